@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Starts the program under Xvfb on the xcb platform, optionally clicks at
+# window positions (xdotool), and saves a screenshot of the screen.
+#   scripts/screenshot.sh build/velinora out.png [x,y ...]
+set -eu
+program=$1; out=$2; shift 2
+clicks="$*"
+xvfb-run -a -s "-screen 0 900x600x24" bash -c '
+  program=$0; out=$1; clicks=$2
+  QT_QPA_PLATFORM=xcb "$program" &
+  pid=$!
+  for _ in $(seq 1 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q "\"Велинора\"" && break
+    sleep 0.1
+  done
+  sleep 0.5
+  win=$(xdotool search --name "^Велинора$" | head -1)
+  xdotool windowmove "$win" 0 0; sleep 0.3
+  for c in $clicks; do
+    xdotool mousemove --window "$win" ${c%,*} ${c#*,} click 1; sleep 0.4
+  done
+  import -window root "$out"
+  kill "$pid"
+' "$program" "$out" "$clicks"

@@ -1,0 +1,97 @@
+#include "app/fields.h"
+
+#include "app/form1.h"
+#include "profile/profile.h"
+#include "reflectance/reflectance.h"
+#include "ui/runtime.h"
+
+#include <cmath>
+
+namespace {
+
+bool isAllowed(QChar c, NumberCharacters allowed)
+{
+    const char16_t code = c.unicode();
+    if (code >= u'0' && code <= u'9')
+        return true;
+    if (code == u',' || code == u'.')
+        return true;
+    return code == u'-' && allowed == NumberCharacters::Signed;
+}
+
+} // namespace
+
+bool CheckNumberCharacters(TextField &field, NumberCharacters allowed, bool colourOnSuccess)
+{
+    const QString text = field.text();
+    for (QChar c : text) {
+        if (!isAllowed(c, allowed)) {
+            field.setForeColor(colours::Red);
+            return false;
+        }
+    }
+    if (colourOnSuccess)
+        field.setForeColor(colours::WindowText);
+    return true;
+}
+
+// Every failure in these handlings ends them silently: the field's colour is
+// the only sign the user gets while typing.
+
+void Text1Change(Form1 &form) { CheckNumberCharacters(*form.Text1, NumberCharacters::Signed); }
+
+void Text2Change(Form1 &form) { CheckNumberCharacters(*form.Text2, NumberCharacters::Unsigned); }
+
+void Text5Change(Form1 &form)
+{
+    FormState &st = form.state;
+    TextField &field = *form.Text5;
+    try {
+        if (!field.text().isEmpty()) {
+            if (!CheckNumberCharacters(field, NumberCharacters::Signed, false))
+                return;
+            if (rt::toFloat(field.text()) > 2 || rt::toFloat(field.text()) < 0) {
+                field.setForeColor(colours::Red);
+                return;
+            }
+            field.setForeColor(colours::WindowText);
+            st.SpecularFraction = rt::toFloat(field.text());
+        }
+        if (!form.Text6->text().isEmpty())
+            st.PeakSharpness = rt::toFloat(form.Text6->text());
+        ПрорисовкаПрофиля(form);
+    } catch (const rt::RuntimeError &) {
+    }
+}
+
+void Text6Change(Form1 &form)
+{
+    FormState &st = form.state;
+    TextField &field = *form.Text6;
+    try {
+        if (!form.Text5->text().isEmpty())
+            st.SpecularFraction = rt::toFloat(form.Text5->text());
+        if (!field.text().isEmpty()) {
+            if (!CheckNumberCharacters(field, NumberCharacters::Signed))
+                return;
+            st.PeakSharpness = rt::toFloat(field.text());
+        }
+        ПрорисовкаПрофиля(form);
+    } catch (const rt::RuntimeError &) {
+    }
+}
+
+void Text7Change(Form1 &form)
+{
+    TextField &field = *form.Text7;
+    if (!CheckNumberCharacters(field, NumberCharacters::Signed))
+        return;
+    try {
+        const double pointsPerDegree = rt::toDouble(field.text());
+        if (pointsPerDegree == 0)
+            return;
+        const double oneDegree = std::tan(reflectance::Pi / 180.0);
+        form.state.MapScale = rt::storeFloat(pointsPerDegree / oneDegree);
+    } catch (const rt::RuntimeError &) {
+    }
+}

@@ -1,0 +1,328 @@
+#include "app/form1.h"
+
+#include "app/fields.h"
+#include "app/icon.h"
+#include "probe/marker.h"
+#include "probe/probe.h"
+#include "profile/profile.h"
+#include "reflectance/rendercommand.h"
+#include "ui/runtime.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+const QString BandCaption = QStringLiteral("ф (i,e,g) =");
+
+// Swatch k: border, fill as designed.
+struct Swatch {
+    Colour border, fill;
+};
+const std::array<Swatch, 7> Swatches{{
+    {Colour::rgb(128, 128, 128), Colour::rgb(255, 128, 128)},
+    {Colour::rgb(128, 128, 128), Colour::rgb(255, 192, 128)},
+    {Colour::rgb(128, 128, 128), Colour::rgb(255, 255, 0)},
+    {Colour::rgb(64, 64, 64), Colour::rgb(0, 192, 0)},
+    {Colour::rgb(64, 64, 64), Colour::rgb(0, 176, 240)},
+    {Colour::rgb(64, 64, 64), Colour::rgb(0, 0, 255)},
+    {Colour::rgb(64, 64, 64), Colour::rgb(96, 0, 128)},
+}};
+
+Label *makeLabel(QWidget *parent, const QRect &geometry, const QString &caption, const QFont &font,
+                 Qt::Alignment alignment = Qt::AlignLeft, bool opaque = false)
+{
+    auto *label = new Label(parent, geometry, caption, alignment, opaque);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+TextField *makeField(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
+                     Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto *field = new TextField(parent, geometry, text, alignment);
+    field->setFont(font);
+    return field;
+}
+
+// "масштаб 100°" written upwards, the number in bold.
+QPixmap scaleCaption()
+{
+    QPixmap pixmap(18, 95);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.translate(0, 95);
+    painter.rotate(-90);
+    QFont regular = fonts::defaultFont();
+    QFont bold = regular;
+    bold.setBold(true);
+    const QString word = QStringLiteral("масштаб ");
+    const QString number = QStringLiteral("100°");
+    const int total = QFontMetrics(regular).horizontalAdvance(word) + QFontMetrics(bold).horizontalAdvance(number);
+    int x = std::max(0, (95 - total) / 2);
+    const int baseline = 13;
+    painter.setPen(Qt::black);
+    painter.setFont(regular);
+    painter.drawText(x, baseline, word);
+    x += QFontMetrics(regular).horizontalAdvance(word);
+    painter.setFont(bold);
+    painter.drawText(x, baseline, number);
+    return pixmap;
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Велинора"));
+    setFont(fonts::defaultFont());
+    resize(802, 485);
+    setWindowIcon(reflectanceIcon());
+
+    buildMapArea();
+    buildLegend();
+    buildReadouts();
+    buildSourceLine();
+    buildModelButtons();
+    buildScaleLine();
+    buildProfilePanel();
+    Timer1 = new Timer(this);
+    setTabOrder();
+    wireEvents();
+}
+
+void Form1::buildMapArea()
+{
+    Grafik = new PictureBox(this, QRect(24, 24, 297, 297), false, colours::WindowBackground, colours::WindowText);
+    Grafik->client()->setCursor(Qt::CrossCursor);
+    const Colour orange = Colour::rgb(255, 128, 0);
+    const auto stroke = [&](float x1, float y1, float x2, float y2) {
+        LineControl *line = Grafik->addLine(orange, int(RasterOp::Invert));
+        line->setX1(x1);
+        line->setY1(y1);
+        line->setX2(x2);
+        line->setY2(y2);
+        return line;
+    };
+    Line14 = stroke(128, 136, 152, 136);
+    Line15 = stroke(168, 136, 192, 136);
+    Line16 = stroke(160, 128, 160, 112);
+    Line17 = stroke(160, 144, 160, 168);
+
+    Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::tahoma11Italic(), Qt::AlignHCenter);
+    Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::tahoma11Italic(), Qt::AlignHCenter);
+
+    const Colour text = colours::WindowText;
+    staticLines_.push_back({"Line8", QLine(336, 173, 320, 173), text, 1});
+    staticLines_.push_back({"Line9", QLine(328, 169, 336, 173), text, 1});
+    staticLines_.push_back({"Line10", QLine(328, 177, 336, 173), text, 1});
+    staticLines_.push_back({"Line11", QLine(173, 24, 173, 8), text, 1});
+    staticLines_.push_back({"Line12", QLine(177, 16, 173, 8), text, 1});
+    staticLines_.push_back({"Line13", QLine(169, 16, 173, 8), text, 1});
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 24, 18, 95);
+    Image1->setPixmap(scaleCaption());
+
+    Indikator = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
+    Indikator->setVisible(false);
+    Shape3 = new Shape(Indikator->client(), QRect(0, 32, 7, 65), colours::WindowText, Colour::rgb(192, 192, 192));
+}
+
+void Form1::buildLegend()
+{
+    Label5 = makeLabel(this, QRect(352, 24, 161, 17), QStringLiteral("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::defaultFont());
+    for (int k = 0; k < 7; ++k) {
+        const int y = 48 + 24 * k;
+        Shape1[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
+        const QRect captionBox = k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17);
+        Label1[k] = makeLabel(this, captionBox, BandCaption, fonts::tahoma8());
+        Text4[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::tahoma8(), Qt::AlignHCenter);
+        Label2[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::tahoma8(), Qt::AlignHCenter);
+        const int toleranceTop = k == 4 ? y : y - 2;
+        Text3[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::tahoma8(), Qt::AlignHCenter);
+    }
+    Shape2 = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
+    Label9 = makeLabel(this, QRect(368, 248, 161, 49),
+                       QStringLiteral("В этой зоне поверхность становится самозатеняющейся"), fonts::tahoma8());
+
+    const Colour highlight = Colour::system(SystemColour::Highlight3D);
+    const Colour shadow = Colour::system(SystemColour::ButtonShadow);
+    staticLines_.push_back({"Line6", QLine(344, 240, 528, 240), highlight, 2});
+    staticLines_.push_back({"Line7", QLine(526, 238, 344, 238), shadow, 2});
+    staticLines_.push_back({"Line20", QLine(526, 24, 526, 238), shadow, 2});
+    staticLines_.push_back({"Line21", QLine(529, 24, 529, 240), highlight, 2});
+}
+
+void Form1::buildReadouts()
+{
+    const QFont font = fonts::defaultFont();
+    Label21 = makeLabel(this, QRect(336, 294, 177, 25), QStringLiteral("Функция отражательной способности"), font,
+                        Qt::AlignHCenter, true);
+    Label21->setVisible(false);
+    Label13 = makeLabel(this, QRect(376, 325, 129, 17), QString(), font, Qt::AlignLeft, true);
+    const std::array<int, 2> sigmaLeft{336, 432};
+    const std::array<QString, 2> subscripts{QStringLiteral("x"), QStringLiteral("y")};
+    for (int k = 0; k < 2; ++k) {
+        Label14[k] = makeLabel(this, QRect(sigmaLeft[k], 336, 17, 25), QStringLiteral("σ"), fonts::symbol14());
+        Label14[k]->setVisible(false);
+        Label15[k] = makeLabel(this, QRect(sigmaLeft[k] + 14, 350, 5, 13), subscripts[k], font);
+        Label15[k]->setWordWrap(false);
+        Label15[k]->adjustSize();
+        Label15[k]->setVisible(false);
+    }
+    Label16 = makeLabel(this, QRect(360, 344, 65, 17), QString(), font);
+    Label17 = makeLabel(this, QRect(456, 344, 65, 17), QString(), font);
+}
+
+void Form1::buildSourceLine()
+{
+    const QFont bold = fonts::tahoma10Bold();
+    Label6 = makeLabel(this, QRect(24, 328, 297, 17), QStringLiteral("Направление источника определяется "), bold,
+                       Qt::AlignHCenter);
+    Label3 = makeLabel(this, QRect(60, 344, 145, 17), QStringLiteral("углами ("), bold, Qt::AlignRight);
+    Text1 = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::defaultFont(), Qt::AlignHCenter);
+    Label20 = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
+    Label4 = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
+    Text2 = makeField(this, QRect(264, 344, 41, 19), QStringLiteral("0"), fonts::defaultFont(), Qt::AlignHCenter);
+    Label12 = makeLabel(this, QRect(307, 344, 17, 17), QStringLiteral("°)"), bold);
+}
+
+void Form1::buildModelButtons()
+{
+    Command1 = new CommandButton(this, QRect(8, 376, 145, 33), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
+    Command3 = new CommandButton(this, QRect(8, 416, 145, 33), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
+    Command2 = new CommandButton(this, QRect(164, 376, 89, 41), QStringLiteral("Глянцевая белая краска"));
+    Label7 = makeLabel(this, QRect(160, 424, 209, 17), QStringLiteral("Доля зеркально отражаемого света s ="),
+                       fonts::tahoma8(), Qt::AlignRight);
+    Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::tahoma8());
+    Label8 = makeLabel(this, QRect(208, 440, 161, 17), QStringLiteral("Степень остроты пика n ="), fonts::tahoma8(),
+                       Qt::AlignRight);
+    Text6 = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::tahoma8());
+    Command4 = new CommandButton(this, QRect(416, 376, 97, 81), QStringLiteral("Зеркальная поверхность      ф = 1 при i = e"));
+    Command4->setEnabled(false);
+
+    const Colour highlight = Colour::system(SystemColour::HighlightText);
+    const Colour shadow = Colour::system(SystemColour::ButtonShadow);
+    staticLines_.push_back({"Line4", QLine(8, 366, 410, 366), highlight, 2});
+    staticLines_.push_back({"Line3", QLine(8, 368, 156, 368), shadow, 2});
+    staticLines_.push_back({"Line5", QLine(410, 368, 160, 368), shadow, 2});
+    staticLines_.push_back({"Line1", QLine(158, 368, 158, 464), highlight, 2});
+    staticLines_.push_back({"Line2", QLine(160, 368, 160, 464), shadow, 2});
+    staticLines_.push_back({"Line18", QLine(408, 368, 408, 464), highlight, 2});
+    staticLines_.push_back({"Line19", QLine(410, 366, 410, 464), shadow, 2});
+}
+
+void Form1::buildScaleLine()
+{
+    Label18 = makeLabel(this, QRect(312, 2, 81, 17), QStringLiteral("Масштаб :"), fonts::defaultFont(), Qt::AlignRight);
+    Text7 = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::defaultFont(), Qt::AlignHCenter);
+    Label19 = makeLabel(this, QRect(456, 2, 97, 17), QStringLiteral("точек на градус"), fonts::defaultFont());
+}
+
+void Form1::buildProfilePanel()
+{
+    Text8 = new MultiLineText(this, QRect(544, 16, 249, 49),
+                              QStringLiteral("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
+                                             "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
+    Option1 = new OptionButton(this, QRect(552, 72, 233, 17), QStringLiteral("В виде пространства градиентов"));
+    Option2 = new OptionButton(this, QRect(552, 96, 241, 17), QStringLiteral("В виде пространства углов"));
+    Option1->setChecked(true);
+    Picture1 = new PictureBox(this, QRect(536, 128, 260, 145), true, colours::WindowBackground, colours::WindowText);
+
+    const QFont font = fonts::defaultFont();
+    const auto angle = [&](const QRect &box, const QString &caption, Qt::Alignment alignment, bool opaque) {
+        Label *label = makeLabel(this, box, caption, font, alignment, opaque);
+        label->setWordWrap(false);
+        label->setVisible(false);
+        return label;
+    };
+    Label22 = angle(QRect(528, 280, 25, 17), QStringLiteral("-90°"), Qt::AlignLeft, true);
+    Label25 = angle(QRect(616, 280, 25, 17), QStringLiteral("-30°"), Qt::AlignLeft, true);
+    Label23 = angle(QRect(560, 280, 217, 17), QStringLiteral("0°"), Qt::AlignHCenter, false);
+    Label26 = angle(QRect(704, 280, 25, 17), QStringLiteral("30°"), Qt::AlignLeft, true);
+    Label24 = angle(QRect(784, 280, 17, 17), QStringLiteral("90°"), Qt::AlignLeft, true);
+}
+
+void Form1::setTabOrder()
+{
+    for (PictureBox *box : {Grafik, Indikator, Picture1})
+        box->setFocusPolicy(Qt::StrongFocus);
+    std::vector<QWidget *> chain{Command1, Grafik, Command2, Text1, Text2};
+    chain.insert(chain.end(), Text3.begin(), Text3.end());
+    chain.insert(chain.end(), Text4.begin(), Text4.end());
+    chain.insert(chain.end(), {Text5, Text6, Command3, Indikator, Picture1, Command4, Text7, Option1, Option2, Text8});
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    Command1->setFocus();
+}
+
+void Form1::wireEvents()
+{
+    using reflectance::Model;
+    connect(Command1, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelMatte); });
+    connect(Command2, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelGlossy); });
+    connect(Command3, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelRocky); });
+    connect(Option1, &QRadioButton::clicked, this, [this] { Option1Click(*this); });
+    connect(Option2, &QRadioButton::clicked, this, [this] { Option2Click(*this); });
+    connect(Text1, &TextField::change, this, [this] { Text1Change(*this); });
+    connect(Text2, &TextField::change, this, [this] { Text2Change(*this); });
+    connect(Text5, &TextField::change, this, [this] { Text5Change(*this); });
+    connect(Text6, &TextField::change, this, [this] { Text6Change(*this); });
+    connect(Text7, &TextField::change, this, [this] { Text7Change(*this); });
+    connect(Grafik, &PictureBox::pointerMoved, this, [this](float x, float y) { GrafikMouseMove(*this, x, y); });
+    connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*this); });
+}
+
+void Form1::setMousePointer(int shape)
+{
+    if (shape == mousePointer_)
+        return;
+    if (mousePointer_ == 11)
+        QApplication::restoreOverrideCursor();
+    mousePointer_ = shape;
+    if (shape == 11)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    for (const StaticLine &l : staticLines_) {
+        QPen pen(l.colour.toQColor(palette()));
+        pen.setWidth(l.width);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(l.line);
+    }
+}
+
+void Form1::load()
+{
+    // The gradient of a one-degree slope, with pi as the program takes it.
+    const double oneDegree = std::tan(reflectance::Pi / 180.0);
+
+    state.MapScale = 50;
+    Text7->setText(rt::formatPattern(double(state.MapScale) * oneDegree, 3));
+    state.SpecularFraction = 0.5f;
+    Text5->setText(rt::floatToText(state.SpecularFraction));
+    state.PeakSharpness = 16;
+    Text1->setBackColor(colours::White);
+    Text2->setBackColor(colours::White);
+    Text1->setForeColor(colours::Black);
+    Text2->setForeColor(colours::Black);
+    for (int k = 0; k < 7; ++k) {
+        Label2[k]->setCaption(QStringLiteral("± "));
+        state.IsoLevel[k] = rt::storeFloat(0.9 - k * 0.1);
+        Text4[k]->setText(rt::floatToText(state.IsoLevel[k]));
+        state.IsoTolerance[k] = rt::storeFloat(0.005);
+        Text3[k]->setText(rt::floatToText(state.IsoTolerance[k]));
+    }
+    Shape1[4]->setFillColour(Colour::rgb(0, 190, 240));
+    Shape1[6]->setFillColour(Colour::rgb(89, 0, 136));
+    state.ShownModel = reflectance::ModelNone;
+    Shape3->setShapeHeight(int(Indikator->pixelHeight()));
+}

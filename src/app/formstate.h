@@ -1,0 +1,32 @@
+// The window-level state: what the user set, what is on show. The per-point
+// working values live as locals of each computation.
+#pragma once
+
+#include "reflectance/reflectance.h"
+
+#include <array>
+#include <cstdint>
+
+struct FormState {
+    float MapScale = 0;                    // pixels of the map per unit of gradient
+    std::array<float, 7> IsoLevel{};       // middle of band k
+    std::array<float, 7> IsoTolerance{};   // half-width of band k
+    float SpecularFraction = 0;            // s
+    float PeakSharpness = 0;               // n
+    int32_t ShownModel = reflectance::ModelNone;
+    int16_t ProfileAxisMode = 0;           // 0 gradient space, 1 angle space
+    int16_t ProfileModel = 0;              // 0 glossy paint, 1 matte
+    float SourceSlopeP = 0;                // tangents of the two source angles
+    float SourceSlopeQ = 0;
+    double SourceP = 0;                    // source gradient of the map on show (q downward)
+    double SourceQ = 0;
+    double SourceZ = 0;
+    double NormalZ = 0;
+};
+
+namespace profile {
+inline constexpr int16_t AxisGradient = 0;
+inline constexpr int16_t AxisAngle = 1;
+inline constexpr int16_t ModelGlossy = 0;
+inline constexpr int16_t ModelMatte = 1;
+} // namespace profile

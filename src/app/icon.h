@@ -1,0 +1,8 @@
+// The program's icon, drawn by its own map code.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+QImage reflectanceIconImage(int size);
+QIcon reflectanceIcon();

@@ -1,0 +1,19 @@
+#include "app/form1.h"
+#include "ui/runtime.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velinora"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QString separator = QLocale::system().decimalPoint();
+    rt::setDecimalSeparator(separator.isEmpty() ? QChar(u'.') : separator.front());
+
+    Form1 form;
+    form.load();
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,85 @@
+// The colour of one map pixel: grey by brightness, seven tinted bands, the
+// axes, the self-shadowed zone and its boundary.
+#pragma once
+
+#include "ui/colour.h"
+#include "ui/runtime.h"
+
+#include <array>
+#include <cstdint>
+
+namespace reflectance {
+
+inline constexpr int BandCount = 7;
+
+// Band k holds the brightness in [low[k], high[k]], both bounds in 64 bits
+// from the 32-bit level and tolerance.
+struct Bands {
+    std::array<double, BandCount> low{};
+    std::array<double, BandCount> high{};
+
+    static Bands from(const std::array<float, BandCount> &levels, const std::array<float, BandCount> &tolerances)
+    {
+        Bands bands;
+        for (int k = 0; k < BandCount; ++k) {
+            bands.low[k] = double(levels[k]) - double(tolerances[k]);
+            bands.high[k] = double(levels[k]) + double(tolerances[k]);
+        }
+        return bands;
+    }
+};
+
+// Offsets added to the grey level for each band's tint (red, green, blue).
+inline constexpr std::array<std::array<int, 3>, BandCount> BandTint{{
+    {40, 0, 0},   // red
+    {40, 20, 0},  // orange
+    {37, 40, 0},  // yellow
+    {0, 40, 0},   // green
+    {0, 30, 40},  // light blue
+    {0, 0, 40},   // blue
+    {25, 0, 40},  // violet
+}};
+
+inline constexpr Colour ShadowBoundary = Colour::rgb(220, 10, 220);
+inline constexpr Colour ShadowAxis = Colour::rgb(0, 0, 0);
+inline constexpr Colour ShadowZone = Colour::rgb(80, 0, 60);
+
+// One pixel wide: column and row whose offset is 0.5 from the centre.
+inline bool onAxis(float centredX, float centredY)
+{
+    return (-0.5f < centredX && centredX <= 0.5f) || (-0.5f < centredY && centredY <= 0.5f);
+}
+
+inline Colour greyComponents(double red, double green, double blue)
+{
+    return Colour::rgb(rt::toInt16(red), rt::toInt16(green), rt::toInt16(blue));
+}
+
+// A lit pixel (cos i > 0).
+inline Colour LitColour(double brightness, float grayLevel, float centredX, float centredY, const Bands &bands)
+{
+    const double g = grayLevel;
+    if (onAxis(centredX, centredY)) {
+        const double axisGrey = 0.4 * g + 76.5;
+        return greyComponents(axisGrey, axisGrey, axisGrey);
+    }
+    for (int k = 0; k < BandCount; ++k) {
+        if (bands.low[k] <= brightness && brightness <= bands.high[k]) {
+            const auto &tint = BandTint[k];
+            return greyComponents(g + tint[0], g + tint[1], g + tint[2]);
+        }
+    }
+    return greyComponents(g, g, g);
+}
+
+// A self-shadowed pixel (cos i <= 0).
+inline Colour ShadowColour(double cosIncidence, float centredX, float centredY)
+{
+    if (cosIncidence > -0.002)
+        return ShadowBoundary;
+    if (onAxis(centredX, centredY))
+        return ShadowAxis;
+    return ShadowZone;
+}
+
+} // namespace reflectance

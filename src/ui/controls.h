@@ -1,0 +1,234 @@
+// The controls the window is built from, on Qt Widgets: each keeps the colour
+// values the program set (system or composed), works in pixels and raises its
+// events synchronously, as the program's handlers expect.
+#pragma once
+
+#include "colour.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PictureBox;
+
+// Calls f(x, y) for every pixel of the line from (x1, y1) to (x2, y2), both
+// ends included, that lies inside [0, width) x [0, height). End points are
+// rounded to the nearest pixel; far-away end points are clipped first.
+void forEachLinePixel(double x1, double y1, double x2, double y2, int width, int height,
+                      const std::function<void(int, int)> &f);
+
+// A line drawn over a picture box's stored image without changing it: the
+// screen shows each covered pixel mixed with the line's colour by its raster
+// operation.
+class LineControl {
+public:
+    LineControl(PictureBox *owner, Colour colour, int rasterOp);
+
+    float x1() const { return x1_; }
+    float y1() const { return y1_; }
+    float x2() const { return x2_; }
+    float y2() const { return y2_; }
+    void setX1(float v);
+    void setY1(float v);
+    void setX2(float v);
+    void setY2(float v);
+
+    bool isVisible() const { return visible_; }
+    void setVisible(bool visible);
+    int rasterOp() const { return rasterOp_; }
+    void setRasterOp(int op);
+    Colour colour() const { return colour_; }
+
+    // The box pixels the line covers (empty when nothing of it is on the box).
+    QRect bounds() const;
+
+private:
+    void changed(const std::function<void()> &change);
+
+    PictureBox *owner_;
+    Colour colour_;
+    float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+    bool visible_ = false;
+    int rasterOp_;
+};
+
+// A picture box: a stored image that it shows and repaints by itself, drawing
+// in pixels from the top left of its interior, with a current point, child
+// line overlays and a pointer-move event.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(QWidget *parent, const QRect &geometry, bool bordered, Colour background, Colour foreground);
+
+    // The outer size in pixels, border included.
+    float pixelWidth() const { return float(width()); }
+    float pixelHeight() const { return float(height()); }
+
+    void cls();
+    void pset(float x, float y) { pset(x, y, foreground_); }
+    void pset(float x, float y, Colour colour);
+    void lineTo(float x, float y) { lineTo(x, y, foreground_); }
+    void lineTo(float x, float y, Colour colour);
+    void line(float x1, float y1, float x2, float y2, Colour colour);
+    QPointF currentPoint() const { return current_; }
+
+    // The stored image (the interior), for code that fills it by scanline.
+    // Call imageChanged() once done.
+    QImage &image() { return image_; }
+    const QImage &image() const { return image_; }
+    void imageChanged() { client_->update(); }
+
+    // The image as the screen shows it: stored pixels with the line overlays.
+    QImage shownImage() const;
+
+    LineControl *addLine(Colour colour, int rasterOp);
+    const std::vector<std::unique_ptr<LineControl>> &lines() const { return lines_; }
+
+    // Parent for controls placed inside the box (their places are relative to
+    // the interior's top left, and they are clipped by the border).
+    QWidget *client() const { return client_; }
+
+    Colour background() const { return background_; }
+    Colour foreground() const { return foreground_; }
+
+    // Box pixels to repaint (interior coordinates).
+    void repaintArea(const QRect &area);
+
+signals:
+    void pointerMoved(float x, float y);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class Client;
+    friend class Client;
+    void paintClient(QPainter &painter, const QRect &area) const;
+    void overlay(QImage &target, const QRect &area) const;
+    void drawLinePixels(double x1, double y1, double x2, double y2, uint32_t argb);
+
+    QWidget *client_;
+    bool bordered_;
+    Colour background_;
+    Colour foreground_;
+    QImage image_;
+    QPointF current_;
+    std::vector<std::unique_ptr<LineControl>> lines_;
+};
+
+// A text field that keeps the colour values set on it and whose change event
+// runs inside every change of its text, also a programmatic one.
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    TextField(QWidget *parent, const QRect &geometry, const QString &text, Qt::Alignment alignment);
+
+    Colour backColor() const { return back_; }
+    void setBackColor(Colour colour);
+    Colour foreColor() const { return fore_; }
+    void setForeColor(Colour colour);
+
+signals:
+    void change();
+
+private:
+    void applyColours();
+    Colour back_ = colours::WindowBackground;
+    Colour fore_ = colours::WindowText;
+};
+
+// A read-only, borderless multi-line text on the button face.
+class MultiLineText : public QTextEdit {
+    Q_OBJECT
+public:
+    MultiLineText(QWidget *parent, const QRect &geometry, const QString &text);
+};
+
+// A label: transparent unless opaque, caption in the given font and alignment.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(QWidget *parent, const QRect &geometry, const QString &caption, Qt::Alignment alignment = Qt::AlignLeft,
+          bool opaque = false);
+    void setCaption(const QString &caption) { setText(caption); }
+    QString caption() const { return text(); }
+};
+
+// A rectangle with a one-pixel border and a solid fill.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    Shape(QWidget *parent, const QRect &geometry, Colour border, Colour fill);
+    int top() const { return y(); }
+    void setTop(int top) { move(x(), top); }
+    void setShapeHeight(int height) { resize(width(), height); }
+    Colour fillColour() const { return fill_; }
+    void setFillColour(Colour colour);
+    Colour borderColour() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Colour border_;
+    Colour fill_;
+};
+
+// A command button whose caption wraps over several lines when it must.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    CommandButton(QWidget *parent, const QRect &geometry, const QString &caption);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class OptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    OptionButton(QWidget *parent, const QRect &geometry, const QString &caption);
+};
+
+// A repeating timer whose interval 0 means that it does not tick.
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    explicit Timer(QObject *parent);
+    int interval() const { return interval_; }
+    void setInterval(int milliseconds);
+
+signals:
+    void tick();
+
+private:
+    QTimer timer_;
+    int interval_ = 0;
+};
+
+// Modal message boxes go through this one seam so that tests can record them.
+namespace messages {
+inline constexpr int StyleCritical = 16;
+using Shower = std::function<void(QWidget *parent, const QString &text, int style)>;
+void show(QWidget *parent, const QString &text, int style);
+// Replaces the shower; returns the previous one.
+Shower replace(Shower shower);
+} // namespace messages
+
+// Fonts of the window; where a face is missing a sans with Cyrillic stands in.
+namespace fonts {
+QFont defaultFont();  // the window's own font
+QFont tahoma8();      // T8
+QFont tahoma10Bold(); // T10B
+QFont tahoma11Italic(); // T11I
+QFont symbol14();     // S14, for the Greek sigma
+} // namespace fonts

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts the real program on the xcb platform under Xvfb and waits for its
+# window, captioned "Велинора", to appear.
+set -u
+program=$1
+if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "xvfb-run and xwininfo are needed" >&2
+  exit 1
+fi
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  QT_QPA_PLATFORM=xcb "$0" &
+  pid=$!
+  for _ in $(seq 1 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"Велинора\""; then
+      kill "$pid"; wait "$pid" 2>/dev/null
+      echo "window appeared"
+      exit 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended before its window appeared" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  kill "$pid"
+  echo "no window captioned Велинора within 10 s" >&2
+  exit 1
+' "$program"
