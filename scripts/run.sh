@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release build in build/ and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+install_missing "${BUILD_PACKAGES[@]}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_TESTS=OFF
+cmake --build build --target velinora
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display here, so Velinora starts on a virtual X server (xvfb-run) where it cannot be seen."
+  install_missing xvfb xauth
+  exec xvfb-run -a build/velinora
+fi
+exec build/velinora
