@@ -1,0 +1,54 @@
+// Shared fixtures of the widget tests.
+#pragma once
+
+#include "app/form1.h"
+#include "ui/controls.h"
+#include "ui/runtime.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// Records every message box instead of showing it, for the life of the object.
+class MessageRecorder {
+public:
+    struct Message {
+        QString text;
+        int style;
+    };
+    MessageRecorder();
+    ~MessageRecorder();
+    const std::vector<Message> &messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+private:
+    std::vector<Message> messages_;
+    messages::Shower previous_;
+};
+
+// Sets the decimal separator for the life of the object.
+class DecimalSeparator {
+public:
+    explicit DecimalSeparator(QChar separator) : previous_(rt::decimalSeparator()) { rt::setDecimalSeparator(separator); }
+    ~DecimalSeparator() { rt::setDecimalSeparator(previous_); }
+
+private:
+    QChar previous_;
+};
+
+// A window after its start-up, with its message boxes recorded.
+struct LoadedForm {
+    MessageRecorder recorder;
+    std::unique_ptr<Form1> form;
+    LoadedForm() : form(std::make_unique<Form1>()) { form->load(); }
+    Form1 &operator*() { return *form; }
+    Form1 *operator->() { return form.get(); }
+};
+
+// The stored pixel at (x, y) as red, green, blue.
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+Rgb pixelAt(const QImage &image, int x, int y);
+std::ostream &operator<<(std::ostream &os, const Rgb &c);
