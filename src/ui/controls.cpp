@@ -167,20 +167,22 @@ void PictureBox::pset(float x, float y, Colour colour)
     const int64_t py = std::isfinite(y) ? nearestPixel(y) : -1;
     if (px >= 0 && px < image_.width() && py >= 0 && py < image_.height()) {
         reinterpret_cast<uint32_t *>(image_.scanLine(int(py)))[px] = resolve(colour).rgb();
-        client_->update(int(px), int(py), 1, 1);
+        imageChanged();
     }
     current_ = QPointF(x, y);
 }
 
 void PictureBox::drawLinePixels(double x1, double y1, double x2, double y2, uint32_t argb)
 {
-    QRect area;
+    bool drawn = false;
     forEachLinePixel(x1, y1, x2, y2, image_.width(), image_.height(), [&](int x, int y) {
         reinterpret_cast<uint32_t *>(image_.scanLine(y))[x] = argb;
-        area |= QRect(x, y, 1, 1);
+        drawn = true;
     });
-    if (!area.isEmpty())
-        client_->update(area);
+    // Drawing marks the whole interior for repainting: one flag however many
+    // segments a plot is made of.
+    if (drawn)
+        imageChanged();
 }
 
 void PictureBox::lineTo(float x, float y, Colour colour)
