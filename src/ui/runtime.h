@@ -103,7 +103,8 @@ inline float storeFloat(double value)
 
 inline double checkedSqrt(double value)
 {
-    if (value < 0.0) [[unlikely]]
+    // Written so that a NaN fails too rather than passing through.
+    if (!(value >= 0.0)) [[unlikely]]
         raise(ErrorNumber::InvalidArgument);
     return std::sqrt(value);
 }
