@@ -1,0 +1,125 @@
+// The map, its arithmetic floor, the pointer probe and the profile, each as
+// the program runs them on a loaded window.
+#include "app/form1.h"
+#include "probe/probe.h"
+#include "profile/profile.h"
+#include "reflectance/mappixels.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace reflectance;
+
+namespace {
+
+// The window after its start-up, with the source at 30 and 20 degrees as a
+// render would leave it.
+Form1 &loadedForm()
+{
+    static std::unique_ptr<Form1> form = [] {
+        auto f = std::make_unique<Form1>();
+        f->load();
+        FormState &st = f->state;
+        st.SourceSlopeP = float(std::tan(30.0 * Pi / 180.0));
+        st.SourceSlopeQ = float(std::tan(20.0 * Pi / 180.0));
+        st.SourceZ = 1;
+        st.NormalZ = 1;
+        st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
+        st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
+        return f;
+    }();
+    return *form;
+}
+
+MapInputs inputsOf(Form1 &form, Model model)
+{
+    const FormState &st = form.state;
+    MapInputs in;
+    in.model = model;
+    in.width = form.Grafik->pixelWidth();
+    in.height = form.Grafik->pixelHeight();
+    in.mapScale = st.MapScale;
+    in.sourceP = st.SourceP;
+    in.sourceQ = st.SourceQ;
+    in.specularFraction = st.SpecularFraction;
+    in.peakSharpness = st.PeakSharpness;
+    in.levels = st.IsoLevel;
+    in.tolerances = st.IsoTolerance;
+    return in;
+}
+
+void renderInto(Form1 &form, const MapInputs &in)
+{
+    QImage &image = form.Grafik->image();
+    const PixelTarget target{reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(),
+                             image.height()};
+    RenderMapPixels(in, target);
+    form.Grafik->imageChanged();
+}
+
+void RenderMap(benchmark::State &state, Model model)
+{
+    Form1 &form = loadedForm();
+    const MapInputs in = inputsOf(form, model);
+    for (auto _ : state) {
+        renderInto(form, in);
+        benchmark::ClobberMemory();
+    }
+}
+
+void RenderFloor(benchmark::State &state, Model model)
+{
+    const MapInputs in = inputsOf(loadedForm(), model);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+}
+
+void Probe(benchmark::State &state)
+{
+    Form1 &form = loadedForm();
+    renderInto(form, inputsOf(form, ModelMatte));
+    form.state.ShownModel = ModelMatte;
+    // Alternate between two points so that every move changes the captions.
+    float x = 100.25f;
+    for (auto _ : state) {
+        GrafikMouseMove(form, x, 200.75f);
+        x = x == 100.25f ? 101.25f : 100.25f;
+    }
+}
+
+void Profile(benchmark::State &state, int16_t axisMode)
+{
+    Form1 &form = loadedForm();
+    const int16_t before = form.state.ProfileAxisMode;
+    form.state.ProfileAxisMode = axisMode;
+    for (auto _ : state)
+        ПрорисовкаПрофиля(form);
+    form.state.ProfileAxisMode = before;
+}
+
+BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMap, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMap, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
+BENCHMARK(Probe)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Profile, angle, profile::AxisAngle)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Writes the map that a click on a model button leaves in Grafik's stored
+// image as a binary PPM, for the comparison with the numpy peer.
+//   velinora_peer_mapdump matte|glossy|rocky OUT.ppm [--source P Q] [--s S] [--n N] [--degree D]
+#include "app/form1.h"
+#include "reflectance/rendercommand.h"
+#include "ui/controls.h"
+#include "ui/runtime.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace reflectance;
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s matte|glossy|rocky OUT.ppm [options]\n", argv[0]);
+        return 2;
+    }
+    rt::setDecimalSeparator(u'.');
+    const QByteArray name = argv[1];
+    const Model model = name == "glossy" ? ModelGlossy : name == "rocky" ? ModelRocky : ModelMatte;
+
+    Form1 form;
+    form.load();
+    QString failure;
+    messages::replace([&](QWidget *, const QString &text, int) { failure = text; });
+    for (int a = 3; a < argc; ++a) {
+        const auto option = QByteArray(argv[a]);
+        auto next = [&] { return a + 1 < argc ? QString::fromUtf8(argv[++a]) : QString(); };
+        if (option == "--source") {
+            form.Text1->setText(next());
+            form.Text2->setText(next());
+        } else if (option == "--s") {
+            form.Text5->setText(next());
+        } else if (option == "--n") {
+            form.Text6->setText(next());
+        } else if (option == "--degree") {
+            form.Text7->setText(next());
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[a]);
+            return 2;
+        }
+    }
+
+    RenderMapCommand(form, model);
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "the render failed: %s\n", failure.toUtf8().constData());
+        return 1;
+    }
+
+    const QImage &image = form.Grafik->image();
+    QFile out(QString::fromLocal8Bit(argv[2]));
+    if (!out.open(QIODevice::WriteOnly))
+        return 1;
+    out.write(QByteArray("P6\n") + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height())
+              + "\n255\n");
+    QByteArray row(image.width() * 3, '\0');
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            row[3 * x] = char(qRed(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qBlue(line[x]));
+        }
+        out.write(row);
+    }
+    return out.error() == QFileDevice::NoError ? 0 : 1;
+}
