@@ -17,33 +17,45 @@ namespace {
 // walked, so that a wild end point cannot make the walk long.
 constexpr double WalkLimit = 1 << 20;
 
+// Cuts the segment to the box; false when nothing of it is inside. A cut end
+// lands on the side it crossed, its other coordinate taken from the line in
+// intercept form based at the end nearer the box, so that a far end cannot
+// wash out the near end's position in rounding (and lines along an axis or at
+// 45 degrees stay exact however far both ends are).
 bool clipToBox(double &x1, double &y1, double &x2, double &y2, double left, double top, double right,
                double bottom)
 {
-    double t0 = 0.0, t1 = 1.0;
     const double dx = x2 - x1, dy = y2 - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1 - left, right - x1, y1 - top, bottom - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
+    const bool firstNearer = std::fabs(x1) + std::fabs(y1) <= std::fabs(x2) + std::fabs(y2);
+    const double xNear = firstNearer ? x1 : x2, yNear = firstNearer ? y1 : y2;
+    const double yPerX = dx != 0.0 ? dy / dx : 0.0;
+    const double xPerY = dy != 0.0 ? dx / dy : 0.0;
+    const double yAtZero = std::fma(-xNear, yPerX, yNear);
+    const double xAtZero = std::fma(-yNear, xPerY, xNear);
+    const auto outside = [&](double x, double y) {
+        return (x < left ? 1 : x > right ? 2 : 0) | (y < top ? 4 : y > bottom ? 8 : 0);
+    };
+    int code1 = outside(x1, y1), code2 = outside(x2, y2);
+    // Each cut puts one end on a side; rounding at a corner may need a few.
+    for (int cut = 0; cut < 8; ++cut) {
+        if ((code1 | code2) == 0)
+            return true;
+        if (code1 & code2)
             return false;
+        const bool first = code1 != 0;
+        int &code = first ? code1 : code2;
+        double &x = first ? x1 : x2;
+        double &y = first ? y1 : y2;
+        if (code & 3) {
+            x = (code & 1) ? left : right;
+            y = std::fma(x, yPerX, yAtZero);
+        } else {
+            y = (code & 4) ? top : bottom;
+            x = std::fma(y, xPerY, xAtZero);
+        }
+        code = outside(x, y);
     }
-    const double sx = x1, sy = y1;
-    x1 = sx + t0 * dx;
-    y1 = sy + t0 * dy;
-    x2 = sx + t1 * dx;
-    y2 = sy + t1 * dy;
-    return true;
+    return false;
 }
 
 int64_t nearestPixel(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
