@@ -1,0 +1,210 @@
+// The window after its start-up: the fields, the state they were read into,
+// the swatches, the bar and the first profile, under both decimal separators.
+#include "support.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string str(const QString &s) { return s.toStdString(); }
+
+// The text with every '.' written as the given separator.
+std::string localised(std::string text, QChar separator)
+{
+    for (char &c : text)
+        if (c == '.')
+            c = char(separator.unicode());
+    return text;
+}
+
+// The colour shown in the middle of a widget.
+Rgb shownAtCentre(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    return pixelAt(image, image.width() / 2, image.height() / 2);
+}
+
+bool hasPixelOtherThan(const QImage &image, Rgb background)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!(pixelAt(image, x, y) == background))
+                return true;
+    return false;
+}
+
+class StartUp : public ::testing::TestWithParam<char> {
+protected:
+    QChar separator() const { return QChar::fromLatin1(GetParam()); }
+    std::string shown(const char *text) const { return localised(text, separator()); }
+
+    DecimalSeparator guard{separator()};
+    LoadedForm f;
+};
+
+TEST_P(StartUp, FieldsShowTheDefaults)
+{
+    EXPECT_EQ(str(f->Text7->text()), shown("0.873"));
+    EXPECT_EQ(str(f->Text5->text()), shown("0.5"));
+    EXPECT_EQ(str(f->Text6->text()), "16");
+    EXPECT_EQ(str(f->Text1->text()), "0");
+    EXPECT_EQ(str(f->Text2->text()), "0");
+    const std::array<const char *, 7> levels{"0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3"};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(str(f->Text4[k]->text()), shown(levels[k])) << "Text4(" << k << ")";
+        EXPECT_EQ(str(f->Text3[k]->text()), shown("0.005")) << "Text3(" << k << ")";
+        EXPECT_EQ(str(f->Label2[k]->text()), "± ") << "Label2(" << k << ")";
+    }
+    // The scale and s fields passed their checks: window-text colour, not red.
+    EXPECT_EQ(f->Text7->foreColor(), colours::WindowText);
+    EXPECT_EQ(f->Text5->foreColor(), colours::WindowText);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST_P(StartUp, StateHoldsTheDefaults)
+{
+    const FormState &st = f->state;
+    // 0.873 read back from the field and divided by tan(1 degree), not the 50 it started from.
+    EXPECT_EQ(st.MapScale, 50.014137f);
+    EXPECT_EQ(st.SpecularFraction, 0.5f);
+    EXPECT_EQ(st.PeakSharpness, 16.0f);
+    const std::array<float, 7> levels{0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(st.IsoLevel[k], levels[k]) << k;
+        EXPECT_EQ(st.IsoTolerance[k], 0.005f) << k;
+    }
+    EXPECT_EQ(st.ShownModel, 0);
+    EXPECT_EQ(st.ProfileAxisMode, 0);
+    EXPECT_EQ(st.ProfileModel, 0);
+    EXPECT_EQ(st.SourceP, 0.0);
+    EXPECT_EQ(st.SourceQ, 0.0);
+    EXPECT_EQ(st.SourceSlopeP, 0.0f);
+    EXPECT_EQ(st.SourceSlopeQ, 0.0f);
+}
+
+TEST_P(StartUp, FieldsReadBackAsTheSameValues)
+{
+    const FormState &st = f->state;
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(rt::toFloat(f->Text4[k]->text()), st.IsoLevel[k]) << k;
+        EXPECT_EQ(rt::toFloat(f->Text3[k]->text()), st.IsoTolerance[k]) << k;
+    }
+    EXPECT_EQ(rt::toFloat(f->Text5->text()), st.SpecularFraction);
+    EXPECT_EQ(rt::toFloat(f->Text6->text()), st.PeakSharpness);
+    // tan(1 degree) with pi as 3.14159265 is 0.017455064908268...
+    EXPECT_EQ(static_cast<float>(rt::toDouble(f->Text7->text()) / 0.017455064908268217), st.MapScale);
+}
+
+TEST_P(StartUp, ProfileIsDrawn)
+{
+    MessageRecorder recorder;
+    Form1 blank;
+    const Rgb background = pixelAt(blank.Picture1->image(), 0, 0);
+    EXPECT_FALSE(hasPixelOtherThan(blank.Picture1->image(), background)) << "empty before the start-up";
+
+    EXPECT_TRUE(hasPixelOtherThan(f->Picture1->image(), background));
+    EXPECT_TRUE(hasPixelOtherThan(f->Picture1->shownImage(), background));
+    // The panel shows the plot while its heading and angle labels stay hidden.
+    f->show();
+    EXPECT_TRUE(f->Picture1->isVisible());
+    for (Label *label : {f->Label21, f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
+        EXPECT_FALSE(label->isVisible()) << str(label->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, StartUp, ::testing::Values('.', ','),
+                         [](const auto &info) { return info.param == '.' ? "Point" : "Comma"; });
+
+TEST(StartUpColours, SourceFieldsWhiteOnBlackComposed)
+{
+    MessageRecorder recorder;
+    Form1 f;
+    // As designed the fields show the window colours, which are not composed ones
+    // even where they look white and black.
+    for (TextField *field : {f.Text1, f.Text2}) {
+        EXPECT_EQ(field->backColor(), colours::WindowBackground);
+        EXPECT_FALSE(field->backColor() == colours::White);
+        EXPECT_FALSE(field->foreColor() == colours::Black);
+    }
+    f.load();
+    for (TextField *field : {f.Text1, f.Text2}) {
+        EXPECT_EQ(field->backColor(), Colour::rgb(255, 255, 255));
+        EXPECT_EQ(field->foreColor(), Colour::rgb(0, 0, 0));
+        EXPECT_FALSE(field->backColor().isSystem());
+        EXPECT_FALSE(field->foreColor().isSystem());
+        EXPECT_EQ(field->palette().color(QPalette::Base), QColor(255, 255, 255));
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(0, 0, 0));
+    }
+}
+
+TEST(StartUpSwatches, TwoFillsChangeTheOthersKeepTheirs)
+{
+    LoadedForm f;
+    const std::array<Rgb, 7> fills{{
+        {255, 128, 128},
+        {255, 192, 128},
+        {255, 255, 0},
+        {0, 192, 0},
+        {0, 190, 240}, // designed (0, 176, 240)
+        {0, 0, 255},
+        {89, 0, 136}, // designed (96, 0, 128)
+    }};
+    const std::array<Rgb, 7> borders{{
+        {128, 128, 128},
+        {128, 128, 128},
+        {128, 128, 128},
+        {64, 64, 64},
+        {64, 64, 64},
+        {64, 64, 64},
+        {64, 64, 64},
+    }};
+    for (int k = 0; k < 7; ++k) {
+        const Colour fill = f->Shape1[k]->fillColour();
+        EXPECT_EQ(fill, Colour::rgb(fills[k].r, fills[k].g, fills[k].b)) << "Shape1(" << k << ")";
+        EXPECT_EQ(shownAtCentre(f->Shape1[k]), fills[k]) << "Shape1(" << k << ")";
+        EXPECT_EQ(pixelAt(f->Shape1[k]->grab().toImage(), 0, 0), borders[k]) << "Shape1(" << k << ") border";
+    }
+    EXPECT_EQ(f->Shape1[4]->fillColour().value(), 0x00F0BE00u);
+    EXPECT_EQ(f->Shape1[6]->fillColour().value(), 0x00880059u);
+}
+
+TEST(StartUpBar, AsHighAsItsBox)
+{
+    LoadedForm f;
+    EXPECT_EQ(f->Indikator->pixelHeight(), 105.0f);
+    EXPECT_EQ(f->Shape3->height(), 105);
+    EXPECT_EQ(f->Shape3->top(), 32);
+    EXPECT_EQ(f->Shape3->width(), 7);
+    EXPECT_EQ(f->Shape3->fillColour(), Colour::rgb(192, 192, 192));
+}
+
+TEST(StartUpOrder, ChangeHandlingRunsInsideTheAssignments)
+{
+    MessageRecorder recorder;
+    Form1 f;
+    QSignalSpy scale(f.Text7, &TextField::change);
+    QSignalSpy share(f.Text5, &TextField::change);
+    QSignalSpy sharpness(f.Text6, &TextField::change);
+    // What the state holds at the moment each field changes.
+    float shareWhenScaleShown = -1, scaleWhenShareShown = -1;
+    QString levelWhenShareShown = QStringLiteral("unset");
+    QObject::connect(f.Text7, &TextField::change, [&] { shareWhenScaleShown = f.state.SpecularFraction; });
+    QObject::connect(f.Text5, &TextField::change, [&] {
+        scaleWhenShareShown = f.state.MapScale;
+        levelWhenShareShown = f.Text4[0]->text();
+    });
+    f.load();
+    EXPECT_EQ(scale.count(), 1);
+    EXPECT_EQ(share.count(), 1);
+    EXPECT_EQ(sharpness.count(), 0) << "n keeps its designed text";
+    EXPECT_EQ(shareWhenScaleShown, 0.0f) << "the scale comes before s";
+    EXPECT_EQ(scaleWhenShareShown, 50.014137f) << "the scale's handling is done before s is shown";
+    EXPECT_EQ(str(levelWhenShareShown), "") << "the levels come after s";
+}
+
+} // namespace
