@@ -175,10 +175,11 @@ void PictureBox::cls()
 
 void PictureBox::pset(float x, float y, Colour colour)
 {
-    const int64_t px = std::isfinite(x) ? nearestPixel(x) : -1;
-    const int64_t py = std::isfinite(y) ? nearestPixel(y) : -1;
-    if (px >= 0 && px < image_.width() && py >= 0 && py < image_.height()) {
-        reinterpret_cast<uint32_t *>(image_.scanLine(int(py)))[px] = resolve(colour).rgb();
+    // The nearest pixel, floor(v + 0.5), tested in double before any conversion:
+    // a far or NaN coordinate must not reach the integer cast.
+    const double cx = double(x) + 0.5, cy = double(y) + 0.5;
+    if (cx >= 0.0 && cx < image_.width() && cy >= 0.0 && cy < image_.height()) {
+        reinterpret_cast<uint32_t *>(image_.scanLine(int(cy)))[int(cx)] = resolve(colour).rgb();
         imageChanged();
     }
     current_ = QPointF(x, y);
