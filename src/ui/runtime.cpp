@@ -41,7 +41,7 @@ void raisePower(double base, double exponent)
 {
     if (base == 0.0 && exponent < 0.0)
         raise(ErrorNumber::DivisionByZero);
-    if (base < 0.0 && std::trunc(exponent) != exponent)
+    if (std::isnan(base) || std::isnan(exponent) || (base < 0.0 && std::trunc(exponent) != exponent))
         raise(ErrorNumber::InvalidArgument);
     raise(ErrorNumber::Overflow);
 }
