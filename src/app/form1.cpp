@@ -73,6 +73,21 @@ QPixmap scaleCaption()
     return pixmap;
 }
 
+// Screen readers announce each field by the caption that stands beside it.
+void nameFieldsByTheirCaptions(Form1 &form)
+{
+    const QString sourceLine = form.Label6->caption() + form.Label3->caption();
+    form.Text1->setAccessibleName(sourceLine);
+    form.Text2->setAccessibleName(sourceLine);
+    for (int k = 0; k < 7; ++k) {
+        form.Text4[k]->setAccessibleName(form.Label1[k]->caption());
+        form.Text3[k]->setAccessibleName(form.Label1[k]->caption());
+    }
+    form.Text5->setAccessibleName(form.Label7->caption());
+    form.Text6->setAccessibleName(form.Label8->caption());
+    form.Text7->setAccessibleName(form.Label18->caption());
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
@@ -91,6 +106,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildProfilePanel();
     Timer1 = new Timer(this);
     setTabOrder();
+    nameFieldsByTheirCaptions(*this);
     wireEvents();
 }
 
