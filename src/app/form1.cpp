@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QtMath>
 
 #include <cmath>
 
@@ -48,10 +49,12 @@ TextField *makeField(QWidget *parent, const QRect &geometry, const QString &text
     return field;
 }
 
-// "масштаб 100°" written upwards, the number in bold.
-QPixmap scaleCaption()
+// "масштаб 100°" written upwards, the number in bold, drawn at the screen's
+// own resolution so that it stays sharp when the desktop scales the window.
+QPixmap scaleCaption(qreal pixelRatio)
 {
-    QPixmap pixmap(18, 95);
+    QPixmap pixmap(qCeil(18 * pixelRatio), qCeil(95 * pixelRatio));
+    pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.translate(0, 95);
@@ -141,7 +144,7 @@ void Form1::buildMapArea()
 
     Image1 = new QLabel(this);
     Image1->setGeometry(0, 24, 18, 95);
-    Image1->setPixmap(scaleCaption());
+    Image1->setPixmap(scaleCaption(devicePixelRatioF()));
 
     Indikator = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
     Indikator->setVisible(false);
