@@ -50,12 +50,21 @@ void Text5Change(Form1 &form)
         if (!field.text().isEmpty()) {
             if (!CheckNumberCharacters(field, NumberCharacters::Signed, false))
                 return;
-            if (rt::toFloat(field.text()) > 2 || rt::toFloat(field.text()) < 0) {
+            float share;
+            try {
+                share = rt::toFloat(field.text());
+            } catch (const rt::RuntimeError &error) {
+                // Too big for a float is outside 0 to 2 as well, not unreadable.
+                if (error.number() == rt::ErrorNumber::Overflow)
+                    field.setForeColor(colours::Red);
+                return;
+            }
+            if (share > 2 || share < 0) {
                 field.setForeColor(colours::Red);
                 return;
             }
             field.setForeColor(colours::WindowText);
-            st.SpecularFraction = rt::toFloat(field.text());
+            st.SpecularFraction = share;
         }
         if (!form.Text6->text().isEmpty())
             st.PeakSharpness = rt::toFloat(form.Text6->text());
@@ -91,7 +100,12 @@ void Text7Change(Form1 &form)
         if (pointsPerDegree == 0)
             return;
         const double oneDegree = std::tan(reflectance::Pi / 180.0);
-        form.state.MapScale = rt::storeFloat(pointsPerDegree / oneDegree);
+        const float scale = rt::storeFloat(pointsPerDegree / oneDegree);
+        // Underflowing the float range is leaving it as much as overflowing:
+        // a scale of 0 would divide every map, profile and probe by zero.
+        if (!std::isnormal(scale))
+            return;
+        form.state.MapScale = scale;
     } catch (const rt::RuntimeError &) {
     }
 }
