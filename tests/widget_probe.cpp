@@ -1,0 +1,265 @@
+// The read-out under the pointer: the brightness caption, the slope angles
+// and the bar, for each model, from the first map on.
+#include "support.h"
+
+#include "probe/probe.h"
+#include "reflectance/rendercommand.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string str(const QString &s) { return s.toStdString(); }
+
+void render(LoadedForm &f, reflectance::Model model, const char *first = "0", const char *second = "0",
+            float scale = 50)
+{
+    f->state.MapScale = scale;
+    f->Text1->setText(QString::fromUtf8(first));
+    f->Text2->setText(QString::fromUtf8(second));
+    RenderMapCommand(*f, model);
+    ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
+    ASSERT_EQ(f->state.ShownModel, model);
+}
+
+// What the read-out shows.
+struct Readout {
+    std::string phi, sigmaX, sigmaY;
+    int top;
+    int grey;
+};
+
+Readout readout(Form1 &f)
+{
+    const Colour fill = f.Shape3->fillColour();
+    EXPECT_FALSE(fill.isSystem());
+    EXPECT_EQ(fill.red(), fill.green());
+    EXPECT_EQ(fill.green(), fill.blue());
+    return {str(f.Label13->caption()), str(f.Label16->caption()), str(f.Label17->caption()), f.Shape3->top(),
+            fill.red()};
+}
+
+void expectReadout(Form1 &f, const Readout &want)
+{
+    const Readout got = readout(f);
+    EXPECT_EQ(got.phi, want.phi);
+    if (!want.sigmaX.empty()) {
+        EXPECT_EQ(got.sigmaX, want.sigmaX);
+        EXPECT_EQ(got.sigmaY, want.sigmaY);
+    }
+    EXPECT_EQ(got.top, want.top) << "bar top";
+    EXPECT_EQ(got.grey, want.grey) << "bar grey";
+}
+
+// Worked out by hand: at pointer (X, Y) the gradient is ((X - 148.5) / S,
+// (Y - 148.5) / S). For the source in the viewer's direction cos i = cos e =
+// 1 / sqrt(1 + p^2 + q^2); the bar top is (1 - phi) 105 and the grey phi 255,
+// both to the nearest, halves to even.
+struct Case {
+    const char *name;
+    reflectance::Model model;
+    const char *first, *second; // source angles
+    float x, y;                 // pointer
+    Readout want;
+    std::function<void(Form1 &)> after = {}; // edits after the render
+};
+
+TEST(PointerProbe, ReadOutPerModel)
+{
+    const std::vector<Case> cases{
+        // (-0.01, -0.01): 1 / sqrt(1.0002) = 0.99990, atan 0.01 = 0.5729 deg.
+        {"matte near the centre", reflectance::ModelMatte, "0", "0", 148, 148,
+         {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255}},
+        // (-2.97, -2.97): 1 / sqrt(18.6418) = 0.23161, atan 2.97 = 71.3916 deg;
+        // top 105 * 0.76839 = 80.68, grey 59.06.
+        {"matte at the corner", reflectance::ModelMatte, "0", "0", 0, 0,
+         {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59}},
+        // The same corner under glossy paint: base 2 * 0.23161^2 - 1 < 0, so
+        // phi = 0.5 * 0.23161 = 0.11580; top 92.84, grey 29.53.
+        {"glossy with a negative base", reflectance::ModelGlossy, "0", "0", 0, 0,
+         {"ф (i,e,g) = 0.1158", "= -71.39°", "= 71.39°", 93, 30}},
+        // At the centre 1 * 0.5 * 17 / 2 + 0.5 = 4.75, clamped to 1.
+        {"glossy at the centre", reflectance::ModelGlossy, "0", "0", 148.5, 148.5,
+         {"ф (i,e,g) = 1", "= 0°", "= 0°", 0, 255}},
+        // s = 1, n = 0: phi = 1 * 1 / 2 + 0 = 0.5 exactly wherever the base is
+        // not negative. 52.5 rounds to 52 and 127.5 to 128, both even.
+        {"phi exactly one half", reflectance::ModelGlossy, "0", "0", 148.5, 148.5,
+         {"ф (i,e,g) = 0.5", "= 0°", "= 0°", 52, 128},
+         [](Form1 &f) {
+             f.Text5->setText(QStringLiteral("1"));
+             f.Text6->setText(QStringLiteral("0"));
+         }},
+        // s = 3 (a red Text5, taken in by the edit of n): phi = (1 - 3) 0.23161
+        // = -0.46322, below the box (153.64) and black.
+        {"glossy with s above 1", reflectance::ModelGlossy, "0", "0", 0, 0,
+         {"ф (i,e,g) = -0.4632", "= -71.39°", "= 71.39°", 154, 0},
+         [](Form1 &f) {
+             f.Text5->setText(QStringLiteral("3"));
+             f.Text6->setText(QStringLiteral("16.0"));
+         }},
+        // Source tan 30 deg = 0.57735 at the start-up scale 50.014137; pointer
+        // 28.5 px right: p = 0.56984, q = 0. cos i / cos e = (1 + p ps) /
+        // sqrt(1 + ps^2) = 1.15094 folds to 0.86885; top 13.77, grey 221.56.
+        {"rocky folded below 1", reflectance::ModelRocky, "30", "0", 177, 148.5,
+         {"ф (i,e,g) = 0.8689", "= 29.68°", "= 0°", 14, 222}},
+        // Rocky near the centre with the source overhead: cos i / cos e = 1.
+        {"rocky overhead", reflectance::ModelRocky, "0", "0", 148.5, 148.5, {"ф (i,e,g) = 1", "= 0°", "= 0°", 0, 255}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedForm f;
+        // The rocky case keeps the start-up scale.
+        render(f, c.model, c.first, c.second, c.model == reflectance::ModelRocky ? 50.014137f : 50.0f);
+        if (c.after)
+            c.after(*f);
+        GrafikMouseMove(*f, c.x, c.y);
+        expectReadout(*f, c.want);
+        EXPECT_TRUE(f.recorder.messages().empty());
+    }
+}
+
+// Where cos i <= 0 the probe takes i = 1.570796325, cos i = 1.8e-9: 0 on
+// the caption, an empty black bar, for every model.
+TEST(PointerProbe, SelfShadowedZoneReadsZero)
+{
+    for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        LoadedForm f;
+        // Source tan 60 deg = 1.732 to the right; at the left edge p = -2.97:
+        // 1 + p ps = -4.14 < 0.
+        render(f, model, "60", "0");
+        GrafikMouseMove(*f, 0, 148.5);
+        expectReadout(*f, {"ф (i,e,g) = 0", "= -71.39°", "= 0°", 105, 0});
+        // The map shows that pixel in its shadow colours, not as a grey level.
+        const Rgb map = pixelAt(f->Grafik->image(), 0, 148);
+        EXPECT_FALSE(map.r == map.g && map.g == map.b) << map;
+    }
+}
+
+// Over the source pixel the slope angles are the source angles and the
+// matte brightness is 1.
+TEST(PointerProbe, OverTheSourcePixel)
+{
+    LoadedForm f;
+    render(f, reflectance::ModelMatte, "30", "20");
+    // The cross's centre: 148.5 + 50 tan 30 deg, 148.5 - 50 tan 20 deg.
+    GrafikMouseMove(*f, f->Line16->x1(), f->Line14->y1());
+    expectReadout(*f, {"ф (i,e,g) = 1", "= 30°", "= 20°", 0, 255});
+}
+
+TEST(PointerProbe, NothingBeforeTheFirstMap)
+{
+    LoadedForm f;
+    const int top = f->Shape3->top();
+    const Colour fill = f->Shape3->fillColour();
+    for (const QPointF &p : {QPointF(148, 148), QPointF(0, 0), QPointF(296, 10)})
+        GrafikMouseMove(*f, float(p.x()), float(p.y()));
+    EXPECT_TRUE(f->Label13->caption().isEmpty());
+    EXPECT_TRUE(f->Label16->caption().isEmpty());
+    EXPECT_TRUE(f->Label17->caption().isEmpty());
+    EXPECT_EQ(f->Shape3->top(), top);
+    EXPECT_EQ(f->Shape3->fillColour().value(), fill.value());
+    EXPECT_TRUE(f->Indikator->isHidden());
+}
+
+// The pointer over the shown window drives the same read-out.
+TEST(PointerProbe, RealPointerMoves)
+{
+    LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    QTest::mouseMove(f->Grafik->client(), QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->Label13->caption().isEmpty()) << "no read-out before a map";
+
+    render(f, reflectance::ModelMatte);
+    f->Timer1->setInterval(0);
+    QTest::mouseMove(f->Grafik->client(), QPoint(148, 148));
+    QCoreApplication::processEvents();
+    expectReadout(*f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
+    // (1, 1), as QTest takes (0, 0) for the widget's centre: gradient
+    // (-2.95, -2.95), 1 / sqrt(18.405) = 0.23309, atan 2.95 = 71.274 deg.
+    QTest::mouseMove(f->Grafik->client(), QPoint(1, 1));
+    QCoreApplication::processEvents();
+    expectReadout(*f, {"ф (i,e,g) = 0.2331", "= -71.27°", "= 71.27°", 81, 59});
+}
+
+// A scale edit changes the next read-out at once; the map stays as drawn.
+TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
+{
+    LoadedForm f;
+    render(f, reflectance::ModelMatte);
+    const QImage map = f->Grafik->image().copy();
+    GrafikMouseMove(*f, 0, 0);
+    expectReadout(*f, {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59});
+
+    // One point per degree: scale 57.28996, gradient -148.5 / 57.28996 =
+    // -2.59208 on both axes, 1 / sqrt(1 + 2 * 6.71888) = 0.26318, atan 2.59208
+    // = 68.904 deg; top 77.37, grey 67.11.
+    f->Text7->setText(QStringLiteral("1"));
+    GrafikMouseMove(*f, 0, 0);
+    expectReadout(*f, {"ф (i,e,g) = 0.2632", "= -68.9°", "= 68.9°", 77, 67});
+    EXPECT_EQ(f->Grafik->image(), map);
+}
+
+// A render leaves the read-out as it was until the next move.
+TEST(PointerProbe, RenderKeepsTheLastReadOut)
+{
+    LoadedForm f;
+    render(f, reflectance::ModelMatte);
+    GrafikMouseMove(*f, 148, 148);
+    render(f, reflectance::ModelRocky, "40", "0");
+    expectReadout(*f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
+}
+
+// Where the glossy power fails (a zero or small base to a negative n) the
+// probe raises nothing and the read-out keeps its last values.
+TEST(PointerProbe, FailingPowerKeepsTheReadOut)
+{
+    struct Case {
+        const char *name;
+        const char *sharpness;
+        float x, y;
+    };
+    // At (148.5, 198.5) q = 50 / 50 = 1: cos i = cos e = 1 / sqrt 2 and the
+    // base 2 cos i cos e - 1 comes out exactly 0; 0^-3 divides by zero. At
+    // (148.5, 190) the base is 0.179 and 0.179^-1000 overflows.
+    const std::vector<Case> cases{
+        {"a zero base to n = -3", "-3", 148.5f, 198.5f},
+        {"a small base to n = -1000", "-1000", 148.5f, 190.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedForm f;
+        render(f, reflectance::ModelGlossy);
+        GrafikMouseMove(*f, 148, 148);
+        const Readout before = readout(*f);
+        f->Text6->setText(QString::fromUtf8(c.sharpness));
+        GrafikMouseMove(*f, c.x, c.y);
+        const Readout after = readout(*f);
+        EXPECT_EQ(after.phi, before.phi);
+        EXPECT_EQ(after.sigmaX, before.sigmaX);
+        EXPECT_EQ(after.sigmaY, before.sigmaY);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.grey, before.grey);
+        EXPECT_TRUE(f.recorder.messages().empty());
+    }
+}
+
+// With n = 16 the same zero base takes the power branch: 0^16 = 0 and
+// phi = 0.5 / sqrt 2 = 0.35355.
+TEST(PointerProbe, ZeroBaseWithPositiveSharpness)
+{
+    LoadedForm f;
+    render(f, reflectance::ModelGlossy);
+    GrafikMouseMove(*f, 148.5f, 198.5f);
+    // q = 1: sigma y = -45 deg; top 105 * 0.64645 = 67.88, grey 90.16.
+    expectReadout(*f, {"ф (i,e,g) = 0.3536", "= 0°", "= -45°", 68, 90});
+}
+
+} // namespace
