@@ -67,6 +67,7 @@ struct Case {
     float x, y;                 // pointer
     Readout want;
     std::function<void(Form1 &)> after = {}; // edits after the render
+    float scale = 50;
 };
 
 TEST(PointerProbe, ReadOutPerModel)
@@ -106,15 +107,24 @@ TEST(PointerProbe, ReadOutPerModel)
         // 28.5 px right: p = 0.56984, q = 0. cos i / cos e = (1 + p ps) /
         // sqrt(1 + ps^2) = 1.15094 folds to 0.86885; top 13.77, grey 221.56.
         {"rocky folded below 1", reflectance::ModelRocky, "30", "0", 177, 148.5,
-         {"ф (i,e,g) = 0.8689", "= 29.68°", "= 0°", 14, 222}},
+         {"ф (i,e,g) = 0.8689", "= 29.68°", "= 0°", 14, 222}, {}, 50.014137f},
+        // Source tan 31 deg = 0.6008606; at this pointer p equals it and cos i
+        // rounds to 1 + 2.2e-16: i = 0. cos e = cos g = 1 / sqrt(1 + p^2) =
+        // 0.85717, a rocky 1 / cos e folds to it; the glossy base is cos e and
+        // phi = 0.85717^16 * 4.25 + 0.5 = 0.86094.
+        {"matte where cos i rounds above 1", reflectance::ModelMatte, "31", "0", 178.54303f, 148.5,
+         {"ф (i,e,g) = 1", "= 31°", "= 0°", 0, 255}},
+        {"rocky where cos i rounds above 1", reflectance::ModelRocky, "31", "0", 178.54303f, 148.5,
+         {"ф (i,e,g) = 0.8572", "= 31°", "= 0°", 15, 219}},
+        {"glossy where cos i rounds above 1", reflectance::ModelGlossy, "31", "0", 178.54303f, 148.5,
+         {"ф (i,e,g) = 0.8609", "= 31°", "= 0°", 15, 220}},
         // Rocky near the centre with the source overhead: cos i / cos e = 1.
         {"rocky overhead", reflectance::ModelRocky, "0", "0", 148.5, 148.5, {"ф (i,e,g) = 1", "= 0°", "= 0°", 0, 255}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadedForm f;
-        // The rocky case keeps the start-up scale.
-        render(f, c.model, c.first, c.second, c.model == reflectance::ModelRocky ? 50.014137f : 50.0f);
+        render(f, c.model, c.first, c.second, c.scale);
         if (c.after)
             c.after(*f);
         GrafikMouseMove(*f, c.x, c.y);
