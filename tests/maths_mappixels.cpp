@@ -343,8 +343,9 @@ TEST(MapGeometry, PositiveSecondAngleLightsAboveTheCentre)
     for (int y = 0; y < 297; ++y)
         brightest = std::max(brightest, canvas.at(column, y).r);
     for (int y = 0; y < 297; ++y) {
-        if (canvas.at(column, y).r == brightest)
+        if (canvas.at(column, y).r == brightest) {
             EXPECT_LT(y, 148) << "row " << y << " is as bright as the brightest";
+        }
     }
     // Row 120 (q = -0.570) against its mirror row 177 (q = +0.570):
     // cos i 0.98926 and 0.49947, g 252.26 and 127.37.
@@ -360,8 +361,9 @@ TEST(MapGeometry, FirstAngleLightsToTheRight)
     for (int x = 0; x < 297; ++x)
         brightest = std::max(brightest, canvas.at(x, 140).r);
     for (int x = 0; x < 297; ++x) {
-        if (canvas.at(x, 140).r == brightest)
+        if (canvas.at(x, 140).r == brightest) {
             EXPECT_GT(x, 148) << "column " << x;
+        }
     }
 }
 

@@ -1,0 +1,819 @@
+// The three model buttons: what a click leaves in the window, the map's
+// pixels, and every report a render can end with.
+#include "support.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using reflectance::Model;
+using reflectance::ModelGlossy;
+using reflectance::ModelMatte;
+using reflectance::ModelRocky;
+
+namespace {
+
+const QString CorrectTheValue = QStringLiteral("Исправьте значение ");
+const QString OverflowMessage = QStringLiteral(" Ошибка  № 6\r\nПереполнение");
+const QString DivisionMessage = QStringLiteral(" Ошибка  № 11\r\nДеление на ноль");
+
+CommandButton *buttonOf(Form1 &form, Model model)
+{
+    return model == ModelMatte ? form.Command1 : model == ModelGlossy ? form.Command2 : form.Command3;
+}
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+// The text of message i that the window showed.
+std::string said(const LoadedForm &form, size_t i) { return utf8(form.recorder.messages().at(i).text); }
+
+void press(Form1 &form, Model model) { QTest::mouseClick(buttonOf(form, model), Qt::LeftButton); }
+
+const char *nameOf(Model model) { return model == ModelMatte ? "Matte" : model == ModelGlossy ? "Glossy" : "Rocky"; }
+
+std::vector<TextField *> bandFields(Form1 &form)
+{
+    std::vector<TextField *> fields;
+    for (int k = 0; k < 7; ++k) {
+        fields.push_back(form.Text4[k]);
+        fields.push_back(form.Text3[k]);
+    }
+    return fields;
+}
+
+// The fields a completed render gives a white background.
+std::vector<TextField *> renderedFields(Form1 &form)
+{
+    std::vector<TextField *> fields{form.Text1, form.Text2};
+    for (TextField *f : bandFields(form))
+        fields.push_back(f);
+    return fields;
+}
+
+std::vector<QWidget *> readOuts(Form1 &form)
+{
+    return {form.Label14[0], form.Label14[1], form.Label15[0], form.Label15[1], form.Label21, form.Indikator};
+}
+
+std::vector<LineControl *> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
+
+std::vector<Label *> angleLabels(Form1 &form)
+{
+    return {form.Label22, form.Label23, form.Label24, form.Label25, form.Label26};
+}
+
+// A completed render to start from: every band field white, ShownModel 1.
+void renderOnce(LoadedForm &form)
+{
+    press(*form, ModelMatte);
+    ASSERT_TRUE(form.recorder.messages().empty());
+    ASSERT_EQ(form->state.ShownModel, ModelMatte);
+    form.recorder.clear();
+}
+
+// --- completed renders -------------------------------------------------------
+
+struct Pixel {
+    const char *what;
+    int x, y;
+    Rgb expected;
+};
+
+struct ModelCase {
+    Model model;
+    bool withProfile;
+    std::vector<Pixel> pixels; // default state, source 30 and 20 degrees
+};
+
+std::ostream &operator<<(std::ostream &os, const ModelCase &c) { return os << nameOf(c.model); }
+
+// Worked out from the closed forms in high precision: p = x - 148.5 and
+// q = y - 148.5 over 50.014137, source (0.57735026, -0.36397022).
+const std::vector<Pixel> ShadowPixels = {
+    {"zone", 10, 280, {80, 0, 60}},                 // cos i = -0.326
+    {"shadow on the column axis", 149, 290, {0, 0, 0}}, // cos i = -0.0066
+    {"shadow on the row axis", 20, 149, {0, 0, 0}},
+    {"boundary", 40, 114, {220, 10, 220}},           // cos i = -0.00047
+};
+
+std::vector<Pixel> plusShadow(std::vector<Pixel> lit)
+{
+    lit.insert(lit.end(), ShadowPixels.begin(), ShadowPixels.end());
+    return lit;
+}
+
+const ModelCase ModelCases[] = {
+    {ModelMatte, true,
+     plusShadow({
+         {"centre", 148, 148, {210, 210, 210}},
+         {"centre, column axis", 149, 148, {162, 162, 162}},
+         {"centre, row axis", 148, 149, {160, 160, 160}},
+         {"centre, both axes", 149, 149, {161, 161, 161}},
+         {"column axis", 149, 60, {145, 145, 145}},
+         {"bright spot", 177, 130, {255, 255, 255}},
+         {"band 0", 167, 100, {255, 229, 229}},
+         {"band 4", 117, 60, {127, 157, 167}},
+     })},
+    {ModelGlossy, true,
+     plusShadow({
+         {"centre, band 3", 148, 148, {152, 192, 152}},
+         {"centre, column axis", 149, 148, {146, 146, 146}},
+         {"centre, row axis", 148, 149, {133, 133, 133}},
+         {"centre, both axes", 149, 149, {140, 140, 140}},
+         {"column axis", 149, 60, {111, 111, 111}},
+         {"peak", 163, 139, {255, 255, 255}},
+         {"band 1", 161, 124, {245, 225, 205}},
+         {"band 5", 186, 60, {101, 101, 141}},
+     })},
+    {ModelRocky, false,
+     plusShadow({
+         {"centre", 148, 148, {210, 210, 210}},
+         {"centre, column axis", 149, 148, {162, 162, 162}},
+         {"centre, row axis", 148, 149, {160, 160, 160}},
+         {"centre, both axes", 149, 149, {161, 161, 161}},
+         {"column axis", 149, 60, {151, 151, 151}},
+         {"source's gradient, folded", 177, 130, {211, 211, 211}},
+         {"band 0", 100, 60, {255, 228, 228}},
+     })},
+};
+
+class MapRenderCompletes : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(MapRenderCompletes, WindowAndMap)
+{
+    const ModelCase &c = GetParam();
+    LoadedForm form;
+    form->Text1->setText(QStringLiteral("30"));
+    form->Text2->setText(QStringLiteral("20"));
+    form->Option1->setEnabled(!c.withProfile); // the render sets them
+    form->Option2->setEnabled(!c.withProfile);
+    form->Picture1->setVisible(!c.withProfile);
+    form->state.ProfileModel = c.model == ModelMatte ? 0 : 1;
+
+    press(*form, c.model);
+
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(form->state.ShownModel, c.model);
+    EXPECT_EQ(form->mousePointer(), 0);
+    for (TextField *f : renderedFields(*form))
+        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+    for (QWidget *w : readOuts(*form))
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+    for (LineControl *line : strokes(*form))
+        EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(form->Timer1->interval(), 500);
+
+    EXPECT_EQ(!form->Picture1->isHidden(), c.withProfile);
+    EXPECT_EQ(form->Option1->isEnabled(), c.withProfile);
+    EXPECT_EQ(form->Option2->isEnabled(), c.withProfile);
+    EXPECT_EQ(form->state.ProfileModel, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
+
+    EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state.SourceSlopeQ, 0.36397022f);
+    EXPECT_EQ(form->state.SourceP, double(0.57735026f));
+    EXPECT_EQ(form->state.SourceQ, -double(0.36397022f));
+
+    const QImage &map = form->Grafik->image();
+    ASSERT_EQ(map.size(), QSize(297, 297));
+    for (const Pixel &p : c.pixels)
+        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what << " at (" << p.x << ", " << p.y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MapRenderCompletes, ::testing::ValuesIn(ModelCases),
+                         [](const auto &info) { return std::string(nameOf(info.param.model)); });
+
+TEST(MapRender, OverheadSourceRightAfterStartUp)
+{
+    // Source 0, 0 at the scale read back from 0.873: cos i of the centre
+    // pixel 1 / sqrt(1 + 2 (0.5 / 50.014137)^2) = 0.99990, in no band.
+    LoadedForm form;
+    ASSERT_EQ(form->state.MapScale, 50.014137f);
+    press(*form, ModelMatte);
+    const QImage &map = form->Grafik->image();
+    EXPECT_EQ(pixelAt(map, 148, 148), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixelAt(map, 149, 149), (Rgb{178, 178, 178})); // 0.4 * 254.97 + 76.5
+    // Offsets -147.5 and 147.5 (rows or columns 1 and 296) mirror each other.
+    EXPECT_EQ(pixelAt(map, 149, 1), pixelAt(map, 149, 296));
+    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 287));
+    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 10));
+    EXPECT_EQ(form->state.SourceP, 0.0);
+    EXPECT_EQ(form->state.SourceQ, 0.0);
+}
+
+TEST(MapRender, PositiveSecondAngleLightsAboveTheCentre)
+{
+    LoadedForm form;
+    form->Text2->setText(QStringLiteral("30"));
+    press(*form, ModelMatte);
+    const QImage &map = form->Grafik->image();
+    // Column 140 at q = -0.570 (row 120) and its mirror q = +0.570 (row 177):
+    // cos i 0.98926 and 0.49947; the latter lies in band 4.
+    EXPECT_EQ(pixelAt(map, 140, 120), (Rgb{252, 252, 252}));
+    EXPECT_EQ(pixelAt(map, 140, 177), (Rgb{127, 157, 167}));
+    EXPECT_EQ(form->state.SourceQ, -double(0.57735026f));
+}
+
+struct SlopeCase {
+    const char *first, *second;
+    float slopeP, slopeQ;
+};
+
+TEST(MapRender, SourceAnglesWithThePiOfTheProgram)
+{
+    // tan(a * 3.14159265 / 180) to a float, worked out in high precision; at
+    // 90 degrees 1 / (pi/2 - 1.570796325) = 5.5714e8 rather than 1.6e16.
+    const SlopeCase cases[] = {
+        {"0", "0", 0.0f, 0.0f},
+        {"45", "30", 1.0f, 0.57735026f},
+        {"30", "20", 0.57735026f, 0.36397022f},
+        {"90", "-89.5", 557135104.0f, -114.588623046875f},
+        {"-75.3", "60", -3.8117740154266357f, 1.7320507764816284f},
+    };
+    for (const SlopeCase &c : cases) {
+        LoadedForm form;
+        form->Text1->setText(QString::fromLatin1(c.first));
+        form->Text2->setText(QString::fromLatin1(c.second));
+        press(*form, ModelMatte);
+        EXPECT_TRUE(form.recorder.messages().empty());
+        EXPECT_EQ(form->state.SourceSlopeP, c.slopeP) << c.first;
+        EXPECT_EQ(form->state.SourceSlopeQ, c.slopeQ) << c.second;
+        EXPECT_EQ(form->state.SourceP, double(c.slopeP));
+        EXPECT_EQ(form->state.SourceQ, -double(c.slopeQ));
+        EXPECT_EQ(form->state.SourceZ, 1.0);
+        EXPECT_EQ(form->state.NormalZ, 1.0);
+    }
+}
+
+struct LabelCase {
+    const char *name;
+    int16_t axisMode;
+    Model model;
+    bool shownBefore;
+    bool shownAfter;
+};
+
+std::ostream &operator<<(std::ostream &os, const LabelCase &c) { return os << c.name; }
+
+const LabelCase LabelCases[] = {
+    {"AngleModeMatteShows", 1, ModelMatte, false, true},
+    {"AngleModeGlossyShows", 1, ModelGlossy, false, true},
+    {"AngleModeRockyHides", 1, ModelRocky, true, false},
+    {"GradientModeMatteLeavesShown", 0, ModelMatte, true, true},
+    {"GradientModeMatteLeavesHidden", 0, ModelMatte, false, false},
+    {"GradientModeGlossyLeavesShown", 0, ModelGlossy, true, true},
+    {"GradientModeRockyHides", 0, ModelRocky, true, false},
+};
+
+class MapRenderAngleLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
+{
+    const LabelCase &c = GetParam();
+    LoadedForm form;
+    form->state.ProfileAxisMode = c.axisMode;
+    for (Label *l : angleLabels(*form))
+        l->setVisible(c.shownBefore);
+    press(*form, c.model);
+    for (Label *l : angleLabels(*form))
+        EXPECT_EQ(!l->isHidden(), c.shownAfter) << l->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapRenderAngleLabels, ::testing::ValuesIn(LabelCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
+{
+    LoadedForm form;
+    QTest::mouseClick(form->Option2, Qt::LeftButton);
+    ASSERT_EQ(form->state.ProfileAxisMode, 1);
+    press(*form, ModelRocky);
+    for (Label *l : angleLabels(*form))
+        EXPECT_TRUE(l->isHidden());
+    EXPECT_FALSE(form->Option2->isEnabled());
+    press(*form, ModelGlossy);
+    for (Label *l : angleLabels(*form))
+        EXPECT_FALSE(l->isHidden());
+    EXPECT_TRUE(form->Option2->isEnabled());
+    EXPECT_FALSE(form->Picture1->isHidden());
+}
+
+TEST(MapRender, SecondRenderOverwritesEveryPixel)
+{
+    LoadedForm twice;
+    twice->Text1->setText(QStringLiteral("30"));
+    twice->Text2->setText(QStringLiteral("20"));
+    press(*twice, ModelGlossy);
+    twice->Text1->setText(QStringLiteral("-40"));
+    twice->Text2->setText(QStringLiteral("60"));
+    press(*twice, ModelRocky);
+    EXPECT_EQ(twice->state.ShownModel, ModelRocky);
+
+    LoadedForm once;
+    once->Text1->setText(QStringLiteral("-40"));
+    once->Text2->setText(QStringLiteral("60"));
+    press(*once, ModelRocky);
+    EXPECT_TRUE(twice->Grafik->image() == once->Grafik->image());
+    EXPECT_TRUE(twice.recorder.messages().empty());
+}
+
+TEST(MapRender, DecimalCommaFieldsRenderTheSameMap)
+{
+    LoadedForm point;
+    point->Text1->setText(QStringLiteral("30.5"));
+    point->Text4[2]->setText(QStringLiteral("0.75"));
+    press(*point, ModelGlossy);
+
+    DecimalSeparator comma(u',');
+    LoadedForm withComma;
+    ASSERT_EQ(withComma->Text4[0]->text(), QStringLiteral("0,9"));
+    withComma->Text1->setText(QStringLiteral("30,5"));
+    withComma->Text4[2]->setText(QStringLiteral("0,75"));
+    press(*withComma, ModelGlossy);
+    EXPECT_TRUE(withComma.recorder.messages().empty());
+    EXPECT_EQ(withComma->state.IsoLevel[2], 0.75f);
+    EXPECT_TRUE(point->Grafik->image() == withComma->Grafik->image());
+}
+
+// --- reports at the fields ---------------------------------------------------
+
+struct ReportCase {
+    const char *name;
+    Model model;
+    std::function<TextField *(Form1 &)> field; // the field that gets the bad text
+    QString text;
+    QString message;
+    bool tintedWhenWhite; // the field turns pink if its background is white
+};
+
+std::ostream &operator<<(std::ostream &os, const ReportCase &c) { return os << c.name; }
+
+TextField *text1(Form1 &f) { return f.Text1; }
+TextField *text2(Form1 &f) { return f.Text2; }
+TextField *text5(Form1 &f) { return f.Text5; }
+TextField *text6(Form1 &f) { return f.Text6; }
+std::function<TextField *(Form1 &)> level(int k) { return [k](Form1 &f) { return f.Text4[k]; }; }
+std::function<TextField *(Form1 &)> tolerance(int k) { return [k](Form1 &f) { return f.Text3[k]; }; }
+
+const QString P = CorrectTheValue + u'P', Q = CorrectTheValue + u'Q';
+
+const ReportCase ReportCases[] = {
+    {"EmptyP", ModelMatte, text1, QString(), P, true},
+    {"UnreadableP", ModelGlossy, text1, QStringLiteral("3a"), P, true},
+    {"LoneMinusP", ModelRocky, text1, QStringLiteral("-"), P, true},
+    {"TooLargeP", ModelMatte, text1, QStringLiteral("1e39"), P, true},
+    {"EmptyQ", ModelRocky, text2, QString(), Q, true},
+    {"UnreadableQ", ModelGlossy, text2, QStringLiteral("1,2,3"), Q, true},
+    {"TooLargeQ", ModelMatte, text2, QStringLiteral("4e38"), Q, true},
+    {"UnreadableLevel3", ModelMatte, level(3), QStringLiteral("0,5x"), CorrectTheValue + "0,5x", true},
+    {"EmptyLevel0", ModelGlossy, level(0), QString(), CorrectTheValue, true},
+    {"TooLargeLevel6", ModelRocky, level(6), QStringLiteral("1e39"), CorrectTheValue + "1e39", true},
+    {"UnreadableTolerance2", ModelMatte, tolerance(2), QStringLiteral("abc"), CorrectTheValue + "abc", true},
+    {"UnreadableTolerance6", ModelGlossy, tolerance(6), QStringLiteral("."), CorrectTheValue + ".", true},
+    // A number too large for a float while a tolerance is read: the general message, no tint.
+    {"TooLargeTolerance2", ModelMatte, tolerance(2), QStringLiteral("1e39"), OverflowMessage, false},
+    {"TooLargeTolerance0", ModelRocky, tolerance(0), QStringLiteral("-5e38"), OverflowMessage, false},
+    {"UnreadableShareGlossy", ModelGlossy, text5, QStringLiteral("abc"), CorrectTheValue + "abc", true},
+    {"UnreadableShareRocky", ModelRocky, text5, QStringLiteral("0..5"), CorrectTheValue + "0..5", true},
+    {"EmptySharpnessGlossy", ModelGlossy, text6, QString(), CorrectTheValue, true},
+    {"UnreadableSharpnessRocky", ModelRocky, text6, QStringLiteral("1-6"), CorrectTheValue + "1-6", true},
+    {"TooLargeSharpness", ModelGlossy, text6, QStringLiteral("1e39"), OverflowMessage, false},
+};
+
+// Run before any map was completed (the band fields keep the system
+// background and get no tint) and after one (everything white).
+class MapRenderReport : public ::testing::TestWithParam<std::tuple<ReportCase, bool>> {};
+
+TEST_P(MapRenderReport, MessageAndTint)
+{
+    const auto &[c, afterARender] = GetParam();
+    LoadedForm form;
+    if (afterARender)
+        renderOnce(form);
+    const int shownBefore = form->state.ShownModel;
+    TextField *field = c.field(*form);
+    field->setText(c.text);
+    const Colour background = field->backColor();
+    std::vector<std::pair<TextField *, Colour>> others;
+    for (TextField *f : renderedFields(*form))
+        if (f != field)
+            others.push_back({f, f->backColor()});
+    const QImage mapBefore = form->Grafik->image();
+
+    press(*form, c.model);
+
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(form.recorder.messages()[0].style, messages::StyleCritical);
+    const bool pink = c.tintedWhenWhite && background == colours::White;
+    EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
+    for (const auto &[f, colour] : others)
+        EXPECT_EQ(f->backColor(), colour) << f->objectName().toStdString();
+    EXPECT_EQ(form->state.ShownModel, shownBefore);
+    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_TRUE(form->Grafik->image() == mapBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapRenderReport,
+                         ::testing::Combine(::testing::ValuesIn(ReportCases), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "AfterARender" : "FirstThing");
+                         });
+
+TEST(MapRenderReport, SourceFieldsAreTintedAtTheirFirstFailure)
+{
+    LoadedForm form;
+    ASSERT_EQ(form->Text1->backColor(), colours::White);
+    form->Text1->clear();
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->Text1->backColor(), colours::Pink);
+    // Level fields still show the system background.
+    EXPECT_EQ(form->Text4[3]->backColor(), colours::WindowBackground);
+}
+
+TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
+{
+    LoadedForm form;
+    form->Text4[3]->setText(QStringLiteral("0,5x"));
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->Text4[3]->backColor(), colours::WindowBackground);
+
+    form->Text4[3]->setText(QStringLiteral("0.6"));
+    press(*form, ModelMatte);
+    ASSERT_EQ(form->state.ShownModel, ModelMatte);
+    EXPECT_EQ(form->Text4[3]->backColor(), colours::White);
+
+    form->Text4[3]->setText(QStringLiteral("0,5x"));
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->Text4[3]->backColor(), colours::Pink);
+    ASSERT_EQ(form.recorder.messages().size(), 2u);
+    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "0,5x"));
+    EXPECT_EQ(said(form, 1), utf8(CorrectTheValue + "0,5x"));
+}
+
+TEST(MapRenderReport, ShareFieldTintedWhenWhite)
+{
+    // Nothing makes Text5 white by itself; once it is, the rule tints it.
+    LoadedForm form;
+    form->Text5->setBackColor(colours::White);
+    form->Text5->setText(QStringLiteral("x"));
+    press(*form, ModelRocky);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "x"));
+    EXPECT_EQ(form->Text5->backColor(), colours::Pink);
+    // The matte map does not read s or n.
+    form.recorder.clear();
+    press(*form, ModelMatte);
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(form->state.ShownModel, ModelMatte);
+    EXPECT_EQ(form->Text5->backColor(), colours::Pink); // not among the fields a render whitens
+}
+
+TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
+{
+    LoadedForm form;
+    renderOnce(form);
+    form->Text2->setText(QStringLiteral("x"));
+    press(*form, ModelGlossy);
+    press(*form, ModelRocky);
+    EXPECT_EQ(form->Text2->backColor(), colours::Pink);
+    form->Text3[5]->setText(QStringLiteral("y"));
+    form->Text2->setText(QStringLiteral("10"));
+    press(*form, ModelMatte);
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->Text3[5]->backColor(), colours::Pink);
+    EXPECT_EQ(form->Text2->backColor(), colours::Pink); // only a completed render clears it
+    ASSERT_EQ(form.recorder.messages().size(), 4u);
+    EXPECT_EQ(said(form, 0), utf8(Q));
+    EXPECT_EQ(said(form, 1), utf8(Q));
+    EXPECT_EQ(said(form, 2), utf8(CorrectTheValue + "y"));
+    EXPECT_EQ(said(form, 3), utf8(CorrectTheValue + "y"));
+}
+
+TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
+{
+    LoadedForm form;
+    renderOnce(form);
+    form->Text1->setText(QStringLiteral("a"));
+    press(*form, ModelMatte);
+    form->Text1->setText(QStringLiteral("30"));
+    form->Text4[3]->setText(QStringLiteral("b"));
+    press(*form, ModelMatte);
+    form->Text4[3]->setText(QStringLiteral("0.6"));
+    form->Text3[6]->setText(QStringLiteral("c"));
+    press(*form, ModelMatte);
+    form->Text3[6]->setText(QStringLiteral("0.005"));
+    ASSERT_EQ(form->Text1->backColor(), colours::Pink);
+    ASSERT_EQ(form->Text4[3]->backColor(), colours::Pink);
+    ASSERT_EQ(form->Text3[6]->backColor(), colours::Pink);
+
+    form.recorder.clear();
+    press(*form, ModelGlossy);
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(form->state.ShownModel, ModelGlossy);
+    for (TextField *f : renderedFields(*form))
+        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+}
+
+// --- what a failed render leaves ---------------------------------------------
+
+TEST(MapRenderSurvives, FailingFirstSourceField)
+{
+    LoadedForm form;
+    form->Text1->setText(QStringLiteral("x"));
+    form->Text2->setText(QStringLiteral("y")); // not read: no second message
+    form->Text4[0]->setText(QStringLiteral("0.95"));
+    press(*form, ModelRocky);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(P));
+    EXPECT_EQ(form->Text2->backColor(), colours::White);
+    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
+    // The window was prepared for the rocky map already.
+    EXPECT_TRUE(form->Picture1->isHidden());
+    EXPECT_FALSE(form->Option1->isEnabled());
+    EXPECT_FALSE(form->Option2->isEnabled());
+    EXPECT_TRUE(form->Indikator->isHidden());
+    EXPECT_FALSE(form->Line14->isVisible());
+}
+
+TEST(MapRenderSurvives, FailingSecondSourceField)
+{
+    LoadedForm form;
+    form->state.ProfileModel = 1;
+    form->Text1->setText(QStringLiteral("30"));
+    form->Text2->setText(QStringLiteral("y"));
+    form->Text4[0]->setText(QStringLiteral("0.95"));
+    press(*form, ModelGlossy);
+    EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state.SourceSlopeQ, 0.0f);
+    EXPECT_EQ(form->state.ProfileModel, 1); // set only after Text2 was read
+    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->state.SourceP, 0.0);
+}
+
+struct PassCase {
+    const char *name;
+    Model model;
+    bool toleranceFails; // else the level field of pass 3
+};
+
+TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
+{
+    const PassCase cases[] = {
+        {"matte level", ModelMatte, false},
+        {"glossy level", ModelGlossy, false},
+        {"rocky tolerance", ModelRocky, true},
+        {"glossy tolerance", ModelGlossy, true},
+    };
+    const char *levels[] = {"0.15", "0.25", "0.35", "0.45", "0.55", "0.65", "0.75"};
+    const float newLevels[] = {0.15f, 0.25f, 0.35f, 0.45f};
+    for (const PassCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedForm form;
+        // The glossy render sets 0 before the levels; the matte one would set 1 after them.
+        form->state.ProfileModel = c.model == ModelGlossy ? 1 : 0;
+        for (int k = 0; k < 7; ++k) {
+            form->Text4[k]->setText(QString::fromLatin1(levels[k]));
+            form->Text3[k]->setText(QStringLiteral("0.0125"));
+        }
+        (c.toleranceFails ? form->Text3[3] : form->Text4[3])->setText(QStringLiteral("?"));
+        press(*form, c.model);
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "?"));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(form->state.IsoLevel[k], newLevels[k]) << k;
+            EXPECT_EQ(form->state.IsoTolerance[k], 0.0125f) << k;
+        }
+        EXPECT_EQ(form->state.IsoLevel[3], c.toleranceFails ? newLevels[3] : 0.6f);
+        EXPECT_EQ(form->state.IsoTolerance[3], 0.005f);
+        for (int k = 4; k < 7; ++k) {
+            EXPECT_EQ(form->state.IsoLevel[k], float(0.9 - k * 0.1)) << k;
+            EXPECT_EQ(form->state.IsoTolerance[k], 0.005f) << k;
+        }
+        EXPECT_EQ(form->state.ProfileModel, 0);
+    }
+}
+
+TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
+{
+    LoadedForm form;
+    ASSERT_EQ(form->state.ProfileModel, 0);
+    form->Text4[6]->setText(QStringLiteral("?"));
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->state.ProfileModel, 0);
+    form->Text4[6]->setText(QStringLiteral("0.3"));
+    form.recorder.clear();
+    press(*form, ModelMatte);
+    EXPECT_EQ(form->state.ProfileModel, 1);
+}
+
+TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
+{
+    LoadedForm form;
+    form->Text5->setText(QStringLiteral("0.25"));
+    form->Text6->setText(QStringLiteral("-"));
+    form->state.SpecularFraction = 0.75f; // as if the fields had not stored it
+    form->Text4[6]->setText(QStringLiteral("0.35"));
+    press(*form, ModelGlossy);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "-"));
+    EXPECT_EQ(form->state.SpecularFraction, 0.25f);
+    EXPECT_EQ(form->state.PeakSharpness, 16.0f);
+    EXPECT_EQ(form->state.IsoLevel[6], 0.35f);
+    EXPECT_EQ(form->state.ShownModel, 0);
+}
+
+TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
+{
+    // n = -1e30 stored by the field's change handling: the profile drawn in
+    // the glossy render overflows while the second source field's report is
+    // in force.
+    LoadedForm form;
+    form->Text6->setText(QStringLiteral("-1000000000000000000000000000000"));
+    ASSERT_EQ(form->state.PeakSharpness, -1e30f);
+    form->Text4[0]->setText(QStringLiteral("0.95"));
+    press(*form, ModelGlossy);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(Q));
+    EXPECT_EQ(form->Text2->backColor(), colours::Pink);
+    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->mousePointer(), 0);
+    // The rocky map neither draws the profile nor uses n.
+    form.recorder.clear();
+    press(*form, ModelRocky);
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(form->state.ShownModel, ModelRocky);
+    EXPECT_EQ(form->Text2->backColor(), colours::White);
+}
+
+struct TinyScaleCase {
+    Model model;
+    QString message;
+    bool secondFieldPink;
+};
+
+TEST(MapRenderReport, ScaleTooSmallForTheGradients)
+{
+    // 1e-39 points per degree: a scale of 5.7e-38, and 130 / 5.7e-38 is
+    // beyond the float range. The glossy profile fails under the second
+    // source field's report, the matte one after the levels, and the rocky
+    // map at its first pixel.
+    const TinyScaleCase cases[] = {
+        {ModelMatte, OverflowMessage, false},
+        {ModelGlossy, Q, true},
+        {ModelRocky, OverflowMessage, false},
+    };
+    for (const TinyScaleCase &c : cases) {
+        SCOPED_TRACE(nameOf(c.model));
+        LoadedForm form;
+        form->Text7->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
+        ASSERT_LT(form->state.MapScale, 1e-37f);
+        const QImage blank = form->Grafik->image();
+        press(*form, c.model);
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(said(form, 0), utf8(c.message));
+        EXPECT_EQ(form->Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
+        EXPECT_TRUE(form->Grafik->image() == blank);
+        EXPECT_EQ(form->state.ShownModel, 0);
+        EXPECT_EQ(form->mousePointer(), 0);
+    }
+}
+
+// --- arithmetic failures in the pixel loop -----------------------------------
+
+struct Position {
+    int x, y;
+};
+
+bool before(int x, int y, Position at) { return x < at.x || (x == at.x && y < at.y); }
+
+// Every pixel before `failing` in column order holds a map colour, every
+// other one still the colour `blank` it had.
+void expectDrawnUpTo(const QImage &map, const Rgb &blank, Position failing)
+{
+    int wrong = 0;
+    for (int x = 0; x < 297; ++x)
+        for (int y = 0; y < 297; ++y) {
+            const bool drawn = !(pixelAt(map, x, y) == blank);
+            if (drawn != before(x, y, failing) && ++wrong <= 5)
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << (drawn ? "drawn" : "not drawn");
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+struct LoopFailure {
+    const char *name;
+    QString scale;     // Text7
+    QString sharpness; // Text6
+    Position failing;
+    QString message;
+    std::vector<Pixel> drawn; // hand-worked pixels before the failing one
+};
+
+std::ostream &operator<<(std::ostream &os, const LoopFailure &c) { return os << c.name; }
+
+const LoopFailure LoopFailures[] = {
+    // 0.857344 points per degree give the scale 49.117207, the radius of
+    // position (103, 130), offsets (-45.5, -18.5): there 2 cos i cos e - 1 is
+    // exactly 0, and 0 to the power -1 divides by zero. Before it n = -1
+    // leaves brightness (1 - s) cos i.
+    {"ZeroBaseToMinusOne", QStringLiteral("0.857344"), QStringLiteral("-1"), {103, 130}, DivisionMessage,
+     {
+         {"corner", 0, 0, {29, 29, 29}},             // cos i 0.22773, half of it, g 29.04
+         {"row axis", 60, 149, {101, 101, 101}},     // g 61.87
+         {"positive base", 102, 140, {92, 92, 92}},  // base 0.038, g 91.87
+         {"just before", 103, 129, {90, 90, 90}},    // g 89.80
+     }},
+    // n = -1e30: every base in (0, 1) overflows. The first position inside
+    // the unit circle of gradients is (99, 142), r^2 = 0.99644. The exponent
+    // letter turns the field red, so its change handling keeps n = 16 for the
+    // profile, while the map reads the text as it stands.
+    {"HugeNegativeSharpness", QStringLiteral("0.873"), QStringLiteral("-1e30"),
+     {99, 142}, OverflowMessage,
+     {
+         {"corner", 0, 0, {30, 30, 30}},
+         {"row axis", 60, 149, {102, 102, 102}},
+         {"just before", 99, 141, {90, 90, 90}},
+     }},
+};
+
+class MapRenderLoopFailure : public ::testing::TestWithParam<LoopFailure> {};
+
+TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
+{
+    const LoopFailure &c = GetParam();
+    LoadedForm form;
+    // At most half bright, no map pixel here has a component above 168.
+    const Rgb blank = pixelAt(form->Grafik->image(), 0, 0);
+    ASSERT_TRUE(blank.r > 168 || blank.g > 168 || blank.b > 168) << blank;
+
+    form->Text7->setText(c.scale);
+    form->Text6->setText(c.sharpness);
+    form->Text4[0]->setText(QStringLiteral("0.95"));
+    press(*form, ModelGlossy);
+
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(form.recorder.messages()[0].style, messages::StyleCritical);
+    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->state.ShownModel, 0);
+    EXPECT_EQ(form->state.IsoLevel[0], 0.95f);
+    EXPECT_EQ(form->state.PeakSharpness, c.sharpness.toFloat());
+    EXPECT_EQ(form->Text2->backColor(), colours::White);
+    EXPECT_EQ(form->state.ProfileModel, 0);
+    // Nothing after the pixel loop: no white fields, no marker, no read-outs.
+    for (TextField *f : bandFields(*form))
+        EXPECT_EQ(f->backColor(), colours::WindowBackground);
+    for (QWidget *w : readOuts(*form))
+        EXPECT_TRUE(w->isHidden());
+    for (LineControl *line : strokes(*form))
+        EXPECT_FALSE(line->isVisible());
+
+    const QImage &map = form->Grafik->image();
+    for (const Pixel &p : c.drawn)
+        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what;
+    expectDrawnUpTo(map, blank, c.failing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
+{
+    LoadedForm form;
+    form->Text1->setText(QStringLiteral("30"));
+    form->Text2->setText(QStringLiteral("20"));
+    press(*form, ModelRocky);
+    const QImage rocky = form->Grafik->image();
+    const float markerX = form->Line14->x1(), markerY = form->Line14->y1();
+    form->Text1->setText(QStringLiteral("x"));
+    press(*form, ModelRocky);
+    ASSERT_EQ(form->Text1->backColor(), colours::Pink);
+
+    form->Text1->setText(QStringLiteral("0"));
+    form->Text2->setText(QStringLiteral("0"));
+    form->Text6->setText(QStringLiteral("-1e30"));
+    form.recorder.clear();
+    press(*form, ModelGlossy);
+
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(said(form, 0), utf8(OverflowMessage));
+    EXPECT_EQ(form->state.ShownModel, ModelRocky);
+    EXPECT_EQ(form->Text1->backColor(), colours::Pink);
+    EXPECT_EQ(form->mousePointer(), 0);
+    // The new source is in place, the marker stays where the rocky map put it.
+    EXPECT_EQ(form->state.SourceP, 0.0);
+    EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
+    EXPECT_EQ(form->Line14->x1(), markerX);
+    EXPECT_EQ(form->Line14->y1(), markerY);
+    const QImage &map = form->Grafik->image();
+    EXPECT_EQ(pixelAt(map, 0, 0), (Rgb{30, 30, 30}));  // the glossy map's
+    EXPECT_EQ(pixelAt(map, 99, 142), pixelAt(rocky, 99, 142));
+    EXPECT_EQ(pixelAt(map, 296, 296), pixelAt(rocky, 296, 296));
+}
+
+} // namespace
