@@ -1,5 +1,13 @@
 #include "mappixels.h"
 
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace reflectance {
 
 namespace {
@@ -9,6 +17,7 @@ struct Position {
     float pointP, pointQ;
 };
 
+// Every checked step in its order: raises at the first that fails.
 inline Position positionOf(int x, int y, float width, float height, float mapScale)
 {
     Position at;
@@ -19,60 +28,293 @@ inline Position positionOf(int x, int y, float width, float height, float mapSca
     return at;
 }
 
-// One model's walk. OnPixel receives (x, y, position, cos i, brightness) and
-// is called for every position, lit or not; brightness is meaningful only
-// where cos i > 0.
-template <Model M, typename OnPixel>
-inline void walk(const MapInputs &in, OnPixel &&onPixel)
+// The offset of a column or a row and its gradient, the same values as
+// positionOf; ok is false where positionOf would raise. A pixel lies on an
+// axis when its column or its row does.
+struct Offset {
+    float centred;
+    float gradient;
+    bool ok;
+    bool axis;
+};
+
+inline Offset offsetOf(int i, float size, float mapScale)
 {
-    const double cosG = M == ModelGlossy ? std::cos(PhaseAngleOf(in.sourceP, in.sourceQ)) : 0.0;
-    const float w = in.width;
-    for (int x = 0; float(x) <= w; ++x) {
-        const float h = in.height;
-        for (int y = 0; float(y) <= h; ++y) {
-            const Position at = positionOf(x, y, w, h, in.mapScale);
-            double e = 0.0;
-            if constexpr (M != ModelMatte)
-                e = EmissionAngleOf(at.centredX, at.centredY, in.mapScale);
-            const double c = CosIncidenceOf(at.pointP, at.pointQ, in.sourceP, in.sourceQ, 1.0, 1.0);
-            const double i = IncidenceAngleOf(c);
-            double brightness = 0.0;
-            if (c > 0.0) {
-                if constexpr (M == ModelMatte)
-                    brightness = MatteBrightness(c);
-                else if constexpr (M == ModelGlossy)
-                    brightness = GlossyBrightness(std::cos(i), std::cos(e), cosG, in.specularFraction,
-                                                  in.peakSharpness);
-                else
-                    brightness = RockyBrightness(std::cos(i), std::cos(e));
+    const float centred = float(double(i) - double(size) / 2.0);
+    const float gradient = float(double(centred) / double(mapScale));
+    return {centred, gradient, std::isfinite(centred) && mapScale != 0.0f && std::isfinite(gradient),
+            onAxis(centred, centred)};
+}
+
+// The positions of one column are evaluated a few at a time, each function
+// for all of them before the next, so that the evaluations overlap.
+inline constexpr int BatchSize = 16;
+
+struct Batch {
+    int y = 0; // first row
+    int count = 0;
+    Position at[BatchSize];
+    double cosIncidence[BatchSize];
+    double brightness[BatchSize]; // only where cos i > 0
+};
+
+// One model's evaluation of the map, column by column and each column from
+// the top. A row's gradient is the same in every column, so it is worked out
+// once for the walk.
+template <Model M>
+class Evaluator {
+public:
+    explicit Evaluator(const MapInputs &in)
+        : in_(in), cosG_(M == ModelGlossy ? std::cos(PhaseAngleOf(in.sourceP, in.sourceQ)) : 0.0)
+    {
+        for (int y = 0; float(y) <= in.height; ++y)
+            rows_.push_back(offsetOf(y, in.height, in.mapScale));
+    }
+
+    int rowCount() const { return int(rows_.size()); }
+    const Offset &row(int y) const { return rows_[std::size_t(y)]; }
+
+    // Evaluates batch.count positions of column x from row batch.y. Returns
+    // how many of them, in order, were evaluated before one failed; the
+    // failure is then raised by raiseFailure().
+    int evaluate(int x, const Offset &column, Batch &batch)
+    {
+        try {
+            evaluateTogether(x, column, batch);
+            return batch.count;
+        } catch (const rt::RuntimeError &) {
+        }
+        // Again one position after the other, to fail where the walk in order
+        // fails first.
+        for (int j = 0; j < batch.count; ++j) {
+            try {
+                evaluateOne(x, column, batch, j);
+            } catch (const rt::RuntimeError &) {
+                failure_ = std::current_exception();
+                return j;
             }
-            onPixel(x, y, at, c, brightness);
+        }
+        return batch.count;
+    }
+
+    [[noreturn]] void raiseFailure() const { std::rethrow_exception(failure_); }
+
+private:
+    Position positionAt(int x, const Offset &column, int y) const
+    {
+        const Offset &row = rows_[std::size_t(y)];
+        if (column.ok && row.ok) [[likely]]
+            return {column.centred, row.centred, column.gradient, row.gradient};
+        return positionOf(x, y, in_.width, in_.height, in_.mapScale);
+    }
+
+    void evaluateTogether(int x, const Offset &column, Batch &batch) const
+    {
+        const double sourceP = in_.sourceP, sourceQ = in_.sourceQ, cosG = cosG_;
+        const float mapScale = in_.mapScale, s = in_.specularFraction, n = in_.peakSharpness;
+        const int count = batch.count;
+        double e[BatchSize], i[BatchSize];
+        for (int j = 0; j < count; ++j)
+            batch.at[j] = positionAt(x, column, batch.y + j);
+        if constexpr (M != ModelMatte) {
+            for (int j = 0; j < count; ++j)
+                e[j] = EmissionAngleOf(batch.at[j].centredX, batch.at[j].centredY, mapScale);
+        }
+        for (int j = 0; j < count; ++j)
+            batch.cosIncidence[j] = CosIncidenceOf(batch.at[j].pointP, batch.at[j].pointQ, sourceP, sourceQ, 1.0, 1.0);
+        for (int j = 0; j < count; ++j)
+            i[j] = IncidenceAngleOf(batch.cosIncidence[j]);
+        for (int j = 0; j < count; ++j) {
+            const double c = batch.cosIncidence[j];
+            batch.brightness[j] = c > 0.0 ? brightnessOf(c, i[j], M != ModelMatte ? e[j] : 0.0, cosG, s, n) : 0.0;
         }
     }
-}
+
+    // The steps of one position in the order the walk takes them.
+    void evaluateOne(int x, const Offset &column, Batch &batch, int j) const
+    {
+        const Position at = positionAt(x, column, batch.y + j);
+        double e = 0.0;
+        if constexpr (M != ModelMatte)
+            e = EmissionAngleOf(at.centredX, at.centredY, in_.mapScale);
+        const double c = CosIncidenceOf(at.pointP, at.pointQ, in_.sourceP, in_.sourceQ, 1.0, 1.0);
+        const double i = IncidenceAngleOf(c);
+        batch.at[j] = at;
+        batch.cosIncidence[j] = c;
+        batch.brightness[j] = c > 0.0 ? brightnessOf(c, i, e, cosG_, in_.specularFraction, in_.peakSharpness) : 0.0;
+    }
+
+    static double brightnessOf(double c, double i, double e, double cosG, float s, float n)
+    {
+        if constexpr (M == ModelMatte)
+            return MatteBrightness(c);
+        else if constexpr (M == ModelGlossy)
+            return GlossyBrightness(std::cos(i), std::cos(e), cosG, s, n);
+        else
+            return RockyBrightness(std::cos(i), std::cos(e));
+    }
+
+    const MapInputs &in_;
+    const double cosG_;
+    std::vector<Offset> rows_;
+    std::exception_ptr failure_;
+};
+
+// LitColour and ShadowColour as packed pixels: the same rules and roundings,
+// and the same pixel as Colour::rgb of their components, with few steps for
+// the common pixel. Which band a brightness in 0..1 falls in is looked up by
+// its 1/1024 bucket, wherever the whole bucket lies in one band or in none;
+// the buckets that a band's bound cuts are worked out exactly.
+class PixelColours {
+public:
+    explicit PixelColours(const Bands &bands) : bands_(bands)
+    {
+        for (int j = 0; j <= Buckets; ++j)
+            bucketBand_[j] = uint8_t(bandOfBucket(j));
+#if defined(__SSE2__)
+        for (int k = 0; k <= BandCount; ++k) {
+            const auto tint = k < BandCount ? BandTint[k] : std::array<int, 3>{};
+            blueGreen_[k] = _mm_set_pd(tint[1], tint[2]);
+            redNone_[k] = _mm_set_pd(0.0, tint[0]);
+        }
+#endif
+    }
+
+    // The pixel of a position, lit where cos i > 0; axis is
+    // onAxis(centredX, centredY).
+    uint32_t pixel(double cosIncidence, double brightness, float centredX, float centredY, bool axis) const
+    {
+#if defined(__SSE2__)
+        // The common pixel: lit, off the axes, its brightness within 0..1, so
+        // that its grey level fits without a check.
+        const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
+        if ((cosIncidence > 0.0) & !axis & (brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) [[likely]] {
+            const int band = bucketBand_[bucket];
+            const double g = float(brightness * 255.0);
+            if (band == BandCount)
+                return 0xFF000000u | uint32_t(nearest(g)) * 0x010101u;
+            if (band < BandCount)
+                return packed(g, band);
+        }
+#endif
+        if (cosIncidence > 0.0)
+            return litExactly(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, axis);
+        return shadow(cosIncidence, axis);
+    }
+
+    // A pixel in self-shadow, as ShadowColour.
+    static uint32_t shadow(double cosIncidence, bool axis)
+    {
+        return cosIncidence > -0.002 ? ShadowBoundary.argb() : (axis ? ShadowAxis : ShadowZone).argb();
+    }
+
+private:
+    static constexpr int Buckets = 1024;
+    static constexpr int Unsure = BandCount + 1;
+
+    // The band of every brightness in [j, j + 1) / Buckets, or Unsure.
+    int bandOfBucket(int j) const
+    {
+        const double low = double(j) / Buckets, high = double(j + 1) / Buckets;
+        for (int k = 0; k < BandCount; ++k) {
+            if (bands_.low[k] <= low && high <= bands_.high[k])
+                return k;
+            if (!(bands_.high[k] < low || bands_.low[k] >= high))
+                return Unsure;
+        }
+        return BandCount;
+    }
+
+    uint32_t litExactly(double brightness, float grayLevel, float centredX, float centredY, bool axis) const
+    {
+#if defined(__SSE2__)
+        const double g = grayLevel;
+        if (std::fabs(g) <= 4096.0) {
+            if (axis)
+                return packed(0.4 * g + 76.5, BandCount);
+            int band = BandCount;
+            for (int k = BandCount - 1; k >= 0; --k)
+                band = ((bands_.low[k] <= brightness) & (brightness <= bands_.high[k])) ? k : band;
+            return packed(g, band);
+        }
+#endif
+        // Far outside 0..255 (a glossy paint with s far above 1): the rule
+        // itself, which raises where a component does not fit.
+        return LitColour(brightness, grayLevel, centredX, centredY, bands_).argb();
+    }
+
+#if defined(__SSE2__)
+    // Half to even in the default rounding mode, as rt::roundHalfEven.
+    static int nearest(double value) { return _mm_cvtsd_si32(_mm_set_sd(value)); }
+
+    // base plus band's tint, each component rounded half to even and held in
+    // 0..255 by the saturating packs. Band BandCount adds nothing.
+    uint32_t packed(double base, int band) const
+    {
+        const __m128d bases = _mm_set1_pd(base);
+        const __m128i blueGreen = _mm_cvtpd_epi32(_mm_add_pd(bases, blueGreen_[band]));
+        const __m128i redNone = _mm_cvtpd_epi32(_mm_add_pd(bases, redNone_[band]));
+        __m128i bytes = _mm_unpacklo_epi64(blueGreen, redNone);
+        bytes = _mm_packs_epi32(bytes, bytes);
+        bytes = _mm_packus_epi16(bytes, bytes);
+        return uint32_t(_mm_cvtsi128_si32(bytes)) | 0xFF000000u;
+    }
+
+    __m128d blueGreen_[BandCount + 1], redNone_[BandCount + 1]; // tint offsets in pixel order
+#endif
+    const Bands &bands_;
+    uint8_t bucketBand_[Buckets + 1];
+};
 
 template <Model M>
 void renderModel(const MapInputs &in, const PixelTarget &target)
 {
     const Bands bands = Bands::from(in.levels, in.tolerances);
-    walk<M>(in, [&](int x, int y, const Position &at, double c, double brightness) {
-        Colour colour;
-        if (c > 0.0) {
-            const float gray = rt::storeFloat(brightness * 255.0);
-            colour = LitColour(brightness, gray, at.centredX, at.centredY, bands);
-        } else {
-            colour = ShadowColour(c, at.centredX, at.centredY);
+    const PixelColours colours(bands);
+    Evaluator<M> evaluator(in);
+    const int rowCount = evaluator.rowCount();
+    Batch batch;
+    for (int x = 0; float(x) <= in.width; ++x) {
+        const Offset column = offsetOf(x, in.width, in.mapScale);
+        uint32_t *const pixels = x < target.width ? target.bits + x : target.bits;
+        // Rows from here on are coloured but not stored: they lie off the target.
+        const int storedRows = x < target.width ? target.height : 0;
+        for (batch.y = 0; batch.y < rowCount; batch.y += BatchSize) {
+            batch.count = std::min(BatchSize, rowCount - batch.y);
+            const int done = evaluator.evaluate(x, column, batch);
+            const auto pixelAt = [&](int j) {
+                return colours.pixel(batch.cosIncidence[j], batch.brightness[j], batch.at[j].centredX,
+                                     batch.at[j].centredY, column.axis | evaluator.row(batch.y + j).axis);
+            };
+            const int stored = std::clamp(storedRows - batch.y, 0, done);
+            for (int j = 0; j < stored; ++j)
+                pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixelAt(j);
+            for (int j = stored; j < done; ++j)
+                pixelAt(j);
+            if (done < batch.count)
+                evaluator.raiseFailure();
         }
-        if (x < target.width && y < target.height)
-            target.bits[std::ptrdiff_t(y) * target.stride + x] = colour.argb();
-    });
+    }
 }
 
 template <Model M>
 double floorModel(const MapInputs &in)
 {
+    Evaluator<M> evaluator(in);
+    const int rowCount = evaluator.rowCount();
+    Batch batch;
     double sum = 0.0;
-    walk<M>(in, [&](int, int, const Position &, double c, double brightness) { sum += c + brightness; });
+    for (int x = 0; float(x) <= in.width; ++x) {
+        const Offset column = offsetOf(x, in.width, in.mapScale);
+        for (batch.y = 0; batch.y < rowCount; batch.y += BatchSize) {
+            batch.count = std::min(BatchSize, rowCount - batch.y);
+            const int done = evaluator.evaluate(x, column, batch);
+            for (int j = 0; j < done; ++j)
+                sum += batch.cosIncidence[j] + batch.brightness[j];
+            if (done < batch.count)
+                evaluator.raiseFailure();
+        }
+    }
     return sum;
 }
 
