@@ -384,9 +384,9 @@ const ReportCase ReportCases[] = {
 
 // Run before any map was completed (the band fields keep the system
 // background and get no tint) and after one (everything white).
-class MapRenderReport : public ::testing::TestWithParam<std::tuple<ReportCase, bool>> {};
+class MapRenderFieldReport : public ::testing::TestWithParam<std::tuple<ReportCase, bool>> {};
 
-TEST_P(MapRenderReport, MessageAndTint)
+TEST_P(MapRenderFieldReport, MessageAndTint)
 {
     const auto &[c, afterARender] = GetParam();
     LoadedForm form;
@@ -416,7 +416,7 @@ TEST_P(MapRenderReport, MessageAndTint)
     EXPECT_TRUE(form->Grafik->image() == mapBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MapRenderReport,
+INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
                          ::testing::Combine(::testing::ValuesIn(ReportCases), ::testing::Bool()),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name)
