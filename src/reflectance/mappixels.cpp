@@ -41,7 +41,8 @@ struct Offset {
 inline Offset offsetOf(int i, float size, float mapScale)
 {
     const float centred = float(double(i) - double(size) / 2.0);
-    const float gradient = float(double(centred) / double(mapScale));
+    // A zero scale is left to positionOf, which raises; no division by zero here.
+    const float gradient = mapScale != 0.0f ? float(double(centred) / double(mapScale)) : 0.0f;
     return {centred, gradient, std::isfinite(centred) && mapScale != 0.0f && std::isfinite(gradient),
             onAxis(centred, centred)};
 }
