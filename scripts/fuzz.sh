@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the fuzz target with clang in build-fuzz/
+# and fuzzes the number conversions for a bounded time (seconds, default and
+# at most 60), starting from the seed corpus in fuzz/corpus.
+#   scripts/fuzz.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+install_missing "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev
+
+seconds=${1:-60}
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 60 ]; then
+  echo "fuzz time: a whole number of seconds from 1 to 60" >&2
+  exit 2
+fi
+
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz
+
+# New inputs go to a working corpus; the seeds in the repository stay as they are.
+mkdir -p build-fuzz/corpus
+log=build-fuzz/fuzz.log
+set +e
+build-fuzz/fuzz_conversions -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus 2>&1 | tee "$log" | grep -v -e '^#' -e '^"'
+status=${PIPESTATUS[0]}
+set -e
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+if [ "$status" -ne 0 ]; then
+  echo "fuzzing failed (exit $status); the input that failed is in build-fuzz/ (crash-*)" >&2
+  exit "$status"
+fi
+echo "fuzzing passed: ${runs:-?} executions in ${seconds} s"
