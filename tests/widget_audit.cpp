@@ -1,0 +1,476 @@
+// Arithmetic at its edges, through the window: each failing step reports as
+// the render's reports say, or the window does the sound thing and shows it.
+// Expected pixels come from a second formula: unit vectors in long double.
+#include "support.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using reflectance::Model;
+using reflectance::ModelGlossy;
+using reflectance::ModelMatte;
+using reflectance::ModelRocky;
+
+std::string str(const QString &s) { return s.toStdString(); }
+
+using FieldOf = std::function<TextField *(Form1 &)>;
+
+const FieldOf Text1 = [](Form1 &f) { return f.Text1; };
+const FieldOf Text2 = [](Form1 &f) { return f.Text2; };
+const FieldOf Text5 = [](Form1 &f) { return f.Text5; };
+const FieldOf Text6 = [](Form1 &f) { return f.Text6; };
+const FieldOf Text7 = [](Form1 &f) { return f.Text7; };
+FieldOf level(int k) { return [k](Form1 &f) { return f.Text4[k]; }; }
+FieldOf tolerance(int k) { return [k](Form1 &f) { return f.Text3[k]; }; }
+
+const QString Overflow = QStringLiteral(" Ошибка  № 6\r\nПереполнение");
+const QString DivisionByZero = QStringLiteral(" Ошибка  № 11\r\nДеление на ноль");
+
+// tan(pi/180) with pi as 3.14159265: one point per degree is 1/this pixels per unit of gradient.
+const double OneDegree = std::tan(3.14159265 / 180.0);
+
+// The scale text that gives MapScale exactly m.
+QString scaleTextFor(float m) { return QString::number(double(m) * OneDegree, 'g', 17); }
+
+void click(Form1 &f, Model model)
+{
+    CommandButton *button = model == ModelMatte ? f.Command1 : model == ModelGlossy ? f.Command2 : f.Command3;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void movePointer(Form1 &f, double x, double y)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), f.Grafik->client()->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grafik->client(), &move);
+}
+
+struct Edit {
+    FieldOf field;
+    QString text;
+};
+
+void apply(Form1 &f, const std::vector<Edit> &edits)
+{
+    for (const Edit &e : edits)
+        e.field(f)->setText(e.text);
+}
+
+// ------------------------------------------------------------------ reports
+
+struct ReportCase {
+    std::string name;
+    std::vector<Edit> edits;
+    Model model;
+    bool afterCompletedMap; // the fields are white from a completed render
+    QString message;
+    FieldOf tinted;         // null: no field is tinted
+};
+
+void PrintTo(const ReportCase &c, std::ostream *os) { *os << c.name; }
+
+class AuditReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(AuditReport, EndsTheRenderWithItsMessage)
+{
+    const ReportCase &c = GetParam();
+    LoadedForm form;
+    Form1 &f = *form;
+    if (c.afterCompletedMap) {
+        click(f, ModelMatte);
+        ASSERT_EQ(f.state.ShownModel, ModelMatte);
+    }
+    const int32_t shownBefore = f.state.ShownModel;
+    apply(f, c.edits);
+    ASSERT_TRUE(form.recorder.messages().empty()) << "typing showed a message";
+    std::vector<Colour> backgrounds;
+    std::vector<TextField *> all{f.Text1, f.Text2, f.Text5, f.Text6, f.Text7};
+    all.insert(all.end(), f.Text3.begin(), f.Text3.end());
+    all.insert(all.end(), f.Text4.begin(), f.Text4.end());
+    for (TextField *t : all)
+        backgrounds.push_back(t->backColor());
+
+    click(f, c.model);
+
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(form.recorder.messages()[0].text, c.message);
+    EXPECT_EQ(form.recorder.messages()[0].style, 16);
+    EXPECT_EQ(f.state.ShownModel, shownBefore) << "a failed render recorded its model";
+    EXPECT_EQ(f.mousePointer(), 0) << "the wait pointer stayed";
+    TextField *tinted = c.tinted ? c.tinted(f) : nullptr;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Colour expected = all[i] == tinted && backgrounds[i] == colours::White ? colours::Pink : backgrounds[i];
+        EXPECT_EQ(all[i]->backColor().value(), expected.value()) << "background of field " << i;
+    }
+    if (tinted && c.afterCompletedMap) {
+        EXPECT_EQ(tinted->backColor().value(), colours::Pink.value());
+    }
+}
+
+// The scale field takes no exponent: tiny and huge scales are typed out.
+QString digits(const char *lead, int zeros, const char *tail = "")
+{
+    return QString::fromLatin1(lead) + QString(zeros, u'0') + QString::fromLatin1(tail);
+}
+// 1e-39 points per degree: the pixel gradients leave the float range.
+const QString TinyScale = digits("0.", 38, "1");
+// 5.9e36 points per degree: a scale near the top of the float range.
+const QString HugeScale = digits("59", 35);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuditReport,
+    ::testing::Values(
+        ReportCase{"SourceAngleBeyondFloatP", {{Text1, QStringLiteral("1e39")}}, ModelMatte, false,
+                   QStringLiteral("Исправьте значение P"), Text1},
+        ReportCase{"SourceAngleBeyondFloatQ", {{Text2, QStringLiteral("1e39")}}, ModelRocky, false,
+                   QStringLiteral("Исправьте значение Q"), Text2},
+        ReportCase{"LevelBeyondFloatBeforeAnyMap", {{level(3), QStringLiteral("3.5e38")}}, ModelMatte, false,
+                   QStringLiteral("Исправьте значение 3.5e38"), level(3)},
+        ReportCase{"LevelBeyondFloatAfterAMap", {{level(3), QStringLiteral("3.5e38")}}, ModelGlossy, true,
+                   QStringLiteral("Исправьте значение 3.5e38"), level(3)},
+        ReportCase{"ToleranceBeyondFloatFirstBand", {{tolerance(0), QStringLiteral("3.5e38")}}, ModelMatte, true,
+                   Overflow, nullptr},
+        ReportCase{"ToleranceBeyondFloatLastBand", {{tolerance(6), QStringLiteral("-3.5e38")}}, ModelRocky, false,
+                   Overflow, nullptr},
+        ReportCase{"HugeNBeyondFloat", {{Text6, QStringLiteral("1e39")}}, ModelGlossy, true, Overflow, nullptr},
+        ReportCase{"HugeSBeyondFloat", {{Text5, QStringLiteral("1e39")}}, ModelRocky, true, Overflow, nullptr},
+        // s far above the field's range: the grey of a lit pixel leaves the
+        // 16-bit range of a colour component.
+        ReportCase{"GreyBeyondComponentRange", {{Text5, QStringLiteral("200")}}, ModelGlossy, true, Overflow, nullptr},
+        ReportCase{"TinyScaleMatte", {{Text7, TinyScale}}, ModelMatte, true, Overflow, nullptr},
+        ReportCase{"TinyScaleRocky", {{Text7, TinyScale}}, ModelRocky, true, Overflow, nullptr},
+        // The glossy profile is drawn under the second source field's report.
+        ReportCase{"TinyScaleGlossy", {{Text7, TinyScale}}, ModelGlossy, true, QStringLiteral("Исправьте значение Q"),
+                   Text2}),
+    [](const auto &info) { return info.param.name; });
+
+// ------------------------------------------------------------------ a zero base to a negative power
+
+// With the source in the viewer's direction, s = 0.5, n = -1 and this scale,
+// the pixels at offsets (±45.5, ±18.5) from the centre have 2 cos i cos e - cos g
+// exactly 0 in double arithmetic (found by search over half-pixel offsets).
+constexpr float ZeroBaseScale = 49.1172066f;
+
+TEST(AuditZeroBase, NegativeNAtAZeroBaseStopsTheMapWithDivisionByZero)
+{
+    LoadedForm form;
+    Form1 &f = *form;
+    f.Text7->setText(scaleTextFor(ZeroBaseScale));
+    ASSERT_EQ(f.state.MapScale, ZeroBaseScale);
+    f.Text6->setText(QStringLiteral("-1"));
+    EXPECT_EQ(f.state.PeakSharpness, -1.0f);
+    EXPECT_TRUE(form.recorder.messages().empty()) << "the profile's failure must stay silent";
+
+    click(f, ModelGlossy);
+
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(form.recorder.messages()[0].text, DivisionByZero);
+    EXPECT_EQ(f.state.ShownModel, reflectance::ModelNone);
+    EXPECT_EQ(f.Text2->backColor().value(), colours::White.value());
+    // The walk stops at column 103 (offset -45.5), row 130 (offset -18.5).
+    const QImage &map = f.Grafik->image();
+    const Rgb background = pixelAt(map, 296, 296);
+    for (int y = 0; y < 297; ++y)
+        EXPECT_NE(pixelAt(map, 102, y), background) << "column 102 is drawn, row " << y;
+    for (int y = 0; y < 297; ++y)
+        EXPECT_EQ(pixelAt(map, 104, y), background) << "column 104 is not drawn, row " << y;
+    EXPECT_NE(pixelAt(map, 103, 129), background);
+    EXPECT_EQ(pixelAt(map, 103, 130), background);
+}
+
+TEST(AuditZeroBase, TheProbeKeepsItsReadOutWhereTheBaseIsZero)
+{
+    LoadedForm form;
+    Form1 &f = *form;
+    f.Text7->setText(scaleTextFor(50.0f));
+    ASSERT_EQ(f.state.MapScale, 50.0f);
+    click(f, ModelGlossy);
+    ASSERT_EQ(f.state.ShownModel, ModelGlossy);
+    movePointer(f, 100, 100);
+    const QString phi = f.Label13->caption(), sx = f.Label16->caption(), sy = f.Label17->caption();
+    const int top = f.Shape3->top();
+    ASSERT_FALSE(phi.isEmpty());
+
+    // At (p, q) = (1, 0) under a source in the viewer's direction cos e and
+    // cos i are both cos 45 degrees, and 2 cos i cos e - 1 comes out exactly 0.
+    f.Text6->setText(QStringLiteral("-1"));
+    movePointer(f, 148.5 + 50, 148.5);
+    EXPECT_EQ(f.Label13->caption(), phi);
+    EXPECT_EQ(f.Label16->caption(), sx);
+    EXPECT_EQ(f.Label17->caption(), sy);
+    EXPECT_EQ(f.Shape3->top(), top);
+    EXPECT_TRUE(form.recorder.messages().empty());
+
+    // Beside it the base is not zero and the read-out follows the pointer:
+    // with n = -1 the specular share is multiplied by n + 1 = 0.
+    movePointer(f, 148.5 + 51, 148.5);
+    const double p = 51.0 / 50.0;
+    const double cosI = 1.0 / std::sqrt(1.0 + p * p);
+    EXPECT_EQ(f.Label13->caption(), QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(0.5 * cosI, 4));
+    EXPECT_EQ(f.Label16->caption(), QStringLiteral("= 45") + rt::decimalSeparator() + QStringLiteral("57°"));
+}
+
+// ------------------------------------------------------------------ completed maps
+
+struct Geometry {
+    long double ps, qs; // source gradient in the map's frame (q downward)
+    long double scale;
+    Model model;
+    long double s = 0.5L, n = 16;
+    std::array<long double, 7> levels{0.9L, 0.8L, 0.7L, 0.6L, 0.5L, 0.4L, 0.3L};
+    std::array<long double, 7> tolerances{0.005L, 0.005L, 0.005L, 0.005L, 0.005L, 0.005L, 0.005L};
+};
+
+int component(long double v) { return int(std::clamp<long double>(std::nearbyint(v), 0, 255)); }
+
+// The window rounds p and q to floats first; the glossy peak's power magnifies
+// that, so its margins are wider.
+bool nearTie(long double v, Model model)
+{
+    return std::fabs(v - std::floor(v) - 0.5L) < (model == ModelGlossy ? 0.05L : 1e-3L);
+}
+
+// The colour of pixel (x, y) from the geometry of the normal and the source,
+// or nothing where rounding makes it a toss-up.
+std::optional<Rgb> expectedColour(const Geometry &g, int x, int y)
+{
+    const long double cx = x - 148.5L, cy = y - 148.5L;
+    const long double p = cx / g.scale, q = cy / g.scale;
+    const long double nLen = std::sqrt(p * p + q * q + 1), sLen = std::sqrt(g.ps * g.ps + g.qs * g.qs + 1);
+    const long double numerator = p * g.ps + q * g.qs + 1;
+    const long double cosI = numerator / (nLen * sLen);
+    const bool axis = x == 149 || y == 149;
+    // Where the sum cancels, the float rounding of p and q decides the sign.
+    if (std::fabs(numerator) < 1e-5L * (std::fabs(p * g.ps) + std::fabs(q * g.qs) + 1)
+        || std::fabs(cosI + 0.002L) < 1e-5L)
+        return std::nullopt;
+    if (cosI <= 0) {
+        if (cosI > -0.002L)
+            return Rgb{220, 10, 220};
+        return axis ? Rgb{0, 0, 0} : Rgb{80, 0, 60};
+    }
+    const long double cosE = 1 / nLen, cosG = 1 / sLen;
+    long double phi;
+    switch (g.model) {
+    case ModelGlossy: {
+        const long double base = 2 * cosI * cosE - cosG;
+        phi = base >= 0 ? std::pow(base, g.n) * g.s * (g.n + 1) / 2 + (1 - g.s) * cosI : (1 - g.s) * cosI;
+        if (std::fabs(base) < 1e-9L)
+            return std::nullopt;
+        phi = std::min<long double>(phi, 1);
+        break;
+    }
+    case ModelRocky:
+        phi = cosI / cosE;
+        if (phi > 1)
+            phi = 1 / phi;
+        break;
+    default:
+        phi = std::min<long double>(cosI, 1);
+        break;
+    }
+    const long double grey = phi * 255;
+    if (axis) {
+        const long double a = 0.4L * grey + 76.5L;
+        if (nearTie(a, g.model))
+            return std::nullopt;
+        return Rgb{component(a), component(a), component(a)};
+    }
+    static const int tints[7][3] = {{40, 0, 0}, {40, 20, 0}, {37, 40, 0}, {0, 40, 0}, {0, 30, 40}, {0, 0, 40}, {25, 0, 40}};
+    if (nearTie(grey, g.model))
+        return std::nullopt;
+    for (int k = 0; k < 7; ++k) {
+        const long double low = g.levels[k] - g.tolerances[k], high = g.levels[k] + g.tolerances[k];
+        const long double margin = g.model == ModelGlossy ? 1e-4L : 1e-6L;
+        if (std::fabs(phi - low) < margin || std::fabs(phi - high) < margin)
+            return std::nullopt;
+        if (low <= phi && phi <= high)
+            return Rgb{component(grey + tints[k][0]), component(grey + tints[k][1]), component(grey + tints[k][2])};
+    }
+    return Rgb{component(grey), component(grey), component(grey)};
+}
+
+// Every fifth pixel of the map, the axes among them, against the second formula.
+void expectMapMatches(const Form1 &f, const Geometry &g)
+{
+    const QImage &map = f.Grafik->image();
+    int compared = 0, mismatches = 0;
+    for (int x = 4; x < 297; x += 5) {
+        for (int y = 4; y < 297; y += 5) {
+            const std::optional<Rgb> expected = expectedColour(g, x, y);
+            if (!expected)
+                continue;
+            ++compared;
+            if (pixelAt(map, x, y) != *expected && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << pixelAt(map, x, y) << ", expected "
+                              << *expected;
+        }
+    }
+    EXPECT_GT(compared, 2000) << "too few pixels could be compared";
+    EXPECT_EQ(mismatches, 0);
+}
+
+struct MapCase {
+    std::string name;
+    std::vector<Edit> edits;
+    Model model;
+    // The source gradient the window must have taken from the angles
+    // (worked out by hand), or nothing to take it from the stored slopes.
+    std::optional<std::pair<long double, long double>> slopes;
+    std::function<void(Geometry &)> adjust;
+    std::optional<long double> scale = std::nullopt; // the MapScale the scale field must give
+};
+
+void PrintTo(const MapCase &c, std::ostream *os) { *os << c.name; }
+
+class AuditMap : public ::testing::TestWithParam<MapCase> {};
+
+// tan of 90 degrees with pi as 3.14159265: the angle falls short of the pole by
+// half of (pi - 3.14159265), so the slope is 1 / tan of that.
+const long double NearPole = 1 / std::tan((3.14159265358979323846L - 3.14159265L) / 2);
+
+TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
+{
+    const MapCase &c = GetParam();
+    LoadedForm form;
+    Form1 &f = *form;
+    apply(f, c.edits);
+    click(f, c.model);
+
+    ASSERT_TRUE(form.recorder.messages().empty()) << str(form.recorder.messages()[0].text);
+    ASSERT_EQ(f.state.ShownModel, c.model);
+    if (c.scale) {
+        EXPECT_NEAR(double(f.state.MapScale / *c.scale), 1.0, 1e-6);
+    }
+    EXPECT_TRUE(std::isfinite(f.state.SourceP) && std::isfinite(f.state.SourceQ));
+    if (c.slopes) {
+        const auto expectSlope = [](float slope, long double expected) {
+            if (expected == 0) {
+                EXPECT_EQ(slope, 0.0f);
+            } else {
+                EXPECT_NEAR(double(slope / expected), 1.0, 1e-6) << slope << " vs " << double(expected);
+            }
+        };
+        expectSlope(f.state.SourceSlopeP, c.slopes->first);
+        expectSlope(f.state.SourceSlopeQ, c.slopes->second);
+    }
+    Geometry g{f.state.SourceSlopeP, -static_cast<long double>(f.state.SourceSlopeQ), f.state.MapScale, c.model};
+    if (c.adjust)
+        c.adjust(g);
+    expectMapMatches(f, g);
+
+    // A marker far off the map leaves no trace on it.
+    const QImage shown = f.Grafik->shownImage();
+    const double markerX = 148.5 + double(f.state.MapScale) * double(f.state.SourceSlopeP);
+    const double markerY = 148.5 - double(f.state.MapScale) * double(f.state.SourceSlopeQ);
+    if (!(std::fabs(markerX - 148) < 160 && std::fabs(markerY - 148) < 160)) {
+        EXPECT_EQ(shown, f.Grafik->image()) << "a marker off the map shows on it";
+    }
+
+    // The probe reads out anywhere, also far outside.
+    for (const QPointF at : {QPointF(10, 10), QPointF(250, 40), QPointF(-1e6, 3e5), QPointF(148.5, 148.5)}) {
+        movePointer(f, at.x(), at.y());
+        EXPECT_TRUE(f.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = ")));
+        EXPECT_GE(f.Shape3->top(), 0);
+    }
+    EXPECT_TRUE(form.recorder.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuditMap,
+    ::testing::Values(
+        MapCase{"SourceAt90", {{Text1, QStringLiteral("90")}}, ModelMatte, std::pair{NearPole, 0.0L}, nullptr},
+        MapCase{"SourceAtMinus90", {{Text1, QStringLiteral("-90")}}, ModelMatte, std::pair{-NearPole, 0.0L}, nullptr},
+        MapCase{"SecondSourceAngle90", {{Text2, QStringLiteral("90")}}, ModelRocky, std::pair{0.0L, NearPole}, nullptr},
+        MapCase{"SourceJustShortOf90", {{Text1, QStringLiteral("89,9999")}, {Text2, QStringLiteral("45")}}, ModelMatte,
+                std::pair{1 / std::tan(3.14159265358979323846L / 2 - (long double)89.9999f * 3.14159265L / 180), 1.0L},
+                nullptr},
+        MapCase{"SourceAt270", {{Text1, QStringLiteral("270")}}, ModelRocky, std::nullopt, nullptr},
+        MapCase{"SourceFarBeyond", {{Text1, QStringLiteral("1e30")}, {Text2, QStringLiteral("1e30")}}, ModelMatte,
+                std::nullopt, nullptr},
+        MapCase{"SourceAtFloatMax", {{Text1, QStringLiteral("-3.4e38")}}, ModelRocky, std::nullopt, nullptr},
+        MapCase{"SourceFarBeyondGlossy", {{Text1, QStringLiteral("1e30")}}, ModelGlossy, std::nullopt, nullptr},
+        MapCase{"ToleranceAtFloatMax", {{tolerance(0), QStringLiteral("3.4e38")}}, ModelMatte, std::nullopt,
+                [](Geometry &g) { g.tolerances[0] = 3.4e38L; }},
+        MapCase{"ToleranceAtFloatMaxFourthBand", {{tolerance(3), QStringLiteral("3.4e38")}, {Text1, QStringLiteral("30")}},
+                ModelRocky, std::nullopt, [](Geometry &g) { g.tolerances[3] = 3.4e38L; }},
+        MapCase{"HugeN", {{Text6, QStringLiteral("1e38")}}, ModelGlossy, std::nullopt,
+                [](Geometry &g) { g.n = 1e38L; }},
+        MapCase{"LargestN", {{Text6, QStringLiteral("3.4028235e38")}, {Text1, QStringLiteral("20")}}, ModelGlossy,
+                std::nullopt, [](Geometry &g) { g.n = 3.4028234663852886e38L; }},
+        MapCase{"LargestS", {{Text5, QStringLiteral("2")}}, ModelGlossy, std::nullopt, [](Geometry &g) { g.s = 2; }},
+        MapCase{"HugeScale", {{Text7, HugeScale}}, ModelMatte, std::nullopt, nullptr, 5.9e36L / OneDegree},
+        MapCase{"HugeScaleFarSource", {{Text7, HugeScale}, {Text1, QStringLiteral("89.9999999")}}, ModelMatte,
+                std::pair{NearPole, 0.0L}, nullptr, 5.9e36L / OneDegree},
+        MapCase{"SmallestScaleThatFits", {{Text7, digits("0.", 37, "1")}}, ModelRocky, std::nullopt, nullptr,
+                1e-38L / OneDegree}),
+    [](const auto &info) { return info.param.name; });
+
+// ------------------------------------------------------------------ the scale field
+
+TEST(AuditScale, AQuotientBeyondTheFloatRangeKeepsTheScale)
+{
+    LoadedForm form;
+    Form1 &f = *form;
+    const float before = f.state.MapScale;
+    // Too big for a float, too big for a double, too small for a normal float,
+    // and so small that it rounds to zero.
+    for (const QString &text : {digits("1", 37), digits("-1", 37), digits("1", 308), digits("1", 309),
+                                digits("0.", 40, "1"), digits("-0.", 299, "1")}) {
+        f.Text7->setText(text);
+        EXPECT_EQ(f.state.MapScale, before) << str(text);
+        EXPECT_EQ(f.Text7->foreColor().value(), colours::WindowText.value()) << str(text);
+    }
+    f.Text7->setText(HugeScale);
+    EXPECT_NEAR(f.state.MapScale / (5.9e36 / OneDegree), 1.0, 1e-7);
+    EXPECT_TRUE(form.recorder.messages().empty());
+}
+
+TEST(AuditScale, TheProbeKeepsItsReadOutWhenTheScaleCannotMapThePointer)
+{
+    LoadedForm form;
+    Form1 &f = *form;
+    click(f, ModelRocky);
+    movePointer(f, 60, 200);
+    const QString phi = f.Label13->caption(), sx = f.Label16->caption();
+    ASSERT_FALSE(phi.isEmpty());
+    f.Text7->setText(TinyScale);
+    ASSERT_NEAR(f.state.MapScale / (1e-39 / OneDegree), 1.0, 1e-6);
+    movePointer(f, 250, 20);
+    EXPECT_EQ(f.Label13->caption(), phi);
+    EXPECT_EQ(f.Label16->caption(), sx);
+    EXPECT_TRUE(form.recorder.messages().empty());
+}
+
+// s read from the share field without its range check, far beyond 1: the
+// profile runs off the panel and the bar under the pointer is empty and black.
+TEST(AuditShare, AHugeShareDrawsAProfileOffThePanelAndAnEmptyBar)
+{
+    LoadedForm form;
+    Form1 &f = *form;
+    click(f, ModelGlossy);
+    ASSERT_EQ(f.state.ShownModel, ModelGlossy);
+    f.Text5->setText(QStringLiteral("1e36"));
+    EXPECT_EQ(f.Text5->foreColor().value(), colours::Red.value());
+    f.Text6->setText(QStringLiteral("8"));
+    EXPECT_EQ(f.state.SpecularFraction, 1e36f);
+    movePointer(f, 30, 30);
+    EXPECT_GT(f.Shape3->top(), 105);
+    EXPECT_EQ(f.Shape3->fillColour().value(), colours::Black.value());
+    EXPECT_TRUE(f.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = -")));
+    EXPECT_TRUE(form.recorder.messages().empty());
+}
+
+} // namespace
