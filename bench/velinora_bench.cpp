@@ -34,7 +34,7 @@ Form1 &loadedForm()
     return *form;
 }
 
-MapInputs inputsOf(Form1 &form, Model model)
+MapInputs inputsOf(Form1 &form, Model model, int threads = 1)
 {
     const FormState &st = form.state;
     MapInputs in;
@@ -48,6 +48,7 @@ MapInputs inputsOf(Form1 &form, Model model)
     in.peakSharpness = st.PeakSharpness;
     in.levels = st.IsoLevel;
     in.tolerances = st.IsoTolerance;
+    in.threads = threads;
     return in;
 }
 
@@ -60,10 +61,11 @@ void renderInto(Form1 &form, const MapInputs &in)
     form.Grafik->imageChanged();
 }
 
-void RenderMap(benchmark::State &state, Model model)
+// One thread, and as many as the process may run on (RenderMapThreads).
+void RenderMap(benchmark::State &state, Model model, int threads)
 {
     Form1 &form = loadedForm();
-    const MapInputs in = inputsOf(form, model);
+    const MapInputs in = inputsOf(form, model, threads);
     for (auto _ : state) {
         renderInto(form, in);
         benchmark::ClobberMemory();
@@ -100,13 +102,16 @@ void Profile(benchmark::State &state, int16_t axisMode)
     form.state.ProfileAxisMode = before;
 }
 
-BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderMap, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderMap, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMap, glossy, ModelGlossy, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMap, rocky, ModelRocky, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
 BENCHMARK(Probe)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Profile, angle, profile::AxisAngle)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,11 @@
 #include "mappixels.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -263,39 +268,134 @@ private:
 
     __m128d blueGreen_[BandCount + 1], redNone_[BandCount + 1]; // tint offsets in pixel order
 #endif
-    const Bands &bands_;
+    const Bands bands_;
     uint8_t bucketBand_[Buckets + 1];
 };
+
+// Colours and stores column x; raises at the first position that fails,
+// with every earlier position of the column already stored.
+template <Model M>
+void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const PixelColours &colours,
+                  Evaluator<M> &evaluator)
+{
+    const int rowCount = evaluator.rowCount();
+    const Offset column = offsetOf(x, in.width, in.mapScale);
+    uint32_t *const pixels = x < target.width ? target.bits + x : target.bits;
+    // Rows from here on are coloured but not stored: they lie off the target.
+    const int storedRows = x < target.width ? target.height : 0;
+    Batch batch;
+    for (batch.y = 0; batch.y < rowCount; batch.y += BatchSize) {
+        batch.count = std::min(BatchSize, rowCount - batch.y);
+        const int done = evaluator.evaluate(x, column, batch);
+        const auto pixelAt = [&](int j) {
+            return colours.pixel(batch.cosIncidence[j], batch.brightness[j], batch.at[j].centredX,
+                                 batch.at[j].centredY, column.axis | evaluator.row(batch.y + j).axis);
+        };
+        const int stored = std::clamp(storedRows - batch.y, 0, done);
+        for (int j = 0; j < stored; ++j)
+            pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixelAt(j);
+        for (int j = stored; j < done; ++j)
+            pixelAt(j);
+        if (done < batch.count)
+            evaluator.raiseFailure();
+    }
+}
+
+int columnCount(const MapInputs &in)
+{
+    int count = 0;
+    while (float(count) <= in.width)
+        ++count;
+    return count;
+}
 
 template <Model M>
 void renderModel(const MapInputs &in, const PixelTarget &target)
 {
-    const Bands bands = Bands::from(in.levels, in.tolerances);
-    const PixelColours colours(bands);
+    const PixelColours colours(Bands::from(in.levels, in.tolerances));
     Evaluator<M> evaluator(in);
-    const int rowCount = evaluator.rowCount();
-    Batch batch;
-    for (int x = 0; float(x) <= in.width; ++x) {
-        const Offset column = offsetOf(x, in.width, in.mapScale);
-        uint32_t *const pixels = x < target.width ? target.bits + x : target.bits;
-        // Rows from here on are coloured but not stored: they lie off the target.
-        const int storedRows = x < target.width ? target.height : 0;
-        for (batch.y = 0; batch.y < rowCount; batch.y += BatchSize) {
-            batch.count = std::min(BatchSize, rowCount - batch.y);
-            const int done = evaluator.evaluate(x, column, batch);
-            const auto pixelAt = [&](int j) {
-                return colours.pixel(batch.cosIncidence[j], batch.brightness[j], batch.at[j].centredX,
-                                     batch.at[j].centredY, column.axis | evaluator.row(batch.y + j).axis);
-            };
-            const int stored = std::clamp(storedRows - batch.y, 0, done);
-            for (int j = 0; j < stored; ++j)
-                pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixelAt(j);
-            for (int j = stored; j < done; ++j)
-                pixelAt(j);
-            if (done < batch.count)
-                evaluator.raiseFailure();
+    for (int x = 0; float(x) <= in.width; ++x)
+        renderColumn(x, in, target, colours, evaluator);
+}
+
+// The columns spread over threads, a few at a time. Each column's former
+// pixels are kept before it is drawn: where a column fails, the columns right
+// of it get them back, so that the map shows what the walk in column order
+// leaves, and the failure of the leftmost failing column is raised.
+template <Model M>
+void renderModelOnThreads(const MapInputs &in, const PixelTarget &target, int threads)
+{
+    const PixelColours colours(Bands::from(in.levels, in.tolerances));
+    const int columns = columnCount(in);
+    const int keptColumns = std::min(columns, target.width);
+    const int keptRows = std::max(target.height, 0);
+    // Kept from one render to the next on the same thread, so that a render
+    // does not fault in fresh pages; it only ever holds this render's pixels.
+    thread_local std::vector<uint32_t> keptHere;
+    keptHere.resize(std::size_t(std::max(keptColumns, 0)) * std::size_t(keptRows));
+    uint32_t *const kept = keptHere.data(); // the helpers' own keptHere is another
+    std::vector<uint8_t> drawn(std::size_t(columns), 0);
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(columns));
+    // Whole cache lines of every row to each thread, a few chunks per thread.
+    const int chunkColumns = std::max(16, columns / (threads * 4) / 16 * 16);
+    const int chunks = (columns + chunkColumns - 1) / chunkColumns;
+    std::atomic<int> nextChunk{0};
+    std::atomic<int> firstFailure{columns};
+
+    const auto work = [&] {
+        Evaluator<M> evaluator(in);
+        for (int chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
+            for (int x = chunk * chunkColumns; x < std::min(columns, (chunk + 1) * chunkColumns); ++x) {
+                // Columns right of a failure will not be shown.
+                if (x > firstFailure.load())
+                    return;
+                if (x < keptColumns) {
+                    for (int y = 0; y < keptRows; ++y)
+                        kept[std::size_t(x) * keptRows + y] = target.bits[std::ptrdiff_t(y) * target.stride + x];
+                }
+                drawn[std::size_t(x)] = 1;
+                try {
+                    renderColumn(x, in, target, colours, evaluator);
+                } catch (...) {
+                    failures[std::size_t(x)] = std::current_exception();
+                    for (int seen = firstFailure.load(); x < seen && !firstFailure.compare_exchange_weak(seen, x);) {
+                    }
+                    break;
+                }
+            }
         }
+    };
+
+    QSemaphore finished;
+    const int helpers = std::min(threads, chunks) - 1;
+    for (int i = 0; i < helpers; ++i)
+        QThreadPool::globalInstance()->start([&] {
+            work();
+            finished.release();
+        });
+    work();
+    finished.acquire(helpers);
+
+    const int failed = firstFailure.load();
+    if (failed == columns)
+        return;
+    for (int x = failed + 1; x < keptColumns; ++x) {
+        if (!drawn[std::size_t(x)])
+            continue;
+        for (int y = 0; y < keptRows; ++y)
+            target.bits[std::ptrdiff_t(y) * target.stride + x] = kept[std::size_t(x) * keptRows + y];
     }
+    std::rethrow_exception(failures[std::size_t(failed)]);
+}
+
+template <Model M>
+void render(const MapInputs &in, const PixelTarget &target)
+{
+    const int threads = in.threads > 0 ? in.threads : QThread::idealThreadCount();
+    if (threads > 1)
+        renderModelOnThreads<M>(in, target, threads);
+    else
+        renderModel<M>(in, target);
 }
 
 template <Model M>
@@ -325,13 +425,13 @@ void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target)
 {
     switch (inputs.model) {
     case ModelGlossy:
-        renderModel<ModelGlossy>(inputs, target);
+        render<ModelGlossy>(inputs, target);
         break;
     case ModelRocky:
-        renderModel<ModelRocky>(inputs, target);
+        render<ModelRocky>(inputs, target);
         break;
     default:
-        renderModel<ModelMatte>(inputs, target);
+        render<ModelMatte>(inputs, target);
         break;
     }
 }

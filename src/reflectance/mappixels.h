@@ -21,6 +21,7 @@ struct MapInputs {
     float peakSharpness = 16;
     std::array<float, BandCount> levels{};
     std::array<float, BandCount> tolerances{};
+    int threads = 0; // columns spread over this many threads; 0: one per core
 };
 
 // 0xAARRGGBB pixels, row by row; positions outside are skipped.
@@ -33,7 +34,8 @@ struct PixelTarget {
 
 // Walks x = 0 .. width and, in each column, y = 0 .. height (both ends
 // included), colouring every position that lies on the target. An arithmetic
-// failure raises rt::RuntimeError with every earlier position already written.
+// failure raises rt::RuntimeError with every earlier position already written
+// and every later one as it was, however many threads draw.
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target);
 
 // The same walk with the reflectance functions alone, no colour and no store;
