@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <iterator>
 #include <exception>
 #include <vector>
 
@@ -175,14 +177,25 @@ class PixelColours {
 public:
     explicit PixelColours(const Bands &bands) : bands_(bands)
     {
-        for (int j = 0; j <= Buckets; ++j)
-            bucketBand_[j] = uint8_t(bandOfBucket(j));
 #if defined(__SSE2__)
         for (int k = 0; k <= BandCount; ++k) {
             const auto tint = k < BandCount ? BandTint[k] : std::array<int, 3>{};
             blueGreen_[k] = _mm_set_pd(tint[1], tint[2]);
             redNone_[k] = _mm_set_pd(0.0, tint[0]);
         }
+        markBands();
+        // Every brightness whose grey level rounds to v lies within half a
+        // level of v, give or take the float rounding of the level, far less
+        // than the margin taken here.
+        for (int v = 0; v <= 255; ++v) {
+            const double low = (v - 0.5 - 1e-4) / 255.0, high = (v + 0.5 + 1e-4) / 255.0;
+            bool plain = true;
+            for (int k = 0; k < BandCount; ++k)
+                plain &= bands.high[k] < low || bands.low[k] > high;
+            plainGrey_[v] = plain;
+        }
+#else
+        markBands();
 #endif
     }
 
@@ -191,21 +204,39 @@ public:
     uint32_t pixel(double cosIncidence, double brightness, float centredX, float centredY, bool axis) const
     {
 #if defined(__SSE2__)
-        // The common pixel: lit, off the axes, its brightness within 0..1, so
-        // that its grey level fits without a check.
-        const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
-        if ((cosIncidence > 0.0) & !axis & (brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) [[likely]] {
-            const int band = bucketBand_[bucket];
-            const double g = float(brightness * 255.0);
-            if (band == BandCount)
-                return 0xFF000000u | uint32_t(nearest(g)) * 0x010101u;
-            if (band < BandCount)
-                return packed(g, band);
+        if (cosIncidence > 0.0) {
+            // The common pixel: off the axes, its grey level within 0..255
+            // and only brightnesses in no band round to that level.
+            const double g = storedAsFloat(brightness * 255.0);
+            const int grey = nearest(g); // out of range or NaN: far below 0
+            if ((!axis & (unsigned(grey) <= 255u)) && plainGrey_[grey]) [[likely]]
+                return greyPixel(grey);
         }
 #endif
         if (cosIncidence > 0.0)
-            return litExactly(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, axis);
+            return litUnusually(brightness, centredX, centredY, axis);
         return shadow(cosIncidence, axis);
+    }
+
+private:
+    // Every lit pixel but the common one.
+    uint32_t litUnusually(double brightness, float centredX, float centredY, bool axis) const
+    {
+#if defined(__SSE2__)
+        if (!axis) {
+            // Near a band: the band from the brightness's bucket.
+            const double g = storedAsFloat(brightness * 255.0);
+            const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
+            if ((brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) {
+                const int band = bucketBand_[bucket];
+                if (band == BandCount)
+                    return greyPixel(nearest(g));
+                if (band < BandCount)
+                    return packed(g, band);
+            }
+        }
+#endif
+        return litExactly(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, axis);
     }
 
     // A pixel in self-shadow, as ShadowColour.
@@ -215,23 +246,39 @@ public:
     }
 
 private:
-    static constexpr int Buckets = 1024;
+    static constexpr int Buckets = 4096;
     static constexpr int Unsure = BandCount + 1;
 
-    // The band of every brightness in [j, j + 1) / Buckets, or Unsure.
-    int bandOfBucket(int j) const
+    // The band of every brightness in bucket j, [j, j + 1) / Buckets: the
+    // first band that touches the bucket if it holds the whole bucket,
+    // Unsure if it holds only part of it, BandCount if no band touches it.
+    // Each band touches only the buckets around its bounds and between them;
+    // marking from the last band to the first leaves the first that touches.
+    void markBands()
     {
-        const double low = double(j) / Buckets, high = double(j + 1) / Buckets;
-        for (int k = 0; k < BandCount; ++k) {
-            if (bands_.low[k] <= low && high <= bands_.high[k])
-                return k;
-            if (!(bands_.high[k] < low || bands_.low[k] >= high))
-                return Unsure;
+        std::fill(std::begin(bucketBand_), std::end(bucketBand_), uint8_t(BandCount));
+        for (int k = BandCount - 1; k >= 0; --k) {
+            const double low = bands_.low[k], high = bands_.high[k];
+            int from = 0, to = Buckets;
+            if (!std::isnan(low) && !std::isnan(high)) {
+                const auto bucketNear = [](double b) {
+                    return int(std::clamp(std::floor(b * Buckets), -1.0, double(Buckets) + 1.0));
+                };
+                from = std::max(0, bucketNear(std::min(low, high)) - 1);
+                to = std::min(Buckets, bucketNear(std::max(low, high)) + 1);
+            }
+            for (int j = from; j <= to; ++j) {
+                const double bucketLow = double(j) / Buckets, bucketHigh = double(j + 1) / Buckets;
+                if (low <= bucketLow && bucketHigh <= high)
+                    bucketBand_[j] = uint8_t(k);
+                else if (!(high < bucketLow || low >= bucketHigh))
+                    bucketBand_[j] = uint8_t(Unsure);
+            }
         }
-        return BandCount;
     }
 
-    uint32_t litExactly(double brightness, float grayLevel, float centredX, float centredY, bool axis) const
+    [[gnu::noinline]] uint32_t litExactly(double brightness, float grayLevel, float centredX, float centredY,
+                                          bool axis) const
     {
 #if defined(__SSE2__)
         const double g = grayLevel;
@@ -253,6 +300,14 @@ private:
     // Half to even in the default rounding mode, as rt::roundHalfEven.
     static int nearest(double value) { return _mm_cvtsd_si32(_mm_set_sd(value)); }
 
+    // A 64-bit value rounded to a 32-bit float as the store does; beyond the
+    // float range it becomes infinite.
+    static double storedAsFloat(double value)
+    {
+        return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
+    }
+    static uint32_t greyPixel(int grey) { return 0xFF000000u | uint32_t(grey) * 0x010101u; }
+
     // base plus band's tint, each component rounded half to even and held in
     // 0..255 by the saturating packs. Band BandCount adds nothing.
     uint32_t packed(double base, int band) const
@@ -270,6 +325,9 @@ private:
 #endif
     const Bands bands_;
     uint8_t bucketBand_[Buckets + 1];
+#if defined(__SSE2__)
+    bool plainGrey_[256]; // no brightness in a band rounds to this grey level
+#endif
 };
 
 // Colours and stores column x; raises at the first position that fails,
@@ -292,9 +350,11 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
                                  batch.at[j].centredY, column.axis | evaluator.row(batch.y + j).axis);
         };
         const int stored = std::clamp(storedRows - batch.y, 0, done);
-        for (int j = 0; j < stored; ++j)
-            pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixelAt(j);
-        for (int j = stored; j < done; ++j)
+        uint32_t *row = pixels + std::ptrdiff_t(batch.y) * target.stride;
+        int j = 0;
+        for (; j < stored; ++j, row += target.stride)
+            *row = pixelAt(j);
+        for (; j < done; ++j)
             pixelAt(j);
         if (done < batch.count)
             evaluator.raiseFailure();
