@@ -15,17 +15,33 @@ cmake --build "$dir" --target velinora velinora_bench velinora_startprobe
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+run_bench() { # OUT [velinora_bench options]
+  local json=$1; shift
+  QT_QPA_PLATFORM=offscreen "$dir/bench/velinora_bench" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json "$@" >/dev/null 2>&1
+}
+echo "$(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 echo "Program benchmarks ($repetitions repetitions each)..."
-QT_QPA_PLATFORM=offscreen "$dir/bench/velinora_bench" --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true --benchmark_out="$out/program.json" --benchmark_out_format=json >/dev/null
+run_bench "$out/program.json"
 echo "numpy peer..."
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer.py time 30 >"$out/peer.txt"
+two_cores=""
+if [ "$(nproc)" -ge 2 ]; then
+  echo "The map on two cores (taskset -c 0,1)..."
+  two_cores="$out/two.json"
+  taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter=RenderMap"
+fi
 
-/usr/bin/python3 - "$out/program.json" "$out/peer.txt" <<'PY'
+/usr/bin/python3 - "$out/program.json" "$out/peer.txt" "$two_cores" <<'PY'
 import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-median = {b["run_name"]: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-          for b in runs if b.get("aggregate_name") == "median"}
+
+def medians(path):
+    runs = json.load(open(path))["benchmarks"]
+    return {b["run_name"].replace("/real_time", ""): b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
+            for b in runs if b.get("aggregate_name") == "median"}
+
+median = medians(sys.argv[1])
 peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
 print()
 print("%-8s %14s %14s %12s %14s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor"))
@@ -36,6 +52,14 @@ print()
 for name in sorted(median):
     ms = median[name]
     print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
+print("  (RenderMapThreads: the columns spread over every core the process may use)")
+if sys.argv[3]:
+    two = medians(sys.argv[3])
+    print()
+    print("two cores: %-8s %12s %12s %9s" % ("model", "1 thread ms", "2 threads ms", "speed-up"))
+    for model in ("matte", "glossy", "rocky"):
+        one, both = two["RenderMap/" + model], two["RenderMapThreads/" + model]
+        print("           %-8s %12.3f %12.3f %8.2fx" % (model, one, both, one / both))
 PY
 echo
 scripts/startup.sh "$dir"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -170,9 +170,11 @@ private:
 
 // LitColour and ShadowColour as packed pixels: the same rules and roundings,
 // and the same pixel as Colour::rgb of their components, with few steps for
-// the common pixel. Which band a brightness in 0..1 falls in is looked up by
-// its 1/1024 bucket, wherever the whole bucket lies in one band or in none;
-// the buckets that a band's bound cuts are worked out exactly.
+// the common pixel. A grey level that no brightness in a band rounds to is
+// plain grey at once. Elsewhere the band of a brightness in 0..1 is looked up
+// by its 1/4096 bucket, wherever the whole bucket lies in one band or in
+// none; the buckets that a band's bound cuts, the axes and anything out of
+// the ordinary are worked out exactly.
 class PixelColours {
 public:
     explicit PixelColours(const Bands &bands) : bands_(bands)
@@ -245,7 +247,6 @@ private:
         return cosIncidence > -0.002 ? ShadowBoundary.argb() : (axis ? ShadowAxis : ShadowZone).argb();
     }
 
-private:
     static constexpr int Buckets = 4096;
     static constexpr int Unsure = BandCount + 1;
 
@@ -402,8 +403,7 @@ void renderModelOnThreads(const MapInputs &in, const PixelTarget &target, int th
     std::atomic<int> nextChunk{0};
     std::atomic<int> firstFailure{columns};
 
-    const auto work = [&] {
-        Evaluator<M> evaluator(in);
+    const auto work = [&](Evaluator<M> &evaluator) {
         for (int chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
             for (int x = chunk * chunkColumns; x < std::min(columns, (chunk + 1) * chunkColumns); ++x) {
                 // Columns right of a failure will not be shown.
@@ -426,14 +426,26 @@ void renderModelOnThreads(const MapInputs &in, const PixelTarget &target, int th
         }
     };
 
+    // Helpers only where a pool thread is free now, so that nothing waits for
+    // a thread that never comes; whatever chunks they leave, this thread draws.
+    Evaluator<M> evaluator(in);
     QSemaphore finished;
-    const int helpers = std::min(threads, chunks) - 1;
-    for (int i = 0; i < helpers; ++i)
-        QThreadPool::globalInstance()->start([&] {
-            work();
+    int helpers = 0;
+    for (int i = 1; i < std::min(threads, chunks); ++i) {
+        const bool started = QThreadPool::globalInstance()->tryStart([&] {
+            try {
+                Evaluator<M> own(in);
+                work(own);
+            } catch (...) {
+                // Without its own rows the helper draws nothing.
+            }
             finished.release();
         });
-    work();
+        if (!started)
+            break;
+        ++helpers;
+    }
+    work(evaluator);
     finished.acquire(helpers);
 
     const int failed = firstFailure.load();
