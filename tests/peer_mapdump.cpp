@@ -1,7 +1,9 @@
 // Writes the map that a click on a model button leaves in Grafik's stored
-// image as a binary PPM, for the comparison with the numpy peer.
+// image as a binary PPM, for the comparison with the numpy peer. Fails if the
+// same map drawn on one thread differs from it.
 //   velinora_peer_mapdump matte|glossy|rocky OUT.ppm [--source P Q] [--s S] [--n N] [--degree D]
 #include "app/form1.h"
+#include "reflectance/mappixels.h"
 #include "reflectance/rendercommand.h"
 #include "ui/controls.h"
 #include "ui/runtime.h"
@@ -56,6 +58,30 @@ int main(int argc, char *argv[])
     }
 
     const QImage &image = form.Grafik->image();
+
+    // The same map drawn again on one thread must match the command's.
+    const FormState &st = form.state;
+    MapInputs inputs;
+    inputs.model = model;
+    inputs.width = form.Grafik->pixelWidth();
+    inputs.height = form.Grafik->pixelHeight();
+    inputs.mapScale = st.MapScale;
+    inputs.sourceP = st.SourceP;
+    inputs.sourceQ = st.SourceQ;
+    inputs.specularFraction = st.SpecularFraction;
+    inputs.peakSharpness = st.PeakSharpness;
+    inputs.levels = st.IsoLevel;
+    inputs.tolerances = st.IsoTolerance;
+    inputs.threads = 1;
+    QImage single(image.size(), QImage::Format_RGB32);
+    single.fill(Qt::black);
+    RenderMapPixels(inputs, {reinterpret_cast<uint32_t *>(single.bits()), single.bytesPerLine() / 4, single.width(),
+                             single.height()});
+    if (single != image) {
+        std::fprintf(stderr, "the map drawn on one thread differs from the command's\n");
+        return 1;
+    }
+
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly))
         return 1;
