@@ -345,7 +345,9 @@ const std::vector<bool> &mapColours()
 
 class Session {
 public:
-    Session(uint64_t seed, QChar decimal) : random_(seed), seed_(seed), decimal_(decimal)
+    // Each separator has its own stream of actions from the one seed.
+    Session(uint64_t seed, QChar decimal)
+        : random_(seed * 2 + (decimal == u',' ? 1 : 0)), seed_(seed), decimal_(decimal)
     {
         LoadedForm &f = form_;
         for (int k = 0; k < 7; ++k) {
@@ -439,7 +441,8 @@ public:
 
     std::string seedText() const
     {
-        return "seed " + std::to_string(seed_) + " with separator '" + std::string(1, char(decimal_.unicode())) + "'";
+        return "VELINORA_SEED=" + std::to_string(seed_) + ", separator '" + std::string(1, char(decimal_.unicode()))
+               + "'";
     }
 
     std::string recentActions() const
@@ -811,11 +814,11 @@ TEST_P(RandomSession, EveryActionLeavesTheWindowSound)
 {
     const QChar decimal = QChar(GetParam());
     DecimalSeparator separator(decimal);
-    const uint64_t seed = fromEnvironment("VELINORA_SEED", DefaultSeed) + (decimal == u',' ? 1 : 0);
+    const uint64_t seed = fromEnvironment("VELINORA_SEED", DefaultSeed);
     const uint64_t actions = fromEnvironment("VELINORA_ACTIONS", DefaultActions);
 
     Session session(seed, decimal);
-    SCOPED_TRACE(session.seedText() + " (VELINORA_SEED=" + std::to_string(seed - (decimal == u',' ? 1 : 0)) + ")");
+    SCOPED_TRACE(session.seedText());
     Watchdog watchdog(std::chrono::seconds(60));
     uint64_t done = 0;
     while (done < actions) {
