@@ -15,11 +15,13 @@ using namespace reflectance;
 
 namespace {
 
+std::unique_ptr<Form1> loaded;
+
 // The window after its start-up, with the source at 30 and 20 degrees as a
 // render would leave it.
 Form1 &loadedForm()
 {
-    static std::unique_ptr<Form1> form = [] {
+    if (!loaded) {
         auto f = std::make_unique<Form1>();
         f->load();
         FormState &st = f->state;
@@ -29,9 +31,9 @@ Form1 &loadedForm()
         st.NormalZ = 1;
         st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
         st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
-        return f;
-    }();
-    return *form;
+        loaded = std::move(f);
+    }
+    return *loaded;
 }
 
 MapInputs inputsOf(Form1 &form, Model model, int threads = 1)
@@ -126,5 +128,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    loaded.reset(); // before the application goes
     return 0;
 }
