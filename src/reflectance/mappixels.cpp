@@ -398,7 +398,7 @@ void renderModelOnThreads(const MapInputs &in, const PixelTarget &target, int th
     std::vector<uint8_t> drawn(std::size_t(columns), 0);
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(columns));
     // Whole cache lines of every row to each thread, a few chunks per thread.
-    const int chunkColumns = std::max(16, columns / (threads * 4) / 16 * 16);
+    const int chunkColumns = std::max(16, columns / (threads * 8) / 16 * 16);
     const int chunks = (columns + chunkColumns - 1) / chunkColumns;
     std::atomic<int> nextChunk{0};
     std::atomic<int> firstFailure{columns};
