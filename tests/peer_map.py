@@ -2,7 +2,6 @@
 
     peer_map.py DUMP_TOOL PEER_SCRIPT
 """
-import importlib.util
 import math
 import os
 import subprocess
@@ -10,9 +9,9 @@ import sys
 import tempfile
 
 dump_tool, peer_path = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("peer", peer_path)
-peer = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(peer)
+sys.path.insert(0, os.path.dirname(os.path.abspath(peer_path)))
+import peer  # noqa: E402
+
 np = peer.np
 
 # (model, options) with options as both the dump tool and the peer take them.
