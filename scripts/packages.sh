@@ -16,6 +16,7 @@ install_missing() {
 # What building and running the program needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev qt6-qpa-plugins
                 fonts-liberation2 fonts-dejavu-core)
-# What the tests add: GoogleTest, a virtual X server with its tools, and the
-# validators of desktop entries and AppStream metadata.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils desktop-file-utils appstream)
+# What the tests add: GoogleTest, a virtual X server with its tools, the
+# validators of desktop entries and AppStream metadata, and numpy for the peer
+# that the map is checked against.
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils desktop-file-utils appstream python3-numpy)
