@@ -4,6 +4,7 @@
 #include "probe/probe.h"
 #include "profile/profile.h"
 #include "reflectance/mappixels.h"
+#include "reflectance/rendercommand.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -36,30 +37,16 @@ Form1 &loadedForm()
     return *loaded;
 }
 
-MapInputs inputsOf(Form1 &form, Model model, int threads = 1)
+MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 {
-    const FormState &st = form.state;
-    MapInputs in;
-    in.model = model;
-    in.width = form.Grafik->pixelWidth();
-    in.height = form.Grafik->pixelHeight();
-    in.mapScale = st.MapScale;
-    in.sourceP = st.SourceP;
-    in.sourceQ = st.SourceQ;
-    in.specularFraction = st.SpecularFraction;
-    in.peakSharpness = st.PeakSharpness;
-    in.levels = st.IsoLevel;
-    in.tolerances = st.IsoTolerance;
+    MapInputs in = MapInputsOf(form, model);
     in.threads = threads;
     return in;
 }
 
 void renderInto(Form1 &form, const MapInputs &in)
 {
-    QImage &image = form.Grafik->image();
-    const PixelTarget target{reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(),
-                             image.height()};
-    RenderMapPixels(in, target);
+    RenderMapPixels(in, PixelTargetOf(form.Grafik->image()));
     form.Grafik->imageChanged();
 }
 

@@ -60,23 +60,11 @@ int main(int argc, char *argv[])
     const QImage &image = form.Grafik->image();
 
     // The same map drawn again on one thread must match the command's.
-    const FormState &st = form.state;
-    MapInputs inputs;
-    inputs.model = model;
-    inputs.width = form.Grafik->pixelWidth();
-    inputs.height = form.Grafik->pixelHeight();
-    inputs.mapScale = st.MapScale;
-    inputs.sourceP = st.SourceP;
-    inputs.sourceQ = st.SourceQ;
-    inputs.specularFraction = st.SpecularFraction;
-    inputs.peakSharpness = st.PeakSharpness;
-    inputs.levels = st.IsoLevel;
-    inputs.tolerances = st.IsoTolerance;
+    MapInputs inputs = MapInputsOf(form, model);
     inputs.threads = 1;
     QImage single(image.size(), QImage::Format_RGB32);
     single.fill(Qt::black);
-    RenderMapPixels(inputs, {reinterpret_cast<uint32_t *>(single.bits()), single.bytesPerLine() / 4, single.width(),
-                             single.height()});
+    RenderMapPixels(inputs, PixelTargetOf(single));
     if (single != image) {
         std::fprintf(stderr, "the map drawn on one thread differs from the command's\n");
         return 1;

@@ -60,6 +60,28 @@ float slopeOf(float degrees) { return rt::storeFloat(std::tan(double(degrees) * 
 
 } // namespace
 
+MapInputs MapInputsOf(const Form1 &form, Model model)
+{
+    const FormState &st = form.state;
+    MapInputs inputs;
+    inputs.model = model;
+    inputs.width = form.Grafik->pixelWidth();
+    inputs.height = form.Grafik->pixelHeight();
+    inputs.mapScale = st.MapScale;
+    inputs.sourceP = st.SourceP;
+    inputs.sourceQ = st.SourceQ;
+    inputs.specularFraction = st.SpecularFraction;
+    inputs.peakSharpness = st.PeakSharpness;
+    inputs.levels = st.IsoLevel;
+    inputs.tolerances = st.IsoTolerance;
+    return inputs;
+}
+
+PixelTarget PixelTargetOf(QImage &image)
+{
+    return {reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(), image.height()};
+}
+
 void RenderMapCommand(Form1 &form, Model model)
 {
     FormState &st = form.state;
@@ -101,22 +123,10 @@ void RenderMapCommand(Form1 &form, Model model)
         st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
         st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
 
-        MapInputs inputs;
-        inputs.model = model;
-        inputs.width = form.Grafik->pixelWidth();
-        inputs.height = form.Grafik->pixelHeight();
-        inputs.mapScale = st.MapScale;
-        inputs.sourceP = st.SourceP;
-        inputs.sourceQ = st.SourceQ;
-        inputs.specularFraction = st.SpecularFraction;
-        inputs.peakSharpness = st.PeakSharpness;
-        inputs.levels = st.IsoLevel;
-        inputs.tolerances = st.IsoTolerance;
+        const MapInputs inputs = MapInputsOf(form, model);
 
         form.setMousePointer(11);
-        QImage &image = form.Grafik->image();
-        const PixelTarget target{reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4,
-                                 image.width(), image.height()};
+        const PixelTarget target = PixelTargetOf(form.Grafik->image());
         try {
             RenderMapPixels(inputs, target);
         } catch (...) {
