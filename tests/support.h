@@ -45,6 +45,10 @@ struct LoadedForm {
     Form1 *operator->() { return form.get(); }
 };
 
+// Draws a map of the model for the two source angles at the given scale and
+// expects it to complete.
+void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
+
 // The stored pixel at (x, y) as red, green, blue.
 struct Rgb {
     int r, g, b;

@@ -18,7 +18,6 @@
 
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
 
 std::array<LineControl *, 4> strokes(Form1 &f) { return {f.Line14, f.Line15, f.Line16, f.Line17}; }
 
@@ -26,12 +25,7 @@ std::array<LineControl *, 4> strokes(Form1 &f) { return {f.Line14, f.Line15, f.L
 void render(LoadedForm &f, const char *first, const char *second, reflectance::Model model = reflectance::ModelMatte,
             float scale = 50)
 {
-    f->state.MapScale = scale;
-    f->Text1->setText(QString::fromUtf8(first));
-    f->Text2->setText(QString::fromUtf8(second));
-    RenderMapCommand(*f, model);
-    ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
-    ASSERT_EQ(f->state.ShownModel, model);
+    renderWithSource(f, model, first, second, scale);
 }
 
 // The pixels of an axis-parallel stroke: its ends rounded to the nearest pixel,

@@ -20,12 +20,7 @@ std::string str(const QString &s) { return s.toStdString(); }
 void render(LoadedForm &f, reflectance::Model model, const char *first = "0", const char *second = "0",
             float scale = 50)
 {
-    f->state.MapScale = scale;
-    f->Text1->setText(QString::fromUtf8(first));
-    f->Text2->setText(QString::fromUtf8(second));
-    RenderMapCommand(*f, model);
-    ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
-    ASSERT_EQ(f->state.ShownModel, model);
+    renderWithSource(f, model, first, second, scale);
 }
 
 // What the read-out shows.
