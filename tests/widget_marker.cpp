@@ -18,7 +18,6 @@
 
 namespace {
 
-
 std::array<LineControl *, 4> strokes(Form1 &f) { return {f.Line14, f.Line15, f.Line16, f.Line17}; }
 
 // A window that has drawn a map for the source angles given, at the scale given.
