@@ -1,5 +1,6 @@
 // Run-time library: reading and writing numbers by locale, the patterns,
 // half-even rounding and the checked arithmetic with its error numbers.
+#include "separator.h"
 #include "ui/runtime.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
-
-class SeparatorGuard {
-public:
-    explicit SeparatorGuard(QChar separator) : previous_(rt::decimalSeparator()) { rt::setDecimalSeparator(separator); }
-    ~SeparatorGuard() { rt::setDecimalSeparator(previous_); }
-
-private:
-    QChar previous_;
-};
 
 // The text with every '.' written as the given separator.
 std::string localised(const std::string &text, char separator)
@@ -148,7 +140,7 @@ class TextToNumber : public ::testing::TestWithParam<std::tuple<char, ReadCase>>
 TEST_P(TextToNumber, ReadsByGrammar)
 {
     const auto [separator, c] = GetParam();
-    SeparatorGuard guard(QChar::fromLatin1(separator));
+    DecimalSeparator guard(QChar::fromLatin1(separator));
     const QString text = QString::fromUtf8(c.text);
 
     float asFloat = 0;
@@ -220,7 +212,7 @@ class FloatToText : public ::testing::TestWithParam<std::tuple<char, WriteCase>>
 TEST_P(FloatToText, ShortestWithSevenDigits)
 {
     const auto [separator, c] = GetParam();
-    SeparatorGuard guard(QChar::fromLatin1(separator));
+    DecimalSeparator guard(QChar::fromLatin1(separator));
     const QString text = rt::floatToText(c.value);
     EXPECT_EQ(text.toStdString(), localised(c.text, separator));
     // What is written reads back under the same separator.
@@ -298,7 +290,7 @@ class Pattern : public ::testing::TestWithParam<std::tuple<char, PatternCase>> {
 TEST_P(Pattern, FormatsByPattern)
 {
     const auto [separator, c] = GetParam();
-    SeparatorGuard guard(QChar::fromLatin1(separator));
+    DecimalSeparator guard(QChar::fromLatin1(separator));
     EXPECT_EQ(rt::formatPattern(c.value, c.decimals).toStdString(), localised(c.text, separator));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/form1.h"
+#include "separator.h"
 #include "ui/controls.h"
 #include "ui/runtime.h"
 
@@ -26,15 +27,6 @@ private:
     messages::Shower previous_;
 };
 
-// Sets the decimal separator for the life of the object.
-class DecimalSeparator {
-public:
-    explicit DecimalSeparator(QChar separator) : previous_(rt::decimalSeparator()) { rt::setDecimalSeparator(separator); }
-    ~DecimalSeparator() { rt::setDecimalSeparator(previous_); }
-
-private:
-    QChar previous_;
-};
 
 // A window after its start-up, with its message boxes recorded.
 struct LoadedForm {

@@ -1,0 +1,13 @@
+// Sets the decimal separator for the life of the object.
+#pragma once
+
+#include "ui/runtime.h"
+
+class DecimalSeparator {
+public:
+    explicit DecimalSeparator(QChar separator) : previous_(rt::decimalSeparator()) { rt::setDecimalSeparator(separator); }
+    ~DecimalSeparator() { rt::setDecimalSeparator(previous_); }
+
+private:
+    QChar previous_;
+};
