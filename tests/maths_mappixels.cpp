@@ -481,6 +481,41 @@ TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
     expectWrittenUpTo(canvas, in, failing);
 }
 
+TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)
+{
+    // s = 300: where the peak is absent the brightness is -299 cos i, and
+    // grey levels below -32768.5 do not fit a component; the first such
+    // position in column order is (105, 70). The colouring fails there after
+    // the arithmetic of the position has succeeded, on one thread and on
+    // many alike.
+    const MapInputs paintedIn = paint(defaultInputs(ModelGlossy, Slope30, Slope20), 300, 16);
+    const auto overflows = [&](int x, int y) {
+        const Closed c = closedForm(paintedIn, x, y);
+        if (!(c.cosI > 0))
+            return false;
+        const LD g = float(c.phi * 255);
+        const bool axis = (c.cx > -0.5f && c.cx <= 0.5f) || (c.cy > -0.5f && c.cy <= 0.5f);
+        const LD v = std::nearbyint(axis ? 0.4L * g + 76.5L : g);
+        return v < -32768 || v > 32767;
+    };
+    Position failing{-1, -1};
+    for (int x = 0; x < 297 && failing.x < 0; ++x)
+        for (int y = 0; y < 297; ++y)
+            if (overflows(x, y)) {
+                failing = {x, y};
+                break;
+            }
+    ASSERT_EQ(failing.x, 105);
+    ASSERT_EQ(failing.y, 70);
+    for (int threads : {1, 0}) {
+        MapInputs in = paintedIn;
+        in.threads = threads;
+        Canvas canvas(297, 297);
+        EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::Overflow) << threads;
+        expectWrittenUpTo(canvas, in, failing);
+    }
+}
+
 TEST(MapFailure, ScaleThatOverflowsTheGradientDrawsNothing)
 {
     // 148.5 / 1e-37 is beyond the 32-bit range at the very first position.

@@ -64,6 +64,13 @@ struct Batch {
     Position at[BatchSize];
     double cosIncidence[BatchSize];
     double brightness[BatchSize]; // only where cos i > 0
+    uint32_t pixel[BatchSize];    // 0 where the exact rule is still to be applied
+};
+
+// Nothing to do beside the arithmetic.
+struct NothingBeside {
+    int count = 0;
+    void operator()(int) const {}
 };
 
 // One model's evaluation of the map, column by column and each column from
@@ -85,13 +92,21 @@ public:
     // Evaluates batch.count positions of column x from row batch.y. Returns
     // how many of them, in order, were evaluated before one failed; the
     // failure is then raised by raiseFailure().
-    int evaluate(int x, const Offset &column, Batch &batch)
+    //
+    // beside(j) is called for every j below beside.count, interleaved with
+    // the arithmetic so that independent work runs while the divisions and
+    // roots are under way. It must not raise, and may be called twice for
+    // the same j.
+    template <typename Beside = NothingBeside>
+    int evaluate(int x, const Offset &column, Batch &batch, const Beside &beside = {})
     {
         try {
-            evaluateTogether(x, column, batch);
+            evaluateTogether(x, column, batch, beside);
             return batch.count;
         } catch (const rt::RuntimeError &) {
         }
+        for (int j = 0; j < beside.count; ++j)
+            beside(j);
         // Again one position after the other, to fail where the walk in order
         // fails first.
         for (int j = 0; j < batch.count; ++j) {
@@ -116,7 +131,8 @@ private:
         return positionOf(x, y, in_.width, in_.height, in_.mapScale);
     }
 
-    void evaluateTogether(int x, const Offset &column, Batch &batch) const
+    template <typename Beside>
+    void evaluateTogether(int x, const Offset &column, Batch &batch, const Beside &beside) const
     {
         const double sourceP = in_.sourceP, sourceQ = in_.sourceQ, cosG = cosG_;
         const float mapScale = in_.mapScale, s = in_.specularFraction, n = in_.peakSharpness;
@@ -128,8 +144,15 @@ private:
             for (int j = 0; j < count; ++j)
                 e[j] = EmissionAngleOf(batch.at[j].centredX, batch.at[j].centredY, mapScale);
         }
-        for (int j = 0; j < count; ++j)
+        const int together = std::min(count, beside.count);
+        for (int j = 0; j < together; ++j) {
             batch.cosIncidence[j] = CosIncidenceOf(batch.at[j].pointP, batch.at[j].pointQ, sourceP, sourceQ, 1.0, 1.0);
+            beside(j);
+        }
+        for (int j = together; j < count; ++j)
+            batch.cosIncidence[j] = CosIncidenceOf(batch.at[j].pointP, batch.at[j].pointQ, sourceP, sourceQ, 1.0, 1.0);
+        for (int j = together; j < beside.count; ++j)
+            beside(j);
         for (int j = 0; j < count; ++j)
             i[j] = IncidenceAngleOf(batch.cosIncidence[j]);
         for (int j = 0; j < count; ++j) {
@@ -201,48 +224,44 @@ public:
 #endif
     }
 
-    // The pixel of a position, lit where cos i > 0; axis is
-    // onAxis(centredX, centredY).
-    uint32_t pixel(double cosIncidence, double brightness, float centredX, float centredY, bool axis) const
+    // The pixel of a position, lit where cos i > 0, or 0 where it takes the
+    // exact rule (pixel() below); axis is onAxis(centredX, centredY). Never
+    // raises.
+    uint32_t usualPixel(double cosIncidence, double brightness, bool axis) const noexcept
     {
+        if (!(cosIncidence > 0.0))
+            return shadow(cosIncidence, axis);
 #if defined(__SSE2__)
-        if (cosIncidence > 0.0) {
-            // The common pixel: off the axes, its grey level within 0..255
-            // and only brightnesses in no band round to that level.
-            const double g = storedAsFloat(brightness * 255.0);
-            const int grey = nearest(g); // out of range or NaN: far below 0
-            if ((!axis & (unsigned(grey) <= 255u)) && plainGrey_[grey]) [[likely]]
-                return greyPixel(grey);
+        if (axis)
+            return 0;
+        // The common pixel: its grey level within 0..255 and only
+        // brightnesses in no band round to that level.
+        const double g = storedAsFloat(brightness * 255.0);
+        const int grey = nearest(g); // out of range or NaN: far below 0
+        if ((unsigned(grey) <= 255u) && plainGrey_[grey]) [[likely]]
+            return greyPixel(grey);
+        // Near a band: the band from the brightness's bucket.
+        const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
+        if ((brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) {
+            const int band = bucketBand_[bucket];
+            if (band == BandCount)
+                return greyPixel(nearest(g));
+            if (band < BandCount)
+                return packed(g, band);
         }
 #endif
-        if (cosIncidence > 0.0)
-            return litUnusually(brightness, centredX, centredY, axis);
-        return shadow(cosIncidence, axis);
+        return 0;
     }
 
-private:
-    // Every lit pixel but the common one.
-    uint32_t litUnusually(double brightness, float centredX, float centredY, bool axis) const
+    // The pixel of a lit position that usualPixel leaves.
+    uint32_t pixel(double brightness, float centredX, float centredY, bool axis) const
     {
-#if defined(__SSE2__)
-        if (!axis) {
-            // Near a band: the band from the brightness's bucket.
-            const double g = storedAsFloat(brightness * 255.0);
-            const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
-            if ((brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) {
-                const int band = bucketBand_[bucket];
-                if (band == BandCount)
-                    return greyPixel(nearest(g));
-                if (band < BandCount)
-                    return packed(g, band);
-            }
-        }
-#endif
         return litExactly(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, axis);
     }
 
+private:
     // A pixel in self-shadow, as ShadowColour.
-    static uint32_t shadow(double cosIncidence, bool axis)
+    static uint32_t shadow(double cosIncidence, bool axis) noexcept
     {
         return cosIncidence > -0.002 ? ShadowBoundary.argb() : (axis ? ShadowAxis : ShadowZone).argb();
     }
@@ -332,7 +351,8 @@ private:
 };
 
 // Colours and stores column x; raises at the first position that fails,
-// with every earlier position of the column already stored.
+// with every earlier position of the column already stored. The usual pixels
+// of one batch are coloured beside the arithmetic of the next.
 template <Model M>
 void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const PixelColours &colours,
                   Evaluator<M> &evaluator)
@@ -342,24 +362,57 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
     uint32_t *const pixels = x < target.width ? target.bits + x : target.bits;
     // Rows from here on are coloured but not stored: they lie off the target.
     const int storedRows = x < target.width ? target.height : 0;
-    Batch batch;
-    for (batch.y = 0; batch.y < rowCount; batch.y += BatchSize) {
-        batch.count = std::min(BatchSize, rowCount - batch.y);
-        const int done = evaluator.evaluate(x, column, batch);
-        const auto pixelAt = [&](int j) {
-            return colours.pixel(batch.cosIncidence[j], batch.brightness[j], batch.at[j].centredX,
-                                 batch.at[j].centredY, column.axis | evaluator.row(batch.y + j).axis);
-        };
-        const int stored = std::clamp(storedRows - batch.y, 0, done);
-        uint32_t *row = pixels + std::ptrdiff_t(batch.y) * target.stride;
-        int j = 0;
-        for (; j < stored; ++j, row += target.stride)
-            *row = pixelAt(j);
-        for (; j < done; ++j)
-            pixelAt(j);
-        if (done < batch.count)
+    Batch batches[2];
+    // Colours the usual pixels of a fully evaluated batch.
+    struct Colouring {
+        const PixelColours &colours;
+        const Evaluator<M> &evaluator;
+        const Offset &column;
+        Batch *batch = nullptr;
+        int count = 0;
+        void operator()(int j) const
+        {
+            batch->pixel[j] = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j],
+                                                 column.axis | evaluator.row(batch->y + j).axis);
+        }
+    };
+    // Stores the evaluated positions of a batch whose usual pixels are
+    // coloured, working out the others on the way; raises where one fails.
+    const auto store = [&](const Colouring &coloured) {
+        const Batch &batch = *coloured.batch;
+        const int stored = std::clamp(storedRows - batch.y, 0, coloured.count);
+        for (int j = 0; j < coloured.count; ++j) {
+            uint32_t pixel = batch.pixel[j];
+            if (pixel == 0) [[unlikely]]
+                pixel = colours.pixel(batch.brightness[j], batch.at[j].centredX, batch.at[j].centredY,
+                                      column.axis | evaluator.row(batch.y + j).axis);
+            if (j < stored)
+                pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixel;
+        }
+    };
+    const auto colourAndStore = [&](const Colouring &batch) {
+        for (int j = 0; j < batch.count; ++j)
+            batch(j);
+        store(batch);
+    };
+    // The batch before the one under way: evaluated, and coloured beside it.
+    Colouring previous{colours, evaluator, column};
+    for (int y = 0, b = 0; y < rowCount; y += BatchSize, b ^= 1) {
+        Batch &batch = batches[b];
+        batch.y = y;
+        batch.count = std::min(BatchSize, rowCount - y);
+        const int done = evaluator.evaluate(x, column, batch, previous);
+        if (previous.batch)
+            store(previous);
+        previous.batch = &batch;
+        previous.count = done;
+        if (done < batch.count) {
+            colourAndStore(previous);
             evaluator.raiseFailure();
+        }
     }
+    if (previous.batch)
+        colourAndStore(previous);
 }
 
 int columnCount(const MapInputs &in)
