@@ -64,7 +64,6 @@ struct Batch {
     Position at[BatchSize];
     double cosIncidence[BatchSize];
     double brightness[BatchSize]; // only where cos i > 0
-    uint32_t pixel[BatchSize];    // 0 where the exact rule is still to be applied
 };
 
 // Nothing to do beside the arithmetic.
@@ -93,12 +92,12 @@ public:
     // how many of them, in order, were evaluated before one failed; the
     // failure is then raised by raiseFailure().
     //
-    // beside(j) is called for every j below beside.count, interleaved with
-    // the arithmetic so that independent work runs while the divisions and
-    // roots are under way. It must not raise, and may be called twice for
-    // the same j.
+    // beside(j) is called for j = 0 .. beside.count - 1 in order, interleaved
+    // with the arithmetic so that independent work runs while the divisions
+    // and roots are under way; where the batch fails, perhaps once more from
+    // 0. It must not raise.
     template <typename Beside = NothingBeside>
-    int evaluate(int x, const Offset &column, Batch &batch, const Beside &beside = {})
+    int evaluate(int x, const Offset &column, Batch &batch, Beside &&beside = Beside{})
     {
         try {
             evaluateTogether(x, column, batch, beside);
@@ -132,7 +131,7 @@ private:
     }
 
     template <typename Beside>
-    void evaluateTogether(int x, const Offset &column, Batch &batch, const Beside &beside) const
+    void evaluateTogether(int x, const Offset &column, Batch &batch, Beside &beside) const
     {
         const double sourceP = in_.sourceP, sourceQ = in_.sourceQ, cosG = cosG_;
         const float mapScale = in_.mapScale, s = in_.specularFraction, n = in_.peakSharpness;
@@ -224,16 +223,16 @@ public:
 #endif
     }
 
-    // The pixel of a position, lit where cos i > 0, or 0 where it takes the
-    // exact rule (pixel() below); axis is onAxis(centredX, centredY). Never
-    // raises.
+    // The pixel of a position, lit where cos i > 0, or 0 where the grey
+    // level lies far outside 0..255 and only the rule itself (pixel() below)
+    // tells; axis is onAxis(centredX, centredY). Never raises.
     uint32_t usualPixel(double cosIncidence, double brightness, bool axis) const noexcept
     {
         if (!(cosIncidence > 0.0))
             return shadow(cosIncidence, axis);
 #if defined(__SSE2__)
         if (axis)
-            return 0;
+            return nearPixel(brightness, true);
         // The common pixel: its grey level within 0..255 and only
         // brightnesses in no band round to that level.
         const double g = storedAsFloat(brightness * 255.0);
@@ -249,14 +248,17 @@ public:
             if (band < BandCount)
                 return packed(g, band);
         }
-#endif
+        return nearPixel(brightness, false);
+#else
         return 0;
+#endif
     }
 
-    // The pixel of a lit position that usualPixel leaves.
-    uint32_t pixel(double brightness, float centredX, float centredY, bool axis) const
+    // The pixel of a lit position that usualPixel leaves, as LitColour:
+    // raises where a component does not fit.
+    uint32_t pixel(double brightness, float centredX, float centredY) const
     {
-        return litExactly(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, axis);
+        return LitColour(brightness, rt::storeFloat(brightness * 255.0), centredX, centredY, bands_).argb();
     }
 
 private:
@@ -297,26 +299,22 @@ private:
         }
     }
 
-    [[gnu::noinline]] uint32_t litExactly(double brightness, float grayLevel, float centredX, float centredY,
-                                          bool axis) const
-    {
 #if defined(__SSE2__)
-        const double g = grayLevel;
-        if (std::fabs(g) <= 4096.0) {
-            if (axis)
-                return packed(0.4 * g + 76.5, BandCount);
-            int band = BandCount;
-            for (int k = BandCount - 1; k >= 0; --k)
-                band = ((bands_.low[k] <= brightness) & (brightness <= bands_.high[k])) ? k : band;
-            return packed(g, band);
-        }
-#endif
-        // Far outside 0..255 (a glossy paint with s far above 1): the rule
-        // itself, which raises where a component does not fit.
-        return LitColour(brightness, grayLevel, centredX, centredY, bands_).argb();
+    // An axis pixel, or one whose band its bucket does not tell, by the
+    // rule itself; 0 where the grey level is far outside 0..255.
+    [[gnu::noinline]] uint32_t nearPixel(double brightness, bool axis) const noexcept
+    {
+        const double g = storedAsFloat(brightness * 255.0);
+        if (!(std::fabs(g) <= 4096.0))
+            return 0;
+        if (axis)
+            return packed(0.4 * g + 76.5, BandCount);
+        int band = BandCount;
+        for (int k = BandCount - 1; k >= 0; --k)
+            band = ((bands_.low[k] <= brightness) & (brightness <= bands_.high[k])) ? k : band;
+        return packed(g, band);
     }
 
-#if defined(__SSE2__)
     // Half to even in the default rounding mode, as rt::roundHalfEven.
     static int nearest(double value) { return _mm_cvtsd_si32(_mm_set_sd(value)); }
 
@@ -351,8 +349,8 @@ private:
 };
 
 // Colours and stores column x; raises at the first position that fails,
-// with every earlier position of the column already stored. The usual pixels
-// of one batch are coloured beside the arithmetic of the next.
+// with every earlier position of the column already stored. Each batch is
+// coloured and stored beside the arithmetic of the next.
 template <Model M>
 void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const PixelColours &colours,
                   Evaluator<M> &evaluator)
@@ -362,57 +360,79 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
     uint32_t *const pixels = x < target.width ? target.bits + x : target.bits;
     // Rows from here on are coloured but not stored: they lie off the target.
     const int storedRows = x < target.width ? target.height : 0;
-    Batch batches[2];
-    // Colours the usual pixels of a fully evaluated batch.
+
+    // Colours and stores the positions of an evaluated batch in order, up to
+    // the first whose colour may raise; that one and those after it are left
+    // to finish().
     struct Colouring {
         const PixelColours &colours;
         const Evaluator<M> &evaluator;
         const Offset &column;
-        Batch *batch = nullptr;
+        uint32_t *pixels;
+        std::ptrdiff_t stride;
+        int storedRows;
+        const Batch *batch = nullptr;
         int count = 0;
-        void operator()(int j) const
+        int left = 0; // the first position left to finish()
+
+        void start(const Batch &evaluated, int evaluatedCount)
         {
-            batch->pixel[j] = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j],
-                                                 column.axis | evaluator.row(batch->y + j).axis);
+            batch = &evaluated;
+            count = evaluatedCount;
+            left = evaluatedCount;
+        }
+
+        bool axisAt(int j) const { return column.axis | evaluator.row(batch->y + j).axis; }
+        bool storedAt(int j) const { return batch->y + j < storedRows; }
+        uint32_t *at(int j) const { return pixels + std::ptrdiff_t(batch->y + j) * stride; }
+
+        // Called for j = 0, 1, ... in order, perhaps a second time from 0.
+        void operator()(int j)
+        {
+            const uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], axisAt(j));
+            if (pixel == 0)
+                left = std::min(left, j);
+            else if (j < left && storedAt(j))
+                *at(j) = pixel;
+        }
+
+        void finish() const
+        {
+            for (int j = left; j < count; ++j) {
+                uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], axisAt(j));
+                if (pixel == 0)
+                    pixel = colours.pixel(batch->brightness[j], batch->at[j].centredX, batch->at[j].centredY);
+                if (storedAt(j))
+                    *at(j) = pixel;
+            }
+        }
+
+        void colourAll()
+        {
+            for (int j = 0; j < count; ++j)
+                (*this)(j);
+            finish();
         }
     };
-    // Stores the evaluated positions of a batch whose usual pixels are
-    // coloured, working out the others on the way; raises where one fails.
-    const auto store = [&](const Colouring &coloured) {
-        const Batch &batch = *coloured.batch;
-        const int stored = std::clamp(storedRows - batch.y, 0, coloured.count);
-        for (int j = 0; j < coloured.count; ++j) {
-            uint32_t pixel = batch.pixel[j];
-            if (pixel == 0) [[unlikely]]
-                pixel = colours.pixel(batch.brightness[j], batch.at[j].centredX, batch.at[j].centredY,
-                                      column.axis | evaluator.row(batch.y + j).axis);
-            if (j < stored)
-                pixels[std::ptrdiff_t(batch.y + j) * target.stride] = pixel;
-        }
-    };
-    const auto colourAndStore = [&](const Colouring &batch) {
-        for (int j = 0; j < batch.count; ++j)
-            batch(j);
-        store(batch);
-    };
+
+    Batch batches[2];
     // The batch before the one under way: evaluated, and coloured beside it.
-    Colouring previous{colours, evaluator, column};
+    Colouring previous{colours, evaluator, column, pixels, target.stride, storedRows};
     for (int y = 0, b = 0; y < rowCount; y += BatchSize, b ^= 1) {
         Batch &batch = batches[b];
         batch.y = y;
         batch.count = std::min(BatchSize, rowCount - y);
         const int done = evaluator.evaluate(x, column, batch, previous);
         if (previous.batch)
-            store(previous);
-        previous.batch = &batch;
-        previous.count = done;
+            previous.finish();
+        previous.start(batch, done);
         if (done < batch.count) {
-            colourAndStore(previous);
+            previous.colourAll();
             evaluator.raiseFailure();
         }
     }
     if (previous.batch)
-        colourAndStore(previous);
+        previous.colourAll();
 }
 
 int columnCount(const MapInputs &in)
