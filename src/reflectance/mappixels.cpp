@@ -81,12 +81,15 @@ public:
     explicit Evaluator(const MapInputs &in)
         : in_(in), cosG_(M == ModelGlossy ? std::cos(PhaseAngleOf(in.sourceP, in.sourceQ)) : 0.0)
     {
-        for (int y = 0; float(y) <= in.height; ++y)
+        for (int y = 0; float(y) <= in.height; ++y) {
             rows_.push_back(offsetOf(y, in.height, in.mapScale));
+            axisRows_.push_back(rows_.back().axis);
+        }
     }
 
     int rowCount() const { return int(rows_.size()); }
-    const Offset &row(int y) const { return rows_[std::size_t(y)]; }
+    // For each row, whether it is an axis.
+    const uint8_t *axisRows() const { return axisRows_.data(); }
 
     // Evaluates batch.count positions of column x from row batch.y. Returns
     // how many of them, in order, were evaluated before one failed; the
@@ -143,7 +146,7 @@ private:
             for (int j = 0; j < count; ++j)
                 e[j] = EmissionAngleOf(batch.at[j].centredX, batch.at[j].centredY, mapScale);
         }
-        const int together = std::min(count, beside.count);
+        const int together = std::min(count, int(beside.count));
         for (int j = 0; j < together; ++j) {
             batch.cosIncidence[j] = CosIncidenceOf(batch.at[j].pointP, batch.at[j].pointQ, sourceP, sourceQ, 1.0, 1.0);
             beside(j);
@@ -187,6 +190,7 @@ private:
     const MapInputs &in_;
     const double cosG_;
     std::vector<Offset> rows_;
+    std::vector<uint8_t> axisRows_;
     std::exception_ptr failure_;
 };
 
@@ -216,7 +220,7 @@ public:
             bool plain = true;
             for (int k = 0; k < BandCount; ++k)
                 plain &= bands.high[k] < low || bands.low[k] > high;
-            plainGrey_[v] = plain;
+            plainGrey_[v] = plain ? greyPixel(v) : 0;
         }
 #else
         markBands();
@@ -236,9 +240,10 @@ public:
         // The common pixel: its grey level within 0..255 and only
         // brightnesses in no band round to that level.
         const double g = storedAsFloat(brightness * 255.0);
-        const int grey = nearest(g); // out of range or NaN: far below 0
-        if ((unsigned(grey) <= 255u) && plainGrey_[grey]) [[likely]]
-            return greyPixel(grey);
+        // Out of range or NaN: far below 0, past the table's end as unsigned.
+        const uint32_t plain = plainGrey_[std::min(unsigned(nearest(g)), 256u)];
+        if (plain != 0) [[likely]]
+            return plain;
         // Near a band: the band from the brightness's bucket.
         const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
         if ((brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) {
@@ -344,7 +349,9 @@ private:
     const Bands bands_;
     uint8_t bucketBand_[Buckets + 1];
 #if defined(__SSE2__)
-    bool plainGrey_[256]; // no brightness in a band rounds to this grey level
+    // The grey pixel of each level that no brightness in a band rounds to,
+    // 0 for the others and past the end.
+    uint32_t plainGrey_[257] = {};
 #endif
 };
 
@@ -366,50 +373,55 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
     // to finish().
     struct Colouring {
         const PixelColours &colours;
-        const Evaluator<M> &evaluator;
-        const Offset &column;
-        uint32_t *pixels;
-        std::ptrdiff_t stride;
-        int storedRows;
+        const bool columnAxis;
+        uint32_t *const column; // its row 0
+        const std::ptrdiff_t stride;
+        const int storedRows;
+        const uint8_t *const axisRows; // of the whole column
+        // The batch; its pixels and axis rows from its first row on.
         const Batch *batch = nullptr;
-        int count = 0;
-        int left = 0; // the first position left to finish()
+        uint32_t *pixels = nullptr;
+        const uint8_t *axis = nullptr;
+        // Positions, not pixels: the stores cannot change them.
+        std::ptrdiff_t count = 0;
+        std::ptrdiff_t left = 0;   // the first position left to finish()
+        std::ptrdiff_t stored = 0; // positions below this one are stored here
 
         void start(const Batch &evaluated, int evaluatedCount)
         {
             batch = &evaluated;
-            count = evaluatedCount;
-            left = evaluatedCount;
+            pixels = column + std::ptrdiff_t(evaluated.y) * stride;
+            axis = axisRows + evaluated.y;
+            count = left = evaluatedCount;
+            stored = std::clamp(storedRows - evaluated.y, 0, evaluatedCount);
         }
 
-        bool axisAt(int j) const { return column.axis | evaluator.row(batch->y + j).axis; }
-        bool storedAt(int j) const { return batch->y + j < storedRows; }
-        uint32_t *at(int j) const { return pixels + std::ptrdiff_t(batch->y + j) * stride; }
-
         // Called for j = 0, 1, ... in order, perhaps a second time from 0.
-        void operator()(int j)
+        void operator()(std::ptrdiff_t j)
         {
-            const uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], axisAt(j));
-            if (pixel == 0)
+            const uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
+            if (pixel != 0 && j < stored) [[likely]]
+                pixels[j * stride] = pixel;
+            else if (pixel == 0) {
                 left = std::min(left, j);
-            else if (j < left && storedAt(j))
-                *at(j) = pixel;
+                stored = std::min(stored, j);
+            }
         }
 
         void finish() const
         {
-            for (int j = left; j < count; ++j) {
-                uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], axisAt(j));
+            for (std::ptrdiff_t j = left; j < count; ++j) {
+                uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
                 if (pixel == 0)
                     pixel = colours.pixel(batch->brightness[j], batch->at[j].centredX, batch->at[j].centredY);
-                if (storedAt(j))
-                    *at(j) = pixel;
+                if (batch->y + j < storedRows)
+                    pixels[j * stride] = pixel;
             }
         }
 
         void colourAll()
         {
-            for (int j = 0; j < count; ++j)
+            for (std::ptrdiff_t j = 0; j < count; ++j)
                 (*this)(j);
             finish();
         }
@@ -417,7 +429,7 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
 
     Batch batches[2];
     // The batch before the one under way: evaluated, and coloured beside it.
-    Colouring previous{colours, evaluator, column, pixels, target.stride, storedRows};
+    Colouring previous{colours, column.axis, pixels, target.stride, storedRows, evaluator.axisRows()};
     for (int y = 0, b = 0; y < rowCount; y += BatchSize, b ^= 1) {
         Batch &batch = batches[b];
         batch.y = y;
