@@ -239,11 +239,13 @@ public:
             return nearPixel(brightness, true);
         // The common pixel: its grey level within 0..255 and only
         // brightnesses in no band round to that level.
-        const double g = storedAsFloat(brightness * 255.0);
-        // Out of range or NaN: far below 0, past the table's end as unsigned.
-        const uint32_t plain = plainGrey_[std::min(unsigned(nearest(g)), 256u)];
+        const __m128 level = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(brightness * 255.0));
+        // Rounded as nearest() rounds the same value; out of range or NaN
+        // gives INT_MIN, past the table's end as unsigned.
+        const uint32_t plain = plainGrey_[std::min(unsigned(_mm_cvtss_si32(level)), 256u)];
         if (plain != 0) [[likely]]
             return plain;
+        const double g = _mm_cvtss_f32(level);
         // Near a band: the band from the brightness's bucket.
         const int bucket = _mm_cvttsd_si32(_mm_set_sd(brightness * Buckets));
         if ((brightness >= 0.0) & (unsigned(bucket) <= unsigned(Buckets))) {
