@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace reflectance;
 
@@ -68,6 +71,44 @@ void RenderFloor(benchmark::State &state, Model model)
         benchmark::DoNotOptimize(EvaluateMapFloor(in));
 }
 
+// The map and its floor in turn, each pair within a few milliseconds, so
+// that both meet the same load where other guests share the host's cores;
+// the median of the pairs' ratios is robust against the bursts that move
+// RenderMap and RenderFloor apart when they are measured seconds apart.
+void RenderMapOverFloor(benchmark::State &state, Model model)
+{
+    using Clock = std::chrono::steady_clock;
+    Form1 &form = loadedForm();
+    const MapInputs in = inputsOf(form, model);
+    std::vector<double> ratios;
+    bool floorFirst = true; // the order alternates, lest the one before warm the caches for the other
+    for (auto _ : state) {
+        const auto floorOnce = [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(EvaluateMapFloor(in));
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const auto mapOnce = [&] {
+            const auto start = Clock::now();
+            renderInto(form, in);
+            benchmark::ClobberMemory();
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        double floor, map;
+        if (floorFirst) {
+            floor = floorOnce();
+            map = mapOnce();
+        } else {
+            map = mapOnce();
+            floor = floorOnce();
+        }
+        floorFirst = !floorFirst;
+        ratios.push_back(map / floor);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
 void Probe(benchmark::State &state)
 {
     Form1 &form = loadedForm();
@@ -97,6 +138,9 @@ BENCHMARK_CAPTURE(RenderMap, rocky, ModelRocky, 1)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(RenderFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMapOverFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMapOverFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderMapOverFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
 BENCHMARK(Probe)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,8 @@
 # Installs what is missing, builds a Release build with the benchmarks in
 # build-bench/, runs the program's benchmarks and the numpy peer in the same
 # run, prints per model the program's median, the peer's best, their ratio and
-# the program's ratio to its arithmetic floor, then measures the start-up.
+# the program's ratio to its arithmetic floor (from the two medians, and from
+# the two timed in turn), then measures the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,24 +31,30 @@ two_cores=""
 if [ "$(nproc)" -ge 2 ]; then
   echo "The map on two cores (taskset -c 0,1)..."
   two_cores="$out/two.json"
-  taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter=RenderMap"
+  taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter='RenderMap(Threads)?/'"
 fi
 
 /usr/bin/python3 - "$out/program.json" "$out/peer.txt" "$two_cores" <<'PY'
 import json, sys
 
+def median_runs(path):
+    return {b["run_name"].replace("/real_time", ""): b
+            for b in json.load(open(path))["benchmarks"] if b.get("aggregate_name") == "median"}
+
 def medians(path):
-    runs = json.load(open(path))["benchmarks"]
-    return {b["run_name"].replace("/real_time", ""): b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-            for b in runs if b.get("aggregate_name") == "median"}
+    return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
+            for name, b in median_runs(path).items() if "ratio" not in b}
 
 median = medians(sys.argv[1])
+paired = {name: b["ratio"] for name, b in median_runs(sys.argv[1]).items() if "ratio" in b}
 peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
 print()
-print("%-8s %14s %14s %12s %14s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor"))
+print("%-8s %14s %14s %12s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor", "paired"))
 for model in ("matte", "glossy", "rocky"):
     program, floor = median["RenderMap/" + model], median["RenderFloor/" + model]
-    print("%-8s %14.3f %14.3f %11.1fx %13.2fx" % (model, program, peer[model], peer[model] / program, program / floor))
+    print("%-8s %14.3f %14.3f %11.1fx %13.2fx %7.2fx" % (model, program, peer[model], peer[model] / program,
+                                                         program / floor, paired["RenderMapOverFloor/" + model]))
+print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios)")
 print()
 for name in sorted(median):
     ms = median[name]
