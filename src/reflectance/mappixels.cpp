@@ -384,7 +384,8 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         const Batch *batch = nullptr;
         uint32_t *pixels = nullptr;
         const uint8_t *axis = nullptr;
-        // Positions, not pixels: the stores cannot change them.
+        // Indices of another type than the pixels', so that the compiler need
+        // not reload them after every pixel store.
         std::ptrdiff_t count = 0;
         std::ptrdiff_t left = 0;   // the first position left to finish()
         std::ptrdiff_t stored = 0; // positions below this one are stored here
@@ -401,7 +402,8 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         // Called for j = 0, 1, ... in order, perhaps a second time from 0.
         void operator()(std::ptrdiff_t j)
         {
-            const uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
+            const uint32_t pixel =
+                colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
             if (pixel != 0 && j < stored) [[likely]]
                 pixels[j * stride] = pixel;
             else if (pixel == 0) {
