@@ -80,20 +80,20 @@ void RenderMapOverFloor(benchmark::State &state, Model model)
     using Clock = std::chrono::steady_clock;
     Form1 &form = loadedForm();
     const MapInputs in = inputsOf(form, model);
+    const auto floorOnce = [&] {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto mapOnce = [&] {
+        const auto start = Clock::now();
+        renderInto(form, in);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     std::vector<double> ratios;
     bool floorFirst = true; // the order alternates, lest the one before warm the caches for the other
     for (auto _ : state) {
-        const auto floorOnce = [&] {
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize(EvaluateMapFloor(in));
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        };
-        const auto mapOnce = [&] {
-            const auto start = Clock::now();
-            renderInto(form, in);
-            benchmark::ClobberMemory();
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        };
         double floor, map;
         if (floorFirst) {
             floor = floorOnce();

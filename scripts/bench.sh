@@ -41,12 +41,13 @@ def median_runs(path):
     return {b["run_name"].replace("/real_time", ""): b
             for b in json.load(open(path))["benchmarks"] if b.get("aggregate_name") == "median"}
 
-def medians(path):
+def medians(runs):
     return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-            for name, b in median_runs(path).items() if "ratio" not in b}
+            for name, b in runs.items() if "ratio" not in b}
 
-median = medians(sys.argv[1])
-paired = {name: b["ratio"] for name, b in median_runs(sys.argv[1]).items() if "ratio" in b}
+program_runs = median_runs(sys.argv[1])
+median = medians(program_runs)
+paired = {name: b["ratio"] for name, b in program_runs.items() if "ratio" in b}
 peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
 print()
 print("%-8s %14s %14s %12s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor", "paired"))
@@ -61,7 +62,7 @@ for name in sorted(median):
     print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
 print("  (RenderMapThreads: the columns spread over every core the process may use)")
 if sys.argv[3]:
-    two = medians(sys.argv[3])
+    two = medians(median_runs(sys.argv[3]))
     print()
     print("two cores: %-8s %12s %12s %9s" % ("model", "1 thread ms", "2 threads ms", "speed-up"))
     for model in ("matte", "glossy", "rocky"):

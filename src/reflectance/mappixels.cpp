@@ -81,15 +81,12 @@ public:
     explicit Evaluator(const MapInputs &in)
         : in_(in), cosG_(M == ModelGlossy ? std::cos(PhaseAngleOf(in.sourceP, in.sourceQ)) : 0.0)
     {
-        for (int y = 0; float(y) <= in.height; ++y) {
+        for (int y = 0; float(y) <= in.height; ++y)
             rows_.push_back(offsetOf(y, in.height, in.mapScale));
-            axisRows_.push_back(rows_.back().axis);
-        }
     }
 
     int rowCount() const { return int(rows_.size()); }
-    // For each row, whether it is an axis.
-    const uint8_t *axisRows() const { return axisRows_.data(); }
+    const Offset *rows() const { return rows_.data(); }
 
     // Evaluates batch.count positions of column x from row batch.y. Returns
     // how many of them, in order, were evaluated before one failed; the
@@ -190,7 +187,6 @@ private:
     const MapInputs &in_;
     const double cosG_;
     std::vector<Offset> rows_;
-    std::vector<uint8_t> axisRows_;
     std::exception_ptr failure_;
 };
 
@@ -379,11 +375,11 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         uint32_t *const column; // its row 0
         const std::ptrdiff_t stride;
         const int storedRows;
-        const uint8_t *const axisRows; // of the whole column
-        // The batch; its pixels and axis rows from its first row on.
+        const Offset *const rows; // of the whole column
+        // The batch; its pixels and rows from its first row on.
         const Batch *batch = nullptr;
         uint32_t *pixels = nullptr;
-        const uint8_t *axis = nullptr;
+        const Offset *batchRows = nullptr;
         // Indices of another type than the pixels', so that the compiler need
         // not reload them after every pixel store.
         std::ptrdiff_t count = 0;
@@ -394,7 +390,7 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         {
             batch = &evaluated;
             pixels = column + std::ptrdiff_t(evaluated.y) * stride;
-            axis = axisRows + evaluated.y;
+            batchRows = rows + evaluated.y;
             count = left = evaluatedCount;
             stored = std::clamp(storedRows - evaluated.y, 0, evaluatedCount);
         }
@@ -403,7 +399,7 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         void operator()(std::ptrdiff_t j)
         {
             const uint32_t pixel =
-                colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
+                colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | batchRows[j].axis);
             if (pixel != 0 && j < stored) [[likely]]
                 pixels[j * stride] = pixel;
             else if (pixel == 0) {
@@ -415,7 +411,8 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
         void finish() const
         {
             for (std::ptrdiff_t j = left; j < count; ++j) {
-                uint32_t pixel = colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | axis[j]);
+                uint32_t pixel =
+                    colours.usualPixel(batch->cosIncidence[j], batch->brightness[j], columnAxis | batchRows[j].axis);
                 if (pixel == 0)
                     pixel = colours.pixel(batch->brightness[j], batch->at[j].centredX, batch->at[j].centredY);
                 if (batch->y + j < storedRows)
@@ -433,7 +430,7 @@ void renderColumn(int x, const MapInputs &in, const PixelTarget &target, const P
 
     Batch batches[2];
     // The batch before the one under way: evaluated, and coloured beside it.
-    Colouring previous{colours, column.axis, pixels, target.stride, storedRows, evaluator.axisRows()};
+    Colouring previous{colours, column.axis, pixels, target.stride, storedRows, evaluator.rows()};
     for (int y = 0, b = 0; y < rowCount; y += BatchSize, b ^= 1) {
         Batch &batch = batches[b];
         batch.y = y;
