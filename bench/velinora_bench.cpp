@@ -1,10 +1,10 @@
 // The map, its arithmetic floor, the pointer probe and the profile, each as
 // the program runs them on a loaded window.
 #include "app/form1.h"
-#include "probe/probe.h"
-#include "profile/profile.h"
+#include "app/probepanel.h"
+#include "app/profilepanel.h"
 #include "reflectance/mappixels.h"
-#include "reflectance/rendercommand.h"
+#include "app/rendercommand.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 
 void renderInto(Form1 &form, const MapInputs &in)
 {
-    RenderMapPixels(in, PixelTargetOf(form.Grafik->image()));
+    RenderMapPixels(in, PixelTarget::of(form.Grafik->image()));
     form.Grafik->imageChanged();
 }
 

@@ -6,9 +6,6 @@ set(VELINORA_HOMEPAGE "https://velinora.org" CACHE STRING "Web home of the progr
 set(VELINORA_ICON_SIZES 16 32 48 64 128 256)
 
 # The hicolor icons, drawn at build time by the program's own map code.
-add_executable(velinora_icontool src/app/icontool.cpp src/app/icon.cpp)
-target_link_libraries(velinora_icontool PRIVATE velinora_maths Qt6::Gui)
-
 set(VELINORA_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 set(VELINORA_ICON_FILES)
 foreach(size IN LISTS VELINORA_ICON_SIZES)

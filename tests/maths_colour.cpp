@@ -1,6 +1,6 @@
 // Colour values: composition with its clamp, system colours, and the raster
 // operations a stroke is mixed with.
-#include "ui/colour.h"
+#include "runtime/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST_P(RasterOperation, MixesStoredPixelWithPen)
 {
     const RasterCase &c = GetParam();
     const uint32_t pen = Colour::rgb(255, 128, 0).argb();
-    const uint32_t shown = applyRasterOp(c.op, argb(c.stored), pen);
+    const uint32_t shown = applyRasterOp(RasterOp(c.op), argb(c.stored), pen);
     EXPECT_EQ(fromArgb(shown), c.shown);
     EXPECT_EQ(shown >> 24, 0xFFu) << "the shown pixel is opaque";
 }
@@ -149,8 +149,8 @@ TEST(RasterOperation, InvertTwiceAndXorTwiceRestore)
 {
     const uint32_t pen = Colour::rgb(255, 128, 0).argb();
     for (const Pixel &p : {Black, White, Grey, Pixel{12, 200, 77}}) {
-        EXPECT_EQ(fromArgb(applyRasterOp(6, applyRasterOp(6, argb(p), pen), pen)), p);
-        EXPECT_EQ(fromArgb(applyRasterOp(7, applyRasterOp(7, argb(p), pen), pen)), p);
+        EXPECT_EQ(fromArgb(applyRasterOp(RasterInvert, applyRasterOp(RasterInvert, argb(p), pen), pen)), p);
+        EXPECT_EQ(fromArgb(applyRasterOp(RasterXorPen, applyRasterOp(RasterXorPen, argb(p), pen), pen)), p);
     }
 }
 

@@ -1,7 +1,7 @@
 // Run-time library: reading and writing numbers by locale, the patterns,
 // half-even rounding and the checked arithmetic with its error numbers.
 #include "separator.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 //   velinora_peer_mapdump matte|glossy|rocky OUT.ppm [--source P Q] [--s S] [--n N] [--degree D]
 #include "app/form1.h"
 #include "reflectance/mappixels.h"
-#include "reflectance/rendercommand.h"
+#include "app/rendercommand.h"
 #include "ui/controls.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     Form1 form;
     form.load();
     QString failure;
-    messages::replace([&](QWidget *, const QString &text, int) { failure = text; });
+    messages::replace([&](QWidget *, const QString &text, MessageStyle) { failure = text; });
     for (int a = 3; a < argc; ++a) {
         const auto option = QByteArray(argv[a]);
         auto next = [&] { return a + 1 < argc ? QString::fromUtf8(argv[++a]) : QString(); };
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     inputs.threads = 1;
     QImage single(image.size(), QImage::Format_RGB32);
     single.fill(Qt::black);
-    RenderMapPixels(inputs, PixelTargetOf(single));
+    RenderMapPixels(inputs, PixelTarget::of(single));
     if (single != image) {
         std::fprintf(stderr, "the map drawn on one thread differs from the command's\n");
         return 1;

@@ -1,7 +1,7 @@
 // Sets the decimal separator for the life of the object.
 #pragma once
 
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 class DecimalSeparator {
 public:

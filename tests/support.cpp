@@ -1,13 +1,13 @@
 #include "support.h"
 
-#include "reflectance/rendercommand.h"
+#include "app/rendercommand.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 MessageRecorder::MessageRecorder()
 {
-    previous_ = messages::replace([this](QWidget *, const QString &text, int style) {
+    previous_ = messages::replace([this](QWidget *, const QString &text, MessageStyle style) {
         messages_.push_back({text, style});
     });
 }

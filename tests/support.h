@@ -4,7 +4,7 @@
 #include "app/form1.h"
 #include "separator.h"
 #include "ui/controls.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <QString>
 #include <memory>
@@ -15,7 +15,7 @@ class MessageRecorder {
 public:
     struct Message {
         QString text;
-        int style;
+        MessageStyle style;
     };
     MessageRecorder();
     ~MessageRecorder();

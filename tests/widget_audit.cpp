@@ -106,9 +106,9 @@ TEST_P(AuditReport, EndsTheRenderWithItsMessage)
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(form.recorder.messages()[0].text, c.message);
-    EXPECT_EQ(form.recorder.messages()[0].style, 16);
+    EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(f.state.ShownModel, shownBefore) << "a failed render recorded its model";
-    EXPECT_EQ(f.mousePointer(), 0) << "the wait pointer stayed";
+    EXPECT_EQ(f.mousePointer(), MousePointer::Default) << "the wait pointer stayed";
     TextField *tinted = c.tinted ? c.tinted(f) : nullptr;
     for (size_t i = 0; i < all.size(); ++i) {
         const Colour expected = all[i] == tinted && backgrounds[i] == colours::White ? colours::Pink : backgrounds[i];

@@ -1,7 +1,7 @@
 // What the desktop and its assistive tools see of the window: the names a
 // screen reader announces, the keyboard's path through the controls, and the
 // program's icon.
-#include "app/icon.h"
+#include "reflectance/icon.h"
 #include "support.h"
 
 #include <QAccessible>

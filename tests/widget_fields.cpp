@@ -3,7 +3,7 @@
 // never shows a message.
 #include "support.h"
 
-#include "reflectance/rendercommand.h"
+#include "app/rendercommand.h"
 
 #include <QTest>
 

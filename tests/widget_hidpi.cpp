@@ -191,7 +191,7 @@ TEST(HiDpiCheck, TellsEnlargedPicturesFromSharpOnes)
 TEST(HiDpiCheck, FindsCaptionsTooBigForTheirBox)
 {
     const QString caption = QStringLiteral("ИЗОЛИНИИ ОСВЕЩЁННОСТИ");
-    const QFont font = fonts::defaultFont();
+    const QFont font = fonts::regular();
     const int r = expectedRatio();
     EXPECT_FALSE(inkOutside(font, QSize(200, 17), Qt::AlignLeft, caption, r));
     EXPECT_TRUE(inkOutside(font, QSize(100, 17), Qt::AlignLeft, caption, r));

@@ -3,8 +3,8 @@
 // what a tick repaints.
 #include "support.h"
 
-#include "probe/marker.h"
-#include "reflectance/rendercommand.h"
+#include "app/probepanel.h"
+#include "app/rendercommand.h"
 
 #include <QPaintEvent>
 #include <QTest>
@@ -174,7 +174,7 @@ TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
         LoadedForm f;
         render(f, "0", "0");
         for (LineControl *line : strokes(*f))
-            line->setRasterOp(13);
+            line->setRasterOp(RasterOp(13));
         f->Label4->setVisible(labelShown);
         Timer1Tick(*f);
         for (LineControl *line : strokes(*f))
@@ -251,7 +251,7 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
             for (const QPoint &p : covered) {
                 const Rgb want = look(op, pixelAt(stored, p.x(), p.y()));
                 expected.setPixel(p, qRgb(want.r, want.g, want.b));
-                EXPECT_EQ(applyRasterOp(op, stored.pixel(p), 0xFFFF8000u) | 0xFF000000u, expected.pixel(p));
+                EXPECT_EQ(applyRasterOp(RasterOp(op), stored.pixel(p), 0xFFFF8000u) | 0xFF000000u, expected.pixel(p));
             }
             const QImage shown = f->Grafik->shownImage();
             EXPECT_EQ(shown, expected);
@@ -274,7 +274,7 @@ TEST(SourceMarker, OnGreyTheLooksAreInverseNothingOrangeAzure)
     EXPECT_EQ(look(7, {0, 0, 0}), (Rgb{255, 128, 0}));
     EXPECT_EQ(look(7, {255, 255, 255}), (Rgb{0, 127, 255}));
     for (const auto &[op, rgb] : std::vector<std::pair<int, Rgb>>{{6, {255, 255, 255}}, {15, {255, 128, 0}}, {7, {255, 128, 0}}, {11, {0, 0, 0}}}) {
-        const uint32_t shown = applyRasterOp(op, 0xFF000000u, 0xFFFF8000u);
+        const uint32_t shown = applyRasterOp(RasterOp(op), 0xFF000000u, 0xFFFF8000u);
         EXPECT_EQ((Rgb{int(shown >> 16 & 0xFF), int(shown >> 8 & 0xFF), int(shown & 0xFF)}), rgb) << "op " << op;
     }
 }

@@ -2,8 +2,8 @@
 // and the bar, for each model, from the first map on.
 #include "support.h"
 
-#include "probe/probe.h"
-#include "reflectance/rendercommand.h"
+#include "app/probepanel.h"
+#include "app/rendercommand.h"
 
 #include <QTest>
 

@@ -3,8 +3,8 @@
 // buttons and their labels, and what a redraw leaves alone.
 #include "support.h"
 
-#include "profile/profile.h"
-#include "reflectance/rendercommand.h"
+#include "app/profilepanel.h"
+#include "app/rendercommand.h"
 
 #include <QApplication>
 #include <QTest>
@@ -102,7 +102,7 @@ std::set<int> inside(std::initializer_list<int> columns)
 TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
 {
     LoadedForm f;
-    redraw(*f, profile::AxisGradient, profile::ModelMatte);
+    redraw(*f, profile::AxisGradient, profile::SectionMatte);
     const QImage &image = f->Picture1->image();
     expectCurve(image, [](int x) { return matteAtGradient((x - 130) / 50.0); }, false);
 
@@ -114,14 +114,14 @@ TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
     EXPECT_EQ(at(image, 0, 94), backgroundColour());
     // The last column, x = W = 260, lies outside the interior; the curve's
     // current point shows that the walk reached it: 261 columns.
-    EXPECT_EQ(f->Picture1->currentPoint().x(), 260.0);
-    EXPECT_NEAR(f->Picture1->currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
+    EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f->Picture1->canvas().currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
 {
     LoadedForm f;
-    redraw(*f, profile::AxisGradient, profile::ModelGlossy);
+    redraw(*f, profile::AxisGradient, profile::SectionGlossy);
     const QImage &image = f->Picture1->image();
     expectCurve(image, [](int x) { return glossyAtCosine(matteAtGradient((x - 130) / 50.0), 0.5, 16); }, false);
 
@@ -132,8 +132,8 @@ TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
         EXPECT_EQ(at(image, x, 0), backgroundColour()) << "column " << x;
     // At the ends phi = 0.5 / sqrt(7.76) = 0.17949, row 118.97.
     EXPECT_EQ(at(image, 0, 119), curveColour());
-    EXPECT_EQ(f->Picture1->currentPoint().x(), 260.0);
-    EXPECT_NEAR(f->Picture1->currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
+    EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f->Picture1->canvas().currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, WindowOpensWithTheGlossySection)
@@ -149,8 +149,8 @@ TEST(ProfileGradientSpace, WindowOpensWithTheGlossySection)
 
 TEST(ProfileAngleSpace, GridTicksAndLongLinesForWidth260)
 {
-    for (int16_t model : {profile::ModelMatte, profile::ModelGlossy}) {
-        SCOPED_TRACE(model == profile::ModelMatte ? "matte" : "glossy");
+    for (int16_t model : {profile::SectionMatte, profile::SectionGlossy}) {
+        SCOPED_TRACE(model == profile::SectionMatte ? "matte" : "glossy");
         LoadedForm f;
         redraw(*f, profile::AxisAngle, model);
         const QImage &image = f->Picture1->image();
@@ -177,8 +177,8 @@ TEST(ProfileAngleSpace, CurvesOverTheAngle)
         std::function<double(int)> phi;
     };
     const std::vector<Case> cases{
-        {"matte: cos a", profile::ModelMatte, [](int x) { return std::cos(angleOfColumn(x)); }},
-        {"glossy: the angle as i", profile::ModelGlossy,
+        {"matte: cos a", profile::SectionMatte, [](int x) { return std::cos(angleOfColumn(x)); }},
+        {"glossy: the angle as i", profile::SectionGlossy,
          [](int x) { return glossyAtCosine(std::cos(angleOfColumn(x)), 0.5, 16); }},
     };
     for (const Case &c : cases) {
@@ -191,7 +191,7 @@ TEST(ProfileAngleSpace, CurvesOverTheAngle)
         // cos(-pi/2) = 1.8e-9 puts column 0 on the bottom edge, outside.
         for (int r = 0; r < 120; ++r)
             EXPECT_NE(at(image, 0, r), curveColour()) << "row " << r;
-        EXPECT_EQ(f->Picture1->currentPoint().x(), 260.0);
+        EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
     }
 }
 
@@ -246,7 +246,7 @@ TEST(ProfileOptions, TheRedrawItselfNeverTouchesTheLabels)
             LoadedForm f;
             for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
                 label->setVisible(shown);
-            redraw(*f, axis, profile::ModelGlossy);
+            redraw(*f, axis, profile::SectionGlossy);
             for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
                 EXPECT_EQ(label->isHidden(), !shown) << label->text().toStdString();
         }

@@ -6,7 +6,7 @@
 // with every failure), VELINORA_ACTIONS=<number> sets its length.
 #include "support.h"
 
-#include "probe/marker.h"
+#include "app/probepanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -643,7 +643,7 @@ private:
                     return false;
             return f.Text1->backColor() == colours::White && f.Text2->backColor() == colours::White;
         }
-        if (shown.size() != 1 || shown[0].style != 16 || f.state.ShownModel != before.shownModel)
+        if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state.ShownModel != before.shownModel)
             return false;
         if (o.anyArithmetic) {
             const QString &text = shown[0].text;
@@ -674,7 +674,7 @@ private:
                 return;
         std::string got = shown.empty() ? "no message" : "";
         for (const auto &m : shown)
-            got += "message " + quoted(m.text) + " (style " + std::to_string(m.style) + ") ";
+            got += "message " + quoted(m.text) + " (style " + std::to_string(int(m.style)) + ") ";
         got += ", ShownModel " + std::to_string(form_.form->state.ShownModel);
         std::string expected;
         for (const Outcome &o : prediction.allowed)

@@ -157,7 +157,7 @@ TEST_P(MapRenderCompletes, WindowAndMap)
 
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, c.model);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     for (TextField *f : renderedFields(*form))
         EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
     for (QWidget *w : readOuts(*form))
@@ -406,13 +406,13 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), utf8(c.message));
-    EXPECT_EQ(form.recorder.messages()[0].style, messages::StyleCritical);
+    EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     const bool pink = c.tintedWhenWhite && background == colours::White;
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
     for (const auto &[f, colour] : others)
         EXPECT_EQ(f->backColor(), colour) << f->objectName().toStdString();
     EXPECT_EQ(form->state.ShownModel, shownBefore);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_TRUE(form->Grafik->image() == mapBefore);
 }
 
@@ -641,7 +641,7 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     EXPECT_EQ(said(form, 0), utf8(Q));
     EXPECT_EQ(form->Text2->backColor(), colours::Pink);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The rocky map neither draws the profile nor uses n.
     form.recorder.clear();
     press(*form, ModelRocky);
@@ -679,7 +679,7 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
         EXPECT_EQ(form->Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
         EXPECT_TRUE(form->Grafik->image() == blank);
         EXPECT_EQ(form->state.ShownModel, 0);
-        EXPECT_EQ(form->mousePointer(), 0);
+        EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     }
 }
 
@@ -758,8 +758,8 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), utf8(c.message));
-    EXPECT_EQ(form.recorder.messages()[0].style, messages::StyleCritical);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_EQ(form->state.ShownModel, 0);
     EXPECT_EQ(form->state.IsoLevel[0], 0.95f);
     EXPECT_EQ(form->state.PeakSharpness, c.sharpness.toFloat());
@@ -804,7 +804,7 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
     EXPECT_EQ(said(form, 0), utf8(OverflowMessage));
     EXPECT_EQ(form->state.ShownModel, ModelRocky);
     EXPECT_EQ(form->Text1->backColor(), colours::Pink);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The new source is in place, the marker stays where the rocky map put it.
     EXPECT_EQ(form->state.SourceP, 0.0);
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);

@@ -3,7 +3,7 @@
 // resident memory stays flat.
 #include "support.h"
 
-#include "probe/marker.h"
+#include "app/probepanel.h"
 
 #include <QApplication>
 #include <QFile>

@@ -366,15 +366,15 @@ TEST(PictureBoxDrawing, SetPixelOutsideTheSurfaceChangesNothing)
             {1e30f, 1e30f}, {-1e30f, 5}, {NaN, 5}, {5, NaN}, {std::numeric_limits<float>::infinity(), 5},
         };
         for (const auto &[x, y] : outside) {
-            EXPECT_NO_THROW(box->pset(x, y, colours::Red));
+            EXPECT_NO_THROW(box->canvas().pset(x, y, colours::Red));
             if (std::isfinite(x) && std::isfinite(y)) {
-                EXPECT_EQ(box->currentPoint(), QPointF(x, y)) << "the point still becomes current";
+                EXPECT_EQ(box->canvas().currentPoint(), QPointF(x, y)) << "the point still becomes current";
             }
         }
         EXPECT_EQ(box->image(), before);
 
         // Just inside the last column and row.
-        box->pset(w - 0.6f, h - 0.6f, colours::Red);
+        box->canvas().pset(w - 0.6f, h - 0.6f, colours::Red);
         EXPECT_EQ(pixelAt(box->image(), int(w) - 1, int(h) - 1), (Rgb{255, 0, 0}));
     }
 }
@@ -384,8 +384,8 @@ protected:
     void SetUp() override
     {
         box = f->Grafik;
-        box->pset(130, 136, Colour::rgb(100, 100, 100));
-        box->pset(140, 136, colours::Black);
+        box->canvas().pset(130, 136, Colour::rgb(100, 100, 100));
+        box->canvas().pset(140, 136, colours::Black);
         background = pixelAt(box->image(), 0, 0);
         stored = box->image().copy();
         f->Line14->setVisible(true); // design end points (128, 136) to (152, 136), invert
@@ -400,7 +400,7 @@ protected:
 TEST_F(LineOverlay, NeverChangesTheStoredImage)
 {
     for (int op : {6, 7, 15, 11, 6}) {
-        f->Line14->setRasterOp(op);
+        f->Line14->setRasterOp(RasterOp(op));
         EXPECT_EQ(box->image(), stored) << "op " << op;
     }
     f->Line14->setVisible(false);
@@ -422,7 +422,7 @@ TEST_F(LineOverlay, ShownImageMixesEachCoveredPixel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("op " + std::to_string(c.op));
-        f->Line14->setRasterOp(c.op);
+        f->Line14->setRasterOp(RasterOp(c.op));
         const QImage shown = box->shownImage();
         EXPECT_EQ(pixelAt(shown, 130, 136), c.onGrey);
         EXPECT_EQ(pixelAt(shown, 140, 136), c.onBlack);
@@ -516,14 +516,14 @@ TEST(LinePixels, FarEndPointOnTheBox)
     // A stroke to a point far outside still draws its part on the box, with no error.
     LoadedForm f;
     const QImage before = f->Grafik->image().copy();
-    EXPECT_NO_THROW(f->Grafik->line(148, 148, 1e30f, 148, colours::Black));
+    EXPECT_NO_THROW(f->Grafik->canvas().line(148, 148, 1e30f, 148, colours::Black));
     EXPECT_EQ(pixelAt(f->Grafik->image(), 148, 148), (Rgb{0, 0, 0}));
     EXPECT_EQ(pixelAt(f->Grafik->image(), 296, 148), (Rgb{0, 0, 0}));
     EXPECT_EQ(pixelAt(f->Grafik->image(), 147, 148), pixelAt(before, 147, 148));
-    EXPECT_EQ(f->Grafik->currentPoint(), QPointF(1e30f, 148));
+    EXPECT_EQ(f->Grafik->canvas().currentPoint(), QPointF(1e30f, 148));
 
     // And back from there to a point on the box.
-    f->Grafik->lineTo(150, 150, colours::Red);
+    f->Grafik->canvas().lineTo(150, 150, colours::Red);
     EXPECT_EQ(pixelAt(f->Grafik->image(), 150, 150), (Rgb{255, 0, 0}));
     EXPECT_EQ(pixelAt(f->Grafik->image(), 296, 150), (Rgb{255, 0, 0}));
 }

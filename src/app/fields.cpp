@@ -1,9 +1,9 @@
 #include "app/fields.h"
 
 #include "app/form1.h"
-#include "profile/profile.h"
+#include "app/profilepanel.h"
 #include "reflectance/reflectance.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <cmath>
 
@@ -107,5 +107,15 @@ void Text7Change(Form1 &form)
             return;
         form.state.MapScale = scale;
     } catch (const rt::RuntimeError &) {
+    }
+}
+
+void ClearFieldTints(Form1 &form)
+{
+    form.Text1->setBackColor(colours::White);
+    form.Text2->setBackColor(colours::White);
+    for (int k = 0; k < 7; ++k) {
+        form.Text4[k]->setBackColor(colours::White);
+        form.Text3[k]->setBackColor(colours::White);
     }
 }

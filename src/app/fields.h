@@ -22,3 +22,6 @@ void Text2Change(Form1 &form);
 void Text5Change(Form1 &form);
 void Text6Change(Form1 &form);
 void Text7Change(Form1 &form);
+
+// Gives the source, level and tolerance fields their white background back.
+void ClearFieldTints(Form1 &form);

@@ -1,12 +1,12 @@
 #include "app/form1.h"
 
 #include "app/fields.h"
-#include "app/icon.h"
+#include "app/probepanel.h"
+#include "app/profilepanel.h"
+#include "app/rendercommand.h"
 #include "probe/marker.h"
-#include "probe/probe.h"
-#include "profile/profile.h"
-#include "reflectance/rendercommand.h"
-#include "ui/runtime.h"
+#include "reflectance/icon.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,7 +59,7 @@ QPixmap scaleCaption(qreal pixelRatio)
     QPainter painter(&pixmap);
     painter.translate(0, 95);
     painter.rotate(-90);
-    QFont regular = fonts::defaultFont();
+    QFont regular = fonts::regular();
     QFont bold = regular;
     bold.setBold(true);
     const QString word = QStringLiteral("масштаб ");
@@ -96,7 +96,7 @@ void nameFieldsByTheirCaptions(Form1 &form)
 Form1::Form1(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Велинора"));
-    setFont(fonts::defaultFont());
+    setFont(fonts::regular());
     resize(802, 485);
     setWindowIcon(reflectanceIcon());
 
@@ -117,9 +117,8 @@ void Form1::buildMapArea()
 {
     Grafik = new PictureBox(this, QRect(24, 24, 297, 297), false, colours::WindowBackground, colours::WindowText);
     Grafik->client()->setCursor(Qt::CrossCursor);
-    const Colour orange = Colour::rgb(255, 128, 0);
     const auto stroke = [&](float x1, float y1, float x2, float y2) {
-        LineControl *line = Grafik->addLine(orange, int(RasterOp::Invert));
+        LineControl *line = Grafik->addLine(probe::MarkerColour, RasterInvert);
         line->setX1(x1);
         line->setY1(y1);
         line->setX2(x2);
@@ -131,16 +130,16 @@ void Form1::buildMapArea()
     Line16 = stroke(160, 128, 160, 112);
     Line17 = stroke(160, 144, 160, 168);
 
-    Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::tahoma11Italic(), Qt::AlignHCenter);
-    Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::tahoma11Italic(), Qt::AlignHCenter);
+    Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::italic11(), Qt::AlignHCenter);
+    Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::italic11(), Qt::AlignHCenter);
 
     const Colour text = colours::WindowText;
-    staticLines_.push_back({"Line8", QLine(336, 173, 320, 173), text, 1});
-    staticLines_.push_back({"Line9", QLine(328, 169, 336, 173), text, 1});
-    staticLines_.push_back({"Line10", QLine(328, 177, 336, 173), text, 1});
-    staticLines_.push_back({"Line11", QLine(173, 24, 173, 8), text, 1});
-    staticLines_.push_back({"Line12", QLine(177, 16, 173, 8), text, 1});
-    staticLines_.push_back({"Line13", QLine(169, 16, 173, 8), text, 1});
+    staticLines_.push_back({QLine(336, 173, 320, 173), text, 1});
+    staticLines_.push_back({QLine(328, 169, 336, 173), text, 1});
+    staticLines_.push_back({QLine(328, 177, 336, 173), text, 1});
+    staticLines_.push_back({QLine(173, 24, 173, 8), text, 1});
+    staticLines_.push_back({QLine(177, 16, 173, 8), text, 1});
+    staticLines_.push_back({QLine(169, 16, 173, 8), text, 1});
 
     Image1 = new QLabel(this);
     Image1->setGeometry(0, 24, 18, 95);
@@ -153,32 +152,32 @@ void Form1::buildMapArea()
 
 void Form1::buildLegend()
 {
-    Label5 = makeLabel(this, QRect(352, 24, 161, 17), QStringLiteral("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::defaultFont());
+    Label5 = makeLabel(this, QRect(352, 24, 161, 17), QStringLiteral("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 24 * k;
         Shape1[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
         const QRect captionBox = k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17);
-        Label1[k] = makeLabel(this, captionBox, BandCaption, fonts::tahoma8());
-        Text4[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::tahoma8(), Qt::AlignHCenter);
-        Label2[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::tahoma8(), Qt::AlignHCenter);
+        Label1[k] = makeLabel(this, captionBox, BandCaption, fonts::regular());
+        Text4[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+        Label2[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
         const int toleranceTop = k == 4 ? y : y - 2;
-        Text3[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::tahoma8(), Qt::AlignHCenter);
+        Text3[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
     }
     Shape2 = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
     Label9 = makeLabel(this, QRect(368, 248, 161, 49),
-                       QStringLiteral("В этой зоне поверхность становится самозатеняющейся"), fonts::tahoma8());
+                       QStringLiteral("В этой зоне поверхность становится самозатеняющейся"), fonts::regular());
 
     const Colour highlight = Colour::system(SystemColour::Highlight3D);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
-    staticLines_.push_back({"Line6", QLine(344, 240, 528, 240), highlight, 2});
-    staticLines_.push_back({"Line7", QLine(526, 238, 344, 238), shadow, 2});
-    staticLines_.push_back({"Line20", QLine(526, 24, 526, 238), shadow, 2});
-    staticLines_.push_back({"Line21", QLine(529, 24, 529, 240), highlight, 2});
+    staticLines_.push_back({QLine(344, 240, 528, 240), highlight, 2});
+    staticLines_.push_back({QLine(526, 238, 344, 238), shadow, 2});
+    staticLines_.push_back({QLine(526, 24, 526, 238), shadow, 2});
+    staticLines_.push_back({QLine(529, 24, 529, 240), highlight, 2});
 }
 
 void Form1::buildReadouts()
 {
-    const QFont font = fonts::defaultFont();
+    const QFont font = fonts::regular();
     Label21 = makeLabel(this, QRect(336, 294, 177, 25), QStringLiteral("Функция отражательной способности"), font,
                         Qt::AlignHCenter, true);
     Label21->setVisible(false);
@@ -186,7 +185,7 @@ void Form1::buildReadouts()
     const std::array<int, 2> sigmaLeft{336, 432};
     const std::array<QString, 2> subscripts{QStringLiteral("x"), QStringLiteral("y")};
     for (int k = 0; k < 2; ++k) {
-        Label14[k] = makeLabel(this, QRect(sigmaLeft[k], 336, 17, 25), QStringLiteral("σ"), fonts::symbol14());
+        Label14[k] = makeLabel(this, QRect(sigmaLeft[k], 336, 17, 25), QStringLiteral("σ"), fonts::sigma14());
         Label14[k]->setVisible(false);
         Label15[k] = makeLabel(this, QRect(sigmaLeft[k] + 14, 350, 5, 13), subscripts[k], font);
         Label15[k]->setWordWrap(false);
@@ -199,14 +198,14 @@ void Form1::buildReadouts()
 
 void Form1::buildSourceLine()
 {
-    const QFont bold = fonts::tahoma10Bold();
+    const QFont bold = fonts::bold10();
     Label6 = makeLabel(this, QRect(24, 328, 297, 17), QStringLiteral("Направление источника определяется "), bold,
                        Qt::AlignHCenter);
     Label3 = makeLabel(this, QRect(60, 344, 145, 17), QStringLiteral("углами ("), bold, Qt::AlignRight);
-    Text1 = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::defaultFont(), Qt::AlignHCenter);
+    Text1 = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
     Label20 = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
     Label4 = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
-    Text2 = makeField(this, QRect(264, 344, 41, 19), QStringLiteral("0"), fonts::defaultFont(), Qt::AlignHCenter);
+    Text2 = makeField(this, QRect(264, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
     Label12 = makeLabel(this, QRect(307, 344, 17, 17), QStringLiteral("°)"), bold);
 }
 
@@ -216,30 +215,30 @@ void Form1::buildModelButtons()
     Command3 = new CommandButton(this, QRect(8, 416, 145, 33), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
     Command2 = new CommandButton(this, QRect(164, 376, 89, 41), QStringLiteral("Глянцевая белая краска"));
     Label7 = makeLabel(this, QRect(160, 424, 209, 17), QStringLiteral("Доля зеркально отражаемого света s ="),
-                       fonts::tahoma8(), Qt::AlignRight);
-    Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::tahoma8());
-    Label8 = makeLabel(this, QRect(208, 440, 161, 17), QStringLiteral("Степень остроты пика n ="), fonts::tahoma8(),
+                       fonts::regular(), Qt::AlignRight);
+    Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
+    Label8 = makeLabel(this, QRect(208, 440, 161, 17), QStringLiteral("Степень остроты пика n ="), fonts::regular(),
                        Qt::AlignRight);
-    Text6 = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::tahoma8());
+    Text6 = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
     Command4 = new CommandButton(this, QRect(416, 376, 97, 81), QStringLiteral("Зеркальная поверхность      ф = 1 при i = e"));
     Command4->setEnabled(false);
 
     const Colour highlight = Colour::system(SystemColour::HighlightText);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
-    staticLines_.push_back({"Line4", QLine(8, 366, 410, 366), highlight, 2});
-    staticLines_.push_back({"Line3", QLine(8, 368, 156, 368), shadow, 2});
-    staticLines_.push_back({"Line5", QLine(410, 368, 160, 368), shadow, 2});
-    staticLines_.push_back({"Line1", QLine(158, 368, 158, 464), highlight, 2});
-    staticLines_.push_back({"Line2", QLine(160, 368, 160, 464), shadow, 2});
-    staticLines_.push_back({"Line18", QLine(408, 368, 408, 464), highlight, 2});
-    staticLines_.push_back({"Line19", QLine(410, 366, 410, 464), shadow, 2});
+    staticLines_.push_back({QLine(8, 366, 410, 366), highlight, 2});
+    staticLines_.push_back({QLine(8, 368, 156, 368), shadow, 2});
+    staticLines_.push_back({QLine(410, 368, 160, 368), shadow, 2});
+    staticLines_.push_back({QLine(158, 368, 158, 464), highlight, 2});
+    staticLines_.push_back({QLine(160, 368, 160, 464), shadow, 2});
+    staticLines_.push_back({QLine(408, 368, 408, 464), highlight, 2});
+    staticLines_.push_back({QLine(410, 366, 410, 464), shadow, 2});
 }
 
 void Form1::buildScaleLine()
 {
-    Label18 = makeLabel(this, QRect(312, 2, 81, 17), QStringLiteral("Масштаб :"), fonts::defaultFont(), Qt::AlignRight);
-    Text7 = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::defaultFont(), Qt::AlignHCenter);
-    Label19 = makeLabel(this, QRect(456, 2, 97, 17), QStringLiteral("точек на градус"), fonts::defaultFont());
+    Label18 = makeLabel(this, QRect(312, 2, 81, 17), QStringLiteral("Масштаб :"), fonts::regular(), Qt::AlignRight);
+    Text7 = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+    Label19 = makeLabel(this, QRect(456, 2, 97, 17), QStringLiteral("точек на градус"), fonts::regular());
 }
 
 void Form1::buildProfilePanel()
@@ -252,7 +251,7 @@ void Form1::buildProfilePanel()
     Option1->setChecked(true);
     Picture1 = new PictureBox(this, QRect(536, 128, 260, 145), true, colours::WindowBackground, colours::WindowText);
 
-    const QFont font = fonts::defaultFont();
+    const QFont font = fonts::regular();
     const auto angle = [&](const QRect &box, const QString &caption, Qt::Alignment alignment, bool opaque) {
         Label *label = makeLabel(this, box, caption, font, alignment, opaque);
         label->setWordWrap(false);
@@ -296,14 +295,14 @@ void Form1::wireEvents()
     connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*this); });
 }
 
-void Form1::setMousePointer(int shape)
+void Form1::setMousePointer(MousePointer shape)
 {
     if (shape == mousePointer_)
         return;
-    if (mousePointer_ == 11)
+    if (mousePointer_ == MousePointer::Hourglass)
         QApplication::restoreOverrideCursor();
     mousePointer_ = shape;
-    if (shape == 11)
+    if (shape == MousePointer::Hourglass)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/formstate.h"
+#include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
 #include <QLine>
@@ -10,6 +11,12 @@
 
 #include <array>
 #include <vector>
+
+// The window's pointer shapes, by their codes.
+enum class MousePointer : int {
+    Default = 0,
+    Hourglass = 11,
+};
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -20,11 +27,12 @@ public:
     // Runs once, before the window is first shown.
     void load();
 
-    // The window's pointer: 11 the wait cursor, 0 the default.
-    int mousePointer() const { return mousePointer_; }
-    void setMousePointer(int shape);
+    // The window's pointer.
+    MousePointer mousePointer() const { return mousePointer_; }
+    void setMousePointer(MousePointer shape);
 
     FormState state;
+    reflectance::MapRenderer mapRenderer;
 
     // Map area
     PictureBox *Grafik;
@@ -69,15 +77,6 @@ public:
 
     Timer *Timer1;
 
-    // Lines drawn on the window itself (arrows and etched separators).
-    struct StaticLine {
-        const char *name;
-        QLine line;
-        Colour colour;
-        int width;
-    };
-    const std::vector<StaticLine> &staticLines() const { return staticLines_; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -92,6 +91,12 @@ private:
     void setTabOrder();
     void wireEvents();
 
+    // Lines drawn on the window itself (arrows and etched separators).
+    struct StaticLine {
+        QLine line;
+        Colour colour;
+        int width;
+    };
     std::vector<StaticLine> staticLines_;
-    int mousePointer_ = 0;
+    MousePointer mousePointer_ = MousePointer::Default;
 };

@@ -2,6 +2,7 @@
 // working values live as locals of each computation.
 #pragma once
 
+#include "profile/profile.h"
 #include "reflectance/reflectance.h"
 
 #include <array>
@@ -14,8 +15,8 @@ struct FormState {
     float SpecularFraction = 0;            // s
     float PeakSharpness = 0;               // n
     int32_t ShownModel = reflectance::ModelNone;
-    int16_t ProfileAxisMode = 0;           // 0 gradient space, 1 angle space
-    int16_t ProfileModel = 0;              // 0 glossy paint, 1 matte
+    int16_t ProfileAxisMode = profile::AxisGradient;
+    int16_t ProfileModel = profile::SectionGlossy;
     float SourceSlopeP = 0;                // tangents of the two source angles
     float SourceSlopeQ = 0;
     double SourceP = 0;                    // source gradient of the map on show (q downward)
@@ -23,10 +24,3 @@ struct FormState {
     double SourceZ = 0;
     double NormalZ = 0;
 };
-
-namespace profile {
-inline constexpr int16_t AxisGradient = 0;
-inline constexpr int16_t AxisAngle = 1;
-inline constexpr int16_t ModelGlossy = 0;
-inline constexpr int16_t ModelMatte = 1;
-} // namespace profile

@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QLocale>

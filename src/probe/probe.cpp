@@ -1,13 +1,11 @@
 #include "probe/probe.h"
 
-#include "app/form1.h"
-#include "reflectance/reflectance.h"
-#include "ui/runtime.h"
-
 #include <algorithm>
 #include <cmath>
 
 using namespace reflectance;
+
+namespace probe {
 
 namespace {
 
@@ -20,50 +18,28 @@ int nearestWithinInt16(double value)
     return int(std::clamp(rt::roundHalfEven(value), -32768.0, 32767.0));
 }
 
-QString degrees(double radians)
-{
-    return QStringLiteral("= ") + rt::formatPattern(radians * 180.0 / Pi, 2) + QStringLiteral("°");
-}
-
 } // namespace
 
-void GrafikMouseMove(Form1 &form, float x, float y)
+QString AngleText(double degrees) { return rt::formatPattern(degrees, 2); }
+
+std::optional<ReadOut> ReadOutAt(const ProbeInputs &in, float x, float y)
 {
-    const FormState &st = form.state;
-    if (st.ShownModel < ModelMatte)
-        return;
-
-    double phi;
-    float pointP, pointQ;
     try {
-        const float centredX = rt::storeFloat(double(x) - double(form.Grafik->pixelWidth()) / 2.0);
-        const float centredY = rt::storeFloat(double(y) - double(form.Grafik->pixelHeight()) / 2.0);
-        pointP = rt::storeFloat(rt::checkedDivide(centredX, st.MapScale));
-        pointQ = rt::storeFloat(rt::checkedDivide(centredY, st.MapScale));
-        const double e = EmissionAngleOf(centredX, centredY, st.MapScale);
-        const double c = CosIncidenceOf(pointP, pointQ, st.SourceP, st.SourceQ, st.NormalZ, st.SourceZ);
-        const double i = IncidenceAngleOf(c);
-        switch (st.ShownModel) {
-        case ModelGlossy:
-            phi = GlossyBrightness(std::cos(i), std::cos(e), std::cos(PhaseAngleOf(st.SourceP, st.SourceQ)),
-                                   st.SpecularFraction, st.PeakSharpness);
-            break;
-        case ModelRocky:
-            phi = RockyBrightness(std::cos(i), std::cos(e));
-            break;
-        default:
-            phi = MatteBrightness(std::cos(i));
-            break;
-        }
+        const MapPosition at = PositionAt(x, y, in.mapWidth, in.mapHeight, in.mapScale);
+        const Shading shading = ShadeAt(in.light, at, in.mapScale, Evaluation::Probe);
+        ReadOut out;
+        out.brightness = shading.brightness;
+        out.barTop = nearestWithinInt16((1.0 - out.brightness) * double(in.barHeight));
+        out.grey = nearestWithinInt16(out.brightness * 255.0);
+        out.sigmaX = std::atan(double(at.pointP) / in.light.normalZ) * 180.0 / Pi;
+        out.sigmaY = -std::atan(double(at.pointQ) / in.light.normalZ) * 180.0 / Pi;
+        out.brightnessCaption = QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(out.brightness, 4);
+        out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
+        out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
+        return out;
     } catch (const rt::RuntimeError &) {
-        // The read-out keeps its last values where the arithmetic has none.
-        return;
+        return std::nullopt;
     }
-
-    form.Label13->setCaption(QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(phi, 4));
-    form.Shape3->setTop(nearestWithinInt16((1.0 - phi) * double(form.Indikator->pixelHeight())));
-    const int grey = nearestWithinInt16(phi * 255.0);
-    form.Shape3->setFillColour(Colour::rgb(grey, grey, grey));
-    form.Label16->setCaption(degrees(std::atan(double(pointP) / st.NormalZ)));
-    form.Label17->setCaption(degrees(-std::atan(double(pointQ) / st.NormalZ)));
 }
+
+} // namespace probe

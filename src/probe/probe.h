@@ -1,6 +1,37 @@
-// The read-out under the pointer.
+// The read-out under the pointer, as a value.
 #pragma once
 
-class Form1;
+#include "reflectance/mappoint.h"
 
-void GrafikMouseMove(Form1 &form, float x, float y);
+#include <QString>
+
+#include <optional>
+
+namespace probe {
+
+struct ProbeInputs {
+    reflectance::Lighting light; // of the map on show, with s and n as they stand
+    float mapWidth = 297;        // the map's size as it reports it
+    float mapHeight = 297;
+    float mapScale = 50;
+    float barHeight = 105; // the bar box's height
+};
+
+struct ReadOut {
+    double brightness = 0;
+    double sigmaX = 0, sigmaY = 0; // slope angles in degrees, sigmaY upward
+    int barTop = 0;                // the bar's top inside its box
+    int grey = 0;                  // the bar's grey level
+    QString brightnessCaption;     // "ф (i,e,g) = 0.9999"
+    QString sigmaXCaption;         // "= -0.57°"
+    QString sigmaYCaption;
+};
+
+// The read-out for pointer position (x, y) on the map; none where the
+// arithmetic fails.
+std::optional<ReadOut> ReadOutAt(const ProbeInputs &inputs, float x, float y);
+
+// An angle in degrees as the read-out shows it, without the degree sign.
+QString AngleText(double degrees);
+
+} // namespace probe

@@ -1,12 +1,32 @@
-// The brightness section in the side panel, for a source in the viewer's
-// direction, over gradient or angle space.
+// The brightness section of the side panel: along the p axis for a source in
+// the viewer's direction, over gradient or angle space.
 #pragma once
 
-class Form1;
+#include "runtime/raster.h"
 
-// Redraws Picture1 from the form state. An arithmetic failure stops the
-// drawing at that column and raises rt::RuntimeError to the caller.
-void ПрорисовкаПрофиля(Form1 &form);
+#include <cstdint>
 
-void Option1Click(Form1 &form);
-void Option2Click(Form1 &form);
+namespace profile {
+
+// What the panel plots against, and which surface's section it shows, by the
+// codes the window keeps.
+inline constexpr int16_t AxisGradient = 0;
+inline constexpr int16_t AxisAngle = 1;
+inline constexpr int16_t SectionGlossy = 0;
+inline constexpr int16_t SectionMatte = 1;
+
+struct ProfileInputs {
+    int16_t axis = AxisGradient;
+    int16_t section = SectionGlossy;
+    float mapScale = 50; // gradient space only
+    float specularFraction = 0.5f;
+    float peakSharpness = 16;
+    float width = 260; // the panel's size as it reports it
+    float height = 145;
+};
+
+// Clears the canvas and draws the section. An arithmetic failure stops the
+// drawing at that column and raises rt::RuntimeError.
+void DrawProfile(const ProfileInputs &inputs, Canvas &canvas);
+
+} // namespace profile

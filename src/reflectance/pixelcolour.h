@@ -2,8 +2,8 @@
 // axes, the self-shadowed zone and its boundary.
 #pragma once
 
-#include "ui/colour.h"
-#include "ui/runtime.h"
+#include "runtime/colour.h"
+#include "runtime/runtime.h"
 
 #include <array>
 #include <cstdint>

@@ -3,14 +3,14 @@
 // throughout; the 32-bit roundings are the callers' (p, q, offsets, s, n, scale).
 #pragma once
 
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace reflectance {
 
-// pi as the program has always taken it, not to full precision.
+// pi to nine digits, as every angle of the program is converted.
 inline constexpr double Pi = 3.14159265;
 // The incidence angle of a point the source does not light; cos of it is 1.7948965e-9.
 inline constexpr double HalfPi = Pi / 2;

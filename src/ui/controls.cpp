@@ -13,92 +13,13 @@
 
 namespace {
 
-// Beyond this many pixels from the origin a line is clipped before it is
-// walked, so that a wild end point cannot make the walk long.
-constexpr double WalkLimit = 1 << 20;
-
-// Cuts the segment to the box; false when nothing of it is inside. A cut end
-// lands on the side it crossed, its other coordinate taken from the line in
-// intercept form based at the end nearer the box, so that a far end cannot
-// wash out the near end's position in rounding (and lines along an axis or at
-// 45 degrees stay exact however far both ends are).
-bool clipToBox(double &x1, double &y1, double &x2, double &y2, double left, double top, double right,
-               double bottom)
-{
-    const double dx = x2 - x1, dy = y2 - y1;
-    const bool firstNearer = std::fabs(x1) + std::fabs(y1) <= std::fabs(x2) + std::fabs(y2);
-    const double xNear = firstNearer ? x1 : x2, yNear = firstNearer ? y1 : y2;
-    const double yPerX = dx != 0.0 ? dy / dx : 0.0;
-    const double xPerY = dy != 0.0 ? dx / dy : 0.0;
-    const double yAtZero = std::fma(-xNear, yPerX, yNear);
-    const double xAtZero = std::fma(-yNear, xPerY, xNear);
-    const auto outside = [&](double x, double y) {
-        return (x < left ? 1 : x > right ? 2 : 0) | (y < top ? 4 : y > bottom ? 8 : 0);
-    };
-    int code1 = outside(x1, y1), code2 = outside(x2, y2);
-    // Each cut puts one end on a side; rounding at a corner may need a few.
-    for (int cut = 0; cut < 8; ++cut) {
-        if ((code1 | code2) == 0)
-            return true;
-        if (code1 & code2)
-            return false;
-        const bool first = code1 != 0;
-        int &code = first ? code1 : code2;
-        double &x = first ? x1 : x2;
-        double &y = first ? y1 : y2;
-        if (code & 3) {
-            x = (code & 1) ? left : right;
-            y = std::fma(x, yPerX, yAtZero);
-        } else {
-            y = (code & 4) ? top : bottom;
-            x = std::fma(y, xPerY, xAtZero);
-        }
-        code = outside(x, y);
-    }
-    return false;
-}
-
-int64_t nearestPixel(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
-
-QColor resolve(Colour colour) { return colour.toQColor(QApplication::palette()); }
+QColor resolve(Colour colour) { return colour.resolved(); }
 
 } // namespace
 
-void forEachLinePixel(double x1, double y1, double x2, double y2, int width, int height,
-                      const std::function<void(int, int)> &f)
-{
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-        return;
-    const auto far = [](double v) { return std::fabs(v) > WalkLimit; };
-    if (far(x1) || far(y1) || far(x2) || far(y2)) {
-        if (!clipToBox(x1, y1, x2, y2, -1.0, -1.0, double(width), double(height)))
-            return;
-    }
-    int64_t x = nearestPixel(x1), y = nearestPixel(y1);
-    const int64_t xEnd = nearestPixel(x2), yEnd = nearestPixel(y2);
-    const int64_t dx = std::llabs(xEnd - x), dy = -std::llabs(yEnd - y);
-    const int64_t sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
-    int64_t error = dx + dy;
-    for (;;) {
-        if (x >= 0 && x < width && y >= 0 && y < height)
-            f(int(x), int(y));
-        if (x == xEnd && y == yEnd)
-            break;
-        const int64_t twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
-}
-
 // ---------------------------------------------------------------- LineControl
 
-LineControl::LineControl(PictureBox *owner, Colour colour, int rasterOp)
+LineControl::LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp)
     : owner_(owner), colour_(colour), rasterOp_(rasterOp)
 {
 }
@@ -106,10 +27,11 @@ LineControl::LineControl(PictureBox *owner, Colour colour, int rasterOp)
 void LineControl::changed(const std::function<void()> &change)
 {
     const bool wasShown = visible_;
-    const QRect before = bounds();
+    const QSize size = owner_->image().size();
+    const QRect before = strokeBounds(stroke(), size);
     change();
     if (wasShown || visible_)
-        owner_->repaintArea(before.united(bounds()));
+        owner_->repaintArea(before.united(strokeBounds(stroke(), size)));
 }
 
 void LineControl::setX1(float v) { changed([&] { x1_ = v; }); }
@@ -117,16 +39,7 @@ void LineControl::setY1(float v) { changed([&] { y1_ = v; }); }
 void LineControl::setX2(float v) { changed([&] { x2_ = v; }); }
 void LineControl::setY2(float v) { changed([&] { y2_ = v; }); }
 void LineControl::setVisible(bool visible) { changed([&] { visible_ = visible; }); }
-void LineControl::setRasterOp(int op) { changed([&] { rasterOp_ = op; }); }
-
-QRect LineControl::bounds() const
-{
-    QRect area;
-    const QImage &image = owner_->image();
-    forEachLinePixel(x1_, y1_, x2_, y2_, image.width(), image.height(),
-                     [&](int x, int y) { area |= QRect(x, y, 1, 1); });
-    return area;
-}
+void LineControl::setRasterOp(RasterOp op) { changed([&] { rasterOp_ = op; }); }
 
 // ---------------------------------------------------------------- PictureBox
 
@@ -156,61 +69,19 @@ private:
 
 PictureBox::PictureBox(QWidget *parent, const QRect &geometry, bool bordered, Colour background,
                        Colour foreground)
-    : QWidget(parent), bordered_(bordered), background_(background), foreground_(foreground)
+    : QWidget(parent), bordered_(bordered),
+      canvas_(geometry.size() - QSize(2, 2) * (bordered ? 1 : 0), background, foreground)
 {
     setGeometry(geometry);
     const int border = bordered ? 1 : 0;
     client_ = new Client(this);
     client_->setGeometry(border, border, geometry.width() - 2 * border, geometry.height() - 2 * border);
-    image_ = QImage(client_->size(), QImage::Format_RGB32);
-    image_.fill(resolve(background_));
-}
-
-void PictureBox::cls()
-{
-    image_.fill(resolve(background_));
-    current_ = QPointF(0, 0);
-    imageChanged();
-}
-
-void PictureBox::pset(float x, float y, Colour colour)
-{
-    // The nearest pixel, floor(v + 0.5), tested in double before any conversion:
-    // a far or NaN coordinate must not reach the integer cast.
-    const double cx = double(x) + 0.5, cy = double(y) + 0.5;
-    if (cx >= 0.0 && cx < image_.width() && cy >= 0.0 && cy < image_.height()) {
-        reinterpret_cast<uint32_t *>(image_.scanLine(int(cy)))[int(cx)] = resolve(colour).rgb();
-        imageChanged();
-    }
-    current_ = QPointF(x, y);
-}
-
-void PictureBox::drawLinePixels(double x1, double y1, double x2, double y2, uint32_t argb)
-{
-    bool drawn = false;
-    forEachLinePixel(x1, y1, x2, y2, image_.width(), image_.height(), [&](int x, int y) {
-        reinterpret_cast<uint32_t *>(image_.scanLine(y))[x] = argb;
-        drawn = true;
-    });
     // Drawing marks the whole interior for repainting: one flag however many
     // segments a plot is made of.
-    if (drawn)
-        imageChanged();
+    canvas_.onChange([this] { imageChanged(); });
 }
 
-void PictureBox::lineTo(float x, float y, Colour colour)
-{
-    drawLinePixels(current_.x(), current_.y(), x, y, resolve(colour).rgb());
-    current_ = QPointF(x, y);
-}
-
-void PictureBox::line(float x1, float y1, float x2, float y2, Colour colour)
-{
-    drawLinePixels(x1, y1, x2, y2, resolve(colour).rgb());
-    current_ = QPointF(x2, y2);
-}
-
-LineControl *PictureBox::addLine(Colour colour, int rasterOp)
+LineControl *PictureBox::addLine(Colour colour, RasterOp rasterOp)
 {
     lines_.push_back(std::make_unique<LineControl>(this, colour, rasterOp));
     return lines_.back().get();
@@ -225,36 +96,24 @@ void PictureBox::repaintArea(const QRect &area)
 void PictureBox::overlay(QImage &target, const QRect &area) const
 {
     for (const auto &line : lines_) {
-        if (!line->isVisible())
-            continue;
-        const uint32_t pen = line->colour().argb();
-        const int op = line->rasterOp();
-        forEachLinePixel(line->x1(), line->y1(), line->x2(), line->y2(), image_.width(), image_.height(),
-                         [&](int x, int y) {
-                             if (!area.contains(x, y))
-                                 return;
-                             auto *pixel = reinterpret_cast<uint32_t *>(target.scanLine(y - area.top())) + (x - area.left());
-                             // Each covered pixel is mixed once from the stored image,
-                             // however many strokes cross it.
-                             const uint32_t stored = reinterpret_cast<const uint32_t *>(image_.constScanLine(y))[x];
-                             *pixel = applyRasterOp(op, stored, pen);
-                         });
+        if (line->isVisible())
+            overlayStroke(line->stroke(), image(), target, area);
     }
 }
 
 QImage PictureBox::shownImage() const
 {
-    QImage shown = image_.copy();
+    QImage shown = image().copy();
     overlay(shown, shown.rect());
     return shown;
 }
 
 void PictureBox::paintClient(QPainter &painter, const QRect &area) const
 {
-    const QRect clipped = area & image_.rect();
+    const QRect clipped = area & image().rect();
     if (clipped.isEmpty())
         return;
-    QImage part = image_.copy(clipped);
+    QImage part = image().copy(clipped);
     overlay(part, clipped);
     painter.drawImage(clipped.topLeft(), part);
 }
@@ -402,9 +261,9 @@ void Timer::setInterval(int milliseconds)
 
 namespace messages {
 namespace {
-void showModal(QWidget *parent, const QString &text, int style)
+void showModal(QWidget *parent, const QString &text, MessageStyle style)
 {
-    const auto icon = style == StyleCritical ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const auto icon = style == MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, QStringLiteral("Велинора"), text, QMessageBox::Ok, parent);
     box.exec();
 }
@@ -415,7 +274,7 @@ Shower &current()
 }
 } // namespace
 
-void show(QWidget *parent, const QString &text, int style) { current()(parent, text, style); }
+void show(QWidget *parent, const QString &text, MessageStyle style) { current()(parent, text, style); }
 
 Shower replace(Shower shower)
 {
@@ -442,9 +301,8 @@ QFont sans(int pixelSize, bool bold = false, bool italic = false)
 
 // Point sizes at 96 dots per inch, so that captions fit their designed boxes
 // whatever the screen's dpi.
-QFont defaultFont() { return sans(11); }
-QFont tahoma8() { return sans(11); }
-QFont tahoma10Bold() { return sans(13, true); }
-QFont tahoma11Italic() { return sans(15, false, true); }
-QFont symbol14() { return sans(19); }
+QFont regular() { return sans(11); }
+QFont bold10() { return sans(13, true); }
+QFont italic11() { return sans(15, false, true); }
+QFont sigma14() { return sans(19); }
 } // namespace fonts

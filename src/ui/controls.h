@@ -3,7 +3,8 @@
 // events synchronously, as the program's handlers expect.
 #pragma once
 
-#include "colour.h"
+#include "runtime/colour.h"
+#include "runtime/raster.h"
 
 #include <QImage>
 #include <QLabel>
@@ -20,18 +21,12 @@
 
 class PictureBox;
 
-// Calls f(x, y) for every pixel of the line from (x1, y1) to (x2, y2), both
-// ends included, that lies inside [0, width) x [0, height). End points are
-// rounded to the nearest pixel; far-away end points are clipped first.
-void forEachLinePixel(double x1, double y1, double x2, double y2, int width, int height,
-                      const std::function<void(int, int)> &f);
-
 // A line drawn over a picture box's stored image without changing it: the
 // screen shows each covered pixel mixed with the line's colour by its raster
 // operation.
 class LineControl {
 public:
-    LineControl(PictureBox *owner, Colour colour, int rasterOp);
+    LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp);
 
     float x1() const { return x1_; }
     float y1() const { return y1_; }
@@ -44,12 +39,11 @@ public:
 
     bool isVisible() const { return visible_; }
     void setVisible(bool visible);
-    int rasterOp() const { return rasterOp_; }
-    void setRasterOp(int op);
-    Colour colour() const { return colour_; }
+    RasterOp rasterOp() const { return rasterOp_; }
+    void setRasterOp(RasterOp op);
 
-    // The box pixels the line covers (empty when nothing of it is on the box).
-    QRect bounds() const;
+    Colour colour() const { return colour_; }
+    Stroke stroke() const { return {x1_, y1_, x2_, y2_, colour_, rasterOp_}; }
 
 private:
     void changed(const std::function<void()> &change);
@@ -58,7 +52,7 @@ private:
     Colour colour_;
     float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     bool visible_ = false;
-    int rasterOp_;
+    RasterOp rasterOp_;
 };
 
 // A picture box: a stored image that it shows and repaints by itself, drawing
@@ -73,32 +67,27 @@ public:
     float pixelWidth() const { return float(width()); }
     float pixelHeight() const { return float(height()); }
 
-    void cls();
-    void pset(float x, float y) { pset(x, y, foreground_); }
-    void pset(float x, float y, Colour colour);
-    void lineTo(float x, float y) { lineTo(x, y, foreground_); }
-    void lineTo(float x, float y, Colour colour);
-    void line(float x1, float y1, float x2, float y2, Colour colour);
-    QPointF currentPoint() const { return current_; }
+    // The stored image (the interior) with its drawing operations; drawing
+    // through it repaints the box.
+    Canvas &canvas() { return canvas_; }
+    void cls() { canvas_.cls(); }
 
-    // The stored image (the interior), for code that fills it by scanline.
-    // Call imageChanged() once done.
-    QImage &image() { return image_; }
-    const QImage &image() const { return image_; }
+    // The stored image, for code that fills it by scanline. Call
+    // imageChanged() once done.
+    QImage &image() { return canvas_.image(); }
+    const QImage &image() const { return canvas_.image(); }
     void imageChanged() { client_->update(); }
 
     // The image as the screen shows it: stored pixels with the line overlays.
     QImage shownImage() const;
 
-    LineControl *addLine(Colour colour, int rasterOp);
-    const std::vector<std::unique_ptr<LineControl>> &lines() const { return lines_; }
+    LineControl *addLine(Colour colour, RasterOp rasterOp);
 
     // Parent for controls placed inside the box (their places are relative to
     // the interior's top left, and they are clipped by the border).
     QWidget *client() const { return client_; }
 
-    Colour background() const { return background_; }
-    Colour foreground() const { return foreground_; }
+    Colour background() const { return canvas_.background(); }
 
     // Box pixels to repaint (interior coordinates).
     void repaintArea(const QRect &area);
@@ -114,14 +103,10 @@ private:
     friend class Client;
     void paintClient(QPainter &painter, const QRect &area) const;
     void overlay(QImage &target, const QRect &area) const;
-    void drawLinePixels(double x1, double y1, double x2, double y2, uint32_t argb);
 
     QWidget *client_;
     bool bordered_;
-    Colour background_;
-    Colour foreground_;
-    QImage image_;
-    QPointF current_;
+    Canvas canvas_;
     std::vector<std::unique_ptr<LineControl>> lines_;
 };
 
@@ -173,7 +158,6 @@ public:
     void setShapeHeight(int height) { resize(width(), height); }
     Colour fillColour() const { return fill_; }
     void setFillColour(Colour colour);
-    Colour borderColour() const { return border_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -216,19 +200,21 @@ private:
 };
 
 // Modal message boxes go through this one seam so that tests can record them.
+enum class MessageStyle : int {
+    Plain = 0,
+    Critical = 16, // the stop icon and an OK button
+};
 namespace messages {
-inline constexpr int StyleCritical = 16;
-using Shower = std::function<void(QWidget *parent, const QString &text, int style)>;
-void show(QWidget *parent, const QString &text, int style);
+using Shower = std::function<void(QWidget *parent, const QString &text, MessageStyle style)>;
+void show(QWidget *parent, const QString &text, MessageStyle style);
 // Replaces the shower; returns the previous one.
 Shower replace(Shower shower);
 } // namespace messages
 
 // Fonts of the window; where a face is missing a sans with Cyrillic stands in.
 namespace fonts {
-QFont defaultFont();  // the window's own font
-QFont tahoma8();      // T8
-QFont tahoma10Bold(); // T10B
-QFont tahoma11Italic(); // T11I
-QFont symbol14();     // S14, for the Greek sigma
+QFont regular();        // the window's own font, 8 points
+QFont bold10();         // the source line
+QFont italic11();       // the axis letters
+QFont sigma14();        // the Greek sigma of the read-out
 } // namespace fonts

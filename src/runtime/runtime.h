@@ -79,7 +79,8 @@ inline int16_t toInt16(double value)
     return static_cast<int16_t>(rounded);
 }
 
-// Checked arithmetic: a result the old run-time would have stopped on raises.
+// Checked arithmetic: a result that is no finite number raises instead of
+// flowing on into later steps.
 [[noreturn]] void raiseNonFinite(double value);
 
 inline double checked(double value)

@@ -1,4 +1,6 @@
-#include "colour.h"
+#include "runtime/colour.h"
+
+#include <QGuiApplication>
 
 QColor Colour::toQColor(const QPalette &palette) const
 {
@@ -20,3 +22,5 @@ QColor Colour::toQColor(const QPalette &palette) const
     }
     return palette.color(QPalette::Text);
 }
+
+QColor Colour::resolved() const { return toQColor(QGuiApplication::palette()); }

@@ -1,4 +1,4 @@
-#include "app/icon.h"
+#include "reflectance/icon.h"
 
 #include "reflectance/mappixels.h"
 
@@ -36,14 +36,14 @@ QImage mapSquare(int side, int edge)
     inputs.sourceQ = SourceQ;
     inputs.levels.fill(2.0f); // no bands
     inputs.tolerances.fill(0.0f);
-    RenderMapPixels(inputs, {reinterpret_cast<uint32_t *>(map.bits()), map.bytesPerLine() / 4, side, side});
+    RenderMapPixels(inputs, PixelTarget::of(map));
 
+    const Lighting light = inputs.lighting();
     std::vector<char> lit(std::size_t(side) * side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const float p = (float(x) - float(side) / 2.0f) / inputs.mapScale;
-            const float q = (float(y) - float(side) / 2.0f) / inputs.mapScale;
-            lit[std::size_t(y) * side + x] = CosIncidenceOf(p, q, SourceP, SourceQ, 1.0, 1.0) > 0.0;
+            const MapPosition at = PositionAt(x, y, inputs.width, inputs.height, inputs.mapScale);
+            lit[std::size_t(y) * side + x] = ShadeAt(light, at, inputs.mapScale, Evaluation::MapPixel).lit();
         }
     const uint32_t boundary = ShadowBoundary.argb();
     for (int y = 0; y < side; ++y) {

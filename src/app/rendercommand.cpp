@@ -1,10 +1,11 @@
-#include "reflectance/rendercommand.h"
+#include "app/rendercommand.h"
 
+#include "app/fields.h"
 #include "app/form1.h"
-#include "probe/marker.h"
-#include "profile/profile.h"
+#include "app/probepanel.h"
+#include "app/profilepanel.h"
 #include "reflectance/mappixels.h"
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <cmath>
 
@@ -17,13 +18,17 @@ const QString CorrectTheValue = QStringLiteral("Исправьте значен�
 // The report in force: which field a failure names and tints.
 struct Report {
     TextField *field = nullptr;
-    QString message;             // empty: "Исправьте значение " and the field's text
+    QString message;               // empty: "Исправьте значение " and the field's text
     bool onlyTypeMismatch = false; // other errors get the general message
 };
 
+// A source field: its own message whatever the error.
 Report sourceReport(TextField *field, const QString &letter) { return {field, CorrectTheValue + letter, false}; }
-Report levelReport(TextField *field) { return {field, QString(), false}; }
-Report toleranceReport(TextField *field) { return {field, QString(), true}; }
+// A level field: its text in the message whatever the error.
+Report fieldReport(TextField *field) { return {field, QString(), false}; }
+// A tolerance field and everything after it: its text for an unreadable
+// number, the general message for any other error.
+Report typeMismatchReport(TextField *field) { return {field, QString(), true}; }
 
 void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error)
 {
@@ -31,32 +36,34 @@ void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error
         messages::show(&form,
                        QStringLiteral(" Ошибка  № ") + QString::number(error.code()) + QStringLiteral("\r\n")
                            + error.description(),
-                       messages::StyleCritical);
+                       MessageStyle::Critical);
         return;
     }
     TextField *field = report.field;
     messages::show(&form, report.message.isEmpty() ? CorrectTheValue + field->text() : report.message,
-                   messages::StyleCritical);
+                   MessageStyle::Critical);
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);
 }
 
-void prepareWindow(Form1 &form, Model model)
-{
-    const bool withProfile = model != ModelRocky;
-    form.Picture1->setVisible(withProfile);
-    form.Option1->setEnabled(withProfile);
-    form.Option2->setEnabled(withProfile);
-    for (Label *label : {form.Label22, form.Label23, form.Label24, form.Label25, form.Label26}) {
-        if (!withProfile)
-            label->setVisible(false);
-        else if (form.state.ProfileAxisMode == profile::AxisAngle)
-            label->setVisible(true);
-    }
-}
-
 // The tangent of an angle in degrees, stored as a 32-bit float.
 float slopeOf(float degrees) { return rt::storeFloat(std::tan(double(degrees) * Pi / 180.0)); }
+
+// Draws the map into Grafik under the wait pointer; what was drawn before a
+// failure stays on show.
+void drawMap(Form1 &form, const MapInputs &inputs)
+{
+    form.setMousePointer(MousePointer::Hourglass);
+    try {
+        form.mapRenderer.render(inputs, PixelTarget::of(form.Grafik->image()));
+    } catch (...) {
+        form.Grafik->imageChanged();
+        form.setMousePointer(MousePointer::Default);
+        throw;
+    }
+    form.Grafik->imageChanged();
+    form.setMousePointer(MousePointer::Default);
+}
 
 } // namespace
 
@@ -77,15 +84,10 @@ MapInputs MapInputsOf(const Form1 &form, Model model)
     return inputs;
 }
 
-PixelTarget PixelTargetOf(QImage &image)
-{
-    return {reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(), image.height()};
-}
-
 void RenderMapCommand(Form1 &form, Model model)
 {
     FormState &st = form.state;
-    prepareWindow(form, model);
+    ShowProfilePanelFor(form, model);
 
     Report report;
     try {
@@ -97,59 +99,37 @@ void RenderMapCommand(Form1 &form, Model model)
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
-            st.ProfileModel = profile::ModelGlossy;
+            st.ProfileModel = profile::SectionGlossy;
             ПрорисовкаПрофиля(form);
         }
 
         for (int k = 0; k < BandCount; ++k) {
-            report = levelReport(form.Text4[k]);
+            report = fieldReport(form.Text4[k]);
             st.IsoLevel[k] = rt::toFloat(form.Text4[k]->text());
-            report = toleranceReport(form.Text3[k]);
+            report = typeMismatchReport(form.Text3[k]);
             st.IsoTolerance[k] = rt::toFloat(form.Text3[k]->text());
         }
 
-        // The tolerance report stays in force to the end; past the last band
-        // it names s and n by their own fields.
+        // The last tolerance's report stays in force to the end; s and n are
+        // named by their own fields under the same rule.
         if (model == ModelMatte) {
-            st.ProfileModel = profile::ModelMatte;
+            st.ProfileModel = profile::SectionMatte;
             ПрорисовкаПрофиля(form);
         } else {
-            report = toleranceReport(form.Text5);
+            report = typeMismatchReport(form.Text5);
             st.SpecularFraction = rt::toFloat(form.Text5->text());
-            report = toleranceReport(form.Text6);
+            report = typeMismatchReport(form.Text6);
             st.PeakSharpness = rt::toFloat(form.Text6->text());
         }
 
         st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
         st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
 
-        const MapInputs inputs = MapInputsOf(form, model);
+        drawMap(form, MapInputsOf(form, model));
 
-        form.setMousePointer(11);
-        const PixelTarget target = PixelTargetOf(form.Grafik->image());
-        try {
-            RenderMapPixels(inputs, target);
-        } catch (...) {
-            // What was drawn before the failure stays on show.
-            form.Grafik->imageChanged();
-            form.setMousePointer(0);
-            throw;
-        }
-        form.Grafik->imageChanged();
-        form.setMousePointer(0);
-
-        form.Text1->setBackColor(colours::White);
-        form.Text2->setBackColor(colours::White);
-        for (int k = 0; k < BandCount; ++k) {
-            form.Text4[k]->setBackColor(colours::White);
-            form.Text3[k]->setBackColor(colours::White);
-        }
-
+        ClearFieldTints(form);
         PlaceSourceMarker(form);
-        for (QWidget *w : std::initializer_list<QWidget *>{form.Label14[0], form.Label14[1], form.Label15[0],
-                                                          form.Label15[1], form.Label21, form.Indikator})
-            w->setVisible(true);
-
+        ShowReadOut(form);
         st.ShownModel = model;
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);

@@ -46,6 +46,8 @@ public:
 
     // What the colour shows as now; system colours resolve through the palette.
     QColor toQColor(const QPalette &palette) const;
+    // The same through the application's palette.
+    QColor resolved() const;
 
     friend constexpr bool operator==(Colour a, Colour b) { return a.value_ == b.value_; }
 
@@ -65,29 +67,3 @@ inline constexpr Colour WindowBackground = Colour::system(SystemColour::WindowBa
 inline constexpr Colour WindowText = Colour::system(SystemColour::WindowText);
 inline constexpr Colour ButtonFace = Colour::system(SystemColour::ButtonFace);
 } // namespace colours
-
-// The two-operand raster operations a line overlay can be drawn with.
-enum class RasterOp : int {
-    Invert = 6,    // 255 - destination
-    XorPen = 7,    // destination XOR pen
-    Nop = 11,      // destination unchanged
-    MergePen = 15, // destination OR pen
-};
-
-// The pixel shown where a stroke of colour pen lies over the stored pixel
-// destination (both 0xAARRGGBB).
-constexpr uint32_t applyRasterOp(int op, uint32_t destination, uint32_t pen)
-{
-    const uint32_t rgb = destination & 0x00FFFFFFu;
-    const uint32_t penRgb = pen & 0x00FFFFFFu;
-    switch (op) {
-    case int(RasterOp::Invert):
-        return 0xFF000000u | (~rgb & 0x00FFFFFFu);
-    case int(RasterOp::XorPen):
-        return 0xFF000000u | (rgb ^ penRgb);
-    case int(RasterOp::MergePen):
-        return 0xFF000000u | (rgb | penRgb);
-    default:
-        return 0xFF000000u | rgb;
-    }
-}

@@ -1,7 +1,7 @@
 // Writes the program's icon as hicolor theme PNGs:
 //   velinora_icontool OUTPUT_DIR NAME SIZE...
 // gives OUTPUT_DIR/SIZExSIZE/apps/NAME.png for each size.
-#include "app/icon.h"
+#include "reflectance/icon.h"
 
 #include <QDir>
 #include <QGuiApplication>

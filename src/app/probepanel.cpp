@@ -1,0 +1,71 @@
+#include "app/probepanel.h"
+
+#include "app/form1.h"
+#include "probe/marker.h"
+#include "probe/probe.h"
+
+namespace {
+
+std::array<LineControl *, 4> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
+
+} // namespace
+
+void PlaceSourceMarker(Form1 &form)
+{
+    form.Timer1->setInterval(probe::BlinkInterval);
+    for (LineControl *line : strokes(form))
+        line->setVisible(true);
+    const FormState &st = form.state;
+    const auto ends = probe::MarkerStrokes(st.SourceSlopeP, st.SourceSlopeQ, st.MapScale, form.Grafik->pixelWidth(),
+                                           form.Grafik->pixelHeight());
+    const auto lines = strokes(form);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lines[k]->setX1(ends[k].x1);
+        lines[k]->setX2(ends[k].x2);
+        lines[k]->setY1(ends[k].y1);
+        lines[k]->setY2(ends[k].y2);
+    }
+}
+
+void Timer1Tick(Form1 &form)
+{
+    // The blink phase is the strokes' raster operation.
+    const auto step = probe::BlinkAfter(form.Line14->rasterOp());
+    if (!step)
+        return;
+    for (LineControl *line : strokes(form))
+        line->setRasterOp(step->next);
+    using Separator = probe::BlinkStep::Separator;
+    if (step->separator != Separator::Keep)
+        form.Label4->setVisible(step->separator == Separator::Show);
+}
+
+void GrafikMouseMove(Form1 &form, float x, float y)
+{
+    const FormState &st = form.state;
+    if (st.ShownModel < reflectance::ModelMatte)
+        return;
+    probe::ProbeInputs inputs;
+    inputs.light = reflectance::Lighting::of(reflectance::Model(st.ShownModel), st.SourceP, st.SourceQ,
+                                             st.SpecularFraction, st.PeakSharpness, st.NormalZ, st.SourceZ);
+    inputs.mapWidth = form.Grafik->pixelWidth();
+    inputs.mapHeight = form.Grafik->pixelHeight();
+    inputs.mapScale = st.MapScale;
+    inputs.barHeight = form.Indikator->pixelHeight();
+    // The read-out keeps its last values where the arithmetic has none.
+    const auto readOut = probe::ReadOutAt(inputs, x, y);
+    if (!readOut)
+        return;
+    form.Label13->setCaption(readOut->brightnessCaption);
+    form.Shape3->setTop(readOut->barTop);
+    form.Shape3->setFillColour(Colour::rgb(readOut->grey, readOut->grey, readOut->grey));
+    form.Label16->setCaption(readOut->sigmaXCaption);
+    form.Label17->setCaption(readOut->sigmaYCaption);
+}
+
+void ShowReadOut(Form1 &form)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{form.Label14[0], form.Label14[1], form.Label15[0],
+                                                      form.Label15[1], form.Label21, form.Indikator})
+        w->setVisible(true);
+}

@@ -1,0 +1,12 @@
+// The command behind the three model buttons.
+#pragma once
+
+#include "reflectance/mappoint.h"
+
+class Form1;
+
+void RenderMapCommand(Form1 &form, reflectance::Model model);
+
+// What the map renderer takes from the window: the map's size and the form
+// state as it stands.
+reflectance::MapInputs MapInputsOf(const Form1 &form, reflectance::Model model);

@@ -1,0 +1,135 @@
+// What the map shows at one position, step by step: pixel offsets, their
+// gradient, cos i, the model's brightness and the colour. Every computation
+// that needs one point asks here; the map renderer does the same for all of
+// them at once and is checked against these functions.
+#pragma once
+
+#include "reflectance/pixelcolour.h"
+#include "reflectance/reflectance.h"
+
+#include <array>
+#include <cmath>
+
+namespace reflectance {
+
+// A position of the map: its offsets from the centre in pixels and the
+// gradient it stands for (q downward), each a float.
+struct MapPosition {
+    float centredX = 0, centredY = 0;
+    float pointP = 0, pointQ = 0;
+};
+
+// Position (x, y) of a surface width x height at mapScale pixels per unit of
+// gradient; raises at the first step that fails.
+inline MapPosition PositionAt(double x, double y, float width, float height, float mapScale)
+{
+    MapPosition at;
+    at.centredX = rt::storeFloat(x - double(width) / 2.0);
+    at.centredY = rt::storeFloat(y - double(height) / 2.0);
+    at.pointP = rt::storeFloat(rt::checkedDivide(at.centredX, mapScale));
+    at.pointQ = rt::storeFloat(rt::checkedDivide(at.centredY, mapScale));
+    return at;
+}
+
+// The light a map is drawn under: the model, the source gradient in the map's
+// frame, the z terms of normal and source, the paint's s and n, and cos g.
+struct Lighting {
+    Model model = ModelMatte;
+    double sourceP = 0, sourceQ = 0;
+    double normalZ = 1, sourceZ = 1;
+    float specularFraction = 0.5f, peakSharpness = 16;
+    double cosPhase = 1;
+
+    static Lighting of(Model model, double sourceP, double sourceQ, float s, float n, double normalZ = 1,
+                       double sourceZ = 1)
+    {
+        return {model, sourceP, sourceQ, normalZ, sourceZ, s, n, std::cos(PhaseAngleOf(sourceP, sourceQ))};
+    }
+};
+
+// Where the brightness is wanted. The map evaluates the model only where the
+// point is lit and hands the matte model cos i itself; the probe evaluates it
+// everywhere and hands every model the cosine of the incidence angle.
+enum class Evaluation { MapPixel, Probe };
+
+// The model's brightness at a point of cos i = c, incidence angle i and
+// emission angle e.
+template <Model M>
+inline double BrightnessOf(const Lighting &light, double c, double i, double e, Evaluation how)
+{
+    if constexpr (M == ModelGlossy)
+        return GlossyBrightness(std::cos(i), std::cos(e), light.cosPhase, light.specularFraction, light.peakSharpness);
+    else if constexpr (M == ModelRocky)
+        return RockyBrightness(std::cos(i), std::cos(e));
+    else
+        return MatteBrightness(how == Evaluation::MapPixel ? c : std::cos(i));
+}
+
+struct Shading {
+    double cosIncidence = 0;
+    double incidence = 0;
+    double emission = 0;   // 0 where it is not needed
+    double brightness = 0; // 0 where the model is not evaluated
+    bool lit() const { return cosIncidence > 0.0; }
+};
+
+// The photometric values of a position under the light, in the order the
+// steps are taken: e (where needed), cos i, i, the brightness.
+inline Shading ShadeAt(const Lighting &light, const MapPosition &at, float mapScale, Evaluation how)
+{
+    Shading s;
+    if (light.model != ModelMatte || how == Evaluation::Probe)
+        s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
+    s.cosIncidence = CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
+    s.incidence = IncidenceAngleOf(s.cosIncidence);
+    if (s.lit() || how == Evaluation::Probe) {
+        switch (light.model) {
+        case ModelGlossy:
+            s.brightness = BrightnessOf<ModelGlossy>(light, s.cosIncidence, s.incidence, s.emission, how);
+            break;
+        case ModelRocky:
+            s.brightness = BrightnessOf<ModelRocky>(light, s.cosIncidence, s.incidence, s.emission, how);
+            break;
+        default:
+            s.brightness = BrightnessOf<ModelMatte>(light, s.cosIncidence, s.incidence, s.emission, how);
+            break;
+        }
+    }
+    return s;
+}
+
+// The colour of a shaded map position: lit, or in self-shadow.
+inline Colour MapColourOf(const Shading &s, const MapPosition &at, const Bands &bands)
+{
+    if (s.lit())
+        return LitColour(s.brightness, rt::storeFloat(s.brightness * 255.0), at.centredX, at.centredY, bands);
+    return ShadowColour(s.cosIncidence, at.centredX, at.centredY);
+}
+
+// Everything a map is drawn from.
+struct MapInputs {
+    Model model = ModelMatte;
+    float width = 297; // the surface's size as it reports it
+    float height = 297;
+    float mapScale = 50;
+    double sourceP = 0; // the source gradient in the map's frame (q downward)
+    double sourceQ = 0;
+    float specularFraction = 0.5f;
+    float peakSharpness = 16;
+    std::array<float, BandCount> levels{};
+    std::array<float, BandCount> tolerances{};
+    int threads = 0; // for the renderer: columns spread over this many threads; 0: one per core
+
+    Lighting lighting() const { return Lighting::of(model, sourceP, sourceQ, specularFraction, peakSharpness); }
+    Bands bands() const { return Bands::from(levels, tolerances); }
+};
+
+// What the map of these inputs shows at pixel (x, y); raises where the map's
+// arithmetic fails there.
+inline Colour MapPixelAt(const MapInputs &in, int x, int y)
+{
+    const MapPosition at = PositionAt(x, y, in.width, in.height, in.mapScale);
+    return MapColourOf(ShadeAt(in.lighting(), at, in.mapScale, Evaluation::MapPixel), at, in.bands());
+}
+
+} // namespace reflectance
