@@ -3,8 +3,8 @@
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
-#include "reflectance/mappixels.h"
 #include "app/rendercommand.h"
+#include "reflectance/mappixels.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 
 void renderInto(Form1 &form, const MapInputs &in)
 {
-    RenderMapPixels(in, PixelTarget::of(form.Grafik->image()));
+    form.mapRenderer.render(in, PixelTarget::of(form.Grafik->image()));
     form.Grafik->imageChanged();
 }
 
