@@ -7,12 +7,12 @@
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev python3-numpy libx11-dev xvfb xauth time
+. scripts/common.sh
+install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" --target velinora velinora_bench velinora_startprobe
+configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
+  -- velinora velinora_bench velinora_startprobe
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
