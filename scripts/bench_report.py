@@ -7,8 +7,11 @@ on two cores when that run was made.
 import json, sys
 
 def median_runs(path):
-    return {b["run_name"].replace("/real_time", ""): b
-            for b in json.load(open(path))["benchmarks"] if b.get("aggregate_name") == "median"}
+    benchmarks = json.load(open(path))["benchmarks"]
+    # One repetition makes no aggregates: its single run is the median.
+    runs = ([b for b in benchmarks if b.get("aggregate_name") == "median"]
+            or [b for b in benchmarks if b["run_type"] == "iteration"])
+    return {b["run_name"].replace("/real_time", ""): b for b in runs}
 
 def medians(runs):
     return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
