@@ -14,7 +14,7 @@
 // numbers the conversions own; no finite result comes from non-finite input
 // and no non-finite result is returned at all; what is written reads back to
 // the written value at the writer's precision.
-#include "ui/runtime.h"
+#include "runtime/runtime.h"
 
 #include <QLocale>
 #include <QRegularExpression>
