@@ -1,13 +1,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer for every target of the
 # build: -DVELINORA_SANITIZE=ON. Any finding stops the program at once.
 option(VELINORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/flags.cmake)
 
 if(VELINORA_SANITIZE)
-  set(VELINORA_SANITIZE_FLAGS
-    -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
-    -fno-sanitize-recover=all
-    -fno-omit-frame-pointer)
-
   # Directory options would miss the targets made before this file is read,
   # so the flags go onto every compiled target once the whole tree is known.
   function(velinora_sanitize_targets directory)

@@ -7,12 +7,12 @@
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev python3-numpy libx11-dev xvfb xauth time
+. scripts/common.sh
+install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" --target velinora velinora_bench velinora_startprobe
+configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
+  -- velinora velinora_bench velinora_startprobe
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -34,40 +34,6 @@ if [ "$(nproc)" -ge 2 ]; then
   taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter='RenderMap(Threads)?/'"
 fi
 
-/usr/bin/python3 - "$out/program.json" "$out/peer.txt" "$two_cores" <<'PY'
-import json, sys
-
-def median_runs(path):
-    return {b["run_name"].replace("/real_time", ""): b
-            for b in json.load(open(path))["benchmarks"] if b.get("aggregate_name") == "median"}
-
-def medians(runs):
-    return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-            for name, b in runs.items() if "ratio" not in b}
-
-program_runs = median_runs(sys.argv[1])
-median = medians(program_runs)
-paired = {name: b["ratio"] for name, b in program_runs.items() if "ratio" in b}
-peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
-print()
-print("%-8s %14s %14s %12s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor", "paired"))
-for model in ("matte", "glossy", "rocky"):
-    program, floor = median["RenderMap/" + model], median["RenderFloor/" + model]
-    print("%-8s %14.3f %14.3f %11.1fx %13.2fx %7.2fx" % (model, program, peer[model], peer[model] / program,
-                                                         program / floor, paired["RenderMapOverFloor/" + model]))
-print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios)")
-print()
-for name in sorted(median):
-    ms = median[name]
-    print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
-print("  (RenderMapThreads: the columns spread over every core the process may use)")
-if sys.argv[3]:
-    two = medians(median_runs(sys.argv[3]))
-    print()
-    print("two cores: %-8s %12s %12s %9s" % ("model", "1 thread ms", "2 threads ms", "speed-up"))
-    for model in ("matte", "glossy", "rocky"):
-        one, both = two["RenderMap/" + model], two["RenderMapThreads/" + model]
-        print("           %-8s %12.3f %12.3f %8.2fx" % (model, one, both, one / both))
-PY
+/usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores"
 echo
 scripts/startup.sh "$dir"

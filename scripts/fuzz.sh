@@ -5,8 +5,8 @@
 #   scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
-install_missing "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev
+. scripts/common.sh
+install_missing "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 seconds=${1:-60}
 if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 60 ]; then
@@ -14,8 +14,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 60 ]
   exit 2
 fi
 
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-fuzz
+configure_and_build build-fuzz -S fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # New inputs go to a working corpus; the seeds in the repository stay as they are.
 mkdir -p build-fuzz/corpus

@@ -2,10 +2,9 @@
 # Installs what is missing, builds a Release build in build/ and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 install_missing "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_TESTS=OFF
-cmake --build build --target velinora
+configure_and_build build -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_TESTS=OFF -- velinora
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "There is no display here, so Velinora starts on a virtual X server (xvfb-run) where it cannot be seen."
   install_missing xvfb xauth

@@ -5,10 +5,9 @@
 # platform under Xvfb. Any finding, a leak at exit included, fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELINORA_BUILD_TESTS=ON -DVELINORA_SANITIZE=ON
-cmake --build build-asan
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELINORA_BUILD_TESTS=ON -DVELINORA_SANITIZE=ON
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

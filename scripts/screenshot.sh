@@ -3,16 +3,20 @@
 # window positions (xdotool), and saves a screenshot of the screen.
 #   scripts/screenshot.sh build/velinora out.png [x,y ...]
 set -eu
+scripts=$(cd "$(dirname "$0")" && pwd)
+. "$scripts/common.sh"
+install_missing "${SCREENSHOT_PACKAGES[@]}"
 program=$1; out=$2; shift 2
 clicks="$*"
 xvfb-run -a -s "-screen 0 900x600x24" bash -c '
-  program=$0; out=$1; clicks=$2
+  program=$0; out=$1; clicks=$2; wait_window=$3
   QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
-  for _ in $(seq 1 100); do
-    xwininfo -root -tree 2>/dev/null | grep -q "\"Велинора\"" && break
-    sleep 0.1
-  done
+  if ! "$wait_window" "Велинора" 10 "$pid"; then
+    kill "$pid" 2>/dev/null
+    echo "no window captioned Велинора appeared" >&2
+    exit 1
+  fi
   sleep 0.5
   win=$(xdotool search --name "^Велинора$" | head -1)
   xdotool windowmove "$win" 0 0; sleep 0.3
@@ -21,4 +25,4 @@ xvfb-run -a -s "-screen 0 900x600x24" bash -c '
   done
   import -window root "$out"
   kill "$pid"
-' "$program" "$out" "$clicks"
+' "$program" "$out" "$clicks" "$scripts/wait-window.sh"

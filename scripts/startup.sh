@@ -6,6 +6,8 @@
 #   scripts/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
+install_missing "${STARTUP_PACKAGES[@]}"
 dir=${1:-build-bench}
 runs=${2:-7}
 for tool in "$dir/velinora" "$dir/bench/velinora_startprobe"; do
@@ -20,16 +22,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       /usr/bin/time -v -o "$out/time.$i" "$dir/velinora" >"$out/probe.$i" 2>/dev/null
   done
 ' "$dir" "$runs" "$out"
-/usr/bin/python3 - "$out" "$runs" <<'PY'
-import re, statistics, sys
-out, runs = sys.argv[1], int(sys.argv[2])
-frames, rss = [], []
-for i in range(1, runs + 1):
-    probe = open("%s/probe.%d" % (out, i)).read()
-    frames.append(float(re.search(r"first frame: ([0-9.]+) ms", probe).group(1)))
-    report = open("%s/time.%d" % (out, i)).read()
-    rss.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1)))
-print("start-up on xcb under Xvfb, %d runs" % runs)
-print("  first painted frame: median %.1f ms (runs: %s)" % (statistics.median(frames), ", ".join("%.0f" % f for f in frames)))
-print("  peak resident memory: max %.1f MiB (runs: %s)" % (max(rss) / 1024, ", ".join("%.1f" % (r / 1024) for r in rss)))
-PY
+/usr/bin/python3 scripts/startup_report.py "$out" "$runs"

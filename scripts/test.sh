@@ -2,8 +2,7 @@
 # Installs what the tests need, builds everything in build/ and runs the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_TESTS=ON
-cmake --build build
+configure_and_build build -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_TESTS=ON
 ctest --test-dir build --output-on-failure

@@ -3,6 +3,7 @@
 # window, captioned "Велинора", to appear.
 set -u
 program=$1
+wait_window=$(cd "$(dirname "$0")/../scripts" && pwd)/wait-window.sh
 if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
   echo "xvfb-run and xwininfo are needed" >&2
   exit 1
@@ -10,19 +11,15 @@ fi
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   QT_QPA_PLATFORM=xcb "$0" &
   pid=$!
-  for _ in $(seq 1 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"Велинора\""; then
-      kill "$pid"; wait "$pid" 2>/dev/null
-      echo "window appeared"
-      exit 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "the program ended before its window appeared" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  "$1" "Велинора" 10 "$pid"
+  case $? in
+    0) kill "$pid"; wait "$pid" 2>/dev/null
+       echo "window appeared"
+       exit 0 ;;
+    2) echo "the program ended before its window appeared" >&2
+       exit 1 ;;
+  esac
   kill "$pid"
   echo "no window captioned Велинора within 10 s" >&2
   exit 1
-' "$program"
+' "$program" "$wait_window"

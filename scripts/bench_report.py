@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""The benchmark report: per model the program's median, the peer's best, their
+ratio and the program's ratio to its floor, then every median, then the map
+on two cores when that run was made.
+  bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON]
+"""
+import json, sys
+
+def median_runs(path):
+    benchmarks = json.load(open(path))["benchmarks"]
+    # One repetition makes no aggregates: its single run is the median.
+    runs = ([b for b in benchmarks if b.get("aggregate_name") == "median"]
+            or [b for b in benchmarks if b["run_type"] == "iteration"])
+    return {b["run_name"].replace("/real_time", ""): b for b in runs}
+
+def medians(runs):
+    return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
+            for name, b in runs.items() if "ratio" not in b}
+
+program_runs = median_runs(sys.argv[1])
+median = medians(program_runs)
+paired = {name: b["ratio"] for name, b in program_runs.items() if "ratio" in b}
+peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
+print()
+print("%-8s %14s %14s %12s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor", "paired"))
+for model in ("matte", "glossy", "rocky"):
+    program, floor = median["RenderMap/" + model], median["RenderFloor/" + model]
+    print("%-8s %14.3f %14.3f %11.1fx %13.2fx %7.2fx" % (model, program, peer[model], peer[model] / program,
+                                                         program / floor, paired["RenderMapOverFloor/" + model]))
+print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios)")
+print()
+for name in sorted(median):
+    ms = median[name]
+    print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
+print("  (RenderMapThreads: the columns spread over every core the process may use)")
+if sys.argv[3]:
+    two = medians(median_runs(sys.argv[3]))
+    print()
+    print("two cores: %-8s %12s %12s %9s" % ("model", "1 thread ms", "2 threads ms", "speed-up"))
+    for model in ("matte", "glossy", "rocky"):
+        one, both = two["RenderMap/" + model], two["RenderMapThreads/" + model]
+        print("           %-8s %12.3f %12.3f %8.2fx" % (model, one, both, one / both))

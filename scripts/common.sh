@@ -1,0 +1,61 @@
+# Sourced by every script: the Debian packages each task needs, installing the
+# missing ones, and configuring and building a CMake tree with Ninja.
+
+# What building and running the program needs.
+BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev qt6-qpa-plugins
+                fonts-liberation2 fonts-dejavu-core)
+# A virtual X server and the tool that lists its windows.
+X_PACKAGES=(xvfb xauth x11-utils)
+# What the tests add: GoogleTest, the X server, the validators of desktop
+# entries and AppStream metadata, and numpy for the peer that the map is
+# checked against.
+TEST_PACKAGES=(googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy)
+# The benchmarks, the numpy peer and the start-up measurement.
+BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)
+STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)
+# libFuzzer comes with clang.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# Clicking into the window and grabbing the screen.
+SCREENSHOT_PACKAGES=("${X_PACKAGES[@]}" xdotool imagemagick)
+
+# Installs the Debian packages named in "$@" that are not installed yet.
+install_missing() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures DIR with Ninja and builds the targets after "--", or everything.
+# The source tree is the current directory unless the options give -S.
+# --quiet keeps the configure step's progress off the output.
+#   configure_and_build [--quiet] DIR [cmake options...] [-- targets...]
+configure_and_build() {
+  local quiet=no
+  if [ "${1:-}" = --quiet ]; then quiet=yes; shift; fi
+  local dir=$1; shift
+  local source=. options=() targets=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --) shift; targets=("$@"); break ;;
+      -S) source=$2; shift 2 ;;
+      *) options+=("$1"); shift ;;
+    esac
+  done
+  if [ "$quiet" = yes ]; then
+    cmake -S "$source" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+  else
+    cmake -S "$source" -B "$dir" -G Ninja "${options[@]}"
+  fi
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --target "${targets[@]}"
+  else
+    cmake --build "$dir"
+  fi
+}
