@@ -4,24 +4,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <exception>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace reflectance {
 
 namespace {
 
-// One column or one row of the map: its offset, its gradient and whether it
-// is an axis, the values PositionAt gives. usable is false where PositionAt
-// would raise; the walk then asks PositionAt itself, which does.
-struct Line {
-    float centred = 0, gradient = 0;
-    bool usable = false, axis = false;
-};
-
-Line lineAt(int i, float size, float mapScale)
+MapLine lineAt(int i, float size, float mapScale)
 {
-    Line line;
+    MapLine line;
     line.centred = float(double(i) - double(size) / 2.0);
     // A zero scale is left to PositionAt: no division by zero here.
     line.gradient = mapScale != 0.0f ? float(double(line.centred) / double(mapScale)) : 0.0f;
@@ -29,6 +27,10 @@ Line lineAt(int i, float size, float mapScale)
     line.axis = onAxis(line.centred, line.centred);
     return line;
 }
+
+int threadsFor(const MapInputs &in) { return in.threads > 0 ? in.threads : QThread::idealThreadCount(); }
+
+bool needsEmission(Model model) { return model != ModelMatte; }
 
 // The map's colour rules as pixels, with a short way for the common pixel:
 // lit, off the axes, and of a grey level that no brightness in a band rounds
@@ -49,173 +51,221 @@ public:
         }
     }
 
-    uint32_t pixel(const MapPosition &at, double cosIncidence, double brightness, bool axis) const
+    uint32_t pixel(float centredX, float centredY, double cosIncidence, double brightness, bool axis) const
     {
-        if (cosIncidence > 0.0 && !axis) {
+        if (!(cosIncidence > 0.0))
+            return ShadowColour(cosIncidence, axis).argb();
+        if (!axis) {
             const float level = float(brightness * 255.0);
-            if (level >= 0.0f && level < 255.5f) [[likely]] {
-                if (const uint32_t grey = plainGrey_[int(rt::roundHalfEven(level))])
+            if ((level >= 0.0f) & (level < 255.5f)) [[likely]] {
+                if (const uint32_t grey = plainGrey_[nearest(level)])
                     return grey;
             }
         }
+        return byTheRules(centredX, centredY, cosIncidence, brightness);
+    }
+
+private:
+    // Half to even, as rt::roundHalfEven; level lies within 0 .. 255.5.
+    static int nearest(float level)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtss_si32(_mm_set_ss(level));
+#else
+        return int(rt::roundHalfEven(level));
+#endif
+    }
+
+    [[gnu::noinline]] uint32_t byTheRules(float centredX, float centredY, double cosIncidence, double brightness) const
+    {
+        MapPosition at;
+        at.centredX = centredX;
+        at.centredY = centredY;
         Shading shading;
         shading.cosIncidence = cosIncidence;
         shading.brightness = brightness;
         return MapColourOf(shading, at, bands_).argb();
     }
 
-private:
     Bands bands_;
     uint32_t plainGrey_[256]; // 0 where a band may be near
 };
 
-// What a render keeps for all its columns.
+// What a render keeps for all its positions.
 struct Walk {
     const MapInputs &in;
+    const MapGeometry &geometry;
     Lighting light;
+    double sourceLength; // of the source vector, z = 1
     Colouring colours;
-    std::vector<Line> rows;
-    int columns = 0;
 
-    explicit Walk(const MapInputs &inputs) : in(inputs), light(inputs.lighting()), colours(inputs.bands())
+    Walk(const MapInputs &inputs, const MapGeometry &built)
+        : in(inputs), geometry(built), light(inputs.lighting()), sourceLength(NormOf(light.sourceP, light.sourceQ, 1.0)),
+          colours(inputs.bands())
     {
-        for (int y = 0; float(y) <= in.height; ++y)
-            rows.push_back(lineAt(y, in.height, in.mapScale));
-        while (float(columns) <= in.width)
-            ++columns;
     }
+    int columns() const { return int(geometry.columns.size()); }
+    int rows() const { return int(geometry.rows.size()); }
 };
 
-// A few positions of one column.
-inline constexpr int BatchSize = 16;
-struct Batch {
-    MapPosition at[BatchSize];
-    double cosIncidence[BatchSize];
-    double brightness[BatchSize]; // 0 in self-shadow
-};
-
-// Shades rows y0 .. y0 + count - 1 of column x as ShadeAt does, each step for
-// all of them before the next so that their divisions and roots overlap.
-// Raises where any of them fails.
+// The brightness at a position of cos i = c, as ShadeAt gives it, from the
+// reused cos e; 0 in self-shadow.
 template <Model M>
-void shade(const Walk &w, int x, const Line &column, int y0, int count, Batch &b)
+double brightnessAt(const Walk &w, double c, double cosE)
 {
-    for (int j = 0; j < count; ++j) {
-        const Line &row = w.rows[std::size_t(y0 + j)];
-        b.at[j] = column.usable && row.usable
-                      ? MapPosition{column.centred, row.centred, column.gradient, row.gradient}
-                      : PositionAt(x, y0 + j, w.in.width, w.in.height, w.in.mapScale);
-    }
-    double e[BatchSize] = {}, i[BatchSize];
-    if constexpr (M != ModelMatte) {
-        for (int j = 0; j < count; ++j)
-            e[j] = EmissionAngleOf(b.at[j].centredX, b.at[j].centredY, w.in.mapScale);
-    }
-    // The map's normal and source both have z = 1.
-    for (int j = 0; j < count; ++j)
-        b.cosIncidence[j] = CosIncidenceOf(b.at[j].pointP, b.at[j].pointQ, w.light.sourceP, w.light.sourceQ, 1.0, 1.0);
-    for (int j = 0; j < count; ++j)
-        i[j] = IncidenceAngleOf(b.cosIncidence[j]);
-    for (int j = 0; j < count; ++j) {
-        const double c = b.cosIncidence[j];
-        b.brightness[j] = c > 0.0 ? BrightnessOf<M>(w.light, c, i[j], e[j], Evaluation::MapPixel) : 0.0;
+    if constexpr (M == ModelMatte) {
+        // The matte map does not use i: it is taken only where taking it fails.
+        if (IncidenceAngleMayFail(c)) [[unlikely]]
+            IncidenceAngleOf(c);
+        return c > 0.0 ? MatteBrightness(c) : 0.0;
+    } else {
+        const double i = IncidenceAngleOf(c);
+        return c > 0.0 ? BrightnessOf<M>(w.light, c, i, cosE, Evaluation::MapPixel) : 0.0;
     }
 }
 
-// Draws column x from the top. Raises at the first position that fails, with
-// every position above it stored.
+inline constexpr int BatchSize = 16;
+
+// Draws rows yBegin .. yEnd - 1 of column x, a few at a time: cos i for all of
+// them first, so that the divisions overlap, then one after the other the
+// brightness, the colour and the store. At a failure it raises with every
+// earlier position stored and failedRow on the failing one.
 template <Model M>
-void drawColumn(const Walk &w, const PixelTarget &target, int x)
+void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int yEnd, int &failedRow)
 {
-    const Line column = lineAt(x, w.in.width, w.in.mapScale);
-    const int rows = int(w.rows.size());
+    const MapLine &column = w.geometry.columns[std::size_t(x)];
+    const MapLine *const rows = w.geometry.rows.data();
+    const std::size_t first = std::size_t(x) * std::size_t(w.rows());
+    const double *const normalLength = w.geometry.normalLength.data() + first;
+    const double *const cosE = needsEmission(M) ? w.geometry.cosEmission.data() + first : nullptr;
     // The last column and row lie off the surface: walked, not stored.
     uint32_t *const top = x < target.width ? target.bits + x : nullptr;
     const int storedRows = top ? target.height : 0;
-    Batch b;
-    for (int y0 = 0; y0 < rows; y0 += BatchSize) {
-        const int count = std::min(BatchSize, rows - y0);
-        try {
-            shade<M>(w, x, column, y0, count, b);
-        } catch (const rt::RuntimeError &) {
-            // Again one position after the other, to fail where the walk in
-            // order fails.
-            for (int y = y0; y < y0 + count; ++y) {
-                const uint32_t pixel = MapPixelAt(w.in, x, y).argb();
-                if (y < storedRows)
-                    top[std::ptrdiff_t(y) * target.stride] = pixel;
+    const std::ptrdiff_t stride = target.stride;
+
+    double c[BatchSize];
+    for (int y0 = yBegin; y0 < yEnd; y0 += BatchSize) {
+        const int count = std::min(BatchSize, yEnd - y0);
+        const int stored = std::clamp(storedRows - y0, 0, count);
+        uint32_t *const pixels = top ? top + std::ptrdiff_t(y0) * stride : nullptr;
+        // One position after the other by the one-point rule, to fail where
+        // the walk in order fails; what is stored already is stored again.
+        const auto exactly = [&] {
+            for (int j = 0; j < count; ++j) {
+                failedRow = y0 + j;
+                const uint32_t pixel = MapPixelAt(w.in, x, y0 + j).argb();
+                if (j < stored)
+                    pixels[j * stride] = pixel;
             }
+        };
+        bool usable = column.usable;
+        for (int j = 0; j < count; ++j)
+            usable &= rows[y0 + j].usable;
+        if (!usable) [[unlikely]] {
+            exactly();
             continue;
         }
-        for (int j = 0; j < count; ++j) {
-            const int y = y0 + j;
-            const bool axis = column.axis || w.rows[std::size_t(y)].axis;
-            const uint32_t pixel = w.colours.pixel(b.at[j], b.cosIncidence[j], b.brightness[j], axis);
-            if (y < storedRows)
-                top[std::ptrdiff_t(y) * target.stride] = pixel;
+        try {
+            // The map's normal and source both have z = 1.
+            for (int j = 0; j < count; ++j)
+                c[j] = CosIncidenceWithNorms(column.gradient, rows[y0 + j].gradient, w.light.sourceP, w.light.sourceQ,
+                                             1.0, 1.0, normalLength[y0 + j], w.sourceLength);
+            for (int j = 0; j < count; ++j) {
+                const MapLine &row = rows[y0 + j];
+                const double brightness = brightnessAt<M>(w, c[j], cosE ? cosE[y0 + j] : 1.0);
+                const uint32_t pixel = w.colours.pixel(column.centred, row.centred, c[j], brightness, column.axis | row.axis);
+                if (j < stored)
+                    pixels[j * stride] = pixel;
+            }
+        } catch (const rt::RuntimeError &) {
+            exactly();
         }
     }
 }
 
-// The columns spread over threads a few at a time. Each column's former
-// pixels are kept before it is drawn: where a column fails, the columns right
-// of it get them back, so that the map shows what the walk in column order
-// leaves, and the failure of the leftmost failing column is raised.
+// The positions spread over threads in tiles of whole cache lines of a band
+// of rows. Each tile's former pixels are kept before it is drawn: where a
+// position fails, every later position in column order gets them back, so
+// that the map shows what the walk in column order leaves, and the failure of
+// the first failing position is raised.
 template <Model M>
-void drawColumns(const Walk &w, const PixelTarget &target, int threads, std::vector<uint32_t> &former)
+void drawOnThreads(const Walk &w, const PixelTarget &target, int threads, std::vector<uint32_t> &former)
 {
-    const int columns = w.columns;
+    const int columns = w.columns(), rows = w.rows();
+    int failedRow = 0;
     if (threads <= 1) {
         for (int x = 0; x < columns; ++x)
-            drawColumn<M>(w, target, x);
+            drawColumn<M>(w, target, x, 0, rows, failedRow);
         return;
     }
-    const int keptColumns = std::max(std::min(columns, target.width), 0);
-    const int keptRows = std::max(target.height, 0);
-    former.resize(std::size_t(keptColumns) * std::size_t(keptRows));
-    const auto keep = [&](int x) {
-        for (int y = 0; y < keptRows; ++y)
-            former[std::size_t(x) * keptRows + y] = target.bits[std::ptrdiff_t(y) * target.stride + x];
+
+    constexpr int TileColumns = 16, Bands = 4;
+    const int tileColumns = (columns + TileColumns - 1) / TileColumns;
+    const int bandRows = (rows + Bands - 1) / Bands;
+    const int tiles = tileColumns * Bands;
+    struct Tile {
+        int x0, x1, y0, y1;
     };
-    const auto restore = [&](int x) {
-        for (int y = 0; y < keptRows; ++y)
-            target.bits[std::ptrdiff_t(y) * target.stride + x] = former[std::size_t(x) * keptRows + y];
+    const auto tileAt = [&](int t) {
+        const int cx = t / Bands, band = t % Bands;
+        return Tile{cx * TileColumns, std::min(columns, (cx + 1) * TileColumns), band * bandRows,
+                    std::min(rows, (band + 1) * bandRows)};
+    };
+    const auto order = [&](int x, int y) { return int64_t(x) * rows + y; };
+
+    const int keptColumns = std::clamp(target.width, 0, columns);
+    const int keptRows = std::clamp(target.height, 0, rows);
+    former.resize(std::size_t(keptColumns) * std::size_t(keptRows));
+    const auto copyTile = [&](const Tile &tile, bool back, int64_t after) {
+        for (int y = tile.y0; y < std::min(tile.y1, keptRows); ++y) {
+            uint32_t *const line = target.bits + std::ptrdiff_t(y) * target.stride;
+            uint32_t *const kept = former.data() + std::size_t(y) * keptColumns;
+            for (int x = tile.x0; x < std::min(tile.x1, keptColumns); ++x) {
+                if (!back)
+                    kept[x] = line[x];
+                else if (order(x, y) > after)
+                    line[x] = kept[x];
+            }
+        }
     };
 
-    // Whole cache lines of every row to each thread, a few chunks per thread.
-    const int chunkColumns = std::max(16, columns / (threads * 8) / 16 * 16);
-    const int chunks = (columns + chunkColumns - 1) / chunkColumns;
-    std::vector<char> drawn(std::size_t(columns), 0);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(columns));
-    std::atomic<int> firstFailure{columns};
+    std::vector<char> drawn(std::size_t(tiles), 0);
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(tiles));
+    std::vector<int64_t> failedAt(std::size_t(tiles), INT64_MAX);
+    std::atomic<int64_t> firstFailure{INT64_MAX};
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int end = std::min(columns, (chunk + 1) * chunkColumns);
-        // Columns right of a failure will not be shown.
-        for (int x = chunk * chunkColumns; x < end && x < firstFailure.load(std::memory_order_relaxed); ++x) {
-            if (x < keptColumns)
-                keep(x);
-            drawn[std::size_t(x)] = 1;
+    for (int t = 0; t < tiles; ++t) {
+        const Tile tile = tileAt(t);
+        // Nothing of a tile after a failure will be shown.
+        if (order(tile.x0, tile.y0) > firstFailure.load(std::memory_order_relaxed))
+            continue;
+        copyTile(tile, false, 0);
+        drawn[std::size_t(t)] = 1;
+        for (int x = tile.x0; x < tile.x1; ++x) {
+            int row = tile.y0;
             try {
-                drawColumn<M>(w, target, x);
+                drawColumn<M>(w, target, x, tile.y0, tile.y1, row);
             } catch (...) {
-                failures[std::size_t(x)] = std::current_exception();
-                for (int seen = firstFailure.load(); x < seen && !firstFailure.compare_exchange_weak(seen, x);) {
+                const int64_t at = order(x, row);
+                failures[std::size_t(t)] = std::current_exception();
+                failedAt[std::size_t(t)] = at;
+                for (int64_t seen = firstFailure.load(); at < seen && !firstFailure.compare_exchange_weak(seen, at);) {
                 }
                 break;
             }
         }
     }
 
-    const int failed = firstFailure.load();
-    if (failed == columns)
+    const int64_t failed = firstFailure.load();
+    if (failed == INT64_MAX)
         return;
-    for (int x = failed + 1; x < keptColumns; ++x) {
-        if (drawn[std::size_t(x)])
-            restore(x);
+    for (int t = 0; t < tiles; ++t) {
+        if (drawn[std::size_t(t)])
+            copyTile(tileAt(t), true, failed);
     }
-    std::rethrow_exception(failures[std::size_t(failed)]);
+    const auto first = std::find(failedAt.begin(), failedAt.end(), failed);
+    std::rethrow_exception(failures[std::size_t(first - failedAt.begin())]);
 }
 
 template <typename F>
@@ -233,34 +283,71 @@ decltype(auto) forModel(Model model, F &&f)
 
 } // namespace
 
+bool MapGeometry::fits(const MapInputs &in, bool emission) const
+{
+    return built && std::bit_cast<uint32_t>(width) == std::bit_cast<uint32_t>(in.width)
+           && std::bit_cast<uint32_t>(height) == std::bit_cast<uint32_t>(in.height)
+           && std::bit_cast<uint32_t>(mapScale) == std::bit_cast<uint32_t>(in.mapScale) && (withEmission || !emission);
+}
+
+void MapGeometry::build(const MapInputs &in, bool emission, int threads)
+{
+    width = in.width;
+    height = in.height;
+    mapScale = in.mapScale;
+    withEmission = emission;
+    columns.clear();
+    rows.clear();
+    for (int x = 0; float(x) <= in.width; ++x)
+        columns.push_back(lineAt(x, in.width, in.mapScale));
+    for (int y = 0; float(y) <= in.height; ++y)
+        rows.push_back(lineAt(y, in.height, in.mapScale));
+    const int columnCount = int(columns.size()), rowCount = int(rows.size());
+    normalLength.assign(std::size_t(columnCount) * std::size_t(rowCount), 0.0);
+    cosEmission.assign(emission ? normalLength.size() : 0, 0.0);
+
+    // Positions whose line is not usable are drawn by the one-point rule and
+    // need nothing here.
+#pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
+    for (int x = 0; x < columnCount; ++x) {
+        const MapLine &column = columns[std::size_t(x)];
+        for (int y = 0; y < rowCount; ++y) {
+            const MapLine &row = rows[std::size_t(y)];
+            if (!column.usable || !row.usable)
+                continue;
+            const std::size_t at = std::size_t(x) * rowCount + y;
+            normalLength[at] = NormOf(column.gradient, row.gradient, 1.0);
+            if (emission)
+                cosEmission[at] = std::cos(EmissionAngleOf(column.centred, row.centred, in.mapScale));
+        }
+    }
+    built = true;
+}
+
 void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
 {
-    const Walk walk(inputs);
-    const int threads = inputs.threads > 0 ? inputs.threads : QThread::idealThreadCount();
-    forModel(inputs.model, [&](auto model) { drawColumns<model()>(walk, target, threads, former_); });
+    const int threads = threadsFor(inputs);
+    const bool emission = needsEmission(inputs.model);
+    if (!geometry_.fits(inputs, emission))
+        geometry_.build(inputs, emission, threads);
+    const Walk walk(inputs, geometry_);
+    forModel(inputs.model, [&](auto model) { drawOnThreads<model()>(walk, target, threads, former_); });
 }
 
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target) { MapRenderer().render(inputs, target); }
 
 double EvaluateMapFloor(const MapInputs &inputs)
 {
-    const Walk walk(inputs);
-    return forModel(inputs.model, [&](auto model) {
-        constexpr Model M = model();
-        const int rows = int(walk.rows.size());
-        Batch b;
-        double sum = 0.0;
-        for (int x = 0; x < walk.columns; ++x) {
-            const Line column = lineAt(x, inputs.width, inputs.mapScale);
-            for (int y0 = 0; y0 < rows; y0 += BatchSize) {
-                const int count = std::min(BatchSize, rows - y0);
-                shade<M>(walk, x, column, y0, count, b);
-                for (int j = 0; j < count; ++j)
-                    sum += b.cosIncidence[j] + b.brightness[j];
-            }
+    const Lighting light = inputs.lighting();
+    double sum = 0.0;
+    for (int x = 0; float(x) <= inputs.width; ++x) {
+        for (int y = 0; float(y) <= inputs.height; ++y) {
+            const MapPosition at = PositionAt(x, y, inputs.width, inputs.height, inputs.mapScale);
+            const Shading shading = ShadeAt(light, at, inputs.mapScale, Evaluation::MapPixel);
+            sum += shading.cosIncidence + shading.brightness;
         }
-        return sum;
-    });
+    }
+    return sum;
 }
 
 } // namespace reflectance

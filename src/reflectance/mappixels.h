@@ -25,6 +25,32 @@ struct PixelTarget {
     }
 };
 
+// One column or one row of a map: its offset from the centre, its gradient
+// and whether it is an axis, the values PositionAt gives. usable is false
+// where PositionAt would raise.
+struct MapLine {
+    float centred = 0, gradient = 0;
+    bool usable = false, axis = false;
+};
+
+// What the positions of a map stand for apart from the light, in the bits
+// that PositionAt, NormOf and EmissionAngleOf give them: it depends only on
+// the map's size and scale, so it is built once and reused by every render
+// under another light.
+struct MapGeometry {
+    float width = 0, height = 0, mapScale = 0; // what it was built for
+    bool withEmission = false;
+    bool built = false;
+    std::vector<MapLine> columns, rows;
+    // Column by column, rows.size() positions each: the normal's length
+    // sqrt(p^2 + q^2 + 1), and cos e where the model needs it.
+    std::vector<double> normalLength;
+    std::vector<double> cosEmission;
+
+    bool fits(const MapInputs &in, bool emission) const;
+    void build(const MapInputs &in, bool emission, int threads);
+};
+
 // Draws maps, keeping what one render can hand to the next.
 class MapRenderer {
 public:
@@ -34,15 +60,19 @@ public:
     // already written and every later one as it was, however many threads draw.
     void render(const MapInputs &inputs, const PixelTarget &target);
 
+    const MapGeometry &geometry() const { return geometry_; }
+
 private:
-    std::vector<uint32_t> former_; // the pixels of the columns under way, kept for a failure
+    MapGeometry geometry_;
+    std::vector<uint32_t> former_; // the pixels under way, kept for a failure
 };
 
 // One render with a renderer of its own.
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target);
 
-// The same walk with the reflectance functions alone, no colour and no store;
-// gives a checksum so that nothing is optimised away. For measuring.
+// The reflectance functions for every position as MapPixelAt evaluates them,
+// nothing reused, no colour and no store; gives a checksum so that nothing is
+// optimised away. For measuring.
 double EvaluateMapFloor(const MapInputs &inputs);
 
 } // namespace reflectance

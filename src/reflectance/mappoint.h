@@ -52,15 +52,15 @@ struct Lighting {
 // everywhere and hands every model the cosine of the incidence angle.
 enum class Evaluation { MapPixel, Probe };
 
-// The model's brightness at a point of cos i = c, incidence angle i and
-// emission angle e.
+// The model's brightness at a point of cos i = c, incidence angle i and the
+// cosine of its emission angle.
 template <Model M>
-inline double BrightnessOf(const Lighting &light, double c, double i, double e, Evaluation how)
+inline double BrightnessOf(const Lighting &light, double c, double i, double cosE, Evaluation how)
 {
     if constexpr (M == ModelGlossy)
-        return GlossyBrightness(std::cos(i), std::cos(e), light.cosPhase, light.specularFraction, light.peakSharpness);
+        return GlossyBrightness(std::cos(i), cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
     else if constexpr (M == ModelRocky)
-        return RockyBrightness(std::cos(i), std::cos(e));
+        return RockyBrightness(std::cos(i), cosE);
     else
         return MatteBrightness(how == Evaluation::MapPixel ? c : std::cos(i));
 }
@@ -85,13 +85,13 @@ inline Shading ShadeAt(const Lighting &light, const MapPosition &at, float mapSc
     if (s.lit() || how == Evaluation::Probe) {
         switch (light.model) {
         case ModelGlossy:
-            s.brightness = BrightnessOf<ModelGlossy>(light, s.cosIncidence, s.incidence, s.emission, how);
+            s.brightness = BrightnessOf<ModelGlossy>(light, s.cosIncidence, s.incidence, std::cos(s.emission), how);
             break;
         case ModelRocky:
-            s.brightness = BrightnessOf<ModelRocky>(light, s.cosIncidence, s.incidence, s.emission, how);
+            s.brightness = BrightnessOf<ModelRocky>(light, s.cosIncidence, s.incidence, std::cos(s.emission), how);
             break;
         default:
-            s.brightness = BrightnessOf<ModelMatte>(light, s.cosIncidence, s.incidence, s.emission, how);
+            s.brightness = BrightnessOf<ModelMatte>(light, s.cosIncidence, s.incidence, 1.0, how);
             break;
         }
     }

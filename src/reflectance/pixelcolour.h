@@ -72,14 +72,17 @@ inline Colour LitColour(double brightness, float grayLevel, float centredX, floa
     return greyComponents(g, g, g);
 }
 
-// A self-shadowed pixel (cos i <= 0).
-inline Colour ShadowColour(double cosIncidence, float centredX, float centredY)
+// A self-shadowed pixel (cos i <= 0), on an axis or not.
+inline Colour ShadowColour(double cosIncidence, bool axis)
 {
     if (cosIncidence > -0.002)
         return ShadowBoundary;
-    if (onAxis(centredX, centredY))
-        return ShadowAxis;
-    return ShadowZone;
+    return axis ? ShadowAxis : ShadowZone;
+}
+
+inline Colour ShadowColour(double cosIncidence, float centredX, float centredY)
+{
+    return ShadowColour(cosIncidence, onAxis(centredX, centredY));
 }
 
 } // namespace reflectance

@@ -17,14 +17,29 @@ inline constexpr double HalfPi = Pi / 2;
 
 enum Model : int32_t { ModelNone = 0, ModelMatte = 1, ModelGlossy = 2, ModelRocky = 3 };
 
-// cos i between the normal (-p, -q, zn) and the source direction (-ps, -qs, zs).
-inline double CosIncidenceOf(float p, float q, double ps, double qs, double zn, double zs)
+// The length of the vector (p, q, z), summed in this order.
+inline double NormOf(double p, double q, double z) { return std::sqrt((p * p + q * q) + z * z); }
+
+// cos i from its numerator's terms and the two lengths NormOf gives for the
+// normal and the source; the same bits as CosIncidenceOf.
+inline double CosIncidenceWithNorms(float p, float q, double ps, double qs, double zn, double zs, double normalLength,
+                                    double sourceLength)
 {
     const double pd = p, qd = q;
     const double numerator = (pd * ps + qd * qs) + zs * zn;
-    const double denominator = std::sqrt((pd * pd + qd * qd) + zn * zn) * std::sqrt((ps * ps + qs * qs) + zs * zs);
-    return numerator / denominator;
+    return numerator / (normalLength * sourceLength);
 }
+
+// cos i between the normal (-p, -q, zn) and the source direction (-ps, -qs, zs).
+inline double CosIncidenceOf(float p, float q, double ps, double qs, double zn, double zs)
+{
+    return CosIncidenceWithNorms(p, q, ps, qs, zn, zs, NormOf(p, q, zn), NormOf(ps, qs, zs));
+}
+
+// Whether IncidenceAngleOf(c) can fail: only where sqrt(1 - c^2) / c leaves
+// the double range, for a c > 0 far below any that a map meets. A caller that
+// does not use i may take it only then.
+inline bool IncidenceAngleMayFail(double c) { return c > 0.0 && c < 0x1p-1000; }
 
 // i from cos i; a point in self-shadow (c <= 0) gets half of pi.
 inline double IncidenceAngleOf(double c)

@@ -1,0 +1,141 @@
+// The map renderer against the one-point rule it must agree with everywhere,
+// and the reuse of what a render hands to the next.
+#include "reflectance/mappixels.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace reflectance;
+
+namespace {
+
+MapInputs inputs(Model model, double sourceP, double sourceQ, float scale = 50.014137f, float s = 0.5f, float n = 16)
+{
+    MapInputs in;
+    in.model = model;
+    in.mapScale = scale;
+    in.sourceP = sourceP;
+    in.sourceQ = sourceQ;
+    in.specularFraction = s;
+    in.peakSharpness = n;
+    for (int k = 0; k < BandCount; ++k) {
+        in.levels[k] = float(0.9 - k * 0.1);
+        in.tolerances[k] = 0.005f;
+    }
+    return in;
+}
+
+// One column and one row wider than the map, so that the last ones walked
+// (x = W, y = H) would show if they were stored.
+QImage rendered(MapRenderer &renderer, const MapInputs &in)
+{
+    QImage image(298, 298, QImage::Format_RGB32);
+    image.fill(0xFF123456u);
+    renderer.render(in, PixelTarget::of(image));
+    return image;
+}
+
+QImage onePointAtATime(const MapInputs &in)
+{
+    QImage image(298, 298, QImage::Format_RGB32);
+    image.fill(0xFF123456u);
+    for (int x = 0; x < 298; ++x)
+        for (int y = 0; y < 298; ++y)
+            image.setPixel(x, y, MapPixelAt(in, x, y).argb());
+    return image;
+}
+
+// The first pixel where two images differ, for the failure message.
+std::string firstDifference(const QImage &a, const QImage &b)
+{
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                std::ostringstream at;
+                at << "(" << x << ", " << y << "): " << std::hex << a.pixel(x, y) << " vs " << b.pixel(x, y);
+                return at.str();
+            }
+    return "none";
+}
+
+struct Scene {
+    std::string name;
+    MapInputs in;
+};
+
+std::vector<Scene> scenes()
+{
+    std::vector<Scene> all;
+    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        const std::string m = model == ModelMatte ? "matte" : model == ModelGlossy ? "glossy" : "rocky";
+        all.push_back({m + " overhead", inputs(model, 0, 0)});
+        all.push_back({m + " at 30 and 20 degrees", inputs(model, 0.57735026, -0.36397022)});
+        all.push_back({m + " near the horizon", inputs(model, 5.67128182, 1.0)});
+        all.push_back({m + " at a small scale", inputs(model, -0.839099646, -1.73205078, 5)});
+        all.push_back({m + " at a negative scale", inputs(model, 0.57735026, -0.36397022, -57.28996f)});
+    }
+    all.push_back({"glossy with a share above one", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 1.5f)});
+    all.push_back({"glossy with a flat peak", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 0.5f, 0)});
+    return all;
+}
+
+TEST(MapRenderer, EveryPixelIsTheOnePointRule)
+{
+    for (const Scene &scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const QImage expected = onePointAtATime(scene.in);
+        for (int threads : {1, 2, 0}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            MapInputs in = scene.in;
+            in.threads = threads;
+            MapRenderer renderer;
+            const QImage image = rendered(renderer, in);
+            EXPECT_TRUE(image == expected) << firstDifference(image, expected);
+        }
+    }
+}
+
+// What a renderer keeps from one render to the next depends on the size and
+// scale alone: a render after any change equals one by a fresh renderer.
+TEST(MapRenderer, ReuseGivesTheSamePixelsAsAFreshRender)
+{
+    const std::vector<MapInputs> sequence{
+        inputs(ModelMatte, 0.57735026, -0.36397022),
+        inputs(ModelGlossy, 0.57735026, -0.36397022),                // now with cos e
+        inputs(ModelRocky, -0.2, 0.3),                               // another source, same geometry
+        inputs(ModelRocky, -0.2, 0.3, 57.28996f),                    // another scale
+        inputs(ModelMatte, 0.1, 0.1, 57.28996f),                     // back to a model without cos e
+        inputs(ModelGlossy, 0.1, 0.1, 50.014137f, 0.25f, 4),         // and back to the first scale
+        inputs(ModelGlossy, 0.1, 0.1, std::nextafter(50.014137f, 60.0f)), // one float further
+    };
+    for (int threads : {1, 0}) {
+        MapRenderer kept;
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i) + ", threads " + std::to_string(threads));
+            MapInputs in = sequence[i];
+            in.threads = threads;
+            MapRenderer fresh;
+            const QImage image = rendered(kept, in), expected = rendered(fresh, in);
+            EXPECT_TRUE(image == expected) << firstDifference(image, expected);
+        }
+    }
+}
+
+TEST(MapRenderer, AnotherSizeRebuildsTheGeometry)
+{
+    MapRenderer kept;
+    MapInputs in = inputs(ModelGlossy, 0.3, 0.2);
+    rendered(kept, in);
+    in.width = 101;
+    in.height = 64;
+    MapRenderer fresh;
+    const QImage image = rendered(kept, in), expected = rendered(fresh, in);
+    EXPECT_TRUE(image == expected) << firstDifference(image, expected);
+    EXPECT_EQ(kept.geometry().columns.size(), 102u);
+    EXPECT_EQ(kept.geometry().rows.size(), 65u);
+}
+
+} // namespace
