@@ -19,4 +19,5 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev qt6-qpa
 # What the tests add: GoogleTest, a virtual X server with its tools, the
 # validators of desktop entries and AppStream metadata, and numpy for the peer
 # that the map is checked against.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils desktop-file-utils appstream python3-numpy)
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils desktop-file-utils appstream python3-numpy
+               man-db lintian)
