@@ -2,7 +2,6 @@
 include(GNUInstallDirs)
 
 set(VELINORA_APP_ID org.velinora.Velinora)
-set(VELINORA_HOMEPAGE "https://velinora.org" CACHE STRING "Web home of the program; the screenshot lies there")
 set(VELINORA_ICON_SIZES 16 32 48 64 128 256)
 
 # The hicolor icons, drawn at build time by the program's own map code.
@@ -23,13 +22,29 @@ add_custom_command(
   VERBATIM)
 add_custom_target(velinora_icons ALL DEPENDS ${VELINORA_ICON_FILES})
 
-# packaging/changelog records the releases; its top entry must be this version.
+# packaging/changelog records the releases; its top entry must be this
+# version, and its date is the release date in the AppStream metadata.
 file(STRINGS packaging/changelog VELINORA_CHANGELOG_LINES)
 list(GET VELINORA_CHANGELOG_LINES 0 VELINORA_CHANGELOG_HEAD)
 if(NOT VELINORA_CHANGELOG_HEAD MATCHES "^velinora \\(([^)]+)\\) ")
   message(FATAL_ERROR "packaging/changelog: no entry at the top")
 elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "packaging/changelog begins with ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
+endif()
+set(VELINORA_MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+foreach(line IN LISTS VELINORA_CHANGELOG_LINES)
+  if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    list(FIND VELINORA_MONTHS ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 101")
+    math(EXPR day "${CMAKE_MATCH_1} + 100")
+    string(SUBSTRING ${month} 1 2 month)
+    string(SUBSTRING ${day} 1 2 day)
+    set(VELINORA_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+    break()
+  endif()
+endforeach()
+if(NOT VELINORA_RELEASE_DATE)
+  message(FATAL_ERROR "packaging/changelog: the top entry has no date line")
 endif()
 
 configure_file(data/${VELINORA_APP_ID}.metainfo.xml.in ${CMAKE_CURRENT_BINARY_DIR}/${VELINORA_APP_ID}.metainfo.xml
@@ -83,7 +98,6 @@ set(CPACK_PACKAGE_DESCRIPTION "Velinora draws the reflectance map of a matte, a 
 surface in gradient space for a light source the user places, with isolines of\n\
 brightness, the self-shadowed zone, a pointer read-out and a brightness\n\
 profile. The interface is in Russian.")
-set(CPACK_PACKAGE_HOMEPAGE_URL ${VELINORA_HOMEPAGE})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

@@ -41,14 +41,21 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 LC_ALL=C grep -q $'^Comment=.*[\xd0\xd1][\x80-\xbf]' "$desktop" || fail "the Comment is not Russian"
 
 metainfo=$root/usr/share/metainfo/$APP_ID.metainfo.xml
-out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || { echo "$out"; fail "appstreamcli validate"; }
+out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || { echo "$out"; fail "appstreamcli validate"; }
 echo "$out"
+# The component ID is the desktop entry's name, capital V included, as the
+# program announces it; appstream notes the capital only pedantically.
+notes=$(grep -E '^[EWIP]: ' <<<"$out" | grep -vxF "P: $APP_ID:3: cid-contains-uppercase-letter $APP_ID" || true)
+[ -z "$notes" ] || fail "appstreamcli validate --pedantic complains: $notes"
 grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metadata names another component"
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch the installed desktop entry"
-grep -Eq '<image>https?://[^<]+\.png</image>' "$metainfo" || fail "the metadata has no screenshot"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metadata names no licence"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"/>" "$metainfo" ||
+  fail "the metadata has no release $version"
 grep -q '<description>' "$metainfo" || fail "the metadata has no description"
 grep -q '@[A-Z_]*@' "$metainfo" && fail "the metadata keeps an unfilled placeholder"
+grep -q 'https\?://' "$metainfo" && fail "the metadata points to a web site"
 
 doc=$root/usr/share/doc/velinora
 man_page=$root/usr/share/man/man1/velinora.1.gz
