@@ -9,7 +9,8 @@ X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop
 # entries and AppStream metadata, and numpy for the peer that the map is
 # checked against.
-TEST_PACKAGES=(googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy)
+TEST_PACKAGES=(googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
+               man-db lintian)
 # The benchmarks, the numpy peer and the start-up measurement.
 BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)

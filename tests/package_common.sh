@@ -1,5 +1,5 @@
 # Shared by the package tests: what an installed Velinora consists of.
-APP_ID=org.velinora.Velinora
+APP_ID=org.velinora.velinora
 ICON_SIZES=(16 32 48 64 128 256)
 
 # The files below an install prefix, one a line, sorted.
@@ -9,6 +9,9 @@ expected_files() {
     echo "$prefix/bin/velinora"
     echo "$prefix/share/applications/$APP_ID.desktop"
     echo "$prefix/share/metainfo/$APP_ID.metainfo.xml"
+    echo "$prefix/share/man/man1/velinora.1.gz"
+    echo "$prefix/share/doc/velinora/copyright"
+    echo "$prefix/share/doc/velinora/changelog.gz"
     for s in "${ICON_SIZES[@]}"; do
       echo "$prefix/share/icons/hicolor/${s}x${s}/apps/$APP_ID.png"
     done
@@ -35,4 +38,13 @@ png_size() {
 
 is_png() {
   [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = "89504e470d0a1a0a" ]
+}
+
+# gzip -9n: best compression (XFL 2), no file name and no time stamp, so that
+# the same text always gives the same bytes.
+is_reproducible_gzip() {
+  local header
+  header=$(od -An -tx1 -N10 "$1" | tr -d ' \n')
+  [ "${header:0:6}" = 1f8b08 ] && [ "${header:6:10}" = 0000000000 ] && [ "${header:16:2}" = 02 ] &&
+    gzip -t "$1"
 }

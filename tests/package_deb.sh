@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cpack -G DEB: the package holds the program's files and depends on what it
-# loads; unpacked into a scratch root, its program opens its window under Xvfb.
+# cpack -G DEB: the package holds the program's files, depends on what it
+# loads and satisfies lintian; unpacked into a scratch root, its program opens
+# its window under Xvfb.
 #   package_deb.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -8,6 +9,7 @@ version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/package_common.sh"
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is needed (Debian package dpkg-dev)"
+command -v lintian >/dev/null || fail "lintian is needed (Debian package lintian)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,6 +26,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description is empty"
+[ "$(field Section)" = science ] && [ "$(field Priority)" = optional ] || fail "Section or Priority is wrong"
+
+# lintian: no error and no warning.
+out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+echo "$out"
+! grep -Eq '^[EW]: ' <<<"$out" || fail "lintian reports errors or warnings"
 
 # Depends: each alternative group, split and without version constraints.
 depends=$(field Depends)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch root: the files land in the standard places,
-# the icons are PNGs of their sizes, and the desktop entry and the AppStream
-# metadata pass their validators.
-#   package_install.sh BUILD_DIR
+# the icons are PNGs of their sizes, the desktop entry and the AppStream
+# metadata pass their validators, and the manual page and the Debian
+# documentation are there, compressed reproducibly.
+#   package_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
-. "$(dirname "$0")/package_common.sh"
-for tool in desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages desktop-file-utils, appstream)"
+version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/package_common.sh"
+for tool in desktop-file-validate appstreamcli man; do
+  command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages desktop-file-utils, appstream, man-db)"
 done
 
 root=$(mktemp -d)
@@ -38,12 +41,46 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 LC_ALL=C grep -q $'^Comment=.*[\xd0\xd1][\x80-\xbf]' "$desktop" || fail "the Comment is not Russian"
 
 metainfo=$root/usr/share/metainfo/$APP_ID.metainfo.xml
-out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || { echo "$out"; fail "appstreamcli validate"; }
+out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || { echo "$out"; fail "appstreamcli validate"; }
 echo "$out"
+notes=$(grep -E '^[EWIP]: ' <<<"$out" || true)
+[ -z "$notes" ] || fail "appstreamcli validate --pedantic complains: $notes"
 grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metadata names another component"
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch the installed desktop entry"
-grep -Eq '<image>https?://[^<]+\.png</image>' "$metainfo" || fail "the metadata has no screenshot"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metadata names no licence"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"/>" "$metainfo" ||
+  fail "the metadata has no release $version"
 grep -q '<description>' "$metainfo" || fail "the metadata has no description"
 grep -q '@[A-Z_]*@' "$metainfo" && fail "the metadata keeps an unfilled placeholder"
-echo "installed files, icons, desktop entry and metadata are in order"
+grep -q 'https\?://' "$metainfo" && fail "the metadata points to a web site"
+
+doc=$root/usr/share/doc/velinora
+man_page=$root/usr/share/man/man1/velinora.1.gz
+for gz in "$man_page" "$doc/changelog.gz"; do
+  is_reproducible_gzip "$gz" || fail "$gz is not compressed with gzip -9n"
+done
+
+# The manual page renders without a warning and has its sections.
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man_page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man warns: $warnings"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man_page" 2>/dev/null | sed 's/.\x08//g')
+zcat "$man_page" | grep -q "^\.TH VELINORA 1 .*\"velinora $version\"" || fail "the manual page is not of velinora $version"
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" AUTHORS COPYRIGHT; do
+  grep -qx "$heading" <<<"$page" || fail "the manual page has no $heading section"
+done
+for text in "-h, --help" "-v, --version" "velinora --version" "Russian" "GPL-3.0-or-later"; do
+  grep -qF -- "$text" <<<"$page" || fail "the manual page does not say '$text'"
+done
+
+# Debian's machine-readable copyright file and the changelog of this version.
+copyright=$doc/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable"
+for line in 'Files: \*' 'Copyright: 2026 Velinora developers' 'License: GPL-3.0-or-later' \
+            ' version 3 can be found in "/usr/share/common-licenses/GPL-3".'; do
+  grep -qx "$line" "$copyright" || fail "the copyright file lacks the line '$line'"
+done
+zcat "$doc/changelog.gz" | head -1 | grep -q "^velinora ($version) " || fail "the changelog does not begin with $version"
+cmp -s <(zcat "$doc/changelog.gz") "$here/../packaging/changelog" || fail "the changelog differs from packaging/changelog"
+echo "installed files, icons, desktop entry, metadata, manual page and documentation are in order"

@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velinora"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.velinora.Velinora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velinora.velinora"));
     const QString separator = QLocale::system().decimalPoint();
     rt::setDecimalSeparator(separator.isEmpty() ? QChar(u'.') : separator.front());
 
