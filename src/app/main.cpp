@@ -10,8 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("velinora"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velinora.velinora"));
-    const QString separator = QLocale::system().decimalPoint();
-    rt::setDecimalSeparator(separator.isEmpty() ? QChar(u'.') : separator.front());
+    rt::setDecimalSeparator(rt::separatorFor(QLocale::system()));
 
     Form1 form;
     form.load();

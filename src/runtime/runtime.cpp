@@ -125,7 +125,16 @@ QString withSeparator(std::string s)
 } // namespace
 
 QChar decimalSeparator() { return gDecimalSeparator; }
-void setDecimalSeparator(QChar separator) { gDecimalSeparator = separator; }
+void setDecimalSeparator(QChar separator)
+{
+    gDecimalSeparator = separator == u',' ? separator : QChar(u'.');
+}
+
+QChar separatorFor(const QLocale &locale)
+{
+    const QString point = locale.decimalPoint();
+    return point == QStringLiteral(",") ? QChar(u',') : QChar(u'.');
+}
 
 float toFloat(const QString &text)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QChar>
+#include <QLocale>
 #include <QString>
 
 #include <cmath>
@@ -37,9 +38,12 @@ private:
 [[noreturn]] void raiseOverflow();
 
 // The decimal separator that numbers are written with. The program takes it
-// from the user's locale at start; tests set it directly.
+// from the user's locale at start; tests set it directly. Only a separator
+// that the text-to-number grammar reads back ('.' or ',') is taken; any
+// other stands as '.', so that every number shown reads back.
 QChar decimalSeparator();
 void setDecimalSeparator(QChar separator);
+QChar separatorFor(const QLocale &locale);
 
 // Text to number. Grammar (blanks are spaces or tabs):
 //   blank* [+|-] (digits [sep digits?] | sep digits) [(e|E) [+|-] digits] blank*
