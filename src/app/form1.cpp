@@ -4,6 +4,7 @@
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
+#include "app/sourcedrag.h"
 #include "probe/marker.h"
 #include "reflectance/icon.h"
 #include "runtime/runtime.h"
@@ -108,6 +109,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     Timer1 = new Timer(this);
+    drag = new SourceDrag(*this);
     setTabOrder();
     nameFieldsByTheirCaptions(*this);
     wireEvents();
@@ -292,6 +294,10 @@ void Form1::wireEvents()
     connect(Text6, &TextField::change, this, [this] { Text6Change(*this); });
     connect(Text7, &TextField::change, this, [this] { Text7Change(*this); });
     connect(Grafik, &PictureBox::pointerMoved, this, [this](float x, float y) { GrafikMouseMove(*this, x, y); });
+    connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);
+    connect(Grafik, &PictureBox::leftPressed, drag, &SourceDrag::press);
+    connect(Grafik, &PictureBox::leftReleased, drag, &SourceDrag::release);
+    Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag->key(key, modifiers); });
     connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*this); });
 }
 

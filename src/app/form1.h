@@ -6,6 +6,8 @@
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
+class SourceDrag;
+
 #include <QLine>
 #include <QWidget>
 
@@ -76,6 +78,9 @@ public:
     Label *Label22, *Label23, *Label24, *Label25, *Label26;
 
     Timer *Timer1;
+
+    // The source taken by the pointer or the arrow keys on the map.
+    SourceDrag *drag;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

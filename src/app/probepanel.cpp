@@ -40,11 +40,9 @@ void Timer1Tick(Form1 &form)
         form.Label4->setVisible(step->separator == Separator::Show);
 }
 
-void GrafikMouseMove(Form1 &form, float x, float y)
+probe::ProbeInputs ProbeInputsOf(const Form1 &form)
 {
     const FormState &st = form.state;
-    if (st.ShownModel < reflectance::ModelMatte)
-        return;
     probe::ProbeInputs inputs;
     inputs.light = reflectance::Lighting::of(reflectance::Model(st.ShownModel), st.SourceP, st.SourceQ,
                                              st.SpecularFraction, st.PeakSharpness, st.NormalZ, st.SourceZ);
@@ -52,8 +50,15 @@ void GrafikMouseMove(Form1 &form, float x, float y)
     inputs.mapHeight = form.Grafik->pixelHeight();
     inputs.mapScale = st.MapScale;
     inputs.barHeight = form.Indikator->pixelHeight();
+    return inputs;
+}
+
+void GrafikMouseMove(Form1 &form, float x, float y)
+{
+    if (form.state.ShownModel < reflectance::ModelMatte)
+        return;
     // The read-out keeps its last values where the arithmetic has none.
-    const auto readOut = probe::ReadOutAt(inputs, x, y);
+    const auto readOut = probe::ReadOutAt(ProbeInputsOf(form), x, y);
     if (!readOut)
         return;
     form.Label13->setCaption(readOut->brightnessCaption);

@@ -1,7 +1,12 @@
 // The source marker on the map and the read-out under the pointer.
 #pragma once
 
+#include "probe/probe.h"
+
 class Form1;
+
+// The probe's inputs as the form state stands: the map on show, s and n now.
+probe::ProbeInputs ProbeInputsOf(const Form1 &form);
 
 void PlaceSourceMarker(Form1 &form);
 void Timer1Tick(Form1 &form);

@@ -84,7 +84,7 @@ MapInputs MapInputsOf(const Form1 &form, Model model)
     return inputs;
 }
 
-void RenderMapCommand(Form1 &form, Model model)
+bool RenderMapCommand(Form1 &form, Model model)
 {
     FormState &st = form.state;
     ShowProfilePanelFor(form, model);
@@ -131,7 +131,9 @@ void RenderMapCommand(Form1 &form, Model model)
         PlaceSourceMarker(form);
         ShowReadOut(form);
         st.ShownModel = model;
+        return true;
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);
+        return false;
     }
 }

@@ -5,7 +5,8 @@
 
 class Form1;
 
-void RenderMapCommand(Form1 &form, reflectance::Model model);
+// Returns whether the map was completed; a failure has shown its message.
+bool RenderMapCommand(Form1 &form, reflectance::Model model);
 
 // What the map renderer takes from the window: the map's size and the form
 // state as it stands.

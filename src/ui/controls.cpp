@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -62,6 +63,22 @@ protected:
         const QPointF at = event->position();
         emit owner_->pointerMoved(float(at.x()), float(at.y()));
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QPointF at = event->position();
+        if (event->button() == Qt::LeftButton)
+            emit owner_->leftPressed(float(at.x()), float(at.y()));
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QPointF at = event->position();
+        if (event->button() == Qt::LeftButton)
+            emit owner_->leftReleased(float(at.x()), float(at.y()));
+        else
+            QWidget::mouseReleaseEvent(event);
+    }
 
 private:
     PictureBox *owner_;
@@ -116,6 +133,14 @@ void PictureBox::paintClient(QPainter &painter, const QRect &area) const
     QImage part = image().copy(clipped);
     overlay(part, clipped);
     painter.drawImage(clipped.topLeft(), part);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    if (keyHandler_ && keyHandler_(event->key(), event->modifiers()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

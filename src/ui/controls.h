@@ -92,10 +92,18 @@ public:
     // Box pixels to repaint (interior coordinates).
     void repaintArea(const QRect &area);
 
+    // Keys pressed while the box has the focus go here first; a handler
+    // that returns false leaves the key to the window.
+    using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
 signals:
     void pointerMoved(float x, float y);
+    void leftPressed(float x, float y);
+    void leftReleased(float x, float y);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -108,6 +116,7 @@ private:
     bool bordered_;
     Canvas canvas_;
     std::vector<std::unique_ptr<LineControl>> lines_;
+    KeyHandler keyHandler_;
 };
 
 // A text field that keeps the colour values set on it and whose change event
