@@ -3,7 +3,6 @@
 #include "app/rendercommand.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
 
 MessageRecorder::MessageRecorder()
 {
@@ -20,17 +19,12 @@ Rgb pixelAt(const QImage &image, int x, int y)
     return {qRed(p), qGreen(p), qBlue(p)};
 }
 
-std::ostream &operator<<(std::ostream &os, const Rgb &c)
-{
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale)
 {
     f->state.MapScale = scale;
     f->Text1->setText(QString::fromUtf8(first));
     f->Text2->setText(QString::fromUtf8(second));
     RenderMapCommand(*f, model);
-    ASSERT_TRUE(f.recorder.messages().empty()) << f.recorder.messages().front().text.toStdString();
+    ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
     ASSERT_EQ(f->state.ShownModel, model);
 }

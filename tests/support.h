@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/form1.h"
+#include "common.h"
 #include "separator.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
@@ -41,10 +42,5 @@ struct LoadedForm {
 // expects it to complete.
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
 
-// The stored pixel at (x, y) as red, green, blue.
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
+// The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
-std::ostream &operator<<(std::ostream &os, const Rgb &c);

@@ -25,10 +25,8 @@ CommandButton *buttonOf(Form1 &form, Model model)
     return model == ModelMatte ? form.Command1 : model == ModelGlossy ? form.Command2 : form.Command3;
 }
 
-std::string utf8(const QString &text) { return text.toStdString(); }
-
 // The text of message i that the window showed.
-std::string said(const LoadedForm &form, size_t i) { return utf8(form.recorder.messages().at(i).text); }
+std::string said(const LoadedForm &form, size_t i) { return str(form.recorder.messages().at(i).text); }
 
 void press(Form1 &form, Model model) { QTest::mouseClick(buttonOf(form, model), Qt::LeftButton); }
 
@@ -405,7 +403,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     press(*form, c.model);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     const bool pink = c.tintedWhenWhite && background == colours::White;
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
@@ -450,8 +448,8 @@ TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
     press(*form, ModelMatte);
     EXPECT_EQ(form->Text4[3]->backColor(), colours::Pink);
     ASSERT_EQ(form.recorder.messages().size(), 2u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "0,5x"));
-    EXPECT_EQ(said(form, 1), utf8(CorrectTheValue + "0,5x"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "0,5x"));
+    EXPECT_EQ(said(form, 1), str(CorrectTheValue + "0,5x"));
 }
 
 TEST(MapRenderReport, ShareFieldTintedWhenWhite)
@@ -462,7 +460,7 @@ TEST(MapRenderReport, ShareFieldTintedWhenWhite)
     form->Text5->setText(QStringLiteral("x"));
     press(*form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "x"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "x"));
     EXPECT_EQ(form->Text5->backColor(), colours::Pink);
     // The matte map does not read s or n.
     form.recorder.clear();
@@ -487,10 +485,10 @@ TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
     EXPECT_EQ(form->Text3[5]->backColor(), colours::Pink);
     EXPECT_EQ(form->Text2->backColor(), colours::Pink); // only a completed render clears it
     ASSERT_EQ(form.recorder.messages().size(), 4u);
-    EXPECT_EQ(said(form, 0), utf8(Q));
-    EXPECT_EQ(said(form, 1), utf8(Q));
-    EXPECT_EQ(said(form, 2), utf8(CorrectTheValue + "y"));
-    EXPECT_EQ(said(form, 3), utf8(CorrectTheValue + "y"));
+    EXPECT_EQ(said(form, 0), str(Q));
+    EXPECT_EQ(said(form, 1), str(Q));
+    EXPECT_EQ(said(form, 2), str(CorrectTheValue + "y"));
+    EXPECT_EQ(said(form, 3), str(CorrectTheValue + "y"));
 }
 
 TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
@@ -528,7 +526,7 @@ TEST(MapRenderSurvives, FailingFirstSourceField)
     form->Text4[0]->setText(QStringLiteral("0.95"));
     press(*form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(P));
+    EXPECT_EQ(said(form, 0), str(P));
     EXPECT_EQ(form->Text2->backColor(), colours::White);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
@@ -583,7 +581,7 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         (c.toleranceFails ? form->Text3[3] : form->Text4[3])->setText(QStringLiteral("?"));
         press(*form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
-        EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "?"));
+        EXPECT_EQ(said(form, 0), str(CorrectTheValue + "?"));
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(form->state.IsoLevel[k], newLevels[k]) << k;
             EXPECT_EQ(form->state.IsoTolerance[k], 0.0125f) << k;
@@ -620,7 +618,7 @@ TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
     form->Text4[6]->setText(QStringLiteral("0.35"));
     press(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "-"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "-"));
     EXPECT_EQ(form->state.SpecularFraction, 0.25f);
     EXPECT_EQ(form->state.PeakSharpness, 16.0f);
     EXPECT_EQ(form->state.IsoLevel[6], 0.35f);
@@ -638,7 +636,7 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     form->Text4[0]->setText(QStringLiteral("0.95"));
     press(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(Q));
+    EXPECT_EQ(said(form, 0), str(Q));
     EXPECT_EQ(form->Text2->backColor(), colours::Pink);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
@@ -675,7 +673,7 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
         const QImage blank = form->Grafik->image();
         press(*form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
-        EXPECT_EQ(said(form, 0), utf8(c.message));
+        EXPECT_EQ(said(form, 0), str(c.message));
         EXPECT_EQ(form->Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
         EXPECT_TRUE(form->Grafik->image() == blank);
         EXPECT_EQ(form->state.ShownModel, 0);
@@ -757,7 +755,7 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     press(*form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_EQ(form->state.ShownModel, 0);
@@ -801,7 +799,7 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
     press(*form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(OverflowMessage));
+    EXPECT_EQ(said(form, 0), str(OverflowMessage));
     EXPECT_EQ(form->state.ShownModel, ModelRocky);
     EXPECT_EQ(form->Text1->backColor(), colours::Pink);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
-
 std::string rectText(const QRect &r)
 {
     return std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + " x "
