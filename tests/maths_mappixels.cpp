@@ -192,6 +192,10 @@ TEST(DefaultMapPixels, OverheadSourceCentre)
         EXPECT_EQ(canvas.at(149, 148), (Rgb{178, 178, 178})) << model;
         EXPECT_EQ(canvas.at(148, 149), (Rgb{178, 178, 178})) << model;
         EXPECT_EQ(canvas.at(149, 149), (Rgb{178, 178, 178})) << model;
+        // Offsets -147.5 and 147.5 (rows or columns 1 and 296) mirror each other.
+        EXPECT_EQ(canvas.at(149, 1), canvas.at(149, 296)) << model;
+        EXPECT_EQ(canvas.at(1, 10), canvas.at(296, 287)) << model;
+        EXPECT_EQ(canvas.at(1, 10), canvas.at(296, 10)) << model;
     }
 }
 
@@ -285,6 +289,8 @@ TEST(MapGeometry, PositiveSecondAngleLightsAboveTheCentre)
     // cos i 0.98926 and 0.49947, g 252.26 and 127.37.
     EXPECT_EQ(canvas.at(column, 120), (Rgb{252, 252, 252}));
     EXPECT_EQ(canvas.at(column, 177), (Rgb{127, 127, 127}));
+    // With the bands of the start-up the latter lies in band 4.
+    EXPECT_EQ(render(defaultInputs(ModelMatte, 0, Slope30)).at(column, 177), (Rgb{127, 157, 167}));
 }
 
 TEST(MapGeometry, FirstAngleLightsToTheRight)
@@ -341,6 +347,19 @@ struct Position {
     int x, y;
 };
 
+struct DrawnPixel {
+    const char *what;
+    int x, y;
+    Rgb expected;
+};
+
+// Hand-worked pixels that the walk drew before it failed.
+void expectDrawn(const Canvas &canvas, const std::vector<DrawnPixel> &pixels)
+{
+    for (const DrawnPixel &p : pixels)
+        EXPECT_EQ(canvas.at(p.x, p.y), p.expected) << p.what << " at (" << p.x << ", " << p.y << ")";
+}
+
 // Column by column, each column from the top.
 bool before(int x, int y, Position at) { return x < at.x || (x == at.x && y < at.y); }
 
@@ -392,6 +411,13 @@ TEST(MapFailure, ZeroBaseToANegativePowerStopsThere)
     Canvas canvas(297, 297);
     EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::DivisionByZero);
     expectWrittenUpTo(canvas, in, failing);
+    // Before it n = -1 leaves the brightness (1 - s) cos i.
+    expectDrawn(canvas, {
+                            {"corner", 0, 0, {29, 29, 29}},            // cos i 0.22773, half of it, g 29.04
+                            {"row axis", 60, 149, {101, 101, 101}},    // g 61.87
+                            {"positive base", 102, 140, {92, 92, 92}}, // base 0.038, g 91.87
+                            {"just before", 103, 129, {90, 90, 90}},   // g 89.80
+                        });
 }
 
 TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
@@ -413,6 +439,11 @@ TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
     Canvas canvas(297, 297);
     EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::Overflow);
     expectWrittenUpTo(canvas, in, failing);
+    expectDrawn(canvas, {
+                            {"corner", 0, 0, {30, 30, 30}},
+                            {"row axis", 60, 149, {102, 102, 102}},
+                            {"just before", 99, 141, {90, 90, 90}},
+                        });
 }
 
 TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)

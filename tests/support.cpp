@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "app/rendercommand.h"
+#include "reflectance/mappixels.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,44 @@ void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first
     RenderMapCommand(*f, model);
     ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
     ASSERT_EQ(f->state.ShownModel, model);
+}
+
+CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under)
+{
+    CoreMap map;
+    if (under.isNull()) {
+        map.image = QImage(form.Grafik->image().size(), QImage::Format_RGB32);
+        map.image.fill(Qt::black);
+    } else {
+        map.image = under.convertToFormat(QImage::Format_RGB32);
+    }
+    try {
+        reflectance::RenderMapPixels(MapInputsOf(form, model), reflectance::PixelTarget::of(map.image));
+    } catch (const rt::RuntimeError &error) {
+        map.failed = true;
+        map.failure = error.number();
+    }
+    return map;
+}
+
+void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under)
+{
+    const QImage &shown = form.Grafik->image();
+    const CoreMap core = coreMapOf(form, model, under);
+    ASSERT_EQ(shown.size(), core.image.size());
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!(pixelAt(shown, x, y) == pixelAt(core.image, x, y)) && ++wrong <= 5)
+                ADD_FAILURE() << "map pixel (" << x << ", " << y << ") is " << pixelAt(shown, x, y) << ", the core draws "
+                              << pixelAt(core.image, x, y);
+    EXPECT_EQ(wrong, 0);
+    if (core.failed)
+        return;
+    // Corners, the centre and the axes.
+    const reflectance::MapInputs in = MapInputsOf(form, model);
+    for (const auto &[x, y] : {std::pair{0, 0}, {296, 0}, {0, 296}, {296, 296}, {148, 148}, {149, 60}, {60, 149}}) {
+        const Colour c = reflectance::MapPixelAt(in, x, y);
+        EXPECT_EQ(pixelAt(shown, x, y), (Rgb{c.red(), c.green(), c.blue()})) << "one-point colour at (" << x << ", " << y << ")";
+    }
 }

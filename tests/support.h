@@ -44,3 +44,17 @@ void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first
 
 // The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
+
+// The map the core draws for the window's inputs as they stand (MapInputsOf),
+// drawn over `under`, the image the render started from (null: a black one).
+struct CoreMap {
+    QImage image;
+    bool failed = false;
+    rt::ErrorNumber failure{};
+};
+CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under = QImage());
+
+// Expects Grafik's stored image to be exactly what the core draws for the
+// window's inputs over `under`, and a few of its pixels to be what the
+// one-point function gives.
+void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under = QImage());

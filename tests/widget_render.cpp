@@ -1,5 +1,6 @@
-// The three model buttons: what a click leaves in the window, the map's
-// pixels, and every report a render can end with.
+// The three model buttons: what a click leaves in the window, the map it has
+// the core draw, and every report a render can end with. The map's colours
+// themselves are checked in the core's tests.
 #include "support.h"
 
 #include <QTest>
@@ -74,69 +75,16 @@ void renderOnce(LoadedForm &form)
 
 // --- completed renders -------------------------------------------------------
 
-struct Pixel {
-    const char *what;
-    int x, y;
-    Rgb expected;
-};
-
 struct ModelCase {
     Model model;
     bool withProfile;
-    std::vector<Pixel> pixels; // default state, source 30 and 20 degrees
 };
 
 std::ostream &operator<<(std::ostream &os, const ModelCase &c) { return os << nameOf(c.model); }
 
-// Worked out from the closed forms in high precision: p = x - 148.5 and
-// q = y - 148.5 over 50.014137, source (0.57735026, -0.36397022).
-const std::vector<Pixel> ShadowPixels = {
-    {"zone", 10, 280, {80, 0, 60}},                 // cos i = -0.326
-    {"shadow on the column axis", 149, 290, {0, 0, 0}}, // cos i = -0.0066
-    {"shadow on the row axis", 20, 149, {0, 0, 0}},
-    {"boundary", 40, 114, {220, 10, 220}},           // cos i = -0.00047
-};
-
-std::vector<Pixel> plusShadow(std::vector<Pixel> lit)
-{
-    lit.insert(lit.end(), ShadowPixels.begin(), ShadowPixels.end());
-    return lit;
-}
-
-const ModelCase ModelCases[] = {
-    {ModelMatte, true,
-     plusShadow({
-         {"centre", 148, 148, {210, 210, 210}},
-         {"centre, column axis", 149, 148, {162, 162, 162}},
-         {"centre, row axis", 148, 149, {160, 160, 160}},
-         {"centre, both axes", 149, 149, {161, 161, 161}},
-         {"column axis", 149, 60, {145, 145, 145}},
-         {"bright spot", 177, 130, {255, 255, 255}},
-         {"band 0", 167, 100, {255, 229, 229}},
-         {"band 4", 117, 60, {127, 157, 167}},
-     })},
-    {ModelGlossy, true,
-     plusShadow({
-         {"centre, band 3", 148, 148, {152, 192, 152}},
-         {"centre, column axis", 149, 148, {146, 146, 146}},
-         {"centre, row axis", 148, 149, {133, 133, 133}},
-         {"centre, both axes", 149, 149, {140, 140, 140}},
-         {"column axis", 149, 60, {111, 111, 111}},
-         {"peak", 163, 139, {255, 255, 255}},
-         {"band 1", 161, 124, {245, 225, 205}},
-         {"band 5", 186, 60, {101, 101, 141}},
-     })},
-    {ModelRocky, false,
-     plusShadow({
-         {"centre", 148, 148, {210, 210, 210}},
-         {"centre, column axis", 149, 148, {162, 162, 162}},
-         {"centre, row axis", 148, 149, {160, 160, 160}},
-         {"centre, both axes", 149, 149, {161, 161, 161}},
-         {"column axis", 149, 60, {151, 151, 151}},
-         {"source's gradient, folded", 177, 130, {211, 211, 211}},
-         {"band 0", 100, 60, {255, 228, 228}},
-     })},
-};
+// Source 30 and 20 degrees at the start-up state: the inputs of the core's
+// hand-worked pixels.
+const ModelCase ModelCases[] = {{ModelMatte, true}, {ModelGlossy, true}, {ModelRocky, false}};
 
 class MapRenderCompletes : public ::testing::TestWithParam<ModelCase> {};
 
@@ -174,10 +122,13 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     EXPECT_EQ(form->state.SourceP, double(0.57735026f));
     EXPECT_EQ(form->state.SourceQ, -double(0.36397022f));
 
-    const QImage &map = form->Grafik->image();
-    ASSERT_EQ(map.size(), QSize(297, 297));
-    for (const Pixel &p : c.pixels)
-        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what << " at (" << p.x << ", " << p.y << ")";
+    // The bands the map was drawn with are the fields as the conversion reads them.
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(form->state.IsoLevel[k], rt::toFloat(form->Text4[k]->text())) << "level " << k;
+        EXPECT_EQ(form->state.IsoTolerance[k], rt::toFloat(form->Text3[k]->text())) << "tolerance " << k;
+    }
+    ASSERT_EQ(form->Grafik->image().size(), QSize(297, 297));
+    expectMapFromCore(*form, c.model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MapRenderCompletes, ::testing::ValuesIn(ModelCases),
@@ -185,33 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Models, MapRenderCompletes, ::testing::ValuesIn(ModelCa
 
 TEST(MapRender, OverheadSourceRightAfterStartUp)
 {
-    // Source 0, 0 at the scale read back from 0.873: cos i of the centre
-    // pixel 1 / sqrt(1 + 2 (0.5 / 50.014137)^2) = 0.99990, in no band.
+    // Source 0, 0 at the scale read back from 0.873.
     LoadedForm form;
     ASSERT_EQ(form->state.MapScale, 50.014137f);
     press(*form, ModelMatte);
-    const QImage &map = form->Grafik->image();
-    EXPECT_EQ(pixelAt(map, 148, 148), (Rgb{255, 255, 255}));
-    EXPECT_EQ(pixelAt(map, 149, 149), (Rgb{178, 178, 178})); // 0.4 * 254.97 + 76.5
-    // Offsets -147.5 and 147.5 (rows or columns 1 and 296) mirror each other.
-    EXPECT_EQ(pixelAt(map, 149, 1), pixelAt(map, 149, 296));
-    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 287));
-    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 10));
+    expectMapFromCore(*form, ModelMatte);
     EXPECT_EQ(form->state.SourceP, 0.0);
     EXPECT_EQ(form->state.SourceQ, 0.0);
 }
 
-TEST(MapRender, PositiveSecondAngleLightsAboveTheCentre)
+TEST(MapRender, PositiveSecondAngleIsANegativeQ)
 {
     LoadedForm form;
     form->Text2->setText(QStringLiteral("30"));
     press(*form, ModelMatte);
-    const QImage &map = form->Grafik->image();
-    // Column 140 at q = -0.570 (row 120) and its mirror q = +0.570 (row 177):
-    // cos i 0.98926 and 0.49947; the latter lies in band 4.
-    EXPECT_EQ(pixelAt(map, 140, 120), (Rgb{252, 252, 252}));
-    EXPECT_EQ(pixelAt(map, 140, 177), (Rgb{127, 157, 167}));
+    // q grows downward on the map.
     EXPECT_EQ(form->state.SourceQ, -double(0.57735026f));
+    expectMapFromCore(*form, ModelMatte);
 }
 
 struct SlopeCase {
@@ -709,7 +650,6 @@ struct LoopFailure {
     QString sharpness; // Text6
     Position failing;
     QString message;
-    std::vector<Pixel> drawn; // hand-worked pixels before the failing one
 };
 
 std::ostream &operator<<(std::ostream &os, const LoopFailure &c) { return os << c.name; }
@@ -717,26 +657,13 @@ std::ostream &operator<<(std::ostream &os, const LoopFailure &c) { return os << 
 const LoopFailure LoopFailures[] = {
     // 0.857344 points per degree give the scale 49.117207, the radius of
     // position (103, 130), offsets (-45.5, -18.5): there 2 cos i cos e - 1 is
-    // exactly 0, and 0 to the power -1 divides by zero. Before it n = -1
-    // leaves brightness (1 - s) cos i.
-    {"ZeroBaseToMinusOne", QStringLiteral("0.857344"), QStringLiteral("-1"), {103, 130}, DivisionMessage,
-     {
-         {"corner", 0, 0, {29, 29, 29}},             // cos i 0.22773, half of it, g 29.04
-         {"row axis", 60, 149, {101, 101, 101}},     // g 61.87
-         {"positive base", 102, 140, {92, 92, 92}},  // base 0.038, g 91.87
-         {"just before", 103, 129, {90, 90, 90}},    // g 89.80
-     }},
+    // exactly 0, and 0 to the power -1 divides by zero.
+    {"ZeroBaseToMinusOne", QStringLiteral("0.857344"), QStringLiteral("-1"), {103, 130}, DivisionMessage},
     // n = -1e30: every base in (0, 1) overflows. The first position inside
     // the unit circle of gradients is (99, 142), r^2 = 0.99644. The exponent
     // letter turns the field red, so its change handling keeps n = 16 for the
     // profile, while the map reads the text as it stands.
-    {"HugeNegativeSharpness", QStringLiteral("0.873"), QStringLiteral("-1e30"),
-     {99, 142}, OverflowMessage,
-     {
-         {"corner", 0, 0, {30, 30, 30}},
-         {"row axis", 60, 149, {102, 102, 102}},
-         {"just before", 99, 141, {90, 90, 90}},
-     }},
+    {"HugeNegativeSharpness", QStringLiteral("0.873"), QStringLiteral("-1e30"), {99, 142}, OverflowMessage},
 };
 
 class MapRenderLoopFailure : public ::testing::TestWithParam<LoopFailure> {};
@@ -746,7 +673,8 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     const LoopFailure &c = GetParam();
     LoadedForm form;
     // At most half bright, no map pixel here has a component above 168.
-    const Rgb blank = pixelAt(form->Grafik->image(), 0, 0);
+    const QImage blankMap = form->Grafik->image().copy();
+    const Rgb blank = pixelAt(blankMap, 0, 0);
     ASSERT_TRUE(blank.r > 168 || blank.g > 168 || blank.b > 168) << blank;
 
     form->Text7->setText(c.scale);
@@ -771,10 +699,8 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     for (LineControl *line : strokes(*form))
         EXPECT_FALSE(line->isVisible());
 
-    const QImage &map = form->Grafik->image();
-    for (const Pixel &p : c.drawn)
-        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what;
-    expectDrawnUpTo(map, blank, c.failing);
+    expectDrawnUpTo(form->Grafik->image(), blank, c.failing);
+    expectMapFromCore(*form, ModelGlossy, blankMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFailures),
@@ -808,8 +734,10 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
     EXPECT_EQ(form->Line14->x1(), markerX);
     EXPECT_EQ(form->Line14->y1(), markerY);
+    // The glossy walk up to its failure over the rocky map.
+    expectMapFromCore(*form, ModelGlossy, rocky);
     const QImage &map = form->Grafik->image();
-    EXPECT_EQ(pixelAt(map, 0, 0), (Rgb{30, 30, 30}));  // the glossy map's
+    EXPECT_NE(pixelAt(map, 0, 0), pixelAt(rocky, 0, 0));
     EXPECT_EQ(pixelAt(map, 99, 142), pixelAt(rocky, 99, 142));
     EXPECT_EQ(pixelAt(map, 296, 296), pixelAt(rocky, 296, 296));
 }
