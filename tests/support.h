@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Records every message box instead of showing it, for the life of the object.
@@ -41,6 +42,12 @@ struct LoadedForm {
 // Draws a map of the model for the two source angles at the given scale and
 // expects it to complete.
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
+
+// The name a control of the window has in its design, such as "Text4(2)",
+// for failure messages: the controls carry no object names of their own.
+// Empty for anything else; the QObject form names its class instead.
+std::string controlName(const Form1 &form, const void *control);
+std::string controlName(const Form1 &form, const QObject *control);
 
 // The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);

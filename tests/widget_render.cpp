@@ -105,11 +105,11 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     EXPECT_EQ(form->state.ShownModel, c.model);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     for (TextField *f : renderedFields(*form))
-        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
     for (QWidget *w : readOuts(*form))
-        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_FALSE(w->isHidden()) << controlName(*form, w);
     for (LineControl *line : strokes(*form))
-        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(line->isVisible()) << controlName(*form, line);
     EXPECT_EQ(form->Timer1->interval(), 500);
 
     EXPECT_EQ(!form->Picture1->isHidden(), c.withProfile);
@@ -217,7 +217,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
         l->setVisible(c.shownBefore);
     press(*form, c.model);
     for (Label *l : angleLabels(*form))
-        EXPECT_EQ(!l->isHidden(), c.shownAfter) << l->objectName().toStdString();
+        EXPECT_EQ(!l->isHidden(), c.shownAfter) << controlName(*form, l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderAngleLabels, ::testing::ValuesIn(LabelCases),
@@ -230,11 +230,11 @@ TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
     ASSERT_EQ(form->state.ProfileAxisMode, 1);
     press(*form, ModelRocky);
     for (Label *l : angleLabels(*form))
-        EXPECT_TRUE(l->isHidden());
+        EXPECT_TRUE(l->isHidden()) << controlName(*form, l);
     EXPECT_FALSE(form->Option2->isEnabled());
     press(*form, ModelGlossy);
     for (Label *l : angleLabels(*form))
-        EXPECT_FALSE(l->isHidden());
+        EXPECT_FALSE(l->isHidden()) << controlName(*form, l);
     EXPECT_TRUE(form->Option2->isEnabled());
     EXPECT_FALSE(form->Picture1->isHidden());
 }
@@ -349,7 +349,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     const bool pink = c.tintedWhenWhite && background == colours::White;
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
     for (const auto &[f, colour] : others)
-        EXPECT_EQ(f->backColor(), colour) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colour) << controlName(*form, f);
     EXPECT_EQ(form->state.ShownModel, shownBefore);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_TRUE(form->Grafik->image() == mapBefore);
@@ -454,7 +454,7 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, ModelGlossy);
     for (TextField *f : renderedFields(*form))
-        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
 }
 
 // --- what a failed render leaves ---------------------------------------------
@@ -693,11 +693,11 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     EXPECT_EQ(form->state.ProfileModel, 0);
     // Nothing after the pixel loop: no white fields, no marker, no read-outs.
     for (TextField *f : bandFields(*form))
-        EXPECT_EQ(f->backColor(), colours::WindowBackground);
+        EXPECT_EQ(f->backColor(), colours::WindowBackground) << controlName(*form, f);
     for (QWidget *w : readOuts(*form))
-        EXPECT_TRUE(w->isHidden());
+        EXPECT_TRUE(w->isHidden()) << controlName(*form, w);
     for (LineControl *line : strokes(*form))
-        EXPECT_FALSE(line->isVisible());
+        EXPECT_FALSE(line->isVisible()) << controlName(*form, line);
 
     expectDrawnUpTo(form->Grafik->image(), blank, c.failing);
     expectMapFromCore(*form, ModelGlossy, blankMap);
