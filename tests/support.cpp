@@ -55,6 +55,8 @@ std::string controlName(const Form1 &form, const QObject *control)
     return name.empty() ? "other " + std::string(control->metaObject()->className()) : name;
 }
 
+std::vector<Label *> angleLabels(const Form1 &f) { return {f.Label22, f.Label23, f.Label24, f.Label25, f.Label26}; }
+
 Rgb pixelAt(const QImage &image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);

@@ -49,6 +49,9 @@ void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first
 std::string controlName(const Form1 &form, const void *control);
 std::string controlName(const Form1 &form, const QObject *control);
 
+// The angle-space labels under the profile panel, -90° to 90°.
+std::vector<Label *> angleLabels(const Form1 &form);
+
 // The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
 

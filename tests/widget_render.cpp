@@ -59,11 +59,6 @@ std::vector<QWidget *> readOuts(Form1 &form)
 
 std::vector<LineControl *> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
 
-std::vector<Label *> angleLabels(Form1 &form)
-{
-    return {form.Label22, form.Label23, form.Label24, form.Label25, form.Label26};
-}
-
 // A completed render to start from: every band field white, ShownModel 1.
 void renderOnce(LoadedForm &form)
 {
