@@ -1,4 +1,4 @@
-// Reference values worked out apart from the program: cos i from the vectors
+// Reference values worked out independently of the program: cos i from the vectors
 // of normal and source in long double, cos e and cos g as inverse norms, the
 // three models from their formulas and a map pixel's colour from the colouring
 // rules. Only the float stores the program must make are copied: the pixel
