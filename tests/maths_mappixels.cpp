@@ -1,6 +1,6 @@
 // The pixel walk of a map render, apart from any widget. Expected colours come
-// from hand-worked values and from the closed forms of the three models in
-// long double (cos i from the vectors, cos e and cos g as inverse norms).
+// from hand-worked values and from the shared long double oracle.
+#include "oracle.h"
 #include "reflectance/mappixels.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,7 @@ using namespace reflectance;
 
 namespace {
 
-using LD = long double;
-
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Rgb &c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+using LD = oracle::LD;
 
 // The window's start-up state; slopes of 30 and 20 degrees as a render stores them.
 constexpr float DefaultScale = 50.014137f;
@@ -81,84 +74,25 @@ Canvas render(const MapInputs &in, int width = 297, int height = 297)
 
 // --- the independent model ---------------------------------------------------
 
-struct Closed {
-    float cx, cy;
-    LD cosI;
-    LD phi; // meaningful where cosI > 0
-    LD base;
-};
-
-Closed closedForm(const MapInputs &in, int x, int y)
+oracle::Scene sceneOf(const MapInputs &in)
 {
-    Closed r;
-    r.cx = float(LD(x) - LD(in.width) / 2);
-    r.cy = float(LD(y) - LD(in.height) / 2);
-    const LD p = float(LD(r.cx) / in.mapScale), q = float(LD(r.cy) / in.mapScale);
-    const LD ps = in.sourceP, qs = in.sourceQ;
-    r.cosI = (1 + p * ps + q * qs) / (std::sqrt(1 + p * p + q * q) * std::sqrt(1 + ps * ps + qs * qs));
-    const LD r2 = (LD(r.cx) * r.cx + LD(r.cy) * r.cy) / (LD(in.mapScale) * in.mapScale);
-    const LD cosE = 1 / std::sqrt(1 + r2);
-    const LD cosG = 1 / std::sqrt(1 + ps * ps + qs * qs);
-    const LD s = in.specularFraction, n = in.peakSharpness;
-    r.base = 2 * r.cosI * cosE - cosG;
-    switch (in.model) {
-    case ModelGlossy: {
-        LD peak = 0;
-        if (r.base >= 0 && n + 1 != 0)
-            peak = std::pow(r.base, n) * s * (n + 1) / 2;
-        r.phi = std::min<LD>(peak + (1 - s) * r.cosI, 1);
-        break;
-    }
-    case ModelRocky:
-        r.phi = r.cosI / cosE;
-        if (r.phi > 1)
-            r.phi = 1 / r.phi;
-        break;
-    default:
-        r.phi = std::min<LD>(r.cosI, 1);
-        break;
-    }
-    return r;
+    oracle::Scene sc;
+    sc.surface = in.model == ModelGlossy ? oracle::Surface::Glossy
+                 : in.model == ModelRocky ? oracle::Surface::Rocky
+                                          : oracle::Surface::Matte;
+    sc.width = int(in.width);
+    sc.height = int(in.height);
+    sc.scale = in.mapScale;
+    sc.ps = in.sourceP;
+    sc.qs = in.sourceQ;
+    sc.s = in.specularFraction;
+    sc.n = in.peakSharpness;
+    sc.levels = in.levels;
+    sc.tolerances = in.tolerances;
+    return sc;
 }
 
-int component(LD v) { return int(std::clamp<LD>(std::nearbyint(v), 0, 255)); }
-
-Rgb colourFrom(const MapInputs &in, float cx, float cy, LD cosI, LD phi)
-{
-    const bool axis = (cx > -0.5f && cx <= 0.5f) || (cy > -0.5f && cy <= 0.5f);
-    if (!(cosI > 0)) {
-        if (cosI > -0.002L)
-            return {220, 10, 220};
-        return axis ? Rgb{0, 0, 0} : Rgb{80, 0, 60};
-    }
-    const LD g = float(phi * 255);
-    if (axis) {
-        const int v = component(0.4L * g + 76.5L);
-        return {v, v, v};
-    }
-    static const int tint[BandCount][3] = {{40, 0, 0}, {40, 20, 0}, {37, 40, 0}, {0, 40, 0},
-                                           {0, 30, 40}, {0, 0, 40}, {25, 0, 40}};
-    for (int k = 0; k < BandCount; ++k) {
-        const LD low = LD(in.levels[k]) - in.tolerances[k], high = LD(in.levels[k]) + in.tolerances[k];
-        if (low <= phi && phi <= high)
-            return {component(g + tint[k][0]), component(g + tint[k][1]), component(g + tint[k][2])};
-    }
-    return {component(g), component(g), component(g)};
-}
-
-// The expected colour, or nothing where a nudge far below the rounding of
-// the 64-bit code would change it (a band end, a half in a component).
-std::optional<Rgb> expectedAt(const MapInputs &in, int x, int y)
-{
-    const Closed c = closedForm(in, x, y);
-    const Rgb centre = colourFrom(in, c.cx, c.cy, c.cosI, c.phi);
-    constexpr LD Nudge = 1e-11L;
-    for (LD dc : {-Nudge, Nudge})
-        for (LD dphi : {-Nudge, Nudge})
-            if (!(colourFrom(in, c.cx, c.cy, c.cosI + dc, c.phi + dphi) == centre))
-                return std::nullopt;
-    return centre;
-}
+std::optional<Rgb> expectedAt(const MapInputs &in, int x, int y) { return oracle::expectedPixel(sceneOf(in), x, y); }
 
 // --- hand-worked pixels of the default map, source 30 and 20 degrees ---------
 
@@ -258,6 +192,10 @@ TEST(DefaultMapPixels, OverheadSourceCentre)
         EXPECT_EQ(canvas.at(149, 148), (Rgb{178, 178, 178})) << model;
         EXPECT_EQ(canvas.at(148, 149), (Rgb{178, 178, 178})) << model;
         EXPECT_EQ(canvas.at(149, 149), (Rgb{178, 178, 178})) << model;
+        // Offsets -147.5 and 147.5 (rows or columns 1 and 296) mirror each other.
+        EXPECT_EQ(canvas.at(149, 1), canvas.at(149, 296)) << model;
+        EXPECT_EQ(canvas.at(1, 10), canvas.at(296, 287)) << model;
+        EXPECT_EQ(canvas.at(1, 10), canvas.at(296, 10)) << model;
     }
 }
 
@@ -351,6 +289,8 @@ TEST(MapGeometry, PositiveSecondAngleLightsAboveTheCentre)
     // cos i 0.98926 and 0.49947, g 252.26 and 127.37.
     EXPECT_EQ(canvas.at(column, 120), (Rgb{252, 252, 252}));
     EXPECT_EQ(canvas.at(column, 177), (Rgb{127, 127, 127}));
+    // With the bands of the start-up the latter lies in band 4.
+    EXPECT_EQ(render(defaultInputs(ModelMatte, 0, Slope30)).at(column, 177), (Rgb{127, 157, 167}));
 }
 
 TEST(MapGeometry, FirstAngleLightsToTheRight)
@@ -407,6 +347,19 @@ struct Position {
     int x, y;
 };
 
+struct DrawnPixel {
+    const char *what;
+    int x, y;
+    Rgb expected;
+};
+
+// Hand-worked pixels that the walk drew before it failed.
+void expectDrawn(const Canvas &canvas, const std::vector<DrawnPixel> &pixels)
+{
+    for (const DrawnPixel &p : pixels)
+        EXPECT_EQ(canvas.at(p.x, p.y), p.expected) << p.what << " at (" << p.x << ", " << p.y << ")";
+}
+
 // Column by column, each column from the top.
 bool before(int x, int y, Position at) { return x < at.x || (x == at.x && y < at.y); }
 
@@ -458,6 +411,13 @@ TEST(MapFailure, ZeroBaseToANegativePowerStopsThere)
     Canvas canvas(297, 297);
     EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::DivisionByZero);
     expectWrittenUpTo(canvas, in, failing);
+    // Before it n = -1 leaves the brightness (1 - s) cos i.
+    expectDrawn(canvas, {
+                            {"corner", 0, 0, {29, 29, 29}},            // cos i 0.22773, half of it, g 29.04
+                            {"row axis", 60, 149, {101, 101, 101}},    // g 61.87
+                            {"positive base", 102, 140, {92, 92, 92}}, // base 0.038, g 91.87
+                            {"just before", 103, 129, {90, 90, 90}},   // g 89.80
+                        });
 }
 
 TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
@@ -470,7 +430,7 @@ TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
     Position failing{-1, -1};
     for (int x = 0; x < 297 && failing.x < 0; ++x)
         for (int y = 0; y < 297; ++y)
-            if (closedForm(in, x, y).base > 0) {
+            if (oracle::pointAt(sceneOf(in), x, y).base > 0) {
                 failing = {x, y};
                 break;
             }
@@ -479,6 +439,11 @@ TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
     Canvas canvas(297, 297);
     EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::Overflow);
     expectWrittenUpTo(canvas, in, failing);
+    expectDrawn(canvas, {
+                            {"corner", 0, 0, {30, 30, 30}},
+                            {"row axis", 60, 149, {102, 102, 102}},
+                            {"just before", 99, 141, {90, 90, 90}},
+                        });
 }
 
 TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)
@@ -490,12 +455,11 @@ TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)
     // many alike.
     const MapInputs paintedIn = paint(defaultInputs(ModelGlossy, Slope30, Slope20), 300, 16);
     const auto overflows = [&](int x, int y) {
-        const Closed c = closedForm(paintedIn, x, y);
+        const oracle::Point c = oracle::pointAt(sceneOf(paintedIn), x, y);
         if (!(c.cosI > 0))
             return false;
-        const LD g = float(c.phi * 255);
-        const bool axis = (c.cx > -0.5f && c.cx <= 0.5f) || (c.cy > -0.5f && c.cy <= 0.5f);
-        const LD v = std::nearbyint(axis ? 0.4L * g + 76.5L : g);
+        const LD g = oracle::greyLevel(c.phi);
+        const LD v = std::nearbyint(c.axis ? oracle::axisGrey(g) : g);
         return v < -32768 || v > 32767;
     };
     Position failing{-1, -1};

@@ -1,4 +1,5 @@
 // The colour of one map pixel: grey, bands, axes, shadow and its boundary.
+#include "common.h"
 #include "reflectance/pixelcolour.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 using namespace reflectance;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Rgb &c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
 Rgb rgbOf(Colour c) { return {c.red(), c.green(), c.blue()}; }
 

@@ -1,5 +1,6 @@
 // Run-time library: reading and writing numbers by locale, the patterns,
 // half-even rounding and the checked arithmetic with its error numbers.
+#include "common.h"
 #include "separator.h"
 #include "runtime/runtime.h"
 
@@ -142,6 +143,8 @@ TEST_P(TextToNumber, ReadsByGrammar)
     const auto [separator, c] = GetParam();
     DecimalSeparator guard(QChar::fromLatin1(separator));
     const QString text = QString::fromUtf8(c.text);
+    // The grammar the random sessions predict by agrees with this table.
+    EXPECT_EQ(matchesNumberGrammar(text), c.asDouble.error != 13);
 
     float asFloat = 0;
     EXPECT_EQ(errorOf([&] { asFloat = rt::toFloat(text); }), c.asFloat.error) << "as float";
@@ -214,7 +217,7 @@ TEST_P(FloatToText, ShortestWithSevenDigits)
     const auto [separator, c] = GetParam();
     DecimalSeparator guard(QChar::fromLatin1(separator));
     const QString text = rt::floatToText(c.value);
-    EXPECT_EQ(text.toStdString(), localised(c.text, separator));
+    EXPECT_EQ(str(text), localised(c.text, separator));
     // What is written reads back under the same separator.
     if (c.exact) {
         EXPECT_EQ(rt::toFloat(text), c.value);
@@ -291,7 +294,7 @@ TEST_P(Pattern, FormatsByPattern)
 {
     const auto [separator, c] = GetParam();
     DecimalSeparator guard(QChar::fromLatin1(separator));
-    EXPECT_EQ(rt::formatPattern(c.value, c.decimals).toStdString(), localised(c.text, separator));
+    EXPECT_EQ(str(rt::formatPattern(c.value, c.decimals)), localised(c.text, separator));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSeparators, Pattern,
@@ -429,7 +432,7 @@ TEST(RuntimeError, NumbersAndRussianDescriptions)
     for (const auto &c : cases) {
         const rt::RuntimeError e(c.number);
         EXPECT_EQ(e.code(), c.code);
-        EXPECT_EQ(e.description().toStdString(), c.description);
+        EXPECT_EQ(str(e.description()), c.description);
         EXPECT_STREQ(e.what(), c.description);
     }
 }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/form1.h"
+#include "common.h"
 #include "separator.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
 
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Records every message box instead of showing it, for the life of the object.
@@ -41,10 +43,28 @@ struct LoadedForm {
 // expects it to complete.
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
 
-// The stored pixel at (x, y) as red, green, blue.
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
+// The name a control of the window has in its design, such as "Text4(2)",
+// for failure messages: the controls carry no object names of their own.
+// Empty for anything else; the QObject form names its class instead.
+std::string controlName(const Form1 &form, const void *control);
+std::string controlName(const Form1 &form, const QObject *control);
+
+// The angle-space labels under the profile panel, -90° to 90°.
+std::vector<Label *> angleLabels(const Form1 &form);
+
+// The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
-std::ostream &operator<<(std::ostream &os, const Rgb &c);
+
+// The map the core draws for the window's inputs as they stand (MapInputsOf),
+// drawn over `under`, the image the render started from (null: a black one).
+struct CoreMap {
+    QImage image;
+    bool failed = false;
+    rt::ErrorNumber failure{};
+};
+CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under = QImage());
+
+// Expects Grafik's stored image to be exactly what the core draws for the
+// window's inputs over `under`, and a few of its pixels to be what the
+// one-point function gives.
+void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under = QImage());

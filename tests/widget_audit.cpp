@@ -1,6 +1,7 @@
 // Arithmetic at its edges, through the window: each failing step reports as
 // the render's reports say, or the window does the sound thing and shows it.
-// Expected pixels come from a second formula: unit vectors in long double.
+// Expected pixels come from the shared long double oracle.
+#include "oracle.h"
 #include "support.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +24,6 @@ using reflectance::Model;
 using reflectance::ModelGlossy;
 using reflectance::ModelMatte;
 using reflectance::ModelRocky;
-
-std::string str(const QString &s) { return s.toStdString(); }
 
 using FieldOf = std::function<TextField *(Form1 &)>;
 
@@ -224,92 +224,21 @@ TEST(AuditZeroBase, TheProbeKeepsItsReadOutWhereTheBaseIsZero)
 
 // ------------------------------------------------------------------ completed maps
 
-struct Geometry {
-    long double ps, qs; // source gradient in the map's frame (q downward)
-    long double scale;
-    Model model;
-    long double s = 0.5L, n = 16;
-    std::array<long double, 7> levels{0.9L, 0.8L, 0.7L, 0.6L, 0.5L, 0.4L, 0.3L};
-    std::array<long double, 7> tolerances{0.005L, 0.005L, 0.005L, 0.005L, 0.005L, 0.005L, 0.005L};
-};
-
-int component(long double v) { return int(std::clamp<long double>(std::nearbyint(v), 0, 255)); }
-
-// The window rounds p and q to floats first; the glossy peak's power magnifies
-// that, so its margins are wider.
-bool nearTie(long double v, Model model)
+oracle::Surface surfaceOf(Model model)
 {
-    return std::fabs(v - std::floor(v) - 0.5L) < (model == ModelGlossy ? 0.05L : 1e-3L);
+    return model == ModelGlossy ? oracle::Surface::Glossy
+           : model == ModelRocky ? oracle::Surface::Rocky
+                                 : oracle::Surface::Matte;
 }
 
-// The colour of pixel (x, y) from the geometry of the normal and the source,
-// or nothing where rounding makes it a toss-up.
-std::optional<Rgb> expectedColour(const Geometry &g, int x, int y)
-{
-    const long double cx = x - 148.5L, cy = y - 148.5L;
-    const long double p = cx / g.scale, q = cy / g.scale;
-    const long double nLen = std::sqrt(p * p + q * q + 1), sLen = std::sqrt(g.ps * g.ps + g.qs * g.qs + 1);
-    const long double numerator = p * g.ps + q * g.qs + 1;
-    const long double cosI = numerator / (nLen * sLen);
-    const bool axis = x == 149 || y == 149;
-    // Where the sum cancels, the float rounding of p and q decides the sign.
-    if (std::fabs(numerator) < 1e-5L * (std::fabs(p * g.ps) + std::fabs(q * g.qs) + 1)
-        || std::fabs(cosI + 0.002L) < 1e-5L)
-        return std::nullopt;
-    if (cosI <= 0) {
-        if (cosI > -0.002L)
-            return Rgb{220, 10, 220};
-        return axis ? Rgb{0, 0, 0} : Rgb{80, 0, 60};
-    }
-    const long double cosE = 1 / nLen, cosG = 1 / sLen;
-    long double phi;
-    switch (g.model) {
-    case ModelGlossy: {
-        const long double base = 2 * cosI * cosE - cosG;
-        phi = base >= 0 ? std::pow(base, g.n) * g.s * (g.n + 1) / 2 + (1 - g.s) * cosI : (1 - g.s) * cosI;
-        if (std::fabs(base) < 1e-9L)
-            return std::nullopt;
-        phi = std::min<long double>(phi, 1);
-        break;
-    }
-    case ModelRocky:
-        phi = cosI / cosE;
-        if (phi > 1)
-            phi = 1 / phi;
-        break;
-    default:
-        phi = std::min<long double>(cosI, 1);
-        break;
-    }
-    const long double grey = phi * 255;
-    if (axis) {
-        const long double a = 0.4L * grey + 76.5L;
-        if (nearTie(a, g.model))
-            return std::nullopt;
-        return Rgb{component(a), component(a), component(a)};
-    }
-    static const int tints[7][3] = {{40, 0, 0}, {40, 20, 0}, {37, 40, 0}, {0, 40, 0}, {0, 30, 40}, {0, 0, 40}, {25, 0, 40}};
-    if (nearTie(grey, g.model))
-        return std::nullopt;
-    for (int k = 0; k < 7; ++k) {
-        const long double low = g.levels[k] - g.tolerances[k], high = g.levels[k] + g.tolerances[k];
-        const long double margin = g.model == ModelGlossy ? 1e-4L : 1e-6L;
-        if (std::fabs(phi - low) < margin || std::fabs(phi - high) < margin)
-            return std::nullopt;
-        if (low <= phi && phi <= high)
-            return Rgb{component(grey + tints[k][0]), component(grey + tints[k][1]), component(grey + tints[k][2])};
-    }
-    return Rgb{component(grey), component(grey), component(grey)};
-}
-
-// Every fifth pixel of the map, the axes among them, against the second formula.
-void expectMapMatches(const Form1 &f, const Geometry &g)
+// Every fifth pixel of the map, the axes among them, against the oracle.
+void expectMapMatches(const Form1 &f, const oracle::Scene &scene)
 {
     const QImage &map = f.Grafik->image();
     int compared = 0, mismatches = 0;
     for (int x = 4; x < 297; x += 5) {
         for (int y = 4; y < 297; y += 5) {
-            const std::optional<Rgb> expected = expectedColour(g, x, y);
+            const std::optional<Rgb> expected = oracle::expectedPixel(scene, x, y);
             if (!expected)
                 continue;
             ++compared;
@@ -329,7 +258,7 @@ struct MapCase {
     // The source gradient the window must have taken from the angles
     // (worked out by hand), or nothing to take it from the stored slopes.
     std::optional<std::pair<long double, long double>> slopes;
-    std::function<void(Geometry &)> adjust;
+    std::function<void(oracle::Scene &)> adjust; // what the fields hold beyond the start-up values
     std::optional<long double> scale = std::nullopt; // the MapScale the scale field must give
 };
 
@@ -366,10 +295,14 @@ TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
         expectSlope(f.state.SourceSlopeP, c.slopes->first);
         expectSlope(f.state.SourceSlopeQ, c.slopes->second);
     }
-    Geometry g{f.state.SourceSlopeP, -static_cast<long double>(f.state.SourceSlopeQ), f.state.MapScale, c.model};
+    oracle::Scene scene;
+    scene.surface = surfaceOf(c.model);
+    scene.scale = f.state.MapScale;
+    scene.ps = f.state.SourceSlopeP;
+    scene.qs = -static_cast<long double>(f.state.SourceSlopeQ);
     if (c.adjust)
-        c.adjust(g);
-    expectMapMatches(f, g);
+        c.adjust(scene);
+    expectMapMatches(f, scene);
 
     // A marker far off the map leaves no trace on it.
     const QImage shown = f.Grafik->shownImage();
@@ -403,14 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"SourceAtFloatMax", {{Text1, QStringLiteral("-3.4e38")}}, ModelRocky, std::nullopt, nullptr},
         MapCase{"SourceFarBeyondGlossy", {{Text1, QStringLiteral("1e30")}}, ModelGlossy, std::nullopt, nullptr},
         MapCase{"ToleranceAtFloatMax", {{tolerance(0), QStringLiteral("3.4e38")}}, ModelMatte, std::nullopt,
-                [](Geometry &g) { g.tolerances[0] = 3.4e38L; }},
+                [](oracle::Scene &g) { g.tolerances[0] = 3.4e38f; }},
         MapCase{"ToleranceAtFloatMaxFourthBand", {{tolerance(3), QStringLiteral("3.4e38")}, {Text1, QStringLiteral("30")}},
-                ModelRocky, std::nullopt, [](Geometry &g) { g.tolerances[3] = 3.4e38L; }},
+                ModelRocky, std::nullopt, [](oracle::Scene &g) { g.tolerances[3] = 3.4e38f; }},
         MapCase{"HugeN", {{Text6, QStringLiteral("1e38")}}, ModelGlossy, std::nullopt,
-                [](Geometry &g) { g.n = 1e38L; }},
+                [](oracle::Scene &g) { g.n = 1e38f; }},
         MapCase{"LargestN", {{Text6, QStringLiteral("3.4028235e38")}, {Text1, QStringLiteral("20")}}, ModelGlossy,
-                std::nullopt, [](Geometry &g) { g.n = 3.4028234663852886e38L; }},
-        MapCase{"LargestS", {{Text5, QStringLiteral("2")}}, ModelGlossy, std::nullopt, [](Geometry &g) { g.s = 2; }},
+                std::nullopt, [](oracle::Scene &g) { g.n = std::numeric_limits<float>::max(); }},
+        MapCase{"LargestS", {{Text5, QStringLiteral("2")}}, ModelGlossy, std::nullopt, [](oracle::Scene &g) { g.s = 2; }},
         MapCase{"HugeScale", {{Text7, HugeScale}}, ModelMatte, std::nullopt, nullptr, 5.9e36L / OneDegree},
         MapCase{"HugeScaleFarSource", {{Text7, HugeScale}, {Text1, QStringLiteral("89.9999999")}}, ModelMatte,
                 std::pair{NearPole, 0.0L}, nullptr, 5.9e36L / OneDegree},

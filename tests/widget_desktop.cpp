@@ -101,25 +101,6 @@ std::vector<QWidget *> tabWalk(int presses)
     return visited;
 }
 
-std::string nameOf(Form1 &f, QWidget *w)
-{
-    const std::vector<std::pair<QWidget *, std::string>> names{
-        {f.Command1, "Command1"}, {f.Command2, "Command2"}, {f.Command3, "Command3"}, {f.Command4, "Command4"},
-        {f.Grafik, "Grafik"},     {f.Indikator, "Indikator"}, {f.Picture1, "Picture1"}, {f.Text1, "Text1"},
-        {f.Text2, "Text2"},       {f.Text5, "Text5"},       {f.Text6, "Text6"},       {f.Text7, "Text7"},
-        {f.Text8, "Text8"},       {f.Option1, "Option1"},   {f.Option2, "Option2"}};
-    for (const auto &[widget, name] : names)
-        if (widget == w)
-            return name;
-    for (int k = 0; k < 7; ++k) {
-        if (f.Text3[k] == w)
-            return "Text3(" + std::to_string(k) + ")";
-        if (f.Text4[k] == w)
-            return "Text4(" + std::to_string(k) + ")";
-    }
-    return w ? "other " + std::string(w->metaObject()->className()) : "none";
-}
-
 // Once a map is on show, the level indicator beside it is a stop of its own.
 std::vector<std::string> pathWithIndicator()
 {
@@ -146,7 +127,7 @@ protected:
     {
         std::vector<std::string> names;
         for (QWidget *w : tabWalk(int(stops) - 1))
-            names.push_back(nameOf(*form, w));
+            names.push_back(controlName(*form, w));
         return names;
     }
     LoadedForm form;

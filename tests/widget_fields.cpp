@@ -41,8 +41,6 @@ const char *nameOf(Field field)
     return "";
 }
 
-std::string str(const QString &s) { return s.toStdString(); }
-
 // The values after start-up: 0.873 points per degree read back as
 // 0.873 / tan(1 deg) = 50.014137.
 constexpr float StartShare = 0.5f, StartSharpness = 16.0f, StartScale = 50.014137f;

@@ -257,21 +257,21 @@ TEST_F(HiDpi, NoCaptionIsCutOff)
             continue;
         const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
         EXPECT_FALSE(inkOutside(label->font(), label->contentsRect().size(), flags, label->caption(), r))
-            << label->caption().toStdString() << " in " << label->width() << " x " << label->height();
+            << str(label->caption()) << " in " << label->width() << " x " << label->height();
     }
     // Command buttons draw their caption wrapped, centred, 3 pixels in at the sides and 1 at top and bottom.
     for (CommandButton *button : {form->Command1, form->Command2, form->Command3, form->Command4})
         EXPECT_FALSE(inkOutside(button->font(), button->size() - QSize(6, 2), Qt::AlignCenter | Qt::TextWordWrap,
                                 button->text(), r))
-            << button->text().toStdString();
+            << str(button->text());
     for (OptionButton *option : {form->Option1, form->Option2})
-        EXPECT_LE(option->sizeHint().width(), option->width()) << option->text().toStdString();
+        EXPECT_LE(option->sizeHint().width(), option->width()) << str(option->text());
     // The heading's last line break leaves an empty paragraph below its three lines.
     QTextDocument *heading = form->Text8->document();
     for (QTextBlock block = heading->begin(); block.isValid(); block = block.next())
         if (!block.text().isEmpty()) {
             EXPECT_LE(heading->documentLayout()->blockBoundingRect(block).bottom(), form->Text8->viewport()->height())
-                << block.text().toStdString();
+                << str(block.text());
         }
 }
 

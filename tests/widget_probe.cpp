@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
-
 void render(LoadedForm &f, reflectance::Model model, const char *first = "0", const char *second = "0",
             float scale = 50)
 {

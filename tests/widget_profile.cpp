@@ -225,15 +225,15 @@ TEST(ProfileOptions, RedrawFirstThenTheLabels)
 
     QTest::mouseClick(f->Option2, Qt::LeftButton);
     EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisAngle);
-    for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
-        EXPECT_FALSE(label->isHidden()) << label->text().toStdString();
+    for (Label *label : angleLabels(*f))
+        EXPECT_FALSE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 1u);
     EXPECT_EQ(watch.seen[0], std::make_pair(QEvent::Show, true)) << "the grid is drawn before the labels appear";
 
     QTest::mouseClick(f->Option1, Qt::LeftButton);
     EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisGradient);
-    for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
-        EXPECT_TRUE(label->isHidden()) << label->text().toStdString();
+    for (Label *label : angleLabels(*f))
+        EXPECT_TRUE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 2u);
     EXPECT_EQ(watch.seen[1], std::make_pair(QEvent::Hide, false)) << "the grid is gone before the labels go";
 }
@@ -244,11 +244,11 @@ TEST(ProfileOptions, TheRedrawItselfNeverTouchesTheLabels)
         for (bool shown : {false, true}) {
             SCOPED_TRACE(std::string(axis == profile::AxisAngle ? "angle" : "gradient") + (shown ? ", shown" : ", hidden"));
             LoadedForm f;
-            for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
+            for (Label *label : angleLabels(*f))
                 label->setVisible(shown);
             redraw(*f, axis, profile::SectionGlossy);
-            for (Label *label : {f->Label22, f->Label23, f->Label24, f->Label25, f->Label26})
-                EXPECT_EQ(label->isHidden(), !shown) << label->text().toStdString();
+            for (Label *label : angleLabels(*f))
+                EXPECT_EQ(label->isHidden(), !shown) << controlName(*f, label);
         }
     }
 }

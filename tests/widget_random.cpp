@@ -4,6 +4,7 @@
 //
 // Repeatable: VELINORA_SEED=<number> replays a session (the seed is printed
 // with every failure), VELINORA_ACTIONS=<number> sets its length.
+#include "oracle.h"
 #include "support.h"
 
 #include "app/probepanel.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -41,8 +41,6 @@ uint64_t fromEnvironment(const char *name, uint64_t fallback)
     const qulonglong value = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? value : fallback;
 }
-
-std::string str(const QString &s) { return s.toStdString(); }
 
 class Random {
 public:
@@ -197,10 +195,8 @@ QString anyText(Random &r, Kind kind)
 
 // ------------------------------------------------------------------ reading
 
-// How the window's text-to-number conversion must take a text: the grammar
-// blank* [+|-] (digits [sep digits?] | sep digits) [(e|E) [+|-] digits] blank*,
-// either separator, checked here with a regular expression and valued with
-// long double arithmetic.
+// How the window's text-to-number conversion must take a text: by the number
+// grammar, valued with long double arithmetic.
 struct Read {
     enum Class { Number, NoNumber, Overflow, Borderline } kind;
     long double value = 0;
@@ -208,9 +204,7 @@ struct Read {
 
 Read classify(const QString &text)
 {
-    static const QRegularExpression grammar(
-        QStringLiteral(R"(\A[ \t]*[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?[ \t]*\z)"));
-    if (!grammar.match(text).hasMatch())
+    if (!matchesNumberGrammar(text))
         return {Read::NoNumber};
     QString plain = text.trimmed();
     plain.replace(u',', u'.');
@@ -324,20 +318,15 @@ const std::vector<bool> &mapColours()
 {
     static const std::vector<bool> allowed = [] {
         std::vector<bool> set(1u << 24);
-        const auto component = [](double v) {
-            const double rounded = std::nearbyint(v); // ties to even in the default mode
-            return int(std::clamp(rounded, 0.0, 255.0));
-        };
-        const auto add = [&](int r, int g, int b) { set[uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b)] = true; };
+        const auto add = [&](const Rgb &c) { set[uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b)] = true; };
         for (int v = 0; v <= 255; ++v)
-            add(v, v, v);
-        const int tints[7][3] = {{40, 0, 0}, {40, 20, 0}, {37, 40, 0}, {0, 40, 0}, {0, 30, 40}, {0, 0, 40}, {25, 0, 40}};
-        for (const auto &t : tints)
-            for (double g = -60; g <= 256; g += 0.25)
-                add(component(g + t[0]), component(g + t[1]), component(g + t[2]));
-        add(220, 10, 220);
-        add(0, 0, 0);
-        add(80, 0, 60);
+            add(oracle::grey(v));
+        for (int band = 0; band < oracle::BandCount; ++band)
+            for (long double g = -60; g <= 256; g += 0.25L)
+                add(oracle::tinted(g, band));
+        add(oracle::ShadowBoundary);
+        add(oracle::ShadowAxis);
+        add(oracle::ShadowZone);
         return set;
     }();
     return allowed;

@@ -1,5 +1,6 @@
-// The three model buttons: what a click leaves in the window, the map's
-// pixels, and every report a render can end with.
+// The three model buttons: what a click leaves in the window, the map it has
+// the core draw, and every report a render can end with. The map's colours
+// themselves are checked in the core's tests.
 #include "support.h"
 
 #include <QTest>
@@ -25,10 +26,8 @@ CommandButton *buttonOf(Form1 &form, Model model)
     return model == ModelMatte ? form.Command1 : model == ModelGlossy ? form.Command2 : form.Command3;
 }
 
-std::string utf8(const QString &text) { return text.toStdString(); }
-
 // The text of message i that the window showed.
-std::string said(const LoadedForm &form, size_t i) { return utf8(form.recorder.messages().at(i).text); }
+std::string said(const LoadedForm &form, size_t i) { return str(form.recorder.messages().at(i).text); }
 
 void press(Form1 &form, Model model) { QTest::mouseClick(buttonOf(form, model), Qt::LeftButton); }
 
@@ -60,11 +59,6 @@ std::vector<QWidget *> readOuts(Form1 &form)
 
 std::vector<LineControl *> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
 
-std::vector<Label *> angleLabels(Form1 &form)
-{
-    return {form.Label22, form.Label23, form.Label24, form.Label25, form.Label26};
-}
-
 // A completed render to start from: every band field white, ShownModel 1.
 void renderOnce(LoadedForm &form)
 {
@@ -76,69 +70,16 @@ void renderOnce(LoadedForm &form)
 
 // --- completed renders -------------------------------------------------------
 
-struct Pixel {
-    const char *what;
-    int x, y;
-    Rgb expected;
-};
-
 struct ModelCase {
     Model model;
     bool withProfile;
-    std::vector<Pixel> pixels; // default state, source 30 and 20 degrees
 };
 
 std::ostream &operator<<(std::ostream &os, const ModelCase &c) { return os << nameOf(c.model); }
 
-// Worked out from the closed forms in high precision: p = x - 148.5 and
-// q = y - 148.5 over 50.014137, source (0.57735026, -0.36397022).
-const std::vector<Pixel> ShadowPixels = {
-    {"zone", 10, 280, {80, 0, 60}},                 // cos i = -0.326
-    {"shadow on the column axis", 149, 290, {0, 0, 0}}, // cos i = -0.0066
-    {"shadow on the row axis", 20, 149, {0, 0, 0}},
-    {"boundary", 40, 114, {220, 10, 220}},           // cos i = -0.00047
-};
-
-std::vector<Pixel> plusShadow(std::vector<Pixel> lit)
-{
-    lit.insert(lit.end(), ShadowPixels.begin(), ShadowPixels.end());
-    return lit;
-}
-
-const ModelCase ModelCases[] = {
-    {ModelMatte, true,
-     plusShadow({
-         {"centre", 148, 148, {210, 210, 210}},
-         {"centre, column axis", 149, 148, {162, 162, 162}},
-         {"centre, row axis", 148, 149, {160, 160, 160}},
-         {"centre, both axes", 149, 149, {161, 161, 161}},
-         {"column axis", 149, 60, {145, 145, 145}},
-         {"bright spot", 177, 130, {255, 255, 255}},
-         {"band 0", 167, 100, {255, 229, 229}},
-         {"band 4", 117, 60, {127, 157, 167}},
-     })},
-    {ModelGlossy, true,
-     plusShadow({
-         {"centre, band 3", 148, 148, {152, 192, 152}},
-         {"centre, column axis", 149, 148, {146, 146, 146}},
-         {"centre, row axis", 148, 149, {133, 133, 133}},
-         {"centre, both axes", 149, 149, {140, 140, 140}},
-         {"column axis", 149, 60, {111, 111, 111}},
-         {"peak", 163, 139, {255, 255, 255}},
-         {"band 1", 161, 124, {245, 225, 205}},
-         {"band 5", 186, 60, {101, 101, 141}},
-     })},
-    {ModelRocky, false,
-     plusShadow({
-         {"centre", 148, 148, {210, 210, 210}},
-         {"centre, column axis", 149, 148, {162, 162, 162}},
-         {"centre, row axis", 148, 149, {160, 160, 160}},
-         {"centre, both axes", 149, 149, {161, 161, 161}},
-         {"column axis", 149, 60, {151, 151, 151}},
-         {"source's gradient, folded", 177, 130, {211, 211, 211}},
-         {"band 0", 100, 60, {255, 228, 228}},
-     })},
-};
+// Source 30 and 20 degrees at the start-up state: the inputs of the core's
+// hand-worked pixels.
+const ModelCase ModelCases[] = {{ModelMatte, true}, {ModelGlossy, true}, {ModelRocky, false}};
 
 class MapRenderCompletes : public ::testing::TestWithParam<ModelCase> {};
 
@@ -159,11 +100,11 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     EXPECT_EQ(form->state.ShownModel, c.model);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     for (TextField *f : renderedFields(*form))
-        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
     for (QWidget *w : readOuts(*form))
-        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_FALSE(w->isHidden()) << controlName(*form, w);
     for (LineControl *line : strokes(*form))
-        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(line->isVisible()) << controlName(*form, line);
     EXPECT_EQ(form->Timer1->interval(), 500);
 
     EXPECT_EQ(!form->Picture1->isHidden(), c.withProfile);
@@ -176,10 +117,13 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     EXPECT_EQ(form->state.SourceP, double(0.57735026f));
     EXPECT_EQ(form->state.SourceQ, -double(0.36397022f));
 
-    const QImage &map = form->Grafik->image();
-    ASSERT_EQ(map.size(), QSize(297, 297));
-    for (const Pixel &p : c.pixels)
-        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what << " at (" << p.x << ", " << p.y << ")";
+    // The bands the map was drawn with are the fields as the conversion reads them.
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(form->state.IsoLevel[k], rt::toFloat(form->Text4[k]->text())) << "level " << k;
+        EXPECT_EQ(form->state.IsoTolerance[k], rt::toFloat(form->Text3[k]->text())) << "tolerance " << k;
+    }
+    ASSERT_EQ(form->Grafik->image().size(), QSize(297, 297));
+    expectMapFromCore(*form, c.model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MapRenderCompletes, ::testing::ValuesIn(ModelCases),
@@ -187,33 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Models, MapRenderCompletes, ::testing::ValuesIn(ModelCa
 
 TEST(MapRender, OverheadSourceRightAfterStartUp)
 {
-    // Source 0, 0 at the scale read back from 0.873: cos i of the centre
-    // pixel 1 / sqrt(1 + 2 (0.5 / 50.014137)^2) = 0.99990, in no band.
+    // Source 0, 0 at the scale read back from 0.873.
     LoadedForm form;
     ASSERT_EQ(form->state.MapScale, 50.014137f);
     press(*form, ModelMatte);
-    const QImage &map = form->Grafik->image();
-    EXPECT_EQ(pixelAt(map, 148, 148), (Rgb{255, 255, 255}));
-    EXPECT_EQ(pixelAt(map, 149, 149), (Rgb{178, 178, 178})); // 0.4 * 254.97 + 76.5
-    // Offsets -147.5 and 147.5 (rows or columns 1 and 296) mirror each other.
-    EXPECT_EQ(pixelAt(map, 149, 1), pixelAt(map, 149, 296));
-    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 287));
-    EXPECT_EQ(pixelAt(map, 1, 10), pixelAt(map, 296, 10));
+    expectMapFromCore(*form, ModelMatte);
     EXPECT_EQ(form->state.SourceP, 0.0);
     EXPECT_EQ(form->state.SourceQ, 0.0);
 }
 
-TEST(MapRender, PositiveSecondAngleLightsAboveTheCentre)
+TEST(MapRender, PositiveSecondAngleIsANegativeQ)
 {
     LoadedForm form;
     form->Text2->setText(QStringLiteral("30"));
     press(*form, ModelMatte);
-    const QImage &map = form->Grafik->image();
-    // Column 140 at q = -0.570 (row 120) and its mirror q = +0.570 (row 177):
-    // cos i 0.98926 and 0.49947; the latter lies in band 4.
-    EXPECT_EQ(pixelAt(map, 140, 120), (Rgb{252, 252, 252}));
-    EXPECT_EQ(pixelAt(map, 140, 177), (Rgb{127, 157, 167}));
+    // q grows downward on the map.
     EXPECT_EQ(form->state.SourceQ, -double(0.57735026f));
+    expectMapFromCore(*form, ModelMatte);
 }
 
 struct SlopeCase {
@@ -278,7 +212,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
         l->setVisible(c.shownBefore);
     press(*form, c.model);
     for (Label *l : angleLabels(*form))
-        EXPECT_EQ(!l->isHidden(), c.shownAfter) << l->objectName().toStdString();
+        EXPECT_EQ(!l->isHidden(), c.shownAfter) << controlName(*form, l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderAngleLabels, ::testing::ValuesIn(LabelCases),
@@ -291,11 +225,11 @@ TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
     ASSERT_EQ(form->state.ProfileAxisMode, 1);
     press(*form, ModelRocky);
     for (Label *l : angleLabels(*form))
-        EXPECT_TRUE(l->isHidden());
+        EXPECT_TRUE(l->isHidden()) << controlName(*form, l);
     EXPECT_FALSE(form->Option2->isEnabled());
     press(*form, ModelGlossy);
     for (Label *l : angleLabels(*form))
-        EXPECT_FALSE(l->isHidden());
+        EXPECT_FALSE(l->isHidden()) << controlName(*form, l);
     EXPECT_TRUE(form->Option2->isEnabled());
     EXPECT_FALSE(form->Picture1->isHidden());
 }
@@ -405,12 +339,12 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     press(*form, c.model);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     const bool pink = c.tintedWhenWhite && background == colours::White;
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
     for (const auto &[f, colour] : others)
-        EXPECT_EQ(f->backColor(), colour) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colour) << controlName(*form, f);
     EXPECT_EQ(form->state.ShownModel, shownBefore);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_TRUE(form->Grafik->image() == mapBefore);
@@ -450,8 +384,8 @@ TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
     press(*form, ModelMatte);
     EXPECT_EQ(form->Text4[3]->backColor(), colours::Pink);
     ASSERT_EQ(form.recorder.messages().size(), 2u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "0,5x"));
-    EXPECT_EQ(said(form, 1), utf8(CorrectTheValue + "0,5x"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "0,5x"));
+    EXPECT_EQ(said(form, 1), str(CorrectTheValue + "0,5x"));
 }
 
 TEST(MapRenderReport, ShareFieldTintedWhenWhite)
@@ -462,7 +396,7 @@ TEST(MapRenderReport, ShareFieldTintedWhenWhite)
     form->Text5->setText(QStringLiteral("x"));
     press(*form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "x"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "x"));
     EXPECT_EQ(form->Text5->backColor(), colours::Pink);
     // The matte map does not read s or n.
     form.recorder.clear();
@@ -487,10 +421,10 @@ TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
     EXPECT_EQ(form->Text3[5]->backColor(), colours::Pink);
     EXPECT_EQ(form->Text2->backColor(), colours::Pink); // only a completed render clears it
     ASSERT_EQ(form.recorder.messages().size(), 4u);
-    EXPECT_EQ(said(form, 0), utf8(Q));
-    EXPECT_EQ(said(form, 1), utf8(Q));
-    EXPECT_EQ(said(form, 2), utf8(CorrectTheValue + "y"));
-    EXPECT_EQ(said(form, 3), utf8(CorrectTheValue + "y"));
+    EXPECT_EQ(said(form, 0), str(Q));
+    EXPECT_EQ(said(form, 1), str(Q));
+    EXPECT_EQ(said(form, 2), str(CorrectTheValue + "y"));
+    EXPECT_EQ(said(form, 3), str(CorrectTheValue + "y"));
 }
 
 TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
@@ -515,7 +449,7 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, ModelGlossy);
     for (TextField *f : renderedFields(*form))
-        EXPECT_EQ(f->backColor(), colours::White) << f->objectName().toStdString();
+        EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
 }
 
 // --- what a failed render leaves ---------------------------------------------
@@ -528,7 +462,7 @@ TEST(MapRenderSurvives, FailingFirstSourceField)
     form->Text4[0]->setText(QStringLiteral("0.95"));
     press(*form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(P));
+    EXPECT_EQ(said(form, 0), str(P));
     EXPECT_EQ(form->Text2->backColor(), colours::White);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
@@ -583,7 +517,7 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         (c.toleranceFails ? form->Text3[3] : form->Text4[3])->setText(QStringLiteral("?"));
         press(*form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
-        EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "?"));
+        EXPECT_EQ(said(form, 0), str(CorrectTheValue + "?"));
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(form->state.IsoLevel[k], newLevels[k]) << k;
             EXPECT_EQ(form->state.IsoTolerance[k], 0.0125f) << k;
@@ -620,7 +554,7 @@ TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
     form->Text4[6]->setText(QStringLiteral("0.35"));
     press(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(CorrectTheValue + "-"));
+    EXPECT_EQ(said(form, 0), str(CorrectTheValue + "-"));
     EXPECT_EQ(form->state.SpecularFraction, 0.25f);
     EXPECT_EQ(form->state.PeakSharpness, 16.0f);
     EXPECT_EQ(form->state.IsoLevel[6], 0.35f);
@@ -638,7 +572,7 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     form->Text4[0]->setText(QStringLiteral("0.95"));
     press(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(Q));
+    EXPECT_EQ(said(form, 0), str(Q));
     EXPECT_EQ(form->Text2->backColor(), colours::Pink);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
@@ -675,7 +609,7 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
         const QImage blank = form->Grafik->image();
         press(*form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
-        EXPECT_EQ(said(form, 0), utf8(c.message));
+        EXPECT_EQ(said(form, 0), str(c.message));
         EXPECT_EQ(form->Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
         EXPECT_TRUE(form->Grafik->image() == blank);
         EXPECT_EQ(form->state.ShownModel, 0);
@@ -711,7 +645,6 @@ struct LoopFailure {
     QString sharpness; // Text6
     Position failing;
     QString message;
-    std::vector<Pixel> drawn; // hand-worked pixels before the failing one
 };
 
 std::ostream &operator<<(std::ostream &os, const LoopFailure &c) { return os << c.name; }
@@ -719,26 +652,13 @@ std::ostream &operator<<(std::ostream &os, const LoopFailure &c) { return os << 
 const LoopFailure LoopFailures[] = {
     // 0.857344 points per degree give the scale 49.117207, the radius of
     // position (103, 130), offsets (-45.5, -18.5): there 2 cos i cos e - 1 is
-    // exactly 0, and 0 to the power -1 divides by zero. Before it n = -1
-    // leaves brightness (1 - s) cos i.
-    {"ZeroBaseToMinusOne", QStringLiteral("0.857344"), QStringLiteral("-1"), {103, 130}, DivisionMessage,
-     {
-         {"corner", 0, 0, {29, 29, 29}},             // cos i 0.22773, half of it, g 29.04
-         {"row axis", 60, 149, {101, 101, 101}},     // g 61.87
-         {"positive base", 102, 140, {92, 92, 92}},  // base 0.038, g 91.87
-         {"just before", 103, 129, {90, 90, 90}},    // g 89.80
-     }},
+    // exactly 0, and 0 to the power -1 divides by zero.
+    {"ZeroBaseToMinusOne", QStringLiteral("0.857344"), QStringLiteral("-1"), {103, 130}, DivisionMessage},
     // n = -1e30: every base in (0, 1) overflows. The first position inside
     // the unit circle of gradients is (99, 142), r^2 = 0.99644. The exponent
     // letter turns the field red, so its change handling keeps n = 16 for the
     // profile, while the map reads the text as it stands.
-    {"HugeNegativeSharpness", QStringLiteral("0.873"), QStringLiteral("-1e30"),
-     {99, 142}, OverflowMessage,
-     {
-         {"corner", 0, 0, {30, 30, 30}},
-         {"row axis", 60, 149, {102, 102, 102}},
-         {"just before", 99, 141, {90, 90, 90}},
-     }},
+    {"HugeNegativeSharpness", QStringLiteral("0.873"), QStringLiteral("-1e30"), {99, 142}, OverflowMessage},
 };
 
 class MapRenderLoopFailure : public ::testing::TestWithParam<LoopFailure> {};
@@ -748,7 +668,8 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     const LoopFailure &c = GetParam();
     LoadedForm form;
     // At most half bright, no map pixel here has a component above 168.
-    const Rgb blank = pixelAt(form->Grafik->image(), 0, 0);
+    const QImage blankMap = form->Grafik->image().copy();
+    const Rgb blank = pixelAt(blankMap, 0, 0);
     ASSERT_TRUE(blank.r > 168 || blank.g > 168 || blank.b > 168) << blank;
 
     form->Text7->setText(c.scale);
@@ -757,7 +678,7 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     press(*form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(c.message));
+    EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_EQ(form->state.ShownModel, 0);
@@ -767,16 +688,14 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     EXPECT_EQ(form->state.ProfileModel, 0);
     // Nothing after the pixel loop: no white fields, no marker, no read-outs.
     for (TextField *f : bandFields(*form))
-        EXPECT_EQ(f->backColor(), colours::WindowBackground);
+        EXPECT_EQ(f->backColor(), colours::WindowBackground) << controlName(*form, f);
     for (QWidget *w : readOuts(*form))
-        EXPECT_TRUE(w->isHidden());
+        EXPECT_TRUE(w->isHidden()) << controlName(*form, w);
     for (LineControl *line : strokes(*form))
-        EXPECT_FALSE(line->isVisible());
+        EXPECT_FALSE(line->isVisible()) << controlName(*form, line);
 
-    const QImage &map = form->Grafik->image();
-    for (const Pixel &p : c.drawn)
-        EXPECT_EQ(pixelAt(map, p.x, p.y), p.expected) << p.what;
-    expectDrawnUpTo(map, blank, c.failing);
+    expectDrawnUpTo(form->Grafik->image(), blank, c.failing);
+    expectMapFromCore(*form, ModelGlossy, blankMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFailures),
@@ -801,7 +720,7 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
     press(*form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), utf8(OverflowMessage));
+    EXPECT_EQ(said(form, 0), str(OverflowMessage));
     EXPECT_EQ(form->state.ShownModel, ModelRocky);
     EXPECT_EQ(form->Text1->backColor(), colours::Pink);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
@@ -810,8 +729,10 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
     EXPECT_EQ(form->Line14->x1(), markerX);
     EXPECT_EQ(form->Line14->y1(), markerY);
+    // The glossy walk up to its failure over the rocky map.
+    expectMapFromCore(*form, ModelGlossy, rocky);
     const QImage &map = form->Grafik->image();
-    EXPECT_EQ(pixelAt(map, 0, 0), (Rgb{30, 30, 30}));  // the glossy map's
+    EXPECT_NE(pixelAt(map, 0, 0), pixelAt(rocky, 0, 0));
     EXPECT_EQ(pixelAt(map, 99, 142), pixelAt(rocky, 99, 142));
     EXPECT_EQ(pixelAt(map, 296, 296), pixelAt(rocky, 296, 296));
 }

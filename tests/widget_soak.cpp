@@ -88,7 +88,7 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
         if ((!form.recorder.messages().empty() || f.state.ShownModel != models[size_t(which)]) && ++failures <= 3)
             ADD_FAILURE() << "render " << i << " did not complete"
                           << (form.recorder.messages().empty() ? std::string()
-                                                               : ": " + form.recorder.messages().back().text.toStdString());
+                                                               : ": " + str(form.recorder.messages().back().text));
         form.recorder.clear();
         const QPointF at(inputs.below(297), inputs.below(297));
         QMouseEvent move(QEvent::MouseMove, at, f.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
-
 // The text with every '.' written as the given separator.
 std::string localised(std::string text, QChar separator)
 {

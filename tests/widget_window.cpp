@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
-
 std::string rectText(const QRect &r)
 {
     return std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + " x "
@@ -126,6 +124,7 @@ TEST(WindowLayout, EveryControlAtItsDesignedPlace)
         if (p.widget != f.Shape3) {
             EXPECT_EQ(p.widget->parentWidget(), &f) << p.name;
         }
+        EXPECT_EQ(controlName(f, p.widget), p.name) << "the name failure messages give";
     }
 }
 
@@ -302,14 +301,6 @@ std::vector<QWidget *> designedTabOrder(Form1 &f)
     return order;
 }
 
-std::string nameOf(Form1 &f, QWidget *w)
-{
-    for (const Place &p : layout(f))
-        if (p.widget == w)
-            return p.name;
-    return w ? str(w->metaObject()->className()) : "none";
-}
-
 TEST(WindowFocus, TabOrderAsDesigned)
 {
     MessageRecorder recorder;
@@ -318,13 +309,13 @@ TEST(WindowFocus, TabOrderAsDesigned)
     QWidget *w = f.Command1;
     do {
         if (w->focusPolicy() & Qt::TabFocus)
-            chain.push_back(nameOf(f, w));
+            chain.push_back(controlName(f, w));
         w = w->nextInFocusChain();
     } while (w != f.Command1 && chain.size() < 200);
 
     std::vector<std::string> expected;
     for (QWidget *c : designedTabOrder(f))
-        expected.push_back(nameOf(f, c));
+        expected.push_back(controlName(f, c));
     EXPECT_EQ(chain, expected);
 }
 
@@ -334,19 +325,19 @@ TEST(WindowFocus, OpensOnCommand1AndTabPassesOverHiddenAndDisabled)
     f->show();
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
-    EXPECT_EQ(nameOf(*f, QApplication::focusWidget()), "Command1");
+    EXPECT_EQ(controlName(*f, QApplication::focusWidget()), "Command1");
 
     std::vector<std::string> expected;
     for (QWidget *c : designedTabOrder(*f))
         if (c->isVisible() && c->isEnabled())
-            expected.push_back(nameOf(*f, c));
+            expected.push_back(controlName(*f, c));
     // Tab visits the option group once, at its chosen button.
     std::erase(expected, "Option2");
 
-    std::vector<std::string> visited{nameOf(*f, QApplication::focusWidget())};
+    std::vector<std::string> visited{controlName(*f, QApplication::focusWidget())};
     for (std::size_t i = 1; i < expected.size() + 1; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited.push_back(nameOf(*f, QApplication::focusWidget()));
+        visited.push_back(controlName(*f, QApplication::focusWidget()));
     }
     expected.push_back("Command1");
     EXPECT_EQ(visited, expected);
