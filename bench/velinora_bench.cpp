@@ -4,6 +4,7 @@
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
+#include "app/sourcedrag.h"
 #include "reflectance/mappixels.h"
 
 #include <QApplication>
@@ -122,6 +123,31 @@ void Probe(benchmark::State &state)
     }
 }
 
+// One step of a drag: the source texts from the pointer, the map drawn, the
+// marker placed and the repaint asked for, as the window's handler does it.
+// Reports the median and the 99th percentile of the steps.
+void DragFrame(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Form1 &form = loadedForm();
+    form.Text1->setText(QStringLiteral("30"));
+    form.Text2->setText(QStringLiteral("20"));
+    RenderMapCommand(form, ModelGlossy);
+    std::vector<double> steps;
+    float x = 180;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        form.drag->placeAt(x, 100);
+        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        x = x == 180 ? 181 : 180;
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2];
+        state.counters["p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    }
+}
+
 void Profile(benchmark::State &state, int16_t axisMode)
 {
     Form1 &form = loadedForm();
@@ -145,6 +171,7 @@ BENCHMARK(Probe)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Profile, angle, profile::AxisAngle)->Unit(benchmark::kMicrosecond);
 

@@ -31,7 +31,7 @@ two_cores=""
 if [ "$(nproc)" -ge 2 ]; then
   echo "The map on two cores (taskset -c 0,1)..."
   two_cores="$out/two.json"
-  taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter='RenderMap(Threads)?/'"
+  taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter='RenderMap(Threads)?/|DragFrame/'"
 fi
 
 /usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores"

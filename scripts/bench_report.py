@@ -4,7 +4,7 @@ ratio and the program's ratio to its floor, then every median, then the map
 on two cores when that run was made.
   bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON]
 """
-import json, sys
+import json, os, sys
 
 def median_runs(path):
     benchmarks = json.load(open(path))["benchmarks"]
@@ -32,11 +32,26 @@ print()
 for name in sorted(median):
     ms = median[name]
     print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
-print("  (RenderMapThreads: the columns spread over every core the process may use)")
-if sys.argv[3]:
-    two = medians(median_runs(sys.argv[3]))
+print("  (RenderMapThreads: the map spread over every core the process may use)")
+
+def threads_table(title, found, cores):
     print()
-    print("two cores: %-8s %12s %12s %9s" % ("model", "1 thread ms", "2 threads ms", "speed-up"))
+    print("%s (%d cores): %-8s %12s %12s %9s %11s" % (title, cores, "model", "1 thread ms", "threads ms", "speed-up",
+                                                    "efficiency"))
     for model in ("matte", "glossy", "rocky"):
-        one, both = two["RenderMap/" + model], two["RenderMapThreads/" + model]
-        print("           %-8s %12.3f %12.3f %8.2fx" % (model, one, both, one / both))
+        one, many = found["RenderMap/" + model], found["RenderMapThreads/" + model]
+        print("%s%-8s %12.3f %12.3f %8.2fx %10.0f%%" % (" " * (len(title) + 12), model, one, many, one / many,
+                                                     100 * one / many / cores))
+
+def drag_line(title, runs):
+    for name, b in sorted(runs.items()):
+        if name.startswith("DragFrame/"):
+            print("  %-28s %s: step median %.3f ms, 99th percentile %.3f ms" % (name, title, b["median_ms"], b["p99_ms"]))
+
+threads_table("all cores", median, len(os.sched_getaffinity(0)))
+print()
+drag_line("all cores", program_runs)
+if sys.argv[3]:
+    two_runs = median_runs(sys.argv[3])
+    drag_line("two cores", two_runs)
+    threads_table("two cores", medians(two_runs), 2)
