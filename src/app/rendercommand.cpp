@@ -4,10 +4,11 @@
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
+#include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
 #include "runtime/runtime.h"
 
-#include <cmath>
+#include <tuple>
 
 using namespace reflectance;
 
@@ -45,9 +46,6 @@ void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);
 }
-
-// The tangent of an angle in degrees, stored as a 32-bit float.
-float slopeOf(float degrees) { return rt::storeFloat(std::tan(double(degrees) * Pi / 180.0)); }
 
 // Draws the map into Grafik under the wait pointer; what was drawn before a
 // failure stays on show.
@@ -92,10 +90,10 @@ void RenderMapCommand(Form1 &form, Model model)
     Report report;
     try {
         report = sourceReport(form.Text1, QStringLiteral("P"));
-        st.SourceSlopeP = slopeOf(rt::toFloat(form.Text1->text()));
+        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(form.Text1->text()));
 
         report = sourceReport(form.Text2, QStringLiteral("Q"));
-        st.SourceSlopeQ = slopeOf(rt::toFloat(form.Text2->text()));
+        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(form.Text2->text()));
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
@@ -122,8 +120,7 @@ void RenderMapCommand(Form1 &form, Model model)
             st.PeakSharpness = rt::toFloat(form.Text6->text());
         }
 
-        st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
-        st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
+        std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
 
         drawMap(form, MapInputsOf(form, model));
 
