@@ -112,6 +112,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     setTabOrder();
     nameFieldsByTheirCaptions(*this);
     wireEvents();
+    BuildFigureMenus(*this);
 }
 
 void Form1::buildMapArea()

@@ -2,7 +2,9 @@
 // the wiring of events to their handlers.
 #pragma once
 
+#include "app/figuremenus.h"
 #include "app/formstate.h"
+#include "figures/mapfigure.h"
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
@@ -76,6 +78,12 @@ public:
     Label *Label22, *Label23, *Label24, *Label25, *Label26;
 
     Timer *Timer1;
+
+    // The last completed map and the profile on show, as their figures show them.
+    figures::MapFigure shownMap;
+    QString shownMapStem; // its file name, e.g. velinora-glossy-30-20
+    profile::ProfileInputs shownProfile;
+    FigureActions figureActions;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

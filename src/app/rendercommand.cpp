@@ -1,6 +1,7 @@
 #include "app/rendercommand.h"
 
 #include "app/fields.h"
+#include "app/figuremenus.h"
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
@@ -34,10 +35,7 @@ Report typeMismatchReport(TextField *field) { return {field, QString(), true}; }
 void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error)
 {
     if (report.onlyTypeMismatch && error.number() != rt::ErrorNumber::TypeMismatch) {
-        messages::show(&form,
-                       QStringLiteral(" Ошибка  № ") + QString::number(error.code()) + QStringLiteral("\r\n")
-                           + error.description(),
-                       MessageStyle::Critical);
+        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
         return;
     }
     TextField *field = report.field;
@@ -64,6 +62,11 @@ void drawMap(Form1 &form, const MapInputs &inputs)
 }
 
 } // namespace
+
+QString GeneralMessage(int number, const QString &description)
+{
+    return QStringLiteral(" Ошибка  № ") + QString::number(number) + QStringLiteral("\r\n") + description;
+}
 
 MapInputs MapInputsOf(const Form1 &form, Model model)
 {
@@ -122,12 +125,14 @@ void RenderMapCommand(Form1 &form, Model model)
 
         std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
 
-        drawMap(form, MapInputsOf(form, model));
+        const MapInputs inputs = MapInputsOf(form, model);
+        drawMap(form, inputs);
 
         ClearFieldTints(form);
         PlaceSourceMarker(form);
         ShowReadOut(form);
         st.ShownModel = model;
+        KeepMapFigure(form, inputs);
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);
     }

@@ -3,6 +3,8 @@
 
 #include "reflectance/mappoint.h"
 
+#include <QString>
+
 class Form1;
 
 void RenderMapCommand(Form1 &form, reflectance::Model model);
@@ -10,3 +12,7 @@ void RenderMapCommand(Form1 &form, reflectance::Model model);
 // What the map renderer takes from the window: the map's size and the form
 // state as it stands.
 reflectance::MapInputs MapInputsOf(const Form1 &form, reflectance::Model model);
+
+// The general message of a failure: " Ошибка  № ", the number, a line break
+// and the description.
+QString GeneralMessage(int number, const QString &description);
