@@ -2,10 +2,8 @@
 
 #include "app/form1.h"
 #include "app/profilepanel.h"
-#include "reflectance/reflectance.h"
+#include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
-
-#include <cmath>
 
 namespace {
 
@@ -59,7 +57,7 @@ void Text5Change(Form1 &form)
                     field.setForeColor(colours::Red);
                 return;
             }
-            if (share > 2 || share < 0) {
+            if (!reflectance::IsSpecularFractionAllowed(share)) {
                 field.setForeColor(colours::Red);
                 return;
             }
@@ -96,16 +94,8 @@ void Text7Change(Form1 &form)
     if (!CheckNumberCharacters(field, NumberCharacters::Signed))
         return;
     try {
-        const double pointsPerDegree = rt::toDouble(field.text());
-        if (pointsPerDegree == 0)
-            return;
-        const double oneDegree = std::tan(reflectance::Pi / 180.0);
-        const float scale = rt::storeFloat(pointsPerDegree / oneDegree);
-        // Underflowing the float range is leaving it as much as overflowing:
-        // a scale of 0 would divide every map, profile and probe by zero.
-        if (!std::isnormal(scale))
-            return;
-        form.state.MapScale = scale;
+        if (const auto scale = reflectance::MapScaleOfPointsPerDegree(rt::toDouble(field.text())))
+            form.state.MapScale = *scale;
     } catch (const rt::RuntimeError &) {
     }
 }

@@ -6,6 +6,7 @@
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "probe/marker.h"
+#include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
 #include "runtime/runtime.h"
 
@@ -113,6 +114,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     setTabOrder();
     nameFieldsByTheirCaptions(*this);
     wireEvents();
+    BuildFigureMenus(*this);
 }
 
 void Form1::buildMapArea()
@@ -326,11 +328,8 @@ void Form1::paintEvent(QPaintEvent *)
 
 void Form1::load()
 {
-    // The gradient of a one-degree slope, with pi as the program takes it.
-    const double oneDegree = std::tan(reflectance::Pi / 180.0);
-
     state.MapScale = 50;
-    Text7->setText(rt::formatPattern(double(state.MapScale) * oneDegree, 3));
+    Text7->setText(rt::formatPattern(double(state.MapScale) * reflectance::OneDegreeGradient(), 3));
     state.SpecularFraction = 0.5f;
     Text5->setText(rt::floatToText(state.SpecularFraction));
     state.PeakSharpness = 16;
@@ -340,9 +339,9 @@ void Form1::load()
     Text2->setForeColor(colours::Black);
     for (int k = 0; k < 7; ++k) {
         Label2[k]->setCaption(QStringLiteral("± "));
-        state.IsoLevel[k] = rt::storeFloat(0.9 - k * 0.1);
+        state.IsoLevel[k] = reflectance::StartLevel(k);
         Text4[k]->setText(rt::floatToText(state.IsoLevel[k]));
-        state.IsoTolerance[k] = rt::storeFloat(0.005);
+        state.IsoTolerance[k] = reflectance::StartTolerance();
         Text3[k]->setText(rt::floatToText(state.IsoTolerance[k]));
     }
     Shape1[4]->setFillColour(Colour::rgb(0, 190, 240));

@@ -2,7 +2,9 @@
 // the wiring of events to their handlers.
 #pragma once
 
+#include "app/figuremenus.h"
 #include "app/formstate.h"
+#include "figures/mapfigure.h"
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
@@ -81,6 +83,11 @@ public:
 
     // The source taken by the pointer or the arrow keys on the map.
     SourceDrag *drag;
+    // The last completed map and the profile on show, as their figures show them.
+    figures::MapFigure shownMap;
+    QString shownMapStem; // its file name, e.g. velinora-glossy-30-20
+    profile::ProfileInputs shownProfile;
+    FigureActions figureActions;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

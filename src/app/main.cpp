@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "runtime/runtime.h"
 
@@ -6,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and the figures need no display: no window for them.
+    if (const auto status = RunCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velinora"));
     QApplication::setStyle(QStringLiteral("Fusion"));

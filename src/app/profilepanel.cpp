@@ -38,6 +38,7 @@ void ПрорисовкаПрофиля(Form1 &form)
     inputs.peakSharpness = st.PeakSharpness;
     inputs.width = form.Picture1->pixelWidth();
     inputs.height = form.Picture1->pixelHeight();
+    form.shownProfile = inputs;
     profile::DrawProfile(inputs, form.Picture1->canvas());
 }
 

@@ -1,13 +1,15 @@
 #include "app/rendercommand.h"
 
 #include "app/fields.h"
+#include "app/figuremenus.h"
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
+#include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
 #include "runtime/runtime.h"
 
-#include <cmath>
+#include <tuple>
 
 using namespace reflectance;
 
@@ -33,10 +35,7 @@ Report typeMismatchReport(TextField *field) { return {field, QString(), true}; }
 void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error)
 {
     if (report.onlyTypeMismatch && error.number() != rt::ErrorNumber::TypeMismatch) {
-        messages::show(&form,
-                       QStringLiteral(" Ошибка  № ") + QString::number(error.code()) + QStringLiteral("\r\n")
-                           + error.description(),
-                       MessageStyle::Critical);
+        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
         return;
     }
     TextField *field = report.field;
@@ -45,9 +44,6 @@ void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);
 }
-
-// The tangent of an angle in degrees, stored as a 32-bit float.
-float slopeOf(float degrees) { return rt::storeFloat(std::tan(double(degrees) * Pi / 180.0)); }
 
 // Draws the map into Grafik under the wait pointer; what was drawn before a
 // failure stays on show.
@@ -66,6 +62,11 @@ void drawMap(Form1 &form, const MapInputs &inputs)
 }
 
 } // namespace
+
+QString GeneralMessage(int number, const QString &description)
+{
+    return QStringLiteral(" Ошибка  № ") + QString::number(number) + QStringLiteral("\r\n") + description;
+}
 
 MapInputs MapInputsOf(const Form1 &form, Model model)
 {
@@ -92,10 +93,10 @@ bool RenderMapCommand(Form1 &form, Model model)
     Report report;
     try {
         report = sourceReport(form.Text1, QStringLiteral("P"));
-        st.SourceSlopeP = slopeOf(rt::toFloat(form.Text1->text()));
+        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(form.Text1->text()));
 
         report = sourceReport(form.Text2, QStringLiteral("Q"));
-        st.SourceSlopeQ = slopeOf(rt::toFloat(form.Text2->text()));
+        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(form.Text2->text()));
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
@@ -122,15 +123,16 @@ bool RenderMapCommand(Form1 &form, Model model)
             st.PeakSharpness = rt::toFloat(form.Text6->text());
         }
 
-        st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
-        st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
+        std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
 
-        drawMap(form, MapInputsOf(form, model));
+        const MapInputs inputs = MapInputsOf(form, model);
+        drawMap(form, inputs);
 
         ClearFieldTints(form);
         PlaceSourceMarker(form);
         ShowReadOut(form);
         st.ShownModel = model;
+        KeepMapFigure(form, inputs);
         return true;
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);

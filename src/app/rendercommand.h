@@ -3,6 +3,8 @@
 
 #include "reflectance/mappoint.h"
 
+#include <QString>
+
 class Form1;
 
 // Returns whether the map was completed; a failure has shown its message.
@@ -11,3 +13,7 @@ bool RenderMapCommand(Form1 &form, reflectance::Model model);
 // What the map renderer takes from the window: the map's size and the form
 // state as it stands.
 reflectance::MapInputs MapInputsOf(const Form1 &form, reflectance::Model model);
+
+// The general message of a failure: " Ошибка  № ", the number, a line break
+// and the description.
+QString GeneralMessage(int number, const QString &description);

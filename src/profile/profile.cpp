@@ -46,7 +46,7 @@ private:
 
 float ordinate(const ProfileInputs &in, double phi) { return rt::storeFloat((1.0 - phi) * in.height); }
 
-void drawOverGradient(const ProfileInputs &in, const Section &section, Canvas &canvas)
+void drawOverGradient(const ProfileInputs &in, const Section &section, DrawingTarget &canvas)
 {
     canvas.pset(0, ordinate(in, section.atColumn(0, in.mapScale)));
     for (float x = 0; x <= in.width; x += 1)
@@ -60,7 +60,7 @@ double angleOfColumn(const ProfileInputs &in, float x)
     return double(centred) * Pi / double(in.width);
 }
 
-void drawOverAngle(const ProfileInputs &in, const Section &section, Canvas &canvas)
+void drawOverAngle(const ProfileInputs &in, const Section &section, DrawingTarget &canvas)
 {
     const float height = in.height;
     for (float x = 0; x <= in.width; x += 1) {
@@ -81,7 +81,7 @@ void drawOverAngle(const ProfileInputs &in, const Section &section, Canvas &canv
 
 } // namespace
 
-void DrawProfile(const ProfileInputs &inputs, Canvas &canvas)
+void DrawProfile(const ProfileInputs &inputs, DrawingTarget &canvas)
 {
     canvas.cls();
     const Section section(inputs);

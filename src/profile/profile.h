@@ -25,8 +25,8 @@ struct ProfileInputs {
     float height = 145;
 };
 
-// Clears the canvas and draws the section. An arithmetic failure stops the
+// Clears the target and draws the section. An arithmetic failure stops the
 // drawing at that column and raises rt::RuntimeError.
-void DrawProfile(const ProfileInputs &inputs, Canvas &canvas);
+void DrawProfile(const ProfileInputs &inputs, DrawingTarget &target);
 
 } // namespace profile

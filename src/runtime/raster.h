@@ -59,9 +59,23 @@ void overlayStroke(const Stroke &stroke, const QImage &stored, QImage &target, c
 // The stored pixels a stroke covers (empty when none lie on the image).
 QRect strokeBounds(const Stroke &stroke, const QSize &size);
 
+// The drawing operations of a picture box, for code that draws one figure
+// both into pixels and as vector lines. Plain pset and lineTo draw in the
+// target's foreground colour; every operation leaves the current point at
+// its last end point.
+class DrawingTarget {
+public:
+    virtual ~DrawingTarget() = default;
+    virtual void cls() = 0;
+    virtual void pset(float x, float y) = 0;
+    virtual void lineTo(float x, float y) = 0;
+    virtual void lineTo(float x, float y, Colour colour) = 0;
+    virtual void line(float x1, float y1, float x2, float y2, Colour colour) = 0;
+};
+
 // A stored image with a current point, drawn on in pixels from its top left.
 // Colours are resolved when they are drawn.
-class Canvas {
+class Canvas final : public DrawingTarget {
 public:
     Canvas(const QSize &size, Colour background, Colour foreground);
 
@@ -72,12 +86,12 @@ public:
     // Called after every operation that changed stored pixels.
     void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
-    void cls();
-    void pset(float x, float y) { pset(x, y, foreground_); }
+    void cls() override;
+    void pset(float x, float y) override { pset(x, y, foreground_); }
     void pset(float x, float y, Colour colour);
-    void lineTo(float x, float y) { lineTo(x, y, foreground_); }
-    void lineTo(float x, float y, Colour colour);
-    void line(float x1, float y1, float x2, float y2, Colour colour);
+    void lineTo(float x, float y) override { lineTo(x, y, foreground_); }
+    void lineTo(float x, float y, Colour colour) override;
+    void line(float x1, float y1, float x2, float y2, Colour colour) override;
     QPointF currentPoint() const { return current_; }
 
 private:

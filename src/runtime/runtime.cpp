@@ -20,6 +20,8 @@ QString describe(ErrorNumber number)
         return QStringLiteral("Деление на ноль");
     case ErrorNumber::TypeMismatch:
         return QStringLiteral("Несоответствие типа");
+    case ErrorNumber::PathFileAccess:
+        return QStringLiteral("Ошибка доступа к пути/файлу");
     }
     return QString();
 }

@@ -18,6 +18,7 @@ enum class ErrorNumber : int {
     Overflow = 6,          // a result beyond the range of its type
     DivisionByZero = 11,   // a zero divisor, a zero base to a negative power
     TypeMismatch = 13,     // a text that is no number
+    PathFileAccess = 75,   // a file that cannot be written
 };
 
 QString describe(ErrorNumber number);

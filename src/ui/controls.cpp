@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -308,6 +309,33 @@ Shower replace(Shower shower)
     return previous;
 }
 } // namespace messages
+
+// ---------------------------------------------------------------- file dialogs
+
+namespace fileDialogs {
+namespace {
+SaveAsker &current()
+{
+    static SaveAsker asker = [](QWidget *parent, const QString &caption, const QString &proposed,
+                                const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    };
+    return asker;
+}
+} // namespace
+
+QString askSaveName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
+{
+    return current()(parent, caption, proposed, filter);
+}
+
+SaveAsker replace(SaveAsker asker)
+{
+    SaveAsker previous = std::move(current());
+    current() = std::move(asker);
+    return previous;
+}
+} // namespace fileDialogs
 
 // ---------------------------------------------------------------- fonts
 

@@ -220,6 +220,17 @@ void show(QWidget *parent, const QString &text, MessageStyle style);
 Shower replace(Shower shower);
 } // namespace messages
 
+// File dialogs go through this one seam too, so that tests can answer them.
+namespace fileDialogs {
+// Asks for the name to save under, starting from proposed; empty when the
+// user cancels. The dialog itself asks before an existing file is replaced.
+using SaveAsker =
+    std::function<QString(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)>;
+QString askSaveName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
+// Replaces the asker; returns the previous one.
+SaveAsker replace(SaveAsker asker);
+} // namespace fileDialogs
+
 // Fonts of the window; where a face is missing a sans with Cyrillic stands in.
 namespace fonts {
 QFont regular();        // the window's own font, 8 points

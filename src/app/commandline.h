@@ -1,0 +1,9 @@
+// The command line: --help and --version, and the subcommands that draw a
+// figure into a file without a window.
+#pragma once
+
+#include <optional>
+
+// The exit status when the arguments ask for anything but the window; none
+// when the window is to start. Creates no application of widgets.
+std::optional<int> RunCommandLine(int argc, char *argv[]);

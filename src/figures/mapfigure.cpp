@@ -1,0 +1,138 @@
+#include "figures/mapfigure.h"
+
+#include "probe/marker.h"
+#include "reflectance/mappixels.h"
+
+#include <array>
+#include <charconv>
+
+namespace figures {
+
+using namespace reflectance;
+
+QImage RenderMap(const MapInputs &inputs)
+{
+    QImage image(int(inputs.width), int(inputs.height), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    RenderMapPixels(inputs, PixelTarget::of(image));
+    return image;
+}
+
+QImage Enlarged(const QImage &image, int zoom)
+{
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage large(source.width() * zoom, source.height() * zoom, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        const auto *from = reinterpret_cast<const uint32_t *>(source.constScanLine(y / zoom));
+        auto *to = reinterpret_cast<uint32_t *>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            to[x] = from[x / zoom];
+    }
+    return large;
+}
+
+QImage MapImage(const MapFigure &figure, bool withCross, int zoom)
+{
+    QImage shown = figure.image.convertToFormat(QImage::Format_RGB32);
+    if (withCross) {
+        const MapInputs &in = figure.inputs;
+        const auto ends = probe::MarkerStrokes(figure.slopeP, figure.slopeQ, in.mapScale, in.width, in.height);
+        // Each covered pixel is mixed from the stored one, as the screen shows it.
+        for (const Stroke &stroke : probe::MarkerOverlay(ends, RasterInvert))
+            overlayStroke(stroke, figure.image, shown, shown.rect());
+    }
+    return zoom == 1 ? shown : Enlarged(shown, zoom);
+}
+
+namespace {
+
+class CsvWriter {
+public:
+    explicit CsvWriter(QByteArray &out) : out_(out) {}
+    template <typename T> CsvWriter &number(T value)
+    {
+        std::array<char, 32> text;
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        out_.append(text.data(), end - text.data());
+        return *this;
+    }
+    CsvWriter &text(const char *s)
+    {
+        out_.append(s);
+        return *this;
+    }
+
+private:
+    QByteArray &out_;
+};
+
+} // namespace
+
+QByteArray MapValuesCsv(const MapInputs &inputs)
+{
+    const Lighting light = inputs.lighting();
+    const int width = int(inputs.width), height = int(inputs.height);
+    QByteArray csv;
+    csv.reserve(qsizetype(width) * height * 96);
+    CsvWriter row(csv);
+    row.text("x,y,p,q,cos_i,phi,zone\n");
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const MapPosition at = PositionAt(x, y, inputs.width, inputs.height, inputs.mapScale);
+            const Shading s = ShadeAt(light, at, inputs.mapScale, Evaluation::MapPixel);
+            // p and q as the doubles the arithmetic takes them as.
+            row.number(x).text(",").number(y).text(",").number(double(at.pointP)).text(",");
+            row.number(double(at.pointQ)).text(",").number(s.cosIncidence).text(",");
+            if (s.lit())
+                row.number(s.brightness).text(",lit\n");
+            else
+                row.text(",shadow\n");
+        }
+    }
+    return csv;
+}
+
+QString ModelName(Model model)
+{
+    switch (model) {
+    case ModelMatte:
+        return QStringLiteral("matte");
+    case ModelGlossy:
+        return QStringLiteral("glossy");
+    case ModelRocky:
+        return QStringLiteral("rocky");
+    default:
+        return QStringLiteral("map");
+    }
+}
+
+std::optional<Model> ModelNamed(const QString &name)
+{
+    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        if (name == ModelName(model))
+            return model;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The typed angle with only what is safe in a file name.
+QString namePart(const QString &typed)
+{
+    QString part;
+    for (QChar c : typed) {
+        if (c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u',' || c == u'+')
+            part += c;
+    }
+    return part.isEmpty() ? QStringLiteral("0") : part;
+}
+
+} // namespace
+
+QString MapFileStem(Model model, const QString &angleP, const QString &angleQ)
+{
+    return QStringLiteral("velinora-%1-%2-%3").arg(ModelName(model), namePart(angleP), namePart(angleQ));
+}
+
+} // namespace figures

@@ -1,0 +1,52 @@
+// The map as a figure: the stored pixels of a completed map, with the source
+// cross drawn once in its invert look when wanted and enlarged in whole
+// blocks, and the numbers behind every pixel as CSV.
+#pragma once
+
+#include "reflectance/mappoint.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace figures {
+
+// The window's map is a square of this many pixels a side.
+inline constexpr int MapSide = 297;
+
+// A completed map: what it was drawn from and its pixels.
+struct MapFigure {
+    reflectance::MapInputs inputs;
+    float slopeP = 0, slopeQ = 0; // the source's slopes, q upward: where the cross stands
+    QImage image;                 // Format_RGB32, the inputs' size
+};
+
+// The map of these inputs in a new image of their size; raises
+// rt::RuntimeError where the map's arithmetic fails.
+QImage RenderMap(const reflectance::MapInputs &inputs);
+
+// The figure's pixels, with the source cross when asked, every map pixel a
+// zoom x zoom block.
+QImage MapImage(const MapFigure &figure, bool withCross, int zoom);
+
+// Every pixel as a zoom x zoom block, never smoothed.
+QImage Enlarged(const QImage &image, int zoom);
+
+// The header "x,y,p,q,cos_i,phi,zone", then one line per pixel of the map in
+// row order: the gradient as the map computes it (q downward), cos i, the
+// brightness (empty in self-shadow) and "lit" or "shadow". Every number
+// reads back to the same double; '.' is the separator whatever the locale.
+// Raises rt::RuntimeError where the map's arithmetic fails.
+QByteArray MapValuesCsv(const reflectance::MapInputs &inputs);
+
+// "matte", "glossy", "rocky", and back.
+QString ModelName(reflectance::Model model);
+std::optional<reflectance::Model> ModelNamed(const QString &name);
+
+// A file name that says what the map is: "velinora-glossy-30-20", the model
+// and the two source angles as typed.
+QString MapFileStem(reflectance::Model model, const QString &angleP, const QString &angleQ);
+
+} // namespace figures

@@ -1,0 +1,320 @@
+// The figures' menus on the map and the profile panel: what they offer
+// before and after a map, and what a save through the dialog writes.
+#include "support.h"
+
+#include "app/rendercommand.h"
+#include "figures/mapfigure.h"
+#include "probe/marker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using reflectance::Model;
+using reflectance::ModelGlossy;
+using reflectance::ModelMatte;
+using reflectance::ModelRocky;
+
+namespace {
+
+// Answers every file dialog with one name and records what it was asked.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(QString answer) : answer_(std::move(answer))
+    {
+        previous_ = fileDialogs::replace([this](QWidget *, const QString &caption, const QString &proposed,
+                                                const QString &filter) {
+            asked.push_back({caption, proposed, filter});
+            return answer_;
+        });
+    }
+    ~DialogAnswer() { fileDialogs::replace(std::move(previous_)); }
+    struct Question {
+        QString caption, proposed, filter;
+    };
+    std::vector<Question> asked;
+
+private:
+    QString answer_;
+    fileDialogs::SaveAsker previous_;
+};
+
+std::vector<QAction *> mapEntries(Form1 &form)
+{
+    const FigureActions &a = form.figureActions;
+    return {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues};
+}
+
+QStringList entryTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+QImage readPng(const QString &path)
+{
+    QImage image;
+    EXPECT_TRUE(image.load(path, "PNG")) << path.toStdString();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stored map with the cross's pixels inverted: four strokes of five
+// pixels, two to six pixels from the source's pixel, worked out from the
+// marker's centre (148.5 + scale * tan a, 148.5 - scale * tan b).
+QImage withCrossByHand(const QImage &stored, int column, int row)
+{
+    QImage expected = stored.convertToFormat(QImage::Format_RGB32);
+    for (int d = 2; d <= 6; ++d) {
+        for (const QPoint &at : {QPoint(column - d, row), QPoint(column + d, row), QPoint(column, row - d),
+                                 QPoint(column, row + d)}) {
+            const QRgb p = stored.pixel(at);
+            expected.setPixel(at, qRgb(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)));
+        }
+    }
+    return expected;
+}
+
+struct ShownForm : LoadedForm {
+    ShownForm()
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+TEST(FigureMenus, OfferTheirEntriesInRussian)
+{
+    LoadedForm form;
+    EXPECT_EQ(entryTexts(form->figureActions.mapMenu),
+              (QStringList{u"Копировать карту"_qs, u"Сохранить карту…"_qs, u"Сохранить карту ×2…"_qs,
+                           u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs}));
+    EXPECT_EQ(entryTexts(form->figureActions.profileMenu),
+              (QStringList{u"Копировать график"_qs, u"Сохранить график…"_qs}));
+}
+
+TEST(FigureMenus, MapEntriesWaitForACompletedMap)
+{
+    LoadedForm form;
+    for (QAction *action : mapEntries(*form))
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_TRUE(form->figureActions.copyProfile->isEnabled());
+    EXPECT_TRUE(form->figureActions.saveProfile->isEnabled());
+
+    // A render that fails leaves them disabled.
+    form->Text1->setText(QStringLiteral("x"));
+    RenderMapCommand(*form, ModelMatte);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    for (QAction *action : mapEntries(*form))
+        EXPECT_FALSE(action->isEnabled());
+
+    form.recorder.clear();
+    renderWithSource(form, ModelMatte, "0", "0", 50);
+    for (QAction *action : mapEntries(*form))
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+}
+
+TEST(FigureMenus, CtrlSAsksOnlyOnceAMapIsShown)
+{
+    ShownForm form;
+    DialogAnswer cancel{QString()};
+    form->Text5->setFocus();
+    QTest::keyClick(form->Text5, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(cancel.asked.empty());
+
+    renderWithSource(form, ModelGlossy, "30", "20", 50);
+    QTest::keyClick(form->Text5, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(cancel.asked.size(), 1u);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(cancel.asked[0].proposed, pictures + u"/velinora-glossy-30-20.png"_qs);
+    EXPECT_TRUE(form.recorder.messages().empty());
+}
+
+TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
+{
+    ShownForm form;
+    renderWithSource(form, ModelRocky, "10", "20", 50);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form->Text1->setFocus();
+    QTest::keyClick(form->Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+    form->Grafik->setFocus();
+    QTest::keyClick(form->Grafik, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              figures::MapImage(form->shownMap, true, 1));
+}
+
+TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
+{
+    ShownForm form;
+    QMenu *menu = form->figureActions.mapMenu;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form->Grafik->client()->mapToGlobal(QPoint(40, 50)));
+    QApplication::sendEvent(form->Grafik->client(), &click);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    form->Grafik->setFocus();
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QTest::keyClick(form->Grafik, key, modifiers);
+        EXPECT_TRUE(menu->isVisible()) << key;
+        menu->hide();
+    }
+
+    QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form->Picture1->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(form->Picture1->client(), &onProfile);
+    EXPECT_TRUE(form->figureActions.profileMenu->isVisible());
+    form->figureActions.profileMenu->hide();
+}
+
+// Source at (tan 45°, tan(-10°)) at 20 pixels per unit: the cross stands
+// around column 148.5 + 20 = 168.5 and row 148.5 + 20 * 0.17633 = 152.03,
+// that is pixel (169, 152).
+struct SavedMap : ::testing::Test {
+    LoadedForm form;
+    QTemporaryDir dir;
+    void SetUp() override { renderWithSource(form, ModelGlossy, "45", "-10", 20); }
+};
+
+TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
+{
+    const QString path = dir.filePath(QStringLiteral("map.png"));
+    DialogAnswer answer(path);
+    form->figureActions.saveMap->trigger();
+    ASSERT_TRUE(form.recorder.messages().empty());
+    const QImage saved = readPng(path);
+    EXPECT_EQ(saved, withCrossByHand(form->Grafik->image(), 169, 152));
+    // What the screen shows in the cross's first look.
+    ASSERT_EQ(form->Line14->rasterOp(), RasterInvert);
+    EXPECT_EQ(saved, form->Grafik->shownImage());
+}
+
+TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
+{
+    DialogAnswer one(dir.filePath(QStringLiteral("one.png")));
+    form->figureActions.saveMap->trigger();
+    const QImage small = readPng(dir.filePath(QStringLiteral("one.png")));
+    for (int zoom : {2, 4}) {
+        const QString path = dir.filePath(QStringLiteral("large%1.png").arg(zoom));
+        DialogAnswer answer(path);
+        (zoom == 2 ? form->figureActions.saveMap2 : form->figureActions.saveMap4)->trigger();
+        const QImage large = readPng(path);
+        ASSERT_EQ(large.size(), small.size() * zoom);
+        for (int y = 0; y < large.height(); ++y)
+            for (int x = 0; x < large.width(); ++x)
+                ASSERT_EQ(large.pixel(x, y), small.pixel(x / zoom, y / zoom)) << zoom << ": " << x << ", " << y;
+        EXPECT_TRUE(answer.asked.at(0).proposed.endsWith(u"velinora-glossy-45--10-x%1.png"_qs.arg(zoom)));
+    }
+}
+
+TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
+{
+    const QImage completed = form->Grafik->image().copy();
+    const QImage withCross = form->Grafik->shownImage();
+    // Another source, and a negative n that only the map reads: the glossy
+    // power overflows part of the way through the map.
+    form->Text1->setText(QStringLiteral("-45"));
+    {
+        const QSignalBlocker quiet(form->Text6);
+        form->Text6->setText(QStringLiteral("-1000"));
+    }
+    RenderMapCommand(*form, ModelGlossy);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    ASSERT_NE(form->Grafik->image(), completed);
+
+    const QString path = dir.filePath(QStringLiteral("map.png"));
+    DialogAnswer answer(path);
+    form->figureActions.saveMap->trigger();
+    EXPECT_EQ(readPng(path), withCross);
+
+    form->figureActions.copyMap->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), withCross);
+}
+
+TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
+{
+    const QString path = dir.filePath(QStringLiteral("values.csv"));
+    DialogAnswer answer(path);
+    form->figureActions.saveValues->trigger();
+    ASSERT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
+    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->shownMap.inputs));
+    EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone\n0,0,"));
+}
+
+// Tests run as root, who may write into any folder whatever its mode: a
+// folder that is a regular file, and /proc, refuse root as well.
+TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
+{
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const QByteArray procBefore = contentOf(QStringLiteral("/proc/version"));
+    for (const QString &target : {plain + u"/map.png"_qs, u"/proc/version"_qs}) {
+        form.recorder.clear();
+        DialogAnswer answer(target);
+        form->figureActions.saveMap->trigger();
+        ASSERT_EQ(form.recorder.messages().size(), 1u) << target.toStdString();
+        const auto &message = form.recorder.messages()[0];
+        EXPECT_EQ(message.style, MessageStyle::Critical);
+        EXPECT_TRUE(message.text.startsWith(u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs + target + u": "_qs))
+            << message.text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(plain + u"/map.png"_qs));
+    EXPECT_EQ(contentOf(plain), "kept");
+    EXPECT_EQ(contentOf(QStringLiteral("/proc/version")), procBefore);
+    EXPECT_EQ(form->state.ShownModel, ModelGlossy);
+}
+
+TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
+{
+    LoadedForm form;
+    QTemporaryDir dir;
+    form->Option2->click(); // angle space, with its labels
+    const QString png = dir.filePath(QStringLiteral("profile.png"));
+    const QString svg = dir.filePath(QStringLiteral("profile.SVG"));
+    {
+        DialogAnswer answer(png);
+        form->figureActions.saveProfile->trigger();
+        EXPECT_TRUE(answer.asked.at(0).proposed.endsWith(u"velinora-profile-angle-glossy.png"_qs));
+        EXPECT_EQ(answer.asked.at(0).filter, u"PNG (*.png);;SVG (*.svg)"_qs);
+    }
+    {
+        DialogAnswer answer(svg);
+        form->figureActions.saveProfile->trigger();
+    }
+    ASSERT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(readPng(png), form->Picture1->image());
+    const QByteArray vector = contentOf(svg);
+    EXPECT_TRUE(vector.contains("<svg"));
+    EXPECT_TRUE(vector.contains("<polyline"));
+    EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
+
+    form->figureActions.copyProfile->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
+}
+
+} // namespace
