@@ -1,5 +1,7 @@
 #include "reflectance/mappixels.h"
 
+#include "reflectance/pixelcolouring.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -9,9 +11,6 @@
 #include <exception>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace reflectance {
 
@@ -28,68 +27,8 @@ MapLine lineAt(int i, float size, float mapScale)
     return line;
 }
 
-int threadsFor(const MapInputs &in) { return in.threads > 0 ? in.threads : QThread::idealThreadCount(); }
 
 bool needsEmission(Model model) { return model != ModelMatte; }
-
-// The map's colour rules as pixels, with a short way for the common pixel:
-// lit, off the axes, and of a grey level that no brightness in a band rounds
-// to. Every other pixel is coloured by MapColourOf.
-class Colouring {
-public:
-    explicit Colouring(const Bands &bands) : bands_(bands)
-    {
-        for (int v = 0; v <= 255; ++v) {
-            // A brightness whose level rounds to v lies within half a level of
-            // it, give or take the float rounding of the level, far less than
-            // the margin taken here.
-            const double low = (v - 0.5 - 1e-4) / 255.0, high = (v + 0.5 + 1e-4) / 255.0;
-            bool nearBand = false;
-            for (int k = 0; k < BandCount; ++k)
-                nearBand |= !(bands.high[k] < low || bands.low[k] > high);
-            plainGrey_[v] = nearBand ? 0 : Colour::rgb(v, v, v).argb();
-        }
-    }
-
-    uint32_t pixel(float centredX, float centredY, double cosIncidence, double brightness, bool axis) const
-    {
-        if (!(cosIncidence > 0.0))
-            return ShadowColour(cosIncidence, axis).argb();
-        if (!axis) {
-            const float level = float(brightness * 255.0);
-            if ((level >= 0.0f) & (level < 255.5f)) [[likely]] {
-                if (const uint32_t grey = plainGrey_[nearest(level)])
-                    return grey;
-            }
-        }
-        return byTheRules(centredX, centredY, cosIncidence, brightness);
-    }
-
-private:
-    // Half to even, as rt::roundHalfEven; level lies within 0 .. 255.5.
-    static int nearest(float level)
-    {
-#if defined(__SSE2__)
-        return _mm_cvtss_si32(_mm_set_ss(level));
-#else
-        return int(rt::roundHalfEven(level));
-#endif
-    }
-
-    [[gnu::noinline]] uint32_t byTheRules(float centredX, float centredY, double cosIncidence, double brightness) const
-    {
-        MapPosition at;
-        at.centredX = centredX;
-        at.centredY = centredY;
-        Shading shading;
-        shading.cosIncidence = cosIncidence;
-        shading.brightness = brightness;
-        return MapColourOf(shading, at, bands_).argb();
-    }
-
-    Bands bands_;
-    uint32_t plainGrey_[256]; // 0 where a band may be near
-};
 
 // What a render keeps for all its positions.
 struct Walk {
@@ -97,7 +36,7 @@ struct Walk {
     const MapGeometry &geometry;
     Lighting light;
     double sourceLength; // of the source vector, z = 1
-    Colouring colours;
+    PixelColouring colours;
 
     Walk(const MapInputs &inputs, const MapGeometry &built)
         : in(inputs), geometry(built), light(inputs.lighting()), sourceLength(NormOf(light.sourceP, light.sourceQ, 1.0)),
@@ -183,19 +122,33 @@ void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int
     }
 }
 
+template <typename F>
+decltype(auto) forModel(Model model, F &&f)
+{
+    switch (model) {
+    case ModelGlossy:
+        return f(std::integral_constant<Model, ModelGlossy>{});
+    case ModelRocky:
+        return f(std::integral_constant<Model, ModelRocky>{});
+    default:
+        return f(std::integral_constant<Model, ModelMatte>{});
+    }
+}
+
+} // namespace
+
 // The positions spread over threads in tiles of whole cache lines of a band
 // of rows. Each tile's former pixels are kept before it is drawn: where a
 // position fails, every later position in column order gets them back, so
 // that the map shows what the walk in column order leaves, and the failure of
 // the first failing position is raised.
-template <Model M>
-void drawOnThreads(const Walk &w, const PixelTarget &target, int threads, std::vector<uint32_t> &former)
+void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+                 const ColumnDrawer &drawColumn)
 {
-    const int columns = w.columns(), rows = w.rows();
     int failedRow = 0;
     if (threads <= 1) {
         for (int x = 0; x < columns; ++x)
-            drawColumn<M>(w, target, x, 0, rows, failedRow);
+            drawColumn(x, 0, rows, failedRow);
         return;
     }
 
@@ -245,7 +198,7 @@ void drawOnThreads(const Walk &w, const PixelTarget &target, int threads, std::v
         for (int x = tile.x0; x < tile.x1; ++x) {
             int row = tile.y0;
             try {
-                drawColumn<M>(w, target, x, tile.y0, tile.y1, row);
+                drawColumn(x, tile.y0, tile.y1, row);
             } catch (...) {
                 const int64_t at = order(x, row);
                 failures[std::size_t(t)] = std::current_exception();
@@ -268,20 +221,7 @@ void drawOnThreads(const Walk &w, const PixelTarget &target, int threads, std::v
     std::rethrow_exception(failures[std::size_t(first - failedAt.begin())]);
 }
 
-template <typename F>
-decltype(auto) forModel(Model model, F &&f)
-{
-    switch (model) {
-    case ModelGlossy:
-        return f(std::integral_constant<Model, ModelGlossy>{});
-    case ModelRocky:
-        return f(std::integral_constant<Model, ModelRocky>{});
-    default:
-        return f(std::integral_constant<Model, ModelMatte>{});
-    }
-}
-
-} // namespace
+int ThreadsFor(int asked) { return asked > 0 ? asked : QThread::idealThreadCount(); }
 
 bool MapGeometry::fits(const MapInputs &in, bool emission) const
 {
@@ -326,12 +266,16 @@ void MapGeometry::build(const MapInputs &in, bool emission, int threads)
 
 void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
 {
-    const int threads = threadsFor(inputs);
+    const int threads = ThreadsFor(inputs.threads);
     const bool emission = needsEmission(inputs.model);
     if (!geometry_.fits(inputs, emission))
         geometry_.build(inputs, emission, threads);
     const Walk walk(inputs, geometry_);
-    forModel(inputs.model, [&](auto model) { drawOnThreads<model()>(walk, target, threads, former_); });
+    forModel(inputs.model, [&](auto model) {
+        DrawInTiles(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
+            drawColumn<model()>(walk, target, x, y0, y1, failedRow);
+        });
+    });
 }
 
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target) { MapRenderer().render(inputs, target); }

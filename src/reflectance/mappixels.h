@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace reflectance {
@@ -66,6 +67,21 @@ private:
     MapGeometry geometry_;
     std::vector<uint32_t> former_; // the pixels under way, kept for a failure
 };
+
+// Draws rows y0 .. y1 - 1 of column x of a picture; raises at a failure
+// with every earlier position of the range stored and failedRow on the one
+// that failed.
+using ColumnDrawer = std::function<void(int x, int y0, int y1, int &failedRow)>;
+
+// Walks columns x = 0 .. columns - 1, each from row 0 to rows - 1, through
+// drawColumn, spread over threads in tiles. A failure leaves every position
+// before it in that order drawn and every later one as it was, and is raised.
+// former keeps the pixels under way from one call to the next.
+void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+                 const ColumnDrawer &drawColumn);
+
+// Threads to draw with: asked, or one per core where 0.
+int ThreadsFor(int asked);
 
 // One render with a renderer of its own.
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target);
