@@ -7,8 +7,8 @@
 #   scripts/package-test.sh
 set -euo pipefail
 
-# Set to 1 once the program has --version (or run with CHECK_VERSION=1).
-CHECK_VERSION=${CHECK_VERSION:-0}
+# The installed program must also answer --version (CHECK_VERSION=0 skips it).
+CHECK_VERSION=${CHECK_VERSION:-1}
 
 fail() {
   echo "FAIL: $*" >&2

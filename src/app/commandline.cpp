@@ -260,7 +260,7 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
         say(stdout, QString::fromUtf8(Usage));
         return 0;
     }
-    if (first == u"--version") {
+    if (first == u"--version" || first == u"-v") {
         say(stdout, QStringLiteral("velinora %1\n").arg(QStringLiteral(VELINORA_VERSION)));
         return 0;
     }
