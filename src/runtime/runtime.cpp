@@ -138,29 +138,26 @@ QChar separatorFor(const QLocale &locale)
     return point == QStringLiteral(",") ? QChar(u',') : QChar(u'.');
 }
 
-float toFloat(const QString &text)
+namespace {
+
+// The grammar's check, then the C library's conversion to T.
+template <typename T>
+T readNumber(const QString &text, T (*convert)(const char *, char **, locale_t))
 {
     std::string ascii;
     if (!normalise(text, ascii))
         raise(ErrorNumber::TypeMismatch);
     errno = 0;
-    const float value = strtof_l(ascii.c_str(), nullptr, cLocale());
+    const T value = convert(ascii.c_str(), nullptr, cLocale());
     if (errno == ERANGE && std::isinf(value))
         raise(ErrorNumber::Overflow);
     return value;
 }
 
-double toDouble(const QString &text)
-{
-    std::string ascii;
-    if (!normalise(text, ascii))
-        raise(ErrorNumber::TypeMismatch);
-    errno = 0;
-    const double value = strtod_l(ascii.c_str(), nullptr, cLocale());
-    if (errno == ERANGE && std::isinf(value))
-        raise(ErrorNumber::Overflow);
-    return value;
-}
+} // namespace
+
+float toFloat(const QString &text) { return readNumber<float>(text, strtof_l); }
+double toDouble(const QString &text) { return readNumber<double>(text, strtod_l); }
 
 QString floatToText(float value)
 {
