@@ -68,9 +68,11 @@ inline constexpr int BatchSize = 16;
 // Draws rows yBegin .. yEnd - 1 of column x, a few at a time: cos i for all of
 // them first, so that the divisions overlap, then one after the other the
 // brightness, the colour and the store. At a failure it raises with every
-// earlier position stored and failedRow on the failing one.
-template <Model M>
-void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int yEnd, int &failedRow)
+// earlier position stored and failedRow on the failing one. Without Paint
+// only the arithmetic is done, summed into checksum: for measuring.
+template <Model M, bool Paint = true>
+void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int yEnd, int &failedRow,
+                double *checksum = nullptr)
 {
     const MapLine &column = w.geometry.columns[std::size_t(x)];
     const MapLine *const rows = w.geometry.rows.data();
@@ -112,9 +114,14 @@ void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int
             for (int j = 0; j < count; ++j) {
                 const MapLine &row = rows[y0 + j];
                 const double brightness = brightnessAt<M>(w, c[j], cosE ? cosE[y0 + j] : 1.0);
-                const uint32_t pixel = w.colours.pixel(column.centred, row.centred, c[j], brightness, column.axis | row.axis);
-                if (j < stored)
-                    pixels[j * stride] = pixel;
+                if constexpr (Paint) {
+                    const uint32_t pixel =
+                        w.colours.pixel(column.centred, row.centred, c[j], brightness, column.axis | row.axis);
+                    if (j < stored)
+                        pixels[j * stride] = pixel;
+                } else {
+                    *checksum += c[j] + brightness;
+                }
             }
         } catch (const rt::RuntimeError &) {
             exactly();
@@ -276,6 +283,21 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
             drawColumn<model()>(walk, target, x, y0, y1, failedRow);
         });
     });
+}
+
+double MapRenderer::arithmetic(const MapInputs &inputs)
+{
+    const bool emission = needsEmission(inputs.model);
+    if (!geometry_.fits(inputs, emission))
+        geometry_.build(inputs, emission, ThreadsFor(inputs.threads));
+    const Walk walk(inputs, geometry_);
+    double sum = 0.0;
+    int failedRow = 0;
+    forModel(inputs.model, [&](auto model) {
+        for (int x = 0; x < walk.columns(); ++x)
+            drawColumn<model(), false>(walk, PixelTarget{}, x, 0, walk.rows(), failedRow, &sum);
+    });
+    return sum;
 }
 
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target) { MapRenderer().render(inputs, target); }

@@ -63,6 +63,10 @@ public:
 
     const MapGeometry &geometry() const { return geometry_; }
 
+    // The render's arithmetic alone, one thread, no colour and no store; a
+    // checksum, so that nothing is optimised away. For measuring.
+    double arithmetic(const MapInputs &inputs);
+
 private:
     MapGeometry geometry_;
     std::vector<uint32_t> former_; // the pixels under way, kept for a failure
