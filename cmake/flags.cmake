@@ -1,7 +1,9 @@
 # Compiler flags shared by the program's build and the fuzz build.
 
-# Every float and double rounds where the arithmetic says it does.
-set(VELINORA_COMPILE_OPTIONS -ffp-contract=off -fno-fast-math -fno-math-errno -Wall -Wextra)
+# Every float and double rounds where the arithmetic says it does. Maths
+# keeps errno too: without it GCC may rewrite cos(atan(x)) as 1 / sqrt(1 + x^2),
+# which rounds otherwise.
+set(VELINORA_COMPILE_OPTIONS -ffp-contract=off -fno-fast-math -Wall -Wextra)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer; any finding stops the program at once.
 set(VELINORA_SANITIZE_FLAGS

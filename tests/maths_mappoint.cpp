@@ -78,6 +78,8 @@ std::vector<Scene> scenes()
         all.push_back({m + " at a negative scale", inputs(model, 0.57735026, -0.36397022, -57.28996f)});
     }
     all.push_back({"glossy with a share above one", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 1.5f)});
+    // Gradients near the float range: cos i and cos e both come out of atan near pi/2.
+    all.push_back({"rocky at the smallest scale", inputs(ModelRocky, 0, 0, 5.7295779e-37f)});
     all.push_back({"glossy with a flat peak", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 0.5f, 0)});
     return all;
 }
