@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QShortcut>
@@ -73,6 +74,7 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
     Sphere = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
                             colours::WindowText);
     Sphere->client()->setCursor(Qt::CrossCursor);
+    Sphere->setFocusPolicy(Qt::StrongFocus);
     readOut = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     status = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
     status->setWordWrap(true);
@@ -89,11 +91,11 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
     copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
                           [this] { QGuiApplication::clipboard()->setImage(Sphere->image()); });
     copySphere->setShortcut(QKeySequence::Copy);
-    copySphere->setShortcutContext(Qt::WindowShortcut);
+    copySphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(copySphere);
     saveSphere = addEntry(menu, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
     saveSphere->setShortcut(QKeySequence::Save);
-    saveSphere->setShortcutContext(Qt::WindowShortcut);
+    saveSphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(saveSphere);
     saveSphere2 = addEntry(menu, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
     saveSphere4 = addEntry(menu, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
@@ -113,6 +115,11 @@ void SphereWindow::open()
 {
     if (!drawn_)
         draw();
+    // First beside the main window; afterwards where the user left it.
+    if (!placed_) {
+        move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        placed_ = true;
+    }
     show();
     raise();
 }
@@ -188,6 +195,33 @@ void SphereWindow::pointerOverMap(float x, float y)
     } catch (const rt::RuntimeError &) {
         hideCross(sphereCross);
     }
+}
+
+// A tool window shares the main window's shortcuts; its own Ctrl+C and
+// Ctrl+S are taken here first.
+bool SphereWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Save)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SphereWindow::keyPressEvent(QKeyEvent *event)
+{
+    QAction *action = event->matches(QKeySequence::Copy)   ? copySphere
+                      : event->matches(QKeySequence::Save) ? saveSphere
+                                                           : nullptr;
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (action->isEnabled())
+        action->trigger();
 }
 
 bool SphereWindow::eventFilter(QObject *watched, QEvent *event)

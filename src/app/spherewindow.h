@@ -38,6 +38,8 @@ public:
     sphere::SphereInputs shownInputs() const;
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -49,6 +51,7 @@ private:
     Form1 &form_;
     sphere::SphereRenderer renderer_;
     std::optional<reflectance::MapInputs> map_; // the last completed map
+    bool placed_ = false;
     bool drawn_ = false;                        // the sphere on show is of map_
     QString caption_;                           // the model and the source of map_
 };
