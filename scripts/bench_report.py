@@ -28,6 +28,14 @@ for model in ("matte", "glossy", "rocky"):
     print("%-8s %14.3f %14.3f %11.1fx %13.2fx %7.2fx" % (model, program, peer[model], peer[model] / program,
                                                          program / floor, paired["RenderMapOverFloor/" + model]))
 print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios)")
+
+if "RenderSphere/matte" in median:
+    print()
+    print("%-8s %14s %14s %18s %18s" % ("model", "map ms", "sphere ms", "map threads ms", "sphere threads ms"))
+    for model in ("matte", "glossy", "rocky"):
+        print("%-8s %14.3f %14.3f %18.3f %18.3f" % (model, median["RenderMap/" + model], median["RenderSphere/" + model],
+                                                   median["RenderMapThreads/" + model],
+                                                   median["RenderSphereThreads/" + model]))
 print()
 for name in sorted(median):
     ms = median[name]

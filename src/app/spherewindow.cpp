@@ -28,7 +28,8 @@ std::array<LineControl *, 4> crossOn(PictureBox *box)
 {
     std::array<LineControl *, 4> lines;
     for (LineControl *&line : lines)
-        line = box->addLine(probe::MarkerColour, RasterInvert);
+        // XOR with the pen shows on every grey, where inverting mid grey would not.
+        line = box->addLine(probe::MarkerColour, RasterXorPen);
     return lines;
 }
 
