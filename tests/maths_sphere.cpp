@@ -1,6 +1,7 @@
 // The sphere the map predicts, apart from any widget: hand-worked pixels, the
 // long double oracle, and the fast renderer against the one-point rule.
 #include "oracle.h"
+#include "pixeltables.h"
 #include "sphere/sphere.h"
 
 #include <gtest/gtest.h>
@@ -46,33 +47,12 @@ SphereInputs withoutBands(SphereInputs in)
 
 oracle::Scene sceneOf(const SphereInputs &in)
 {
-    oracle::Scene sc;
-    sc.surface = in.map.model == ModelGlossy ? oracle::Surface::Glossy
-                 : in.map.model == ModelRocky ? oracle::Surface::Rocky
-                                              : oracle::Surface::Matte;
+    oracle::Scene sc = ::sceneOf(in.map);
     sc.width = sc.height = in.side;
-    sc.ps = in.map.sourceP;
-    sc.qs = in.map.sourceQ;
-    sc.s = in.map.specularFraction;
-    sc.n = in.map.peakSharpness;
-    sc.levels = in.map.levels;
-    sc.tolerances = in.map.tolerances;
     return sc;
 }
 
 Rgb rgbOf(QRgb p) { return {qRed(p), qGreen(p), qBlue(p)}; }
-
-struct NamedPixel {
-    const char *what;
-    int x, y;
-    Rgb expected;
-};
-
-struct ModelPixels {
-    Model model;
-    const char *name;
-    std::vector<NamedPixel> pixels;
-};
 
 // Source 30 and 20 degrees: the point facing it lies at (215.26, 106.41),
 // up and to the right as the source's pixel on the map; the shadow lies on
@@ -83,11 +63,7 @@ const std::vector<NamedPixel> Common = {
     {"boundary", 92, 255, {220, 10, 220}},   // cos i = -0.00124
 };
 
-std::vector<NamedPixel> with(std::vector<NamedPixel> own)
-{
-    own.insert(own.end(), Common.begin(), Common.end());
-    return own;
-}
+std::vector<NamedPixel> with(std::vector<NamedPixel> own) { return followedBy(std::move(own), Common); }
 
 const ModelPixels NamedCases[] = {
     {ModelMatte, "Matte",
