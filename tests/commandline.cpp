@@ -62,6 +62,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(u"Usage: velinora"_qs)) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(u"velinora render --model matte|glossy|rocky"_qs));
+    EXPECT_TRUE(help.out.contains(u"velinora render --sphere --model"_qs));
     EXPECT_TRUE(help.out.contains(u"velinora profile [--axis gradient|angle]"_qs));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 

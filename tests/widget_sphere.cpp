@@ -189,6 +189,9 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w.Sphere->client(), &leave);
     EXPECT_FALSE(anyVisible(w.mapCross));
+    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    w.close();
+    EXPECT_FALSE(anyVisible(w.mapCross));
     EXPECT_EQ(f->Grafik->image(), storedMap);
 }
 

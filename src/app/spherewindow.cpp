@@ -225,6 +225,13 @@ void SphereWindow::keyPressEvent(QKeyEvent *event)
         action->trigger();
 }
 
+void SphereWindow::hideEvent(QHideEvent *event)
+{
+    // No cross on the map stays behind a closed window.
+    hideCross(mapCross);
+    QWidget::hideEvent(event);
+}
+
 bool SphereWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Leave) {
