@@ -129,8 +129,8 @@ void SphereWindow::mapCompleted(const MapInputs &inputs)
 {
     map_ = inputs;
     drawn_ = false;
-    caption_ = QStringLiteral("Поверхность ") + modelCaption(inputs.model) + QStringLiteral(", источник (") + degreesOf(form_.shownMap.slopeP)
-               + QStringLiteral(" ; ") + degreesOf(form_.shownMap.slopeQ) + u')';
+    caption_ = QStringLiteral("Поверхность ") + modelCaption(inputs.model) + QStringLiteral(", источник (")
+               + degreesOf(form_.shownMap.slopeP) + QStringLiteral(" ; ") + degreesOf(form_.shownMap.slopeQ) + u')';
     // A closed window is drawn when it is opened.
     if (isVisible())
         draw();
@@ -177,8 +177,8 @@ void SphereWindow::pointerOverSphere(float x, float y)
         hideCross(mapCross);
         return;
     }
-    readOut->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ") + shown->sigmaYCaption
-                        + QStringLiteral("    ") + shown->brightnessCaption);
+    readOut->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
+                        + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
     if (const auto pixel = probe::MapPixelOf(probing, at.p, at.q))
         place(mapCross, *pixel);
     else

@@ -67,7 +67,9 @@ std::optional<QPoint> MapPixelOf(const ProbeInputs &in, float p, float q)
     const double y = double(q) * in.mapScale + double(in.mapHeight) / 2.0;
     // The pixel whose position lies nearest; none off the map.
     const double column = std::floor(x + 0.5), row = std::floor(y + 0.5);
-    if (!(column >= 0.0 && column < std::floor(double(in.mapWidth)) && row >= 0.0 && row < std::floor(double(in.mapHeight))))
+    const bool onMap = column >= 0.0 && column < std::floor(double(in.mapWidth)) && row >= 0.0
+                       && row < std::floor(double(in.mapHeight));
+    if (!onMap)
         return std::nullopt;
     return QPoint(int(column), int(row));
 }
