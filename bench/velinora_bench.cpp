@@ -5,7 +5,9 @@
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
+#include "app/spherewindow.h"
 #include "reflectance/mappixels.h"
+#include "sphere/sphere.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -187,6 +189,27 @@ BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThrea
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Profile, angle, profile::AxisAngle)->Unit(benchmark::kMicrosecond);
+
+// The sphere of the map on show into the sphere window's image, its geometry
+// reused from one drawing to the next as after every map of a drag.
+void RenderSphere(benchmark::State &state, Model model, int threads)
+{
+    Form1 &form = loadedForm();
+    const auto in = sphere::SphereInputs::of(inputsOf(form, model, threads), sphere::ShownBackground());
+    sphere::SphereRenderer renderer;
+    QImage &image = form.sphereWindow->Sphere->image();
+    for (auto _ : state) {
+        renderer.render(in, PixelTarget::of(image));
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(RenderSphere, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderSphere, glossy, ModelGlossy, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderSphere, rocky, ModelRocky, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderSphere, threads_matte, ModelMatte, 0)->Name("RenderSphereThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderSphere, threads_glossy, ModelGlossy, 0)->Name("RenderSphereThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderSphere, threads_rocky, ModelRocky, 0)->Name("RenderSphereThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

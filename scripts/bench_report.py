@@ -32,6 +32,14 @@ for model in ("matte", "glossy", "rocky"):
         program / arithmetic))
 print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios;")
 print(" arithmetic: RenderArithmetic, the map's own walk with what it reuses, no colour and no store)")
+
+if "RenderSphere/matte" in median:
+    print()
+    print("%-8s %14s %14s %18s %18s" % ("model", "map ms", "sphere ms", "map threads ms", "sphere threads ms"))
+    for model in ("matte", "glossy", "rocky"):
+        print("%-8s %14.3f %14.3f %18.3f %18.3f" % (model, median["RenderMap/" + model], median["RenderSphere/" + model],
+                                                   median["RenderMapThreads/" + model],
+                                                   median["RenderSphereThreads/" + model]))
 print()
 for name in sorted(median):
     ms = median[name]

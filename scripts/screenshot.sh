@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts the program under Xvfb on the xcb platform, optionally clicks at
-# window positions (xdotool), and saves a screenshot of the screen.
-#   scripts/screenshot.sh build/velinora out.png [x,y ...]
+# window positions (xdotool) or presses keys (key:F3), and saves a screenshot
+# of the screen, of SCREENSHOT_SCREEN (900x600) pixels.
+#   scripts/screenshot.sh build/velinora out.png [x,y | key:NAME ...]
 set -eu
 scripts=$(cd "$(dirname "$0")" && pwd)
 . "$scripts/common.sh"
 install_missing "${SCREENSHOT_PACKAGES[@]}"
 program=$1; out=$2; shift 2
 clicks="$*"
-xvfb-run -a -s "-screen 0 900x600x24" bash -c '
+xvfb-run -a -s "-screen 0 ${SCREENSHOT_SCREEN:-900x600}x24" bash -c '
   program=$0; out=$1; clicks=$2; wait_window=$3
   QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
@@ -21,7 +22,10 @@ xvfb-run -a -s "-screen 0 900x600x24" bash -c '
   win=$(xdotool search --name "^Велинора$" | head -1)
   xdotool windowmove "$win" 0 0; sleep 0.3
   for c in $clicks; do
-    xdotool mousemove --window "$win" ${c%,*} ${c#*,} click 1; sleep 0.4
+    case $c in
+      key:*) xdotool key --window "$win" "${c#key:}"; sleep 0.4 ;;
+      *) xdotool mousemove --window "$win" ${c%,*} ${c#*,} click 1; sleep 0.4 ;;
+    esac
   done
   import -window root "$out"
   kill "$pid"

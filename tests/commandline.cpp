@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "app/rendercommand.h"
+#include "app/spherewindow.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
 
@@ -61,6 +62,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(u"Usage: velinora"_qs)) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(u"velinora render --model matte|glossy|rocky"_qs));
+    EXPECT_TRUE(help.out.contains(u"velinora render --sphere --model"_qs));
     EXPECT_TRUE(help.out.contains(u"velinora profile [--axis gradient|angle]"_qs));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 
@@ -146,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "velinora: unexpected argument 'extra'"},
         BadLine{"MapOverflows", {Render, u"--model"_qs, u"glossy"_qs, u"--n"_qs, u"-1000"_qs}, 1,
                 "velinora: error 6: Переполнение"},
-        BadLine{"ProfileOverflows", {Profile, u"--n"_qs, u"-1000"_qs}, 1, "velinora: error 6: Переполнение"}),
+        BadLine{"ProfileOverflows", {Profile, u"--n"_qs, u"-1000"_qs}, 1, "velinora: error 6: Переполнение"},
+        BadLine{"SphereOverflows", {Render, u"--sphere"_qs, u"--model"_qs, u"glossy"_qs, u"--n"_qs, u"-1000"_qs}, 1,
+                "velinora: error 6: Переполнение"},
+        BadLine{"SphereWithCross", {Render, u"--sphere"_qs, u"--model"_qs, u"matte"_qs, u"--cross"_qs}, 2,
+                "velinora: --cross marks the map only"},
+        BadLine{"SphereAsCsv", {Render, u"--sphere"_qs, u"--model"_qs, u"matte"_qs, u"-o"_qs, u"sphere.csv"_qs}, 2,
+                "velinora: invalid value 'sphere.csv' for -o: FILE must end in .png", false}),
     [](const auto &info) { return std::string(info.param.what); });
 
 // Tests run as root, who may write into any folder: a folder that is a
@@ -210,6 +218,43 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameMap,
+                         ::testing::Values(SameInputs{ModelMatte, "matte"}, SameInputs{ModelGlossy, "glossy"},
+                                           SameInputs{ModelRocky, "rocky"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class SameSphere : public ::testing::TestWithParam<SameInputs> {};
+
+TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
+{
+    const SameInputs &c = GetParam();
+    LoadedForm form;
+    form->Text1->setText(QStringLiteral("-20"));
+    form->Text2->setText(QStringLiteral("15,5"));
+    form->Text5->setText(QStringLiteral("0.7"));
+    form->Text6->setText(QStringLiteral("8"));
+    form->Text4[0]->setText(QStringLiteral("0.65"));
+    form->Text3[0]->setText(QStringLiteral("0,02"));
+    form->sphereWindow->open();
+    RenderMapCommand(*form, c.model);
+    ASSERT_TRUE(form.recorder.messages().empty());
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("sphere.png"));
+    const QString large = dir.filePath(QStringLiteral("large.png"));
+    const QStringList inputs{Render,     u"--sphere"_qs, u"--model"_qs, QString::fromUtf8(c.name), u"--angle-p"_qs,
+                             u"-20"_qs,  u"--angle-q"_qs, u"15,5"_qs,   u"--s"_qs,                 u"0.7"_qs,
+                             u"--n"_qs,  u"8"_qs,         u"--band"_qs, u"0.65:0,02"_qs};
+    for (const QStringList &output : {QStringList{u"-o"_qs, png}, QStringList{u"--zoom=2"_qs, u"-o"_qs, large}}) {
+        const Outcome run = velinora(inputs + output);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const QImage shown = form->sphereWindow->Sphere->image();
+    EXPECT_EQ(readPng(png), shown);
+    EXPECT_EQ(readPng(large), figures::Enlarged(shown, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SameSphere,
                          ::testing::Values(SameInputs{ModelMatte, "matte"}, SameInputs{ModelGlossy, "glossy"},
                                            SameInputs{ModelRocky, "rocky"}),
                          [](const auto &info) { return std::string(info.param.name); });

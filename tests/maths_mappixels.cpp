@@ -1,6 +1,7 @@
 // The pixel walk of a map render, apart from any widget. Expected colours come
 // from hand-worked values and from the shared long double oracle.
 #include "oracle.h"
+#include "pixeltables.h"
 #include "reflectance/mappixels.h"
 
 #include <gtest/gtest.h>
@@ -74,41 +75,9 @@ Canvas render(const MapInputs &in, int width = 297, int height = 297)
 
 // --- the independent model ---------------------------------------------------
 
-oracle::Scene sceneOf(const MapInputs &in)
-{
-    oracle::Scene sc;
-    sc.surface = in.model == ModelGlossy ? oracle::Surface::Glossy
-                 : in.model == ModelRocky ? oracle::Surface::Rocky
-                                          : oracle::Surface::Matte;
-    sc.width = int(in.width);
-    sc.height = int(in.height);
-    sc.scale = in.mapScale;
-    sc.ps = in.sourceP;
-    sc.qs = in.sourceQ;
-    sc.s = in.specularFraction;
-    sc.n = in.peakSharpness;
-    sc.levels = in.levels;
-    sc.tolerances = in.tolerances;
-    return sc;
-}
-
 std::optional<Rgb> expectedAt(const MapInputs &in, int x, int y) { return oracle::expectedPixel(sceneOf(in), x, y); }
 
 // --- hand-worked pixels of the default map, source 30 and 20 degrees ---------
-
-struct NamedPixel {
-    const char *what;
-    int x, y;
-    Rgb expected;
-};
-
-struct ModelPixels {
-    Model model;
-    const char *name;
-    std::vector<NamedPixel> pixels;
-};
-
-std::ostream &operator<<(std::ostream &os, const ModelPixels &m) { return os << m.name; }
 
 // The shadow zone lies to the lower left (1 + 0.577 p - 0.364 q <= 0), the
 // same for every model; the bright spot sits at the source's gradient
@@ -120,11 +89,7 @@ const std::vector<NamedPixel> ShadowPixels = {
     {"boundary", 40, 114, {220, 10, 220}},                   // cos i = -0.00047
 };
 
-std::vector<NamedPixel> withShadow(std::vector<NamedPixel> lit)
-{
-    lit.insert(lit.end(), ShadowPixels.begin(), ShadowPixels.end());
-    return lit;
-}
+std::vector<NamedPixel> withShadow(std::vector<NamedPixel> lit) { return followedBy(std::move(lit), ShadowPixels); }
 
 const ModelPixels NamedCases[] = {
     {ModelMatte, "Matte",

@@ -83,16 +83,16 @@ struct Point {
 
 inline bool onAxis(float cx, float cy) { return (cx > -0.5f && cx <= 0.5f) || (cy > -0.5f && cy <= 0.5f); }
 
-inline Point pointAt(const Scene &sc, int x, int y)
+// The values of orientation (p, q) drawn at offsets (cx, cy), with its cos e.
+inline Point shade(const Scene &sc, float cx, float cy, LD p, LD q, LD cosE)
 {
     Point pt;
-    pt.cx = float(LD(x) - LD(sc.width) / 2);
-    pt.cy = float(LD(y) - LD(sc.height) / 2);
+    pt.cx = cx;
+    pt.cy = cy;
     pt.axis = onAxis(pt.cx, pt.cy);
-    const LD p = float(LD(pt.cx) / sc.scale), q = float(LD(pt.cy) / sc.scale);
     pt.cosI = cosIncidence(p, q, sc.ps, sc.qs);
     pt.cosISize = (std::fabs(p * sc.ps) + std::fabs(q * sc.qs) + 1) / (std::sqrt(1 + p * p + q * q) * std::sqrt(1 + sc.ps * sc.ps + sc.qs * sc.qs));
-    pt.cosE = inverseNorm(LD(pt.cx) / sc.scale, LD(pt.cy) / sc.scale);
+    pt.cosE = cosE;
     pt.cosG = inverseNorm(sc.ps, sc.qs);
     pt.base = glossyBase(pt.cosI, pt.cosE, pt.cosG);
     switch (sc.surface) {
@@ -101,6 +101,49 @@ inline Point pointAt(const Scene &sc, int x, int y)
     case Surface::Matte: pt.phi = matte(pt.cosI); break;
     }
     return pt;
+}
+
+inline Point pointAt(const Scene &sc, int x, int y)
+{
+    const float cx = float(LD(x) - LD(sc.width) / 2), cy = float(LD(y) - LD(sc.height) / 2);
+    const LD p = float(LD(cx) / sc.scale), q = float(LD(cy) / sc.scale);
+    return shade(sc, cx, cy, p, q, inverseNorm(LD(cx) / sc.scale, LD(cy) / sc.scale));
+}
+
+// --- the sphere -------------------------------------------------------------------
+
+// Pixel (x, y) of a sphere of the given radius drawn on the scene's width:
+// on it where u^2 + v^2 < R^2, with the outward normal's gradient (u, v) / z.
+struct SphereSpot {
+    float u, v;
+    bool inside;
+    LD p, q; // stored as floats, as the program stores them
+};
+
+inline SphereSpot sphereSpotAt(const Scene &sc, LD radius, LD x, LD y)
+{
+    SphereSpot at{float(x - LD(sc.width) / 2), float(y - LD(sc.width) / 2), false, 0, 0};
+    const LD u = at.u, v = at.v;
+    at.inside = u * u + v * v < radius * radius;
+    if (at.inside) {
+        const LD z = std::sqrt(radius * radius - u * u - v * v);
+        at.p = float(u / z);
+        at.q = float(v / z);
+    }
+    return at;
+}
+
+// Where orientation (p, q) lies on the sphere, as a pixel position.
+inline std::array<LD, 2> spherePositionOf(const Scene &sc, LD radius, LD p, LD q)
+{
+    const LD k = radius / std::sqrt(1 + p * p + q * q);
+    return {p * k + LD(sc.width) / 2, q * k + LD(sc.width) / 2};
+}
+
+inline Point spherePointAt(const Scene &sc, LD radius, int x, int y)
+{
+    const SphereSpot at = sphereSpotAt(sc, radius, x, y);
+    return shade(sc, at.u, at.v, at.p, at.q, inverseNorm(at.p, at.q));
 }
 
 // --- the colouring rules ----------------------------------------------------------
@@ -153,12 +196,11 @@ inline Rgb colourOf(const Scene &sc, bool axis, LD cosI, LD phi)
     return cosI > 0 ? litColour(sc, phi, axis) : shadowColour(cosI, axis);
 }
 
-// The colour of pixel (x, y), or nothing where a nudge far beyond the rounding
+// The colour of a point, or nothing where a nudge far beyond the rounding
 // of the program's 64-bit arithmetic, and far below anything else, would
 // change it (a band's end, the shadow's edge, a half in a component).
-inline std::optional<Rgb> expectedPixel(const Scene &sc, int x, int y)
+inline std::optional<Rgb> stableColour(const Scene &sc, const Point &pt)
 {
-    const Point pt = pointAt(sc, x, y);
     const Rgb centre = colourOf(sc, pt.axis, pt.cosI, pt.phi);
     constexpr LD Nudge = 1e-11L;
     const LD nc = Nudge * pt.cosISize, nphi = Nudge * (std::fabs(pt.phi) + pt.cosISize);
@@ -167,6 +209,16 @@ inline std::optional<Rgb> expectedPixel(const Scene &sc, int x, int y)
             if (!(colourOf(sc, pt.axis, pt.cosI + dc, pt.phi + dphi) == centre))
                 return std::nullopt;
     return centre;
+}
+
+inline std::optional<Rgb> expectedPixel(const Scene &sc, int x, int y) { return stableColour(sc, pointAt(sc, x, y)); }
+
+// The same for pixel (x, y) of the sphere; background outside its disc.
+inline std::optional<Rgb> expectedSpherePixel(const Scene &sc, LD radius, int x, int y, Rgb background)
+{
+    if (!sphereSpotAt(sc, radius, x, y).inside)
+        return background;
+    return stableColour(sc, spherePointAt(sc, radius, x, y));
 }
 
 } // namespace oracle

@@ -108,7 +108,8 @@ TEST(FigureMenus, OfferTheirEntriesInRussian)
     LoadedForm form;
     EXPECT_EQ(entryTexts(form->figureActions.mapMenu),
               (QStringList{u"Копировать карту"_qs, u"Сохранить карту…"_qs, u"Сохранить карту ×2…"_qs,
-                           u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs}));
+                           u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs,
+                           u"Показать сферу"_qs}));
     EXPECT_EQ(entryTexts(form->figureActions.profileMenu),
               (QStringList{u"Копировать график"_qs, u"Сохранить график…"_qs}));
 }

@@ -5,6 +5,7 @@
 #include "figures/profilefigure.h"
 #include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
+#include "sphere/sphere.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ const char *const Usage = "Usage: velinora                 the window\n"
                           "       velinora render --model matte|glossy|rocky [--angle-p DEG] [--angle-q DEG]\n"
                           "                       [--scale V] [--s S] [--n N] [--band LEVEL:TOL]...\n"
                           "                       [--zoom 1|2|4] [--cross] -o FILE.png|FILE.csv\n"
+                          "       velinora render --sphere --model ... (the options of render) -o FILE.png\n"
                           "       velinora profile [--axis gradient|angle] [--model glossy|matte] [--scale V]\n"
                           "                        [--s S] [--n N] -o FILE.png|FILE.svg\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
@@ -168,6 +170,7 @@ int render(const QStringList &arguments)
     addValueOption(parser, {QStringLiteral("band")}, QStringLiteral("LEVEL:TOL"));
     addValueOption(parser, {QStringLiteral("zoom")}, QStringLiteral("ZOOM"), QStringLiteral("1"));
     parser.addOption(QCommandLineOption(QStringLiteral("cross")));
+    parser.addOption(QCommandLineOption(QStringLiteral("sphere")));
     parse(parser, arguments);
     if (parser.isSet(QStringLiteral("help"))) {
         say(stdout, QString::fromUtf8(Usage));
@@ -176,7 +179,10 @@ int render(const QStringList &arguments)
     if (!parser.isSet(QStringLiteral("model")))
         throw BadArguments{QStringLiteral("missing --model")};
     const QString model = choiceOf(parser, QStringLiteral("model"), {u"matte"_qs, u"glossy"_qs, u"rocky"_qs});
-    const QString format = outputOf(parser, {u"png"_qs, u"csv"_qs});
+    const bool sphere = parser.isSet(QStringLiteral("sphere"));
+    const QString format = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
+    if (sphere && parser.isSet(QStringLiteral("cross")))
+        throw BadArguments{QStringLiteral("--cross marks the map only, not the sphere")};
 
     figures::MapFigure figure;
     MapInputs &in = figure.inputs;
@@ -207,7 +213,10 @@ int render(const QStringList &arguments)
 
     QByteArray data;
     try {
-        if (format == u"csv") {
+        if (sphere) {
+            const QImage image = sphere::RenderSphere(sphere::SphereInputs::of(in, sphere::ShownBackground()));
+            data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+        } else if (format == u"csv") {
             data = figures::MapValuesCsv(in);
         } else {
             figure.image = figures::RenderMap(in);
@@ -283,13 +292,16 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     arguments.removeAt(1);
     arguments[0] += u' ' + first;
     try {
-        if (first == u"render") {
+        if (first == u"render" && !arguments.contains(u"--sphere"_qs)) {
             QCoreApplication app(argc, argv);
             return render(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        // The sphere's background is the window's, from the palette.
+        if (first == u"render")
+            return render(arguments);
         return drawProfile(arguments);
     } catch (const BadArguments &bad) {
         say(stderr, QStringLiteral("velinora: ") + bad.message + u'\n');

@@ -25,9 +25,9 @@ QString proposedPath(const QString &fileName)
     return pictures.isEmpty() ? fileName : QDir(pictures).filePath(fileName);
 }
 
-// Asks for a name and writes what contents gives for it; a failure is
-// reported and leaves every file as it was.
-void saveThroughDialog(Form1 &form, const QString &caption, const QString &fileName, const QString &filter,
+} // namespace
+
+void saveThroughDialog(QWidget &form, const QString &caption, const QString &fileName, const QString &filter,
                        const std::function<QByteArray(const QString &path)> &contents)
 {
     const QString path = fileDialogs::askSaveName(&form, caption, proposedPath(fileName), filter);
@@ -48,6 +48,8 @@ void saveThroughDialog(Form1 &form, const QString &caption, const QString &fileN
                        MessageStyle::Critical);
     }
 }
+
+namespace {
 
 void saveMap(Form1 &form, int zoom)
 {
@@ -79,6 +81,8 @@ void saveProfile(Form1 &form)
                       });
 }
 
+} // namespace
+
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered)
 {
     QAction *action = menu->addAction(text);
@@ -98,8 +102,6 @@ void attachMenu(PictureBox *box, QMenu *menu)
                          [box, menu] { menu->popup(box->mapToGlobal(box->rect().center())); });
     }
 }
-
-} // namespace
 
 void BuildFigureMenus(Form1 &form)
 {

@@ -4,9 +4,16 @@
 
 #include "reflectance/mappoint.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
 class Form1;
 class QAction;
 class QMenu;
+class QWidget;
+class PictureBox;
 
 struct FigureActions {
     QMenu *mapMenu = nullptr;
@@ -15,6 +22,7 @@ struct FigureActions {
     QAction *saveMap2 = nullptr;
     QAction *saveMap4 = nullptr;
     QAction *saveValues = nullptr;
+    QAction *showSphere = nullptr;
 
     QMenu *profileMenu = nullptr;
     QAction *copyProfile = nullptr;
@@ -27,3 +35,13 @@ void BuildFigureMenus(Form1 &form);
 
 // Keeps the map just completed for its figures and enables them.
 void KeepMapFigure(Form1 &form, const reflectance::MapInputs &inputs);
+
+// Asks for a name and writes what contents gives for it; a failure is
+// reported over parent and leaves every file as it was.
+void saveThroughDialog(QWidget &parent, const QString &caption, const QString &fileName, const QString &filter,
+                       const std::function<QByteArray(const QString &path)> &contents);
+
+QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered);
+
+// Right button, the Menu key or Shift+F10 on the box open its menu.
+void attachMenu(PictureBox *box, QMenu *menu);

@@ -5,6 +5,7 @@
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
+#include "app/spherewindow.h"
 #include "probe/marker.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
@@ -115,6 +116,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     nameFieldsByTheirCaptions(*this);
     wireEvents();
     BuildFigureMenus(*this);
+    sphereWindow = new SphereWindow(*this);
 }
 
 void Form1::buildMapArea()

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 
 class SourceDrag;
+class SphereWindow;
 
 #include <QLine>
 #include <QWidget>
@@ -88,6 +89,8 @@ public:
     QString shownMapStem; // its file name, e.g. velinora-glossy-30-20
     profile::ProfileInputs shownProfile;
     FigureActions figureActions;
+    // The sphere the map on show predicts, in its own window.
+    SphereWindow *sphereWindow = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

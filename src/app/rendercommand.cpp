@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
+#include "app/spherewindow.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
 #include "runtime/runtime.h"
@@ -133,6 +134,7 @@ bool RenderMapCommand(Form1 &form, Model model)
         ShowReadOut(form);
         st.ShownModel = model;
         KeepMapFigure(form, inputs);
+        form.sphereWindow->mapCompleted(inputs);
         return true;
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);

@@ -23,6 +23,11 @@ std::array<StrokeEnds, 4> MarkerStrokes(float slopeP, float slopeQ, float mapSca
     }};
 }
 
+std::array<StrokeEnds, 4> SmallCross(float x, float y)
+{
+    return {{{x - 2, x - 4, y, y}, {x + 2, x + 4, y, y}, {x, x, y - 2, y - 4}, {x, x, y + 2, y + 4}}};
+}
+
 std::array<Stroke, 4> MarkerOverlay(const std::array<StrokeEnds, 4> &ends, RasterOp look)
 {
     std::array<Stroke, 4> strokes;

@@ -21,6 +21,9 @@ struct StrokeEnds {
 // Each starts 2 pixels from the centre and runs out to 6; nothing is clamped.
 std::array<StrokeEnds, 4> MarkerStrokes(float slopeP, float slopeQ, float mapScale, float width, float height);
 
+// A small cross around the pixel at (x, y): strokes from 2 to 4 pixels out.
+std::array<StrokeEnds, 4> SmallCross(float x, float y);
+
 // The cross as overlay strokes in one look.
 std::array<Stroke, 4> MarkerOverlay(const std::array<StrokeEnds, 4> &ends, RasterOp look);
 

@@ -22,24 +22,56 @@ int nearestWithinInt16(double value)
 
 QString AngleText(double degrees) { return rt::formatPattern(degrees, 2); }
 
+namespace {
+
+// The read-out for a position ShadeAt takes at mapScale; raises where the
+// arithmetic fails.
+ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
+{
+    const Shading shading = ShadeAt(in.light, at, mapScale, Evaluation::Probe);
+    ReadOut out;
+    out.brightness = shading.brightness;
+    out.barTop = nearestWithinInt16((1.0 - out.brightness) * double(in.barHeight));
+    out.grey = nearestWithinInt16(out.brightness * 255.0);
+    out.sigmaX = std::atan(double(at.pointP) / in.light.normalZ) * 180.0 / Pi;
+    out.sigmaY = -std::atan(double(at.pointQ) / in.light.normalZ) * 180.0 / Pi;
+    out.brightnessCaption = QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(out.brightness, 4);
+    out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
+    out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
+    return out;
+}
+
+} // namespace
+
 std::optional<ReadOut> ReadOutAt(const ProbeInputs &in, float x, float y)
 {
     try {
-        const MapPosition at = PositionAt(x, y, in.mapWidth, in.mapHeight, in.mapScale);
-        const Shading shading = ShadeAt(in.light, at, in.mapScale, Evaluation::Probe);
-        ReadOut out;
-        out.brightness = shading.brightness;
-        out.barTop = nearestWithinInt16((1.0 - out.brightness) * double(in.barHeight));
-        out.grey = nearestWithinInt16(out.brightness * 255.0);
-        out.sigmaX = std::atan(double(at.pointP) / in.light.normalZ) * 180.0 / Pi;
-        out.sigmaY = -std::atan(double(at.pointQ) / in.light.normalZ) * 180.0 / Pi;
-        out.brightnessCaption = QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(out.brightness, 4);
-        out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
-        out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
-        return out;
+        return readOutOf(in, PositionAt(x, y, in.mapWidth, in.mapHeight, in.mapScale), in.mapScale);
     } catch (const rt::RuntimeError &) {
         return std::nullopt;
     }
+}
+
+std::optional<ReadOut> ReadOutOfOrientation(const ProbeInputs &in, float p, float q)
+{
+    try {
+        return readOutOf(in, OrientationAt(p, q), 1.0f);
+    } catch (const rt::RuntimeError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QPoint> MapPixelOf(const ProbeInputs &in, float p, float q)
+{
+    const double x = double(p) * in.mapScale + double(in.mapWidth) / 2.0;
+    const double y = double(q) * in.mapScale + double(in.mapHeight) / 2.0;
+    // The pixel whose position lies nearest; none off the map.
+    const double column = std::floor(x + 0.5), row = std::floor(y + 0.5);
+    const bool onMap = column >= 0.0 && column < std::floor(double(in.mapWidth)) && row >= 0.0
+                       && row < std::floor(double(in.mapHeight));
+    if (!onMap)
+        return std::nullopt;
+    return QPoint(int(column), int(row));
 }
 
 } // namespace probe

@@ -3,6 +3,7 @@
 
 #include "reflectance/mappoint.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,14 @@ struct ReadOut {
 // The read-out for pointer position (x, y) on the map; none where the
 // arithmetic fails.
 std::optional<ReadOut> ReadOutAt(const ProbeInputs &inputs, float x, float y);
+
+// The read-out the probe gives for orientation (p, q) itself, its emission
+// angle from that gradient; none where the arithmetic fails.
+std::optional<ReadOut> ReadOutOfOrientation(const ProbeInputs &inputs, float p, float q);
+
+// The map pixel that stands for the orientation nearest (p, q); none where
+// that lies off the map.
+std::optional<QPoint> MapPixelOf(const ProbeInputs &inputs, float p, float q);
 
 // An angle in degrees as the read-out shows it, without the degree sign.
 QString AngleText(double degrees);

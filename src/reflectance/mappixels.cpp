@@ -47,22 +47,6 @@ struct Walk {
     int rows() const { return int(geometry.rows.size()); }
 };
 
-// The brightness at a position of cos i = c, as ShadeAt gives it, from the
-// reused cos e; 0 in self-shadow.
-template <Model M>
-double brightnessAt(const Walk &w, double c, double cosE)
-{
-    if constexpr (M == ModelMatte) {
-        // The matte map does not use i: it is taken only where taking it fails.
-        if (IncidenceAngleMayFail(c)) [[unlikely]]
-            IncidenceAngleOf(c);
-        return c > 0.0 ? MatteBrightness(c) : 0.0;
-    } else {
-        const double i = IncidenceAngleOf(c);
-        return c > 0.0 ? BrightnessOf<M>(w.light, c, i, cosE, Evaluation::MapPixel) : 0.0;
-    }
-}
-
 inline constexpr int BatchSize = 16;
 
 // Draws rows yBegin .. yEnd - 1 of column x, a few at a time: cos i for all of
@@ -113,7 +97,7 @@ void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int
                                              1.0, 1.0, normalLength[y0 + j], w.sourceLength);
             for (int j = 0; j < count; ++j) {
                 const MapLine &row = rows[y0 + j];
-                const double brightness = brightnessAt<M>(w, c[j], cosE ? cosE[y0 + j] : 1.0);
+                const double brightness = LitBrightnessOf<M>(w.light, c[j], cosE ? cosE[y0 + j] : 1.0);
                 if constexpr (Paint) {
                     const uint32_t pixel =
                         w.colours.pixel(column.centred, row.centred, c[j], brightness, column.axis | row.axis);
@@ -126,19 +110,6 @@ void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int
         } catch (const rt::RuntimeError &) {
             exactly();
         }
-    }
-}
-
-template <typename F>
-decltype(auto) forModel(Model model, F &&f)
-{
-    switch (model) {
-    case ModelGlossy:
-        return f(std::integral_constant<Model, ModelGlossy>{});
-    case ModelRocky:
-        return f(std::integral_constant<Model, ModelRocky>{});
-    default:
-        return f(std::integral_constant<Model, ModelMatte>{});
     }
 }
 
@@ -278,7 +249,7 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
     if (!geometry_.fits(inputs, emission))
         geometry_.build(inputs, emission, threads);
     const Walk walk(inputs, geometry_);
-    forModel(inputs.model, [&](auto model) {
+    ForModel(inputs.model, [&](auto model) {
         DrawInTiles(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
             drawColumn<model()>(walk, target, x, y0, y1, failedRow);
         });
@@ -293,7 +264,7 @@ double MapRenderer::arithmetic(const MapInputs &inputs)
     const Walk walk(inputs, geometry_);
     double sum = 0.0;
     int failedRow = 0;
-    forModel(inputs.model, [&](auto model) {
+    ForModel(inputs.model, [&](auto model) {
         for (int x = 0; x < walk.columns(); ++x)
             drawColumn<model(), false>(walk, PixelTarget{}, x, 0, walk.rows(), failedRow, &sum);
     });

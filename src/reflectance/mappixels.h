@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace reflectance {
@@ -83,6 +84,20 @@ using ColumnDrawer = std::function<void(int x, int y0, int y1, int &failedRow)>;
 // former keeps the pixels under way from one call to the next.
 void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
                  const ColumnDrawer &drawColumn);
+
+// Calls f with the model as a compile-time constant, for walks made per model.
+template <typename F>
+decltype(auto) ForModel(Model model, F &&f)
+{
+    switch (model) {
+    case ModelGlossy:
+        return f(std::integral_constant<Model, ModelGlossy>{});
+    case ModelRocky:
+        return f(std::integral_constant<Model, ModelRocky>{});
+    default:
+        return f(std::integral_constant<Model, ModelMatte>{});
+    }
+}
 
 // Threads to draw with: asked, or one per core where 0.
 int ThreadsFor(int asked);

@@ -31,6 +31,10 @@ inline MapPosition PositionAt(double x, double y, float width, float height, flo
     return at;
 }
 
+// An orientation where no map position stands for it, as ShadeAt takes it:
+// its gradient also as the offsets, at scale 1, so that e = arctan(sqrt(p^2 + q^2)).
+inline MapPosition OrientationAt(float p, float q) { return {p, q, p, q}; }
+
 // The light a map is drawn under: the model, the source gradient in the map's
 // frame, the z terms of normal and source, the paint's s and n, and cos g.
 struct Lighting {

@@ -11,6 +11,22 @@
 
 namespace reflectance {
 
+// The brightness at a position of cos i = c, as ShadeAt gives it for a map
+// pixel, from a cos e computed beforehand; 0 in self-shadow.
+template <Model M>
+inline double LitBrightnessOf(const Lighting &light, double c, double cosE)
+{
+    if constexpr (M == ModelMatte) {
+        // The matte map does not use i: it is taken only where taking it fails.
+        if (IncidenceAngleMayFail(c)) [[unlikely]]
+            IncidenceAngleOf(c);
+        return c > 0.0 ? MatteBrightness(c) : 0.0;
+    } else {
+        const double i = IncidenceAngleOf(c);
+        return c > 0.0 ? BrightnessOf<M>(light, c, i, cosE, Evaluation::MapPixel) : 0.0;
+    }
+}
+
 // The map's colour rules as pixels, with a short way for the common pixel:
 // lit, off the axes, and of a grey level that no brightness in a band rounds
 // to. Every other pixel is coloured by MapColourOf itself.

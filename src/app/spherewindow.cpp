@@ -1,0 +1,258 @@
+#include "app/spherewindow.h"
+
+#include "app/figuremenus.h"
+#include "app/form1.h"
+#include "app/probepanel.h"
+#include "figures/figurefile.h"
+#include "figures/mapfigure.h"
+#include "probe/marker.h"
+#include "probe/probe.h"
+#include "runtime/runtime.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QShortcut>
+
+using namespace reflectance;
+
+namespace {
+
+constexpr int Margin = 12;
+
+const QString MapFirst = QStringLiteral("Сначала постройте карту.");
+
+std::array<LineControl *, 4> crossOn(PictureBox *box)
+{
+    std::array<LineControl *, 4> lines;
+    for (LineControl *&line : lines)
+        // XOR with the pen shows on every grey, where inverting mid grey would not.
+        line = box->addLine(probe::MarkerColour, RasterXorPen);
+    return lines;
+}
+
+void place(const std::array<LineControl *, 4> &lines, QPointF at)
+{
+    const auto ends = probe::SmallCross(float(at.x()), float(at.y()));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lines[k]->setX1(ends[k].x1);
+        lines[k]->setX2(ends[k].x2);
+        lines[k]->setY1(ends[k].y1);
+        lines[k]->setY2(ends[k].y2);
+        lines[k]->setVisible(true);
+    }
+}
+
+void hideCross(const std::array<LineControl *, 4> &lines)
+{
+    for (LineControl *line : lines)
+        line->setVisible(false);
+}
+
+QString modelCaption(Model model)
+{
+    switch (model) {
+    case ModelGlossy:
+        return QStringLiteral("глянцевая белая краска");
+    case ModelRocky:
+        return QStringLiteral("каменистая");
+    default:
+        return QStringLiteral("матовая");
+    }
+}
+
+QString degreesOf(float slope) { return probe::AngleText(std::atan(double(slope)) * 180.0 / Pi) + u'°'; }
+
+} // namespace
+
+SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
+{
+    setWindowTitle(QStringLiteral("Сфера — Велинора"));
+    setFont(fonts::regular());
+    const int side = sphere::SphereSide;
+    Sphere = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
+                            colours::WindowText);
+    Sphere->client()->setCursor(Qt::CrossCursor);
+    Sphere->setFocusPolicy(Qt::StrongFocus);
+    readOut = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
+    status = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
+    status->setWordWrap(true);
+    setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
+    sphereCross = crossOn(Sphere);
+    mapCross = crossOn(form.Grafik);
+
+    connect(Sphere, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
+    connect(form.Grafik, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverMap);
+    Sphere->client()->installEventFilter(this);
+    form.Grafik->client()->installEventFilter(this);
+
+    menu = new QMenu(this);
+    copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
+                          [this] { QGuiApplication::clipboard()->setImage(Sphere->image()); });
+    copySphere->setShortcut(QKeySequence::Copy);
+    copySphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copySphere);
+    saveSphere = addEntry(menu, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
+    saveSphere->setShortcut(QKeySequence::Save);
+    saveSphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(saveSphere);
+    saveSphere2 = addEntry(menu, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
+    saveSphere4 = addEntry(menu, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
+    for (QAction *action : {copySphere, saveSphere, saveSphere2, saveSphere4})
+        action->setEnabled(false);
+    attachMenu(Sphere, menu);
+
+    FigureActions &a = form.figureActions;
+    a.mapMenu->addSeparator();
+    a.showSphere = addEntry(a.mapMenu, QStringLiteral("Показать сферу"), [this] { open(); });
+    a.showSphere->setShortcut(Qt::Key_F3);
+    a.showSphere->setShortcutContext(Qt::WindowShortcut);
+    form.addAction(a.showSphere);
+}
+
+void SphereWindow::open()
+{
+    if (!drawn_)
+        draw();
+    // First beside the main window; afterwards where the user left it.
+    if (!placed_) {
+        move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        placed_ = true;
+    }
+    show();
+    raise();
+}
+
+void SphereWindow::mapCompleted(const MapInputs &inputs)
+{
+    map_ = inputs;
+    drawn_ = false;
+    caption_ = QStringLiteral("Поверхность ") + modelCaption(inputs.model) + QStringLiteral(", источник (")
+               + degreesOf(form_.shownMap.slopeP) + QStringLiteral(" ; ") + degreesOf(form_.shownMap.slopeQ) + u')';
+    // A closed window is drawn when it is opened.
+    if (isVisible())
+        draw();
+}
+
+sphere::SphereInputs SphereWindow::shownInputs() const
+{
+    return sphere::SphereInputs::of(map_.value_or(MapInputs{}), sphere::ShownBackground());
+}
+
+void SphereWindow::draw()
+{
+    if (!map_)
+        return;
+    drawn_ = true;
+    for (QAction *action : {copySphere, saveSphere, saveSphere2, saveSphere4})
+        action->setEnabled(true);
+    try {
+        renderer_.render(shownInputs(), PixelTarget::of(Sphere->image()));
+        status->setCaption(caption_);
+    } catch (const rt::RuntimeError &error) {
+        // The map has reported its own failures; this one is the sphere's alone.
+        status->setCaption(QStringLiteral("Сфера не дорисована: ошибка № %1, %2")
+                               .arg(error.code())
+                               .arg(error.description()));
+    }
+    Sphere->imageChanged();
+}
+
+void SphereWindow::pointerOverSphere(float x, float y)
+{
+    if (!map_ || form_.state.ShownModel < ModelMatte)
+        return;
+    sphere::SpherePoint at;
+    try {
+        at = sphere::SpherePointAt(shownInputs(), x, y);
+    } catch (const rt::RuntimeError &) {
+        at.onSphere = false;
+    }
+    const probe::ProbeInputs probing = ProbeInputsOf(form_);
+    const auto shown = at.onSphere ? probe::ReadOutOfOrientation(probing, at.p, at.q) : std::nullopt;
+    if (!shown) {
+        readOut->setCaption(QString());
+        hideCross(mapCross);
+        return;
+    }
+    readOut->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
+                        + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
+    if (const auto pixel = probe::MapPixelOf(probing, at.p, at.q))
+        place(mapCross, *pixel);
+    else
+        hideCross(mapCross);
+}
+
+void SphereWindow::pointerOverMap(float x, float y)
+{
+    if (!map_ || form_.state.ShownModel < ModelMatte)
+        return;
+    const probe::ProbeInputs probing = ProbeInputsOf(form_);
+    try {
+        const MapPosition at = PositionAt(x, y, probing.mapWidth, probing.mapHeight, probing.mapScale);
+        place(sphereCross, sphere::SpherePositionOf(shownInputs(), at.pointP, at.pointQ));
+    } catch (const rt::RuntimeError &) {
+        hideCross(sphereCross);
+    }
+}
+
+// A tool window shares the main window's shortcuts; its own Ctrl+C and
+// Ctrl+S are taken here first.
+bool SphereWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Save)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SphereWindow::keyPressEvent(QKeyEvent *event)
+{
+    QAction *action = event->matches(QKeySequence::Copy)   ? copySphere
+                      : event->matches(QKeySequence::Save) ? saveSphere
+                                                           : nullptr;
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (action->isEnabled())
+        action->trigger();
+}
+
+void SphereWindow::hideEvent(QHideEvent *event)
+{
+    // No cross on the map stays behind a closed window.
+    hideCross(mapCross);
+    QWidget::hideEvent(event);
+}
+
+bool SphereWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        if (watched == Sphere->client()) {
+            hideCross(mapCross);
+            readOut->setCaption(QString());
+        } else if (watched == form_.Grafik->client()) {
+            hideCross(sphereCross);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SphereWindow::save(int zoom)
+{
+    const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
+    QString stem = form_.shownMapStem;
+    stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
+    saveThroughDialog(*this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+                      QStringLiteral("PNG (*.png)"), [&](const QString &) {
+                          const QImage &image = Sphere->image();
+                          return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+                      });
+}

@@ -1,0 +1,58 @@
+// The sphere the map on show predicts, in a tool window of its own, linked
+// point for point to the map.
+#pragma once
+
+#include "reflectance/mappoint.h"
+#include "sphere/sphere.h"
+#include "ui/controls.h"
+
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class Form1;
+class QAction;
+class QMenu;
+
+class SphereWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SphereWindow(Form1 &form);
+
+    // Shows the window, drawn for the map on show.
+    void open();
+    // A map was completed: the sphere follows it while the window is open.
+    void mapCompleted(const reflectance::MapInputs &inputs);
+
+    PictureBox *Sphere;
+    Label *readOut; // the probe's σx, σy and ф for the orientation under the pointer
+    Label *status;  // what the sphere shows, or why it is not whole
+    std::array<LineControl *, 4> sphereCross; // the orientation under the pointer on the map
+    std::array<LineControl *, 4> mapCross;    // on Grafik: the orientation under the pointer here
+
+    QMenu *menu;
+    QAction *copySphere, *saveSphere, *saveSphere2, *saveSphere4;
+
+    // The sphere's geometry for a pointer position.
+    sphere::SphereInputs shownInputs() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void draw();
+    void pointerOverSphere(float x, float y);
+    void pointerOverMap(float x, float y);
+    void save(int zoom);
+
+    Form1 &form_;
+    sphere::SphereRenderer renderer_;
+    std::optional<reflectance::MapInputs> map_; // the last completed map
+    bool placed_ = false;
+    bool drawn_ = false;                        // the sphere on show is of map_
+    QString caption_;                           // the model and the source of map_
+};

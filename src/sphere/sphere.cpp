@@ -1,0 +1,162 @@
+#include "sphere/sphere.h"
+
+#include "reflectance/pixelcolouring.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+using namespace reflectance;
+
+namespace sphere {
+
+SpherePoint SpherePointAt(const SphereInputs &in, double x, double y)
+{
+    SpherePoint at;
+    at.u = rt::storeFloat(x - double(in.side) / 2.0);
+    at.v = rt::storeFloat(y - double(in.side) / 2.0);
+    const double u = at.u, v = at.v, r = in.radius;
+    const double depth = (r * r - u * u) - v * v;
+    // Between pixels the two tests may round apart at the rim.
+    at.onSphere = u * u + v * v < r * r && depth > 0.0;
+    if (at.onSphere) {
+        const double z = std::sqrt(depth);
+        at.p = rt::storeFloat(u / z);
+        at.q = rt::storeFloat(v / z);
+    }
+    return at;
+}
+
+QPointF SpherePositionOf(const SphereInputs &in, float p, float q)
+{
+    const double length = NormOf(p, q, 1.0), r = in.radius, half = double(in.side) / 2.0;
+    return {double(p) * r / length + half, double(q) * r / length + half};
+}
+
+Colour SpherePixelAt(const SphereInputs &in, int x, int y)
+{
+    const SpherePoint at = SpherePointAt(in, x, y);
+    if (!at.onSphere)
+        return in.background;
+    const Shading shading = ShadeAt(in.map.lighting(), OrientationAt(at.p, at.q), 1.0f, Evaluation::MapPixel);
+    MapPosition pixel;
+    pixel.centredX = at.u;
+    pixel.centredY = at.v;
+    return MapColourOf(shading, pixel, in.map.bands());
+}
+
+bool SphereGeometry::fits(const SphereInputs &in) const
+{
+    return built && side == in.side && std::bit_cast<uint32_t>(radius) == std::bit_cast<uint32_t>(in.radius);
+}
+
+void SphereGeometry::build(const SphereInputs &in, int threads)
+{
+    side = in.side;
+    radius = in.radius;
+    const std::size_t n = std::size_t(std::max(side, 0));
+    offsets.assign(n, 0.0f);
+    axis.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        offsets[i] = SpherePointAt(in, double(i), 0.0).u;
+        axis[i] = onAxis(offsets[i], offsets[i]);
+    }
+    inside.assign(n * n, 0);
+    p.assign(n * n, 0.0f);
+    q.assign(n * n, 0.0f);
+    normalLength.assign(n * n, 0.0);
+    cosEmission.assign(n * n, 0.0);
+#pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
+    for (int x = 0; x < side; ++x) {
+        for (int y = 0; y < side; ++y) {
+            const SpherePoint at = SpherePointAt(in, x, y);
+            const std::size_t i = std::size_t(x) * n + std::size_t(y);
+            inside[i] = at.onSphere;
+            if (!at.onSphere)
+                continue;
+            p[i] = at.p;
+            q[i] = at.q;
+            normalLength[i] = NormOf(at.p, at.q, 1.0);
+            cosEmission[i] = std::cos(EmissionAngleOf(at.p, at.q, 1.0f));
+        }
+    }
+    built = true;
+}
+
+namespace {
+
+struct Walk {
+    const SphereInputs &in;
+    const SphereGeometry &geometry;
+    Lighting light;
+    double sourceLength;
+    PixelColouring colours;
+    uint32_t background;
+
+    Walk(const SphereInputs &inputs, const SphereGeometry &built)
+        : in(inputs), geometry(built), light(inputs.map.lighting()),
+          sourceLength(NormOf(light.sourceP, light.sourceQ, 1.0)), colours(inputs.map.bands()),
+          background(inputs.background.argb())
+    {
+    }
+};
+
+template <Model M>
+void drawColumn(const Walk &w, const PixelTarget &target, int x, int y0, int y1, int &failedRow)
+{
+    const SphereGeometry &g = w.geometry;
+    const std::size_t first = std::size_t(x) * std::size_t(g.side);
+    uint32_t *const top = x < target.width ? target.bits + x : nullptr;
+    for (int y = y0; y < y1; ++y) {
+        failedRow = y;
+        const std::size_t at = first + std::size_t(y);
+        uint32_t pixel = w.background;
+        if (g.inside[at]) {
+            try {
+                // The sphere's normal and source both have z = 1.
+                const double c = CosIncidenceWithNorms(g.p[at], g.q[at], w.light.sourceP, w.light.sourceQ, 1.0, 1.0,
+                                                       g.normalLength[at], w.sourceLength);
+                const double brightness = LitBrightnessOf<M>(w.light, c, g.cosEmission[at]);
+                pixel = w.colours.pixel(g.offsets[std::size_t(x)], g.offsets[std::size_t(y)], c, brightness,
+                                        g.axis[std::size_t(x)] | g.axis[std::size_t(y)]);
+            } catch (const rt::RuntimeError &) {
+                // The one-point rule raises its own error here.
+                pixel = SpherePixelAt(w.in, x, y).argb();
+            }
+        }
+        if (top && y < target.height)
+            top[std::ptrdiff_t(y) * target.stride] = pixel;
+    }
+}
+
+} // namespace
+
+void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &target)
+{
+    const int threads = ThreadsFor(inputs.map.threads);
+    if (!geometry_.fits(inputs))
+        geometry_.build(inputs, threads);
+    const Walk walk(inputs, geometry_);
+    ForModel(inputs.map.model, [&](auto model) {
+        DrawInTiles(geometry_.side, geometry_.side, target, threads, former_,
+                    [&](int x, int y0, int y1, int &failedRow) {
+                        drawColumn<model()>(walk, target, x, y0, y1, failedRow);
+                    });
+    });
+}
+
+QImage RenderSphere(const SphereInputs &inputs)
+{
+    QImage image(inputs.side, inputs.side, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    SphereRenderer().render(inputs, PixelTarget::of(image));
+    return image;
+}
+
+Colour ShownBackground()
+{
+    const QColor shown = colours::WindowBackground.resolved();
+    return Colour::rgb(shown.red(), shown.green(), shown.blue());
+}
+
+} // namespace sphere

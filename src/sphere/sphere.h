@@ -1,0 +1,88 @@
+// The image of a lit sphere: every orientation the viewer sees appears on it
+// once, so painted by the map's rules it is the picture the map predicts.
+#pragma once
+
+#include "reflectance/mappixels.h"
+#include "reflectance/mappoint.h"
+
+#include <QImage>
+#include <QPointF>
+
+#include <cstdint>
+#include <vector>
+
+namespace sphere {
+
+inline constexpr int SphereSide = 297;
+inline constexpr float SphereRadius = 140;
+
+struct SphereInputs {
+    reflectance::MapInputs map; // model, source, s, n, bands and threads; its size and scale play no part
+    int side = SphereSide;
+    float radius = SphereRadius;
+    Colour background = colours::White; // outside the disc; a composed colour
+
+    static SphereInputs of(const reflectance::MapInputs &map, Colour background)
+    {
+        SphereInputs in;
+        in.map = map;
+        in.background = background;
+        return in;
+    }
+};
+
+// Pixel (x, y) of the sphere: its offsets from the centre and, on the disc,
+// the orientation of the outward normal there, each a float.
+struct SpherePoint {
+    float u = 0, v = 0;
+    bool onSphere = false;
+    float p = 0, q = 0;
+};
+SpherePoint SpherePointAt(const SphereInputs &in, double x, double y);
+
+// The position (x, y) on the sphere where orientation (p, q) appears, unrounded.
+QPointF SpherePositionOf(const SphereInputs &in, float p, float q);
+
+// What the sphere shows at pixel (x, y); raises where its arithmetic fails there.
+Colour SpherePixelAt(const SphereInputs &in, int x, int y);
+
+// What the sphere's pixels stand for apart from the light, in the bits that
+// SpherePointAt, NormOf and EmissionAngleOf give them; built once per size
+// and radius.
+struct SphereGeometry {
+    int side = 0;
+    float radius = 0;
+    bool built = false;
+    std::vector<float> offsets; // of column or row i
+    std::vector<char> axis;
+    // Column by column, side values each.
+    std::vector<char> inside;
+    std::vector<float> p, q;
+    std::vector<double> normalLength; // sqrt(p^2 + q^2 + 1)
+    std::vector<double> cosEmission;
+
+    bool fits(const SphereInputs &in) const;
+    void build(const SphereInputs &in, int threads);
+};
+
+class SphereRenderer {
+public:
+    // Colours every pixel x, y = 0 .. side - 1 that lies on the target, walking
+    // column by column. A failure raises rt::RuntimeError with every earlier
+    // pixel written and every later one as it was, however many threads draw.
+    void render(const SphereInputs &inputs, const reflectance::PixelTarget &target);
+
+    const SphereGeometry &geometry() const { return geometry_; }
+
+private:
+    SphereGeometry geometry_;
+    std::vector<uint32_t> former_;
+};
+
+// The sphere in a new image of its size, over black; raises where it fails.
+QImage RenderSphere(const SphereInputs &inputs);
+
+// The background outside the disc as the window shows it.
+Colour ShownBackground();
+
+} // namespace sphere

@@ -1,0 +1,275 @@
+// The sphere window: how it opens, that it follows every completed map, its
+// status line, the linked crosses and read-out, and its menu.
+#include "support.h"
+
+#include "app/rendercommand.h"
+#include "app/sourcedrag.h"
+#include "app/spherewindow.h"
+#include "figures/mapfigure.h"
+#include "oracle.h"
+#include "sphere/sphere.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace reflectance;
+
+namespace {
+
+struct ShownForm : LoadedForm {
+    ShownForm()
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    SphereWindow &sphere() { return *form->sphereWindow; }
+    void openSphere()
+    {
+        form->sphereWindow->open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->sphereWindow));
+    }
+};
+
+// The sphere the core draws for the map on show.
+QImage sphereOf(const Form1 &form, Model model)
+{
+    return sphere::RenderSphere(sphere::SphereInputs::of(MapInputsOf(form, model), sphere::ShownBackground()));
+}
+
+TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    EXPECT_FALSE(w.isVisible());
+    QTest::keyClick(f->Text5, Qt::Key_F3);
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), u"Сфера — Велинора"_qs);
+    EXPECT_TRUE(w.isWindow());
+    EXPECT_EQ(w.windowType(), Qt::Tool);
+    EXPECT_EQ(w.windowModality(), Qt::NonModal);
+    // Before the first map: one line, and nothing to copy or save.
+    EXPECT_EQ(w.status->caption(), u"Сначала постройте карту."_qs);
+    EXPECT_FALSE(w.copySphere->isEnabled());
+    w.close();
+
+    QAction *entry = f->figureActions.showSphere;
+    ASSERT_TRUE(f->figureActions.mapMenu->actions().contains(entry));
+    EXPECT_EQ(entry->text(), u"Показать сферу"_qs);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_TRUE(w.isVisible());
+    // The main window still takes input.
+    f->Text1->clear();
+    QTest::keyClicks(f->Text1, QStringLiteral("30"));
+    EXPECT_EQ(f->Text1->text(), u"30"_qs);
+}
+
+TEST(SphereWindow, FollowsEveryCompletedMap)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    // Drawn closed, shown on opening.
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    w.open();
+    EXPECT_EQ(w.Sphere->image(), sphereOf(*f, ModelMatte));
+    EXPECT_EQ(w.status->caption(), u"Поверхность матовая, источник (30° ; 20°)"_qs);
+    EXPECT_TRUE(w.copySphere->isEnabled());
+
+    struct Step {
+        Model model;
+        const char *p, *q;
+        const char *caption;
+    };
+    for (const Step &step : {Step{ModelGlossy, "-20", "15,5", "Поверхность глянцевая белая краска, источник (-20° ; 15.5°)"},
+                             Step{ModelRocky, "45", "-10", "Поверхность каменистая, источник (45° ; -10°)"}}) {
+        renderWithSource(f, step.model, step.p, step.q, 50);
+        EXPECT_EQ(w.Sphere->image(), sphereOf(*f, step.model)) << step.caption;
+        QString caption = QString::fromUtf8(step.caption);
+        caption.replace(u'.', rt::decimalSeparator());
+        EXPECT_EQ(w.status->caption(), caption);
+    }
+    // A drag step redraws through the same command.
+    ASSERT_TRUE(f->drag->placeAt(60, 200));
+    EXPECT_EQ(w.Sphere->image(), sphereOf(*f, ModelRocky));
+    // The source's own orientation is where the sphere faces it.
+    const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state.SourceP), float(f->state.SourceQ));
+    EXPECT_LT(facing.x(), 148.5);
+    EXPECT_GT(facing.y(), 148.5);
+}
+
+TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    renderWithSource(f, ModelGlossy, "30", "20", 50);
+    f.openSphere();
+    const QImage before = w.Sphere->image();
+    w.Sphere->image().fill(Qt::black);
+    MapInputs failing = MapInputsOf(*f, ModelGlossy);
+    failing.peakSharpness = -1000;
+    w.mapCompleted(failing);
+
+    QImage expected = w.Sphere->image().copy();
+    int code = 0;
+    try {
+        sphere::SphereRenderer().render(sphere::SphereInputs::of(failing, sphere::ShownBackground()),
+                                        PixelTarget::of(expected));
+    } catch (const rt::RuntimeError &error) {
+        code = error.code();
+    }
+    ASSERT_EQ(code, 6);
+    EXPECT_EQ(w.Sphere->image(), expected);
+    // Drawn up to the failing pixel, not beyond.
+    EXPECT_NE(w.Sphere->image().pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(w.Sphere->image().pixel(296, 296), qRgb(0, 0, 0));
+    EXPECT_EQ(w.status->caption(), u"Сфера не дорисована: ошибка № 6, Переполнение"_qs);
+    EXPECT_TRUE(f.recorder.messages().empty());
+    // The next map draws it whole again.
+    renderWithSource(f, ModelGlossy, "30", "20", 50);
+    EXPECT_EQ(w.Sphere->image(), before);
+}
+
+// The map pixel nearest orientation (p, q) at the probe's scale, by hand.
+QPoint mapPixelOf(oracle::LD p, oracle::LD q, float scale)
+{
+    return {int(std::floor(p * scale + 148.5L + 0.5L)), int(std::floor(q * scale + 148.5L + 0.5L))};
+}
+
+void expectCrossAt(const std::array<LineControl *, 4> &cross, QPointF at)
+{
+    for (LineControl *line : cross)
+        EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(cross[0]->x1(), float(at.x() - 2));
+    EXPECT_EQ(cross[0]->y1(), float(at.y()));
+    EXPECT_EQ(cross[2]->x1(), float(at.x()));
+    EXPECT_EQ(cross[2]->y1(), float(at.y() - 2));
+}
+
+bool anyVisible(const std::array<LineControl *, 4> &cross)
+{
+    return std::any_of(cross.begin(), cross.end(), [](LineControl *l) { return l->isVisible(); });
+}
+
+TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    renderWithSource(f, ModelGlossy, "30", "20", 50);
+    f.openSphere();
+    const QImage storedMap = f->Grafik->image();
+    oracle::Scene scene;
+    scene.width = scene.height = 297;
+    for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {200, 60}, {60, 230}, {149, 20}}) {
+        QTest::mouseMove(w.Sphere->client(), QPoint(x, y));
+        const oracle::SphereSpot spot = oracle::sphereSpotAt(scene, 140, x, y);
+        expectCrossAt(w.mapCross, mapPixelOf(spot.p, spot.q, f->state.MapScale));
+        EXPECT_FALSE(w.readOut->caption().isEmpty());
+    }
+    // An orientation beyond the map: a read-out, no cross.
+    QTest::mouseMove(w.Sphere->client(), QPoint(12, 148));
+    EXPECT_FALSE(anyVisible(w.mapCross));
+    EXPECT_TRUE(w.readOut->caption().contains(u"σx = -77"_qs)) << str(w.readOut->caption());
+    // Off the disc, and out of the window.
+    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    ASSERT_TRUE(anyVisible(w.mapCross));
+    QTest::mouseMove(w.Sphere->client(), QPoint(3, 3));
+    EXPECT_FALSE(anyVisible(w.mapCross));
+    EXPECT_TRUE(w.readOut->caption().isEmpty());
+    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.Sphere->client(), &leave);
+    EXPECT_FALSE(anyVisible(w.mapCross));
+    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    w.close();
+    EXPECT_FALSE(anyVisible(w.mapCross));
+    EXPECT_EQ(f->Grafik->image(), storedMap);
+}
+
+TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    f.openSphere();
+    QTest::mouseMove(f->Grafik->client(), QPoint(100, 100));
+    EXPECT_FALSE(anyVisible(w.sphereCross)); // no map yet
+    oracle::Scene scene;
+    scene.width = scene.height = 297;
+    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        renderWithSource(f, model, "30", "20", 50);
+        const QImage storedMap = f->Grafik->image();
+        for (const auto &[x, y] : {std::pair{148, 148}, {177, 130}, {20, 280}, {290, 5}, {100, 200}}) {
+            QTest::mouseMove(f->Grafik->client(), QPoint(x, y));
+            const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state.MapScale);
+            const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state.MapScale);
+            const auto [sx, sy] = oracle::spherePositionOf(scene, 140, p, q);
+            const QPointF mark{double(float(sx)), double(float(sy))};
+            expectCrossAt(w.sphereCross, mark);
+            // Back from that point of the sphere: the same map pixel, and the probe's own read-out.
+            emit w.Sphere->pointerMoved(float(sx), float(sy));
+            expectCrossAt(w.mapCross, QPointF(x, y));
+            EXPECT_EQ(w.readOut->caption(), u"σx "_qs + f->Label16->caption() + u"    σy "_qs + f->Label17->caption()
+                                                + u"    "_qs + f->Label13->caption())
+                << model << " at " << x << ", " << y;
+        }
+        EXPECT_EQ(f->Grafik->image(), storedMap);
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f->Grafik->client(), &leave);
+    EXPECT_FALSE(anyVisible(w.sphereCross));
+}
+
+TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    renderWithSource(f, ModelRocky, "30", "20", 50);
+    f.openSphere();
+    QStringList texts;
+    for (QAction *action : w.menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{u"Копировать сферу"_qs, u"Сохранить сферу…"_qs, u"Сохранить сферу ×2…"_qs,
+                                  u"Сохранить сферу ×4…"_qs}));
+    w.copySphere->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), w.Sphere->image());
+
+    QTemporaryDir dir;
+    QStringList proposed;
+    const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed << QFileInfo(name).fileName();
+        return dir.filePath(QFileInfo(name).fileName());
+    });
+    for (const auto &[action, zoom] : {std::pair{w.saveSphere, 1}, {w.saveSphere2, 2}, {w.saveSphere4, 4}}) {
+        action->trigger();
+        QImage saved;
+        ASSERT_TRUE(saved.load(dir.filePath(proposed.back()), "PNG"));
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), figures::Enlarged(w.Sphere->image(), zoom)) << zoom;
+    }
+    // Ctrl+S saves the figure of the window it is pressed in.
+    QStringList captions;
+    fileDialogs::replace([&](QWidget *, const QString &caption, const QString &, const QString &) {
+        captions << caption;
+        return QString();
+    });
+    QApplication::setActiveWindow(f.form.get());
+    QTest::keyClick(f->Text5, Qt::Key_S, Qt::ControlModifier);
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.Sphere, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(captions, (QStringList{u"Сохранить карту"_qs, u"Сохранить сферу"_qs}));
+    fileDialogs::replace(previous);
+    EXPECT_EQ(proposed, (QStringList{u"velinora-sphere-rocky-30-20.png"_qs, u"velinora-sphere-rocky-30-20-x2.png"_qs,
+                                     u"velinora-sphere-rocky-30-20-x4.png"_qs}));
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+} // namespace
