@@ -115,12 +115,13 @@ void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int
 
 } // namespace
 
-// The positions spread over threads in tiles of whole cache lines of a band
-// of rows. Each tile's former pixels are kept before it is drawn: where a
-// position fails, every later position in column order gets them back, so
-// that the map shows what the walk in column order leaves, and the failure of
-// the first failing position is raised.
-void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+// The positions spread over threads in bands of whole rows, a few per
+// thread, each walked column by column: a thread writes whole rows, which no
+// other thread touches. Each band's former pixels are kept before it is
+// drawn: where a position fails, every later position in column order gets
+// them back, so that the map shows what the walk in column order leaves, and
+// the failure of the first failing position is raised.
+void DrawInBands(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
                  const ColumnDrawer &drawColumn)
 {
     int failedRow = 0;
@@ -130,28 +131,22 @@ void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, 
         return;
     }
 
-    constexpr int TileColumns = 16, Bands = 4;
-    const int tileColumns = (columns + TileColumns - 1) / TileColumns;
-    const int bandRows = (rows + Bands - 1) / Bands;
-    const int tiles = tileColumns * Bands;
-    struct Tile {
-        int x0, x1, y0, y1;
+    const int bands = std::clamp(threads * 4, 1, std::max(rows, 1));
+    const int bandRows = (rows + bands - 1) / bands;
+    struct Band {
+        int y0, y1;
     };
-    const auto tileAt = [&](int t) {
-        const int cx = t / Bands, band = t % Bands;
-        return Tile{cx * TileColumns, std::min(columns, (cx + 1) * TileColumns), band * bandRows,
-                    std::min(rows, (band + 1) * bandRows)};
-    };
+    const auto bandAt = [&](int b) { return Band{b * bandRows, std::min(rows, (b + 1) * bandRows)}; };
     const auto order = [&](int x, int y) { return int64_t(x) * rows + y; };
 
     const int keptColumns = std::clamp(target.width, 0, columns);
     const int keptRows = std::clamp(target.height, 0, rows);
     former.resize(std::size_t(keptColumns) * std::size_t(keptRows));
-    const auto copyTile = [&](const Tile &tile, bool back, int64_t after) {
-        for (int y = tile.y0; y < std::min(tile.y1, keptRows); ++y) {
+    const auto copyBand = [&](const Band &band, bool back, int64_t after) {
+        for (int y = band.y0; y < std::min(band.y1, keptRows); ++y) {
             uint32_t *const line = target.bits + std::ptrdiff_t(y) * target.stride;
             uint32_t *const kept = former.data() + std::size_t(y) * keptColumns;
-            for (int x = tile.x0; x < std::min(tile.x1, keptColumns); ++x) {
+            for (int x = 0; x < keptColumns; ++x) {
                 if (!back)
                     kept[x] = line[x];
                 else if (order(x, y) > after)
@@ -160,27 +155,25 @@ void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, 
         }
     };
 
-    std::vector<char> drawn(std::size_t(tiles), 0);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(tiles));
-    std::vector<int64_t> failedAt(std::size_t(tiles), INT64_MAX);
+    std::vector<char> drawn(std::size_t(bands), 0);
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
+    std::vector<int64_t> failedAt(std::size_t(bands), INT64_MAX);
     std::atomic<int64_t> firstFailure{INT64_MAX};
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int t = 0; t < tiles; ++t) {
-        const Tile tile = tileAt(t);
-        // Nothing of a tile after a failure will be shown.
-        if (order(tile.x0, tile.y0) > firstFailure.load(std::memory_order_relaxed))
-            continue;
-        copyTile(tile, false, 0);
-        drawn[std::size_t(t)] = 1;
-        for (int x = tile.x0; x < tile.x1; ++x) {
-            int row = tile.y0;
+    for (int b = 0; b < bands; ++b) {
+        const Band band = bandAt(b);
+        copyBand(band, false, 0);
+        drawn[std::size_t(b)] = 1;
+        // Nothing after a failure will be shown.
+        for (int x = 0; x < columns && order(x, band.y0) < firstFailure.load(std::memory_order_relaxed); ++x) {
+            int row = band.y0;
             try {
-                drawColumn(x, tile.y0, tile.y1, row);
+                drawColumn(x, band.y0, band.y1, row);
             } catch (...) {
                 const int64_t at = order(x, row);
-                failures[std::size_t(t)] = std::current_exception();
-                failedAt[std::size_t(t)] = at;
+                failures[std::size_t(b)] = std::current_exception();
+                failedAt[std::size_t(b)] = at;
                 for (int64_t seen = firstFailure.load(); at < seen && !firstFailure.compare_exchange_weak(seen, at);) {
                 }
                 break;
@@ -191,9 +184,9 @@ void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, 
     const int64_t failed = firstFailure.load();
     if (failed == INT64_MAX)
         return;
-    for (int t = 0; t < tiles; ++t) {
-        if (drawn[std::size_t(t)])
-            copyTile(tileAt(t), true, failed);
+    for (int b = 0; b < bands; ++b) {
+        if (drawn[std::size_t(b)])
+            copyBand(bandAt(b), true, failed);
     }
     const auto first = std::find(failedAt.begin(), failedAt.end(), failed);
     std::rethrow_exception(failures[std::size_t(first - failedAt.begin())]);
@@ -250,7 +243,7 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
         geometry_.build(inputs, emission, threads);
     const Walk walk(inputs, geometry_);
     ForModel(inputs.model, [&](auto model) {
-        DrawInTiles(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
+        DrawInBands(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
             drawColumn<model()>(walk, target, x, y0, y1, failedRow);
         });
     });

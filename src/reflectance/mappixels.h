@@ -79,10 +79,10 @@ private:
 using ColumnDrawer = std::function<void(int x, int y0, int y1, int &failedRow)>;
 
 // Walks columns x = 0 .. columns - 1, each from row 0 to rows - 1, through
-// drawColumn, spread over threads in tiles. A failure leaves every position
+// drawColumn, spread over threads in bands of rows. A failure leaves every position
 // before it in that order drawn and every later one as it was, and is raised.
 // former keeps the pixels under way from one call to the next.
-void DrawInTiles(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+void DrawInBands(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
                  const ColumnDrawer &drawColumn);
 
 // Calls f with the model as a compile-time constant, for walks made per model.

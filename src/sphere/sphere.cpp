@@ -138,7 +138,7 @@ void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &targe
         geometry_.build(inputs, threads);
     const Walk walk(inputs, geometry_);
     ForModel(inputs.map.model, [&](auto model) {
-        DrawInTiles(geometry_.side, geometry_.side, target, threads, former_,
+        DrawInBands(geometry_.side, geometry_.side, target, threads, former_,
                     [&](int x, int y0, int y1, int &failedRow) {
                         drawColumn<model()>(walk, target, x, y0, y1, failedRow);
                     });
