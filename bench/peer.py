@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The reflectance map as a numpy user would write it: whole-grid arrays, the
 same formulas and float32 stores as the program, pi = 3.14159265.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program on the X display and measures, from outside it, the time
 // from its start to its first painted frame and its peak resident memory.
 //   velinora_startprobe TITLE COMMAND [ARGS...]

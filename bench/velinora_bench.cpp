@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map, its arithmetic floor, the pointer probe and the profile, each as
 // the program runs them on a loaded window.
 #include "app/form1.h"

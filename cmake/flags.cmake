@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler flags shared by the program's build and the fuzz build.
 
 # Every float and double rounds where the arithmetic says it does. Maths

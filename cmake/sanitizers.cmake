@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # AddressSanitizer and UndefinedBehaviorSanitizer for every target of the
 # build: -DVELINORA_SANITIZE=ON. Any finding stops the program at once.
 option(VELINORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

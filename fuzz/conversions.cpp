@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the run-time library's conversions: text to float and
 // double, float to text and the number patterns, under both decimal
 // separators.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds a Release build with the benchmarks in
 # build-bench/, runs the program's benchmarks and the numpy peer in the same
 # run, prints per model the program's median, the peer's best, their ratio and

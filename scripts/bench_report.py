@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The benchmark report: per model the program's median, the peer's best, their
 ratio and the program's ratio to its floor, then every median, then the map
 on two cores when that run was made.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by every script: the Debian packages each task needs, installing the
 # missing ones, and configuring and building a CMake tree with Ninja.
 

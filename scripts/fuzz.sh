@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the fuzz target with clang in build-fuzz/
 # and fuzzes the number conversions for a bounded time (seconds, default and
 # at most 60), starting from the seed corpus in fuzz/corpus.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package on a clean Debian 12: builds it in build-package/, checks
 # it with lintian, makes a minimal bookworm root with mmdebstrap from this
 # machine's own apt mirrors, installs the package there with apt so that only

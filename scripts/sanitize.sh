@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs the whole suite there,
 # then the random sessions and the arithmetic audit once more on the xcb

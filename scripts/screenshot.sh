@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under Xvfb on the xcb platform, optionally clicks at
 # window positions (xdotool) or presses keys (key:F3), and saves a screenshot
 # of the screen, of SCREENSHOT_SCREEN (900x600) pixels.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the program on the xcb platform under Xvfb: time from process
 # start to the first painted frame (read back from the screen by
 # velinora_startprobe) and peak resident memory (/usr/bin/time -v), over a

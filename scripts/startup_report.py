@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up report from the probe and /usr/bin/time outputs of each run.
   startup_report.py DIR RUNS
 """

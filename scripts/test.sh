@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the tests need, builds everything in build/ and runs the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."

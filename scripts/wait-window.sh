@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Waits on the current X display for a window captioned TITLE. Exits 0 once it
 # is there, 1 if it is not within SECONDS (default 10), 2 if the process PID,
 # when given, ends first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's command line, run with no display at all: help and
 // version, bad input, and figures equal to what the window shows.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile as a vector figure: polylines through the pixels the panel
 // draws, and the angle-space labels as text. Needs a QGuiApplication for fonts.
 #include "figures/profilefigure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour values: composition with its clamp, system colours, and the raster
 // operations a stroke is mixed with.
 #include "runtime/raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of a map apart from any widget: the cross drawn once over the stored
 // pixels, enlargement in blocks, the values as CSV, and files written whole.
 #include "figures/figurefile.h"

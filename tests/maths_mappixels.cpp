@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel walk of a map render, apart from any widget. Expected colours come
 // from hand-worked values and from the shared long double oracle.
 #include "oracle.h"

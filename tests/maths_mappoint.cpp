@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map renderer against the one-point rule it must agree with everywhere,
 // and the reuse of what a render hands to the next.
 #include "reflectance/mappixels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour of one map pixel: grey, bands, axes, shadow and its boundary.
 #include "common.h"
 #include "reflectance/pixelcolour.h"

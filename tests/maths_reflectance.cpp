@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photometric angles and the three brightness models, against values
 // worked out by hand or from the closed forms in long double.
 #include "reflectance/reflectance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time library: reading and writing numbers by locale, the patterns,
 // half-even rounding and the checked arithmetic with its error numbers.
 #include "common.h"

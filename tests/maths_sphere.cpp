@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sphere the map predicts, apart from any widget: hand-worked pixels, the
 // long double oracle, and the fast renderer against the one-point rule.
 #include "oracle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reference values worked out independently of the program: cos i from the vectors
 // of normal and source in long double, cos e and cos g as inverse norms, the
 // three models from their formulas and a map pixel's colour from the colouring

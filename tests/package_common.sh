@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the package tests: what an installed Velinora consists of.
 APP_ID=org.velinora.velinora
 ICON_SIZES=(16 32 48 64 128 256)

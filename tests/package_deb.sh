@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cpack -G DEB: the package holds the program's files, depends on what it
 # loads and satisfies lintian; unpacked into a scratch root, its program opens
 # its window under Xvfb.

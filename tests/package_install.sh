@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a scratch root: the files land in the standard places,
 # the icons are PNGs of their sizes, the desktop entry and the AppStream
 # metadata pass their validators, and the manual page and the Debian

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The numpy peer's map equals the program's, pixel for pixel.
 
     peer_map.py DUMP_TOOL PEER_SCRIPT

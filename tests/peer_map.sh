@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the peer comparison with a Python that has numpy (Debian's
 # python3-numpy installs it for /usr/bin/python3); skips without one.
 set -u

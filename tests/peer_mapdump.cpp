@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the map that a click on a model button leaves in Grafik's stored
 // image as a binary PPM, for the comparison with the numpy peer. Fails if the
 // same map drawn on one thread differs from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables of hand-worked pixels per model, and the oracle's view of a
 // renderer's inputs, shared by the core's picture tests.
 #pragma once

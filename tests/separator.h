@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets the decimal separator for the life of the object.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on the xcb platform under Xvfb and waits for its
 # window, captioned "Велинора", to appear.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arithmetic at its edges, through the window: each failing step reports as
 // the render's reports say, or the window does the sound thing and shows it.
 // Expected pixels come from the shared long double oracle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop and its assistive tools see of the window: the names a
 // screen reader announces, the keyboard's path through the controls, and the
 // program's icon.

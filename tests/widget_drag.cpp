@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source taken by the pointer on the map and moved by the arrow keys.
 #include "support.h"
 

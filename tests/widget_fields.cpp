@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live checks of the five parameter fields: the text colour a change
 // leaves, the values it stores, whether it redraws the profile, and that it
 // never shows a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures' menus on the map and the profile panel: what they offer
 // before and after a map, and what a save through the dialog writes.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a high-density screen. The widgets_hidpi test runs these with
 // QT_SCALE_FACTOR=2; in the plain widget run the ratio is 1 and the same
 // checks hold with 1 x 1 blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under locales whose decimal separator is a comma, or one that
 // the number grammar cannot read: whatever it writes, it reads back.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blinking cross at the source's gradient: where its strokes go, the
 // blink cycle with the ";" label, the looks of the overlay on the map, and
 // what a tick repaints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-out under the pointer: the brightness caption, the slope angles
 // and the bar, for each model, from the first map on.
 #include "support.h"

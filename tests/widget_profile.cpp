@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brightness section in the side panel, checked as the pixels of
 // Picture1: the curve over gradient and angle space, the grid, the option
 // buttons and their labels, and what a redraw leaves alone.

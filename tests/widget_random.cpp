@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random sessions with the whole window: typing into any field, clicks on every
 // button and option, pointer moves anywhere and timer ticks, with what the
 // window must always show checked after every step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three model buttons: what a click leaves in the window, the map it has
 // the core draw, and every report a render can end with. The map's colours
 // themselves are checked in the core's tests.

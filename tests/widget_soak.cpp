@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ten thousand renders of all three models with random valid inputs, each
 // followed by a pointer move and a timer tick: every render completes and the
 // resident memory stays flat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sphere window: how it opens, that it follows every completed map, its
 // status line, the linked crosses and read-out, and its menu.
 #include "support.h"

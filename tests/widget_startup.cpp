@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window after its start-up: the fields, the state they were read into,
 // the swatches, the bar and the first profile, under both decimal separators.
 #include "support.h"

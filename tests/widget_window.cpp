@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it opens: every control at its place with its caption, what
 // is hidden or disabled, the tab order and focus, and the picture boxes'
 // stored image with its line overlays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests run inside one QApplication on the offscreen platform; modal
 // message boxes are recorded, never shown.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: --help and --version, and the subcommands that draw a
 // figure into a file without a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live checks of the parameter fields while the user types.
 #pragma once
 

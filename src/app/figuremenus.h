@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The context menus of the map and the profile panel: copying and saving
 // their figures.
 #pragma once

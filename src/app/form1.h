@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one window: every control at its designed place, the form state, and
 // the wiring of events to their handlers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-level state: what the user set, what is on show. The per-point
 // working values live as locals of each computation.
 #pragma once

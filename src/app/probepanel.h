@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source marker on the map and the read-out under the pointer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile panel: Picture1, its two options and the angle captions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/rendercommand.h"
 
 #include "app/fields.h"

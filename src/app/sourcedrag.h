@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source taken by the pointer or moved by the arrow keys: the two angle
 // fields follow it and the map on show is drawn again for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sphere the map on show predicts, in a tool window of its own, linked
 // point for point to the map.
 #pragma once

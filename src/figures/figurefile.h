@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures into files: encoded whole in memory, then written whole.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map as a figure: the stored pixels of a completed map, with the source
 // cross drawn once in its invert look when wanted and enlarged in whole
 // blocks, and the numbers behind every pixel as CSV.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile panel as a figure: its pixels as the panel shows them, or the
 // same drawing as vector lines in SVG, over angle space with its labels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blinking cross at the source's gradient, as values.
 #pragma once
 

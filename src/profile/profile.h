@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brightness section of the side panel: along the p axis for a source in
 // the viewer's direction, over gradient or angle space.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values a map is drawn from, as the window's fields and the command line
 // both turn their texts into them, so that the same texts draw the same map.
 #pragma once

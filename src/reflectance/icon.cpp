@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reflectance/icon.h"
 
 #include "reflectance/mappixels.h"
@@ -36,6 +37,7 @@ QImage mapSquare(int side, int edge)
     inputs.sourceQ = SourceQ;
     inputs.levels.fill(2.0f); // no bands
     inputs.tolerances.fill(0.0f);
+    inputs.threads = 1; // a few thousand pixels: not worth waking the cores at start-up
     RenderMapPixels(inputs, PixelTarget::of(map));
 
     const Lighting light = inputs.lighting();

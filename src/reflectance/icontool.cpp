@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon as hicolor theme PNGs:
 //   velinora_icontool OUTPUT_DIR NAME SIZE...
 // gives OUTPUT_DIR/SIZExSIZE/apps/NAME.png for each size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map renderer: every position of a map, coloured as MapPixelAt colours
 // it, into a pixel target; the columns spread over the cores.
 #pragma once

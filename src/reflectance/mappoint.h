@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map shows at one position, step by step: pixel offsets, their
 // gradient, cos i, the model's brightness and the colour. Every computation
 // that needs one point asks here; the map renderer does the same for all of

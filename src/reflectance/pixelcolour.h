@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour of one map pixel: grey by brightness, seven tinted bands, the
 // axes, the self-shadowed zone and its boundary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour of a shaded position as a pixel, fast for the common one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photometric angles and the three brightness models, in the exact order and
 // precision the map, the probe and the profile all rely on: 64-bit arithmetic
 // throughout; the 32-bit roundings are the callers' (p, q, offsets, s, n, scale).

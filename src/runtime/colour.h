@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour values as the program keeps them: a composed 24-bit value
 // red + 256 * green + 65536 * blue, or one of the desktop's system colours
 // (0x800000nn), which stands for whatever the desktop shows and never equals a

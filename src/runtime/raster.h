@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing in whole pixels, apart from any widget: the line walk, the
 // two-operand raster operations of line overlays, and a canvas with the
 // picture boxes' drawing operations, so that the screen, saved figures and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time library: numbered errors, text <-> number by the user's locale,
 // number patterns, half-even rounding and checked arithmetic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image of a lit sphere: every orientation the viewer sees appears on it
 // once, so painted by the map's rules it is the picture the map predicts.
 #pragma once

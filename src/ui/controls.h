@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls the window is built from, on Qt Widgets: each keeps the colour
 // values the program set (system or composed), works in pixels and raises its
 // events synchronously, as the program's handlers expect.
