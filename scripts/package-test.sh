@@ -47,6 +47,7 @@ if [ "${1:-}" = --in-root ]; then
   in_root test -f /usr/share/man/man1/velinora.1.gz || fail "the package installed no manual page"
   if [ "$CHECK_VERSION" = 1 ]; then
     out=$(in_root timeout 10 velinora --version) || fail "velinora --version failed"
+    echo "velinora --version in the new root: $out"
     grep -qF "$version" <<<"$out" || fail "velinora --version printed '$out'"
   fi
 
