@@ -56,6 +56,25 @@ inline Colour greyComponents(double red, double green, double blue)
     return Colour::rgb(rt::toInt16(red), rt::toInt16(green), rt::toInt16(blue));
 }
 
+// The first band whose range holds the brightness; BandCount for none.
+inline int BandOf(double brightness, const Bands &bands)
+{
+    for (int k = 0; k < BandCount; ++k) {
+        if (bands.low[k] <= brightness && brightness <= bands.high[k])
+            return k;
+    }
+    return BandCount;
+}
+
+// Grey level g off the axes, with the tint of band k (none for BandCount).
+inline Colour BandGrey(double g, int band)
+{
+    if (band == BandCount)
+        return greyComponents(g, g, g);
+    const auto &tint = BandTint[std::size_t(band)];
+    return greyComponents(g + tint[0], g + tint[1], g + tint[2]);
+}
+
 // A lit pixel (cos i > 0).
 inline Colour LitColour(double brightness, float grayLevel, float centredX, float centredY, const Bands &bands)
 {
@@ -64,13 +83,7 @@ inline Colour LitColour(double brightness, float grayLevel, float centredX, floa
         const double axisGrey = 0.4 * g + 76.5;
         return greyComponents(axisGrey, axisGrey, axisGrey);
     }
-    for (int k = 0; k < BandCount; ++k) {
-        if (bands.low[k] <= brightness && brightness <= bands.high[k]) {
-            const auto &tint = BandTint[k];
-            return greyComponents(g + tint[0], g + tint[1], g + tint[2]);
-        }
-    }
-    return greyComponents(g, g, g);
+    return BandGrey(g, BandOf(brightness, bands));
 }
 
 // A self-shadowed pixel (cos i <= 0), on an axis or not.

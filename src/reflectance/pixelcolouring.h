@@ -56,6 +56,9 @@ public:
             if ((level >= 0.0f) & (level < 255.5f)) [[likely]] {
                 if (const uint32_t grey = plainGrey_[nearest(level)])
                     return grey;
+                // Near a band: LitColour's own steps, which cannot fail
+                // for a level in this range.
+                return BandGrey(level, BandOf(brightness, bands_)).argb();
             }
         }
         return byTheRules(centredX, centredY, cosIncidence, brightness);
