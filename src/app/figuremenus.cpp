@@ -135,7 +135,9 @@ void BuildFigureMenus(Form1 &form)
 
 void KeepMapFigure(Form1 &form, const reflectance::MapInputs &inputs)
 {
-    form.shownMap = {inputs, form.state.SourceSlopeP, form.state.SourceSlopeQ, form.Grafik->image().copy()};
+    // No copy of the pixels, which a drag would pay for at every step: a
+    // completed map is its inputs' render.
+    form.shownMap = {inputs, form.state.SourceSlopeP, form.state.SourceSlopeQ, QImage()};
     form.shownMapStem =
         figures::MapFileStem(reflectance::Model(form.state.ShownModel), form.Text1->text(), form.Text2->text());
     const FigureActions &a = form.figureActions;

@@ -34,13 +34,14 @@ QImage Enlarged(const QImage &image, int zoom)
 
 QImage MapImage(const MapFigure &figure, bool withCross, int zoom)
 {
-    QImage shown = figure.image.convertToFormat(QImage::Format_RGB32);
+    const QImage stored = figure.image.isNull() ? RenderMap(figure.inputs) : figure.image;
+    QImage shown = stored.convertToFormat(QImage::Format_RGB32);
     if (withCross) {
         const MapInputs &in = figure.inputs;
         const auto ends = probe::MarkerStrokes(figure.slopeP, figure.slopeQ, in.mapScale, in.width, in.height);
         // Each covered pixel is mixed from the stored one, as the screen shows it.
         for (const Stroke &stroke : probe::MarkerOverlay(ends, RasterInvert))
-            overlayStroke(stroke, figure.image, shown, shown.rect());
+            overlayStroke(stroke, stored, shown, shown.rect());
     }
     return zoom == 1 ? shown : Enlarged(shown, zoom);
 }

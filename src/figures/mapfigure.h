@@ -21,7 +21,9 @@ inline constexpr int MapSide = 297;
 struct MapFigure {
     reflectance::MapInputs inputs;
     float slopeP = 0, slopeQ = 0; // the source's slopes, q upward: where the cross stands
-    QImage image;                 // Format_RGB32, the inputs' size
+    // Format_RGB32, the inputs' size; null for a map that completed, whose
+    // pixels are drawn again from its inputs when a figure is asked for.
+    QImage image;
 };
 
 // The map of these inputs in a new image of their size; raises

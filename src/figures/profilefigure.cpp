@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures/profilefigure.h"
 
+#include "runtime/fonts.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontInfo>
@@ -124,9 +126,7 @@ constexpr std::array<AngleLabel, 5> AngleLabels{{
 
 QFont labelFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
+    QFont font = fonts::regular();
     // Named by the face found here, which a viewer is likelier to have.
     font.setFamily(QFontInfo(font).family());
     return font;

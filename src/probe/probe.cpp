@@ -19,12 +19,6 @@ int nearestWithinInt16(double value)
     return int(std::clamp(rt::roundHalfEven(value), -32768.0, 32767.0));
 }
 
-} // namespace
-
-QString AngleText(double degrees) { return rt::formatPattern(degrees, 2); }
-
-namespace {
-
 // The read-out for a position ShadeAt takes at mapScale; raises where the
 // arithmetic fails.
 ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
@@ -43,6 +37,8 @@ ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
 }
 
 } // namespace
+
+QString AngleText(double degrees) { return rt::formatPattern(degrees, 2); }
 
 std::optional<ReadOut> ReadOutAt(const ProbeInputs &in, float x, float y)
 {

@@ -195,6 +195,13 @@ void DrawInBands(int columns, int rows, const PixelTarget &target, int threads, 
 
 int ThreadsFor(int asked) { return asked > 0 ? asked : QThread::idealThreadCount(); }
 
+void MapGeometry::prepare(const MapInputs &in, int threads)
+{
+    const bool emission = needsEmission(in.model);
+    if (!fits(in, emission))
+        build(in, emission, threads);
+}
+
 bool MapGeometry::fits(const MapInputs &in, bool emission) const
 {
     return built && std::bit_cast<uint32_t>(width) == std::bit_cast<uint32_t>(in.width)
@@ -239,9 +246,7 @@ void MapGeometry::build(const MapInputs &in, bool emission, int threads)
 void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
 {
     const int threads = ThreadsFor(inputs.threads);
-    const bool emission = needsEmission(inputs.model);
-    if (!geometry_.fits(inputs, emission))
-        geometry_.build(inputs, emission, threads);
+    geometry_.prepare(inputs, threads);
     const Walk walk(inputs, geometry_);
     ForModel(inputs.model, [&](auto model) {
         DrawInBands(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
@@ -252,9 +257,7 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
 
 double MapRenderer::arithmetic(const MapInputs &inputs)
 {
-    const bool emission = needsEmission(inputs.model);
-    if (!geometry_.fits(inputs, emission))
-        geometry_.build(inputs, emission, ThreadsFor(inputs.threads));
+    geometry_.prepare(inputs, ThreadsFor(inputs.threads));
     const Walk walk(inputs, geometry_);
     double sum = 0.0;
     int failedRow = 0;

@@ -50,6 +50,10 @@ struct MapGeometry {
     std::vector<double> normalLength;
     std::vector<double> cosEmission;
 
+    // Builds it for these inputs unless it was built for them already.
+    void prepare(const MapInputs &in, int threads);
+
+private:
     bool fits(const MapInputs &in, bool emission) const;
     void build(const MapInputs &in, bool emission, int threads);
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/colour.h"
+#include "runtime/fonts.h"
 #include "runtime/raster.h"
 
 #include <QImage>
@@ -231,11 +232,3 @@ QString askSaveName(QWidget *parent, const QString &caption, const QString &prop
 // Replaces the asker; returns the previous one.
 SaveAsker replace(SaveAsker asker);
 } // namespace fileDialogs
-
-// Fonts of the window; where a face is missing a sans with Cyrillic stands in.
-namespace fonts {
-QFont regular();        // the window's own font, 8 points
-QFont bold10();         // the source line
-QFont italic11();       // the axis letters
-QFont sigma14();        // the Greek sigma of the read-out
-} // namespace fonts
