@@ -75,16 +75,6 @@ void RenderFloor(benchmark::State &state, Model model)
         benchmark::DoNotOptimize(EvaluateMapFloor(in));
 }
 
-// The same walk as RenderMap with what it reuses, but no colour and no store:
-// what the colouring and the store add is RenderMap over this.
-void RenderArithmetic(benchmark::State &state, Model model)
-{
-    Form1 &form = loadedForm();
-    const MapInputs in = inputsOf(form, model);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(form.mapRenderer.arithmetic(in));
-}
-
 // The map and its floor in turn, each pair within a few milliseconds, so
 // that both meet the same load where other guests share the host's cores;
 // the median of the pairs' ratios is robust against the bursts that move
@@ -177,9 +167,6 @@ BENCHMARK_CAPTURE(RenderMap, rocky, ModelRocky, 1)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(RenderFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderArithmetic, matte, ModelMatte)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderArithmetic, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderArithmetic, rocky, ModelRocky)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderMapOverFloor, matte, ModelMatte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderMapOverFloor, glossy, ModelGlossy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderMapOverFloor, rocky, ModelRocky)->Unit(benchmark::kMillisecond);

@@ -23,16 +23,13 @@ median = medians(program_runs)
 paired = {name: b["ratio"] for name, b in program_runs.items() if "ratio" in b}
 peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
 print()
-print("%-8s %12s %13s %13s %14s %8s %17s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor",
-                                             "paired", "program/arithmetic"))
+print("%-8s %12s %13s %13s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor",
+                                       "paired"))
 for model in ("matte", "glossy", "rocky"):
     program, floor = median["RenderMap/" + model], median["RenderFloor/" + model]
-    arithmetic = median["RenderArithmetic/" + model]
-    print("%-8s %12.3f %13.3f %12.1fx %13.2fx %7.2fx %16.2fx" % (
-        model, program, peer[model], peer[model] / program, program / floor, paired["RenderMapOverFloor/" + model],
-        program / arithmetic))
-print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios;")
-print(" arithmetic: RenderArithmetic, the map's own walk with what it reuses, no colour and no store)")
+    print("%-8s %12.3f %13.3f %12.1fx %13.2fx %7.2fx" % (
+        model, program, peer[model], peer[model] / program, program / floor, paired["RenderMapOverFloor/" + model]))
+print("(paired: RenderMapOverFloor, the map and its floor timed in turn, the median of their ratios)")
 
 if "RenderSphere/matte" in median:
     print()

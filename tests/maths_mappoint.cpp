@@ -82,6 +82,16 @@ std::vector<Scene> scenes()
     // Gradients near the float range: cos i and cos e both come out of atan near pi/2.
     all.push_back({"rocky at the smallest scale", inputs(ModelRocky, 0, 0, 5.7295779e-37f)});
     all.push_back({"glossy with a flat peak", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 0.5f, 0)});
+    // The short way to a glossy or rocky pixel, where its bounds are widest
+    // or a band's edge runs through them.
+    all.push_back({"glossy with a sharp peak", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 0.5f, 1000)});
+    all.push_back({"glossy with a peak below one", inputs(ModelGlossy, 0.57735026, -0.36397022, 50.014137f, 0.5f, 0.5f)});
+    all.push_back({"glossy all peak", inputs(ModelGlossy, -0.2, 0.1, 50.014137f, 1, 16)});
+    for (Model model : {ModelGlossy, ModelRocky}) {
+        MapInputs wide = inputs(model, 0.57735026, -0.36397022);
+        wide.tolerances.fill(0.04f);
+        all.push_back({std::string(model == ModelGlossy ? "glossy" : "rocky") + " with wide bands", wide});
+    }
     return all;
 }
 

@@ -2,11 +2,14 @@
 // The colour of one map pixel: grey, bands, axes, shadow and its boundary.
 #include "common.h"
 #include "reflectance/pixelcolour.h"
+#include "reflectance/pixelcolouring.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace reflectance;
 
@@ -229,5 +232,41 @@ TEST_P(ShadowColourTable, Colour)
 
 INSTANTIATE_TEST_SUITE_P(Table, ShadowColourTable, ::testing::ValuesIn(ShadowCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A colour decided from bounds is the colour of every brightness within
+// them, through a band's edges, its overlaps and the halves between levels.
+TEST(PixelColouring, BoundsDecideOnlyWhatEveryBrightnessInThemGives)
+{
+    std::array<float, BandCount> levels{0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f};
+    std::array<float, BandCount> tolerances{0.005f, 0.0f, 0.02f, 0.005f, 0.005f, 0.05f, 0.005f};
+    levels[6] = 0.42f; // overlaps band 5
+    const Bands bands = Bands::from(levels, tolerances);
+    const PixelColouring colours(bands);
+    const auto pixelOf = [&](double b) { return colours.pixel(OffX, OffY, 0.5, b, false); };
+
+    std::vector<double> points;
+    for (int k = 0; k < BandCount; ++k)
+        for (double edge : {bands.low[k], bands.high[k]})
+            points.insert(points.end(), {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1.0)});
+    for (int v = 0; v < 256; ++v)
+        points.push_back((v + 0.5) / 255.0);
+    for (int k = 0; k <= 1000; ++k)
+        points.push_back(k / 1000.0);
+
+    int decided = 0;
+    for (double b : points) {
+        for (double w : {0.0, 1e-15, 1e-9, 1e-4}) {
+            const uint32_t colour = colours.within({b - w, b + w});
+            if (!colour)
+                continue;
+            ++decided;
+            for (double inside : {b - w, b, b + w, std::min(std::nextafter(b - w, 1.0), b + w)})
+                EXPECT_EQ(colour, pixelOf(inside)) << "b " << b << ", w " << w << ", at " << inside;
+        }
+    }
+    EXPECT_GT(decided, int(points.size()));
+    EXPECT_EQ(colours.within({}), 0u);
+    EXPECT_EQ(colours.within({0.5, std::nan("")}), 0u);
+}
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace reflectance;
 
@@ -341,6 +344,102 @@ TEST(ReflectanceChain, NormalTowardsTheSource)
     const long double base = cosE;
     const long double glossy = std::pow(base, 16.0L) * 0.5L * 17 / 2 + 0.5L;
     EXPECT_NEAR(GlossyBrightness(std::cos(i), std::cos(e), cosG, 0.5f, 16), double(glossy), 1e-14);
+}
+
+// The bounds a map pixel may be coloured from without the incidence angle
+// must hold what the model gives from cos(IncidenceAngleOf(c)), and must be
+// empty wherever that fails; they are of use only if they are rarely empty.
+struct BoundsSweep {
+    int held = 0, empty = 0;
+
+    template <typename Exact>
+    void check(const BrightnessBounds &bounds, Exact exact, const std::string &what)
+    {
+        if (!bounds.known()) {
+            ++empty;
+            return;
+        }
+        double value = 0;
+        try {
+            value = exact();
+        } catch (const rt::RuntimeError &) {
+            ADD_FAILURE() << what << ": bounds given where the model fails";
+            return;
+        }
+        if (bounds.low <= value && value <= bounds.high)
+            ++held;
+        else
+            ADD_FAILURE() << what << ": " << value << " outside [" << bounds.low << ", " << bounds.high << "]";
+    }
+};
+
+// cos i over the whole lit range, with its ends and the values just below 1
+// where i comes out of a square root of a cancellation.
+std::vector<double> litCosines()
+{
+    std::vector<double> all{1.0, std::nextafter(1.0, 2.0), 1e-300, 0x1p-999, 1e-17, 1e-9, 0.5};
+    for (int k = 1; k <= 64; ++k)
+        all.push_back(1.0 - k * 0x1p-53);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 400; ++k)
+        all.push_back(unit(random));
+    return all;
+}
+
+TEST(BrightnessBounds, HoldTheGlossyValue)
+{
+    const std::vector<double> cosines = litCosines();
+    BoundsSweep usual, unusual;
+    for (float n : {16.0f, 1.0f, 0.5f, 0.0f, 1000.0f, -2.0f, -1000.0f, 3e5f}) {
+        for (float s : {0.5f, 0.0f, 1.0f, 1.5f, -0.5f}) {
+            BoundsSweep &sweep = n >= 0 && n <= 16 && s >= 0 && s <= 1 ? usual : unusual;
+            for (double cosE : {1.0, 0.8, 0.3, 0.01}) {
+                for (double cosG : {1.0, 0.7, 0.2}) {
+                    for (double c : cosines) {
+                        const std::string what = "n " + std::to_string(n) + ", s " + std::to_string(s) + ", cos e " +
+                                                 std::to_string(cosE) + ", cos g " + std::to_string(cosG) +
+                                                 ", c " + std::to_string(c);
+                        sweep.check(GlossyBrightnessBounds(c, cosE, cosG, s, n),
+                                    [&] { return GlossyBrightness(std::cos(IncidenceAngleOf(c)), cosE, cosG, s, n); },
+                                    what);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(usual.held, 50 * usual.empty);
+    EXPECT_GT(unusual.held, 0);
+}
+
+TEST(BrightnessBounds, HoldTheRockyValue)
+{
+    BoundsSweep sweep;
+    for (double cosE : {1.0, 0.999, 0.8, 0.5, 0.3, 0.01, 1e-10, 6.123e-17}) {
+        for (double c : litCosines())
+            sweep.check(RockyBrightnessBounds(c, cosE),
+                        [&] { return RockyBrightness(std::cos(IncidenceAngleOf(c)), cosE); },
+                        "cos e " + std::to_string(cosE) + ", c " + std::to_string(c));
+    }
+    EXPECT_GT(sweep.held, 5 * sweep.empty);
+}
+
+// Where the peak's power overflows or divides by zero the bounds give way to
+// the model, which raises.
+TEST(BrightnessBounds, EmptyWhereTheGlossyModelFails)
+{
+    const struct {
+        double c, cosE, cosG;
+        float s, n;
+    } failing[] = {
+        {0.5, 1.0, 1.0, 0.5f, -1000}, // base 0 to a negative power
+        {0.9, 1.0, 0.2, 0.5f, 3e5f},  // 1.6^300000
+        {0.50001, 1.0, 1.0, 0.5f, -1e5f},
+    };
+    for (const auto &f : failing) {
+        EXPECT_THROW(GlossyBrightness(std::cos(IncidenceAngleOf(f.c)), f.cosE, f.cosG, f.s, f.n), rt::RuntimeError);
+        EXPECT_FALSE(GlossyBrightnessBounds(f.c, f.cosE, f.cosG, f.s, f.n).known());
+    }
 }
 
 } // namespace

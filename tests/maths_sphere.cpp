@@ -239,7 +239,7 @@ TEST(SphereRenderer, GeometryHasThePerPixelBits)
     renderer.render(in, PixelTarget::of(image));
     const SphereGeometry &g = renderer.geometry();
     for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {9, 148}, {200, 270}}) {
-        const std::size_t at = std::size_t(x) * SphereSide + y;
+        const std::size_t at = g.at(x, y);
         const SpherePoint point = SpherePointAt(in, x, y);
         EXPECT_EQ(g.p[at], point.p);
         EXPECT_EQ(g.q[at], point.q);

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <climits>
-#include <exception>
 #include <type_traits>
 
 
@@ -48,149 +46,90 @@ struct Walk {
     int rows() const { return int(geometry.rows.size()); }
 };
 
-inline constexpr int BatchSize = 16;
-
-// Draws rows yBegin .. yEnd - 1 of column x, a few at a time: cos i for all of
-// them first, so that the divisions overlap, then one after the other the
-// brightness, the colour and the store. At a failure it raises with every
-// earlier position stored and failedRow on the failing one. Without Paint
-// only the arithmetic is done, summed into checksum: for measuring.
-template <Model M, bool Paint = true>
-void drawColumn(const Walk &w, const PixelTarget &target, int x, int yBegin, int yEnd, int &failedRow,
-                double *checksum = nullptr)
+// Draws rows yBegin .. yEnd - 1, each in two passes: cos i for the whole row,
+// a loop of independent divisions, then the pixels. The last column and row
+// lie off the surface: walked, for they may fail, but not stored.
+template <Model M>
+void drawRows(const Walk &w, const PixelTarget &target, int yBegin, int yEnd)
 {
-    const MapLine &column = w.geometry.columns[std::size_t(x)];
-    const MapLine *const rows = w.geometry.rows.data();
-    const std::size_t first = std::size_t(x) * std::size_t(w.rows());
-    const double *const normalLength = w.geometry.normalLength.data() + first;
-    const double *const cosE = needsEmission(M) ? w.geometry.cosEmission.data() + first : nullptr;
-    // The last column and row lie off the surface: walked, not stored.
-    uint32_t *const top = x < target.width ? target.bits + x : nullptr;
-    const int storedRows = top ? target.height : 0;
-    const std::ptrdiff_t stride = target.stride;
-
-    double c[BatchSize];
-    for (int y0 = yBegin; y0 < yEnd; y0 += BatchSize) {
-        const int count = std::min(BatchSize, yEnd - y0);
-        const int stored = std::clamp(storedRows - y0, 0, count);
-        uint32_t *const pixels = top ? top + std::ptrdiff_t(y0) * stride : nullptr;
-        // One position after the other by the one-point rule, to fail where
-        // the walk in order fails; what is stored already is stored again.
-        const auto exactly = [&] {
-            for (int j = 0; j < count; ++j) {
-                failedRow = y0 + j;
-                const uint32_t pixel = MapPixelAt(w.in, x, y0 + j).argb();
-                if (j < stored)
-                    pixels[j * stride] = pixel;
+    const MapGeometry &g = w.geometry;
+    const int columns = w.columns();
+    const int storedColumns = std::clamp(target.width, 0, columns);
+    std::vector<double> c(static_cast<std::size_t>(columns));
+    std::vector<uint32_t> offTarget(static_cast<std::size_t>(columns));
+    for (int y = yBegin; y < yEnd; ++y) {
+        const MapLine &row = g.rows[std::size_t(y)];
+        uint32_t *const line = y < target.height ? target.bits + std::ptrdiff_t(y) * target.stride : offTarget.data();
+        if (!row.usable || !g.columnsUsable) [[unlikely]] {
+            for (int x = 0; x < columns; ++x) {
+                const uint32_t pixel = MapPixelAt(w.in, x, y).argb();
+                if (x < storedColumns)
+                    line[x] = pixel;
             }
-        };
-        bool usable = column.usable;
-        for (int j = 0; j < count; ++j)
-            usable &= rows[y0 + j].usable;
-        if (!usable) [[unlikely]] {
-            exactly();
             continue;
         }
-        try {
-            // The map's normal and source both have z = 1.
-            for (int j = 0; j < count; ++j)
-                c[j] = CosIncidenceWithNorms(column.gradient, rows[y0 + j].gradient, w.light.sourceP, w.light.sourceQ,
-                                             1.0, 1.0, normalLength[y0 + j], w.sourceLength);
-            for (int j = 0; j < count; ++j) {
-                const MapLine &row = rows[y0 + j];
-                const double brightness = LitBrightnessOf<M>(w.light, c[j], cosE ? cosE[y0 + j] : 1.0);
-                if constexpr (Paint) {
-                    const uint32_t pixel =
-                        w.colours.pixel(column.centred, row.centred, c[j], brightness, column.axis | row.axis);
-                    if (j < stored)
-                        pixels[j * stride] = pixel;
-                } else {
-                    *checksum += c[j] + brightness;
-                }
-            }
-        } catch (const rt::RuntimeError &) {
-            exactly();
+        const double *const normalLength = g.normalLength.data() + g.at(0, y);
+        const double *const cosE = needsEmission(M) ? g.cosEmission.data() + g.at(0, y) : nullptr;
+        const MapLine *const lines = g.columns.data();
+        // The map's normal and source both have z = 1.
+        for (int x = 0; x < columns; ++x)
+            c[std::size_t(x)] = CosIncidenceWithNorms(lines[x].gradient, row.gradient, w.light.sourceP,
+                                                      w.light.sourceQ, 1.0, 1.0, normalLength[x], w.sourceLength);
+        for (int x = 0; x < columns; ++x) {
+            const uint32_t pixel = w.colours.shaded<M>(w.light, lines[x].centred, row.centred, c[std::size_t(x)],
+                                                       cosE ? cosE[x] : 1.0, lines[x].axis | row.axis);
+            if (x < storedColumns)
+                line[x] = pixel;
         }
     }
 }
 
 } // namespace
 
-// The positions spread over threads in bands of whole rows, a few per
-// thread, each walked column by column: a thread writes whole rows, which no
-// other thread touches. Each band's former pixels are kept before it is
-// drawn: where a position fails, every later position in column order gets
-// them back, so that the map shows what the walk in column order leaves, and
-// the failure of the first failing position is raised.
-void DrawInBands(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
-                 const ColumnDrawer &drawColumn)
+// Each band's former pixels are kept before it is drawn, so that a failure
+// anywhere can give the picture back whole to the walk in column order.
+void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+                 const RowDrawer &drawRows, const OrderedDrawer &drawInOrder)
 {
-    int failedRow = 0;
-    if (threads <= 1) {
-        for (int x = 0; x < columns; ++x)
-            drawColumn(x, 0, rows, failedRow);
-        return;
-    }
-
-    const int bands = std::clamp(threads * 4, 1, std::max(rows, 1));
+    const int bands = std::clamp(threads > 1 ? threads * 4 : 1, 1, std::max(rows, 1));
     const int bandRows = (rows + bands - 1) / bands;
-    struct Band {
-        int y0, y1;
-    };
-    const auto bandAt = [&](int b) { return Band{b * bandRows, std::min(rows, (b + 1) * bandRows)}; };
-    const auto order = [&](int x, int y) { return int64_t(x) * rows + y; };
-
-    const int keptColumns = std::clamp(target.width, 0, columns);
     const int keptRows = std::clamp(target.height, 0, rows);
-    former.resize(std::size_t(keptColumns) * std::size_t(keptRows));
-    const auto copyBand = [&](const Band &band, bool back, int64_t after) {
-        for (int y = band.y0; y < std::min(band.y1, keptRows); ++y) {
+    const std::size_t keptColumns = std::size_t(std::max(target.width, 0));
+    former.resize(std::size_t(keptRows) * keptColumns);
+    const auto copyRows = [&](int y0, int y1, bool back) {
+        for (int y = y0; y < std::min(y1, keptRows); ++y) {
             uint32_t *const line = target.bits + std::ptrdiff_t(y) * target.stride;
             uint32_t *const kept = former.data() + std::size_t(y) * keptColumns;
-            for (int x = 0; x < keptColumns; ++x) {
-                if (!back)
-                    kept[x] = line[x];
-                else if (order(x, y) > after)
-                    line[x] = kept[x];
-            }
+            if (back)
+                std::copy_n(kept, keptColumns, line);
+            else
+                std::copy_n(line, keptColumns, kept);
         }
     };
 
-    std::vector<char> drawn(std::size_t(bands), 0);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
-    std::vector<int64_t> failedAt(std::size_t(bands), INT64_MAX);
-    std::atomic<int64_t> firstFailure{INT64_MAX};
-
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    std::vector<char> kept(std::size_t(bands), 0);
+    std::atomic<bool> failed{false};
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1))
     for (int b = 0; b < bands; ++b) {
-        const Band band = bandAt(b);
-        copyBand(band, false, 0);
-        drawn[std::size_t(b)] = 1;
-        // Nothing after a failure will be shown.
-        for (int x = 0; x < columns && order(x, band.y0) < firstFailure.load(std::memory_order_relaxed); ++x) {
-            int row = band.y0;
-            try {
-                drawColumn(x, band.y0, band.y1, row);
-            } catch (...) {
-                const int64_t at = order(x, row);
-                failures[std::size_t(b)] = std::current_exception();
-                failedAt[std::size_t(b)] = at;
-                for (int64_t seen = firstFailure.load(); at < seen && !firstFailure.compare_exchange_weak(seen, at);) {
-                }
-                break;
-            }
+        // Past a failure nothing drawn will be shown.
+        if (failed.load(std::memory_order_relaxed))
+            continue;
+        const int y0 = b * bandRows, y1 = std::min(rows, y0 + bandRows);
+        copyRows(y0, y1, false);
+        kept[std::size_t(b)] = 1;
+        try {
+            drawRows(y0, y1);
+        } catch (...) {
+            failed = true;
         }
     }
-
-    const int64_t failed = firstFailure.load();
-    if (failed == INT64_MAX)
+    if (!failed)
         return;
     for (int b = 0; b < bands; ++b) {
-        if (drawn[std::size_t(b)])
-            copyBand(bandAt(b), true, failed);
+        if (kept[std::size_t(b)])
+            copyRows(b * bandRows, std::min(rows, (b + 1) * bandRows), true);
     }
-    const auto first = std::find(failedAt.begin(), failedAt.end(), failed);
-    std::rethrow_exception(failures[std::size_t(first - failedAt.begin())]);
+    drawInOrder();
 }
 
 int ThreadsFor(int asked) { return asked > 0 ? asked : QThread::idealThreadCount(); }
@@ -225,19 +164,19 @@ void MapGeometry::build(const MapInputs &in, bool emission, int threads)
     normalLength.assign(std::size_t(columnCount) * std::size_t(rowCount), 0.0);
     cosEmission.assign(emission ? normalLength.size() : 0, 0.0);
 
+    columnsUsable = std::all_of(columns.begin(), columns.end(), [](const MapLine &l) { return l.usable; });
     // Positions whose line is not usable are drawn by the one-point rule and
     // need nothing here.
 #pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
-    for (int x = 0; x < columnCount; ++x) {
-        const MapLine &column = columns[std::size_t(x)];
-        for (int y = 0; y < rowCount; ++y) {
-            const MapLine &row = rows[std::size_t(y)];
+    for (int y = 0; y < rowCount; ++y) {
+        const MapLine &row = rows[std::size_t(y)];
+        for (int x = 0; x < columnCount; ++x) {
+            const MapLine &column = columns[std::size_t(x)];
             if (!column.usable || !row.usable)
                 continue;
-            const std::size_t at = std::size_t(x) * rowCount + y;
-            normalLength[at] = NormOf(column.gradient, row.gradient, 1.0);
+            normalLength[at(x, y)] = NormOf(column.gradient, row.gradient, 1.0);
             if (emission)
-                cosEmission[at] = std::cos(EmissionAngleOf(column.centred, row.centred, in.mapScale));
+                cosEmission[at(x, y)] = std::cos(EmissionAngleOf(column.centred, row.centred, in.mapScale));
         }
     }
     built = true;
@@ -248,24 +187,20 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
     const int threads = ThreadsFor(inputs.threads);
     geometry_.prepare(inputs, threads);
     const Walk walk(inputs, geometry_);
+    const auto inOrder = [&] {
+        for (int x = 0; x < walk.columns(); ++x) {
+            for (int y = 0; y < walk.rows(); ++y) {
+                const uint32_t pixel = MapPixelAt(inputs, x, y).argb();
+                if (x < target.width && y < target.height)
+                    target.bits[std::ptrdiff_t(y) * target.stride + x] = pixel;
+            }
+        }
+    };
     ForModel(inputs.model, [&](auto model) {
-        DrawInBands(walk.columns(), walk.rows(), target, threads, former_, [&](int x, int y0, int y1, int &failedRow) {
-            drawColumn<model()>(walk, target, x, y0, y1, failedRow);
-        });
+        DrawInBands(
+            walk.rows(), target, threads, former_, [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); },
+            inOrder);
     });
-}
-
-double MapRenderer::arithmetic(const MapInputs &inputs)
-{
-    geometry_.prepare(inputs, ThreadsFor(inputs.threads));
-    const Walk walk(inputs, geometry_);
-    double sum = 0.0;
-    int failedRow = 0;
-    ForModel(inputs.model, [&](auto model) {
-        for (int x = 0; x < walk.columns(); ++x)
-            drawColumn<model(), false>(walk, PixelTarget{}, x, 0, walk.rows(), failedRow, &sum);
-    });
-    return sum;
 }
 
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target) { MapRenderer().render(inputs, target); }

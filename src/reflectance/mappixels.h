@@ -45,10 +45,13 @@ struct MapGeometry {
     bool withEmission = false;
     bool built = false;
     std::vector<MapLine> columns, rows;
-    // Column by column, rows.size() positions each: the normal's length
+    bool columnsUsable = false; // every column is
+    // Row by row, columns.size() positions each: the normal's length
     // sqrt(p^2 + q^2 + 1), and cos e where the model needs it.
     std::vector<double> normalLength;
     std::vector<double> cosEmission;
+
+    std::size_t at(int x, int y) const { return std::size_t(y) * columns.size() + std::size_t(x); }
 
     // Builds it for these inputs unless it was built for them already.
     void prepare(const MapInputs &in, int threads);
@@ -69,26 +72,26 @@ public:
 
     const MapGeometry &geometry() const { return geometry_; }
 
-    // The render's arithmetic alone, one thread, no colour and no store; a
-    // checksum, so that nothing is optimised away. For measuring.
-    double arithmetic(const MapInputs &inputs);
-
 private:
     MapGeometry geometry_;
     std::vector<uint32_t> former_; // the pixels under way, kept for a failure
 };
 
-// Draws rows y0 .. y1 - 1 of column x of a picture; raises at a failure
-// with every earlier position of the range stored and failedRow on the one
-// that failed.
-using ColumnDrawer = std::function<void(int x, int y0, int y1, int &failedRow)>;
+// Draws rows y0 .. y1 - 1 of a picture, in any order; raises at a failure.
+using RowDrawer = std::function<void(int y0, int y1)>;
 
-// Walks columns x = 0 .. columns - 1, each from row 0 to rows - 1, through
-// drawColumn, spread over threads in bands of rows. A failure leaves every position
-// before it in that order drawn and every later one as it was, and is raised.
-// former keeps the pixels under way from one call to the next.
-void DrawInBands(int columns, int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
-                 const ColumnDrawer &drawColumn);
+// Draws a whole picture position by position in column order, raising at the
+// first position that fails.
+using OrderedDrawer = std::function<void()>;
+
+// Draws rows 0 .. rows - 1 of a picture through drawRows, spread over threads
+// in bands of rows handed out as threads become free. What is drawn, and what
+// a failure leaves, is what the walk in column order gives: where any band
+// fails, the picture gets back the pixels it had and drawInOrder draws it
+// again, stopping where that walk stops. former keeps the pixels under way
+// from one call to the next.
+void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+                 const RowDrawer &drawRows, const OrderedDrawer &drawInOrder);
 
 // Calls f with the model as a compile-time constant, for walks made per model.
 template <typename F>

@@ -4,6 +4,7 @@
 
 #include "reflectance/mappoint.h"
 
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -28,6 +29,20 @@ inline double LitBrightnessOf(const Lighting &light, double c, double cosE)
     }
 }
 
+// The bounds of the brightness that LitBrightnessOf gives at a lit point
+// where taking the incidence angle cannot fail; a model that does not take
+// the angle gives no bounds, for it is exact and cheap already.
+template <Model M>
+inline BrightnessBounds LitBrightnessBoundsOf(const Lighting &light, double c, double cosE)
+{
+    if constexpr (M == ModelGlossy)
+        return GlossyBrightnessBounds(c, cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
+    else if constexpr (M == ModelRocky)
+        return RockyBrightnessBounds(c, cosE);
+    else
+        return {};
+}
+
 // The map's colour rules as pixels, with a short way for the common pixel:
 // lit, off the axes, and of a grey level that no brightness in a band rounds
 // to. Every other pixel is coloured by MapColourOf itself.
@@ -35,15 +50,19 @@ class PixelColouring {
 public:
     explicit PixelColouring(const Bands &bands) : bands_(bands)
     {
-        for (int v = 0; v <= 255; ++v) {
-            // A brightness whose level rounds to v lies within half a level of
-            // it, give or take the float rounding of the level, far less than
-            // the margin taken here.
-            const double low = (v - 0.5 - 1e-4) / 255.0, high = (v + 0.5 + 1e-4) / 255.0;
-            bool nearBand = false;
-            for (int k = 0; k < BandCount; ++k)
-                nearBand |= !(bands.high[k] < low || bands.low[k] > high);
-            plainGrey_[v] = nearBand ? 0 : Colour::rgb(v, v, v).argb();
+        for (int v = 0; v <= 255; ++v)
+            plainGrey_[v] = Colour::rgb(v, v, v).argb();
+        // A brightness whose level rounds to v lies within half a level of
+        // it, give or take the float rounding of the level, far less than the
+        // margin taken here.
+        for (int k = 0; k < BandCount; ++k) {
+            double from = bands.low[k] * 255.0 - 1.0, to = bands.high[k] * 255.0 + 1.0;
+            if (std::isnan(from) || std::isnan(to))
+                from = 0, to = 255;
+            const int first = from <= 0.0 ? 0 : from >= 256.0 ? 256 : int(std::floor(from));
+            const int last = to >= 255.0 ? 255 : to < 0.0 ? -1 : int(std::ceil(to));
+            for (int v = first; v <= last; ++v)
+                plainGrey_[v] = 0;
         }
     }
 
@@ -62,6 +81,49 @@ public:
             }
         }
         return byTheRules(centredX, centredY, cosIncidence, brightness);
+    }
+
+    // The pixel of a position of cos i = c, as pixel() colours the
+    // brightness LitBrightnessOf<M> gives there. Where the brightness's
+    // bounds decide the colour, the incidence angle is never taken.
+    template <Model M>
+    uint32_t shaded(const Lighting &light, float centredX, float centredY, double c, double cosE, bool axis) const
+    {
+        if constexpr (M != ModelMatte) {
+            if (c > 0.0 && !axis && !IncidenceAngleMayFail(c)) {
+                if (const uint32_t decided = within(LitBrightnessBoundsOf<M>(light, c, cosE)))
+                    return decided;
+            }
+        }
+        return pixel(centredX, centredY, c, LitBrightnessOf<M>(light, c, cosE), axis);
+    }
+
+    // The colour of a lit pixel off the axes whose brightness lies within
+    // the bounds, where every brightness there gives the same one; else 0.
+    uint32_t within(const BrightnessBounds &b) const
+    {
+        if (!b.known())
+            return 0;
+        const float low = float(b.low * 255.0), high = float(b.high * 255.0);
+        if (!((low >= 0.0f) & (high < 255.5f)))
+            return 0;
+        // Strictly within half a level, so that no tinted component can
+        // round the other way.
+        const int v = nearest(low);
+        if (!((low > float(v) - 0.5f) & (high < float(v) + 0.5f)))
+            return 0;
+        if (const uint32_t grey = plainGrey_[v])
+            return grey;
+        int band = BandCount;
+        for (int k = 0; k < BandCount; ++k) {
+            if (b.high < bands_.low[k] || b.low > bands_.high[k])
+                continue;
+            if (!(bands_.low[k] <= b.low && b.high <= bands_.high[k]))
+                return 0;
+            band = k;
+            break;
+        }
+        return BandGrey(v, band).argb();
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "runtime/runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -82,6 +83,69 @@ inline double RockyBrightness(double cosI, double cosE)
 {
     const double phi = cosI / cosE;
     return phi > 1.0 ? 1.0 / phi : phi;
+}
+
+// Bounds on a model's brightness at a lit point of cos i = c, found without
+// the incidence angle: cos(IncidenceAngleOf(c)) lies within a few units in
+// the last place of c, which CosIncidenceSlack covers many times over, and
+// RoundingSlack covers the formula's own roundings, relative to its terms.
+// The brightness the model gives from cos(IncidenceAngleOf(c)) lies within
+// [low, high]; where so short a way cannot promise that (close to a power's
+// zero base or to an overflow), the bounds are empty.
+struct BrightnessBounds {
+    double low = 1, high = 0;
+    bool known() const { return low <= high; }
+};
+
+inline constexpr double CosIncidenceSlack = 4e-15;
+inline constexpr double RoundingSlack = 0x1p-50;
+
+// Widened by twice the slack, then clamped as the models clamp; empty for a
+// NaN.
+inline BrightnessBounds BoundsAround(double value, double slack, double top)
+{
+    const double wide = 2.0 * slack + 0x1p-1000;
+    if (!(std::fabs(value) < 1e300 && wide < 1.0))
+        return {};
+    return {std::min(value - wide, top), std::min(value + wide, top)};
+}
+
+inline BrightnessBounds GlossyBrightnessBounds(double c, double cosE, double cosG, float s, float n)
+{
+    const double share = s, sharpness = n;
+    const double doubled = (c + c) * cosE;
+    const double base = doubled - cosG;
+    const double baseSlack = 2.0 * CosIncidenceSlack * cosE + RoundingSlack * (std::fabs(doubled) + std::fabs(cosG));
+    const double diffuse = (1.0 - share) * c;
+    const double diffuseSlack = std::fabs(1.0 - share) * CosIncidenceSlack + RoundingSlack * std::fabs(diffuse);
+    if (base < -baseSlack)
+        return BoundsAround(diffuse, diffuseSlack, 1.0);
+    // base^n moves by a factor within 1 +- 2|n| r where base moves by r of itself.
+    const double r = baseSlack / base;
+    if (!(r < 1e-3 && std::fabs(sharpness) * r < 1e-3))
+        return {};
+    const double specular = std::pow(base, sharpness) * share * (sharpness + 1.0) / 2.0;
+    if (!(std::fabs(specular) < 1e300))
+        return {};
+    const double phi = specular + diffuse;
+    const double slack = std::fabs(specular) * (2.0 * std::fabs(sharpness) * r + 2.0 * RoundingSlack) + diffuseSlack
+                         + RoundingSlack * std::fabs(phi);
+    return BoundsAround(phi, slack, 1.0);
+}
+
+inline BrightnessBounds RockyBrightnessBounds(double c, double cosE)
+{
+    const double phi = c / cosE;
+    const double slack = CosIncidenceSlack / cosE + RoundingSlack * std::fabs(phi);
+    const BrightnessBounds around = BoundsAround(phi, slack, HUGE_VAL);
+    if (!around.known() || !(around.low > 0.0))
+        return {};
+    // Folded below 1 by the reciprocal, rounded once more.
+    if (around.high <= 1.0)
+        return around;
+    const double low = std::min(around.low, 1.0 / around.high) * (1.0 - RoundingSlack);
+    const double high = around.low >= 1.0 ? 1.0 / around.low * (1.0 + RoundingSlack) : 1.0;
+    return {low, std::min(high, 1.0)};
 }
 
 } // namespace reflectance

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 using namespace reflectance;
 
@@ -68,10 +69,10 @@ void SphereGeometry::build(const SphereInputs &in, int threads)
     normalLength.assign(n * n, 0.0);
     cosEmission.assign(n * n, 0.0);
 #pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
-    for (int x = 0; x < side; ++x) {
-        for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
             const SpherePoint at = SpherePointAt(in, x, y);
-            const std::size_t i = std::size_t(x) * n + std::size_t(y);
+            const std::size_t i = this->at(x, y);
             inside[i] = at.onSphere;
             if (!at.onSphere)
                 continue;
@@ -103,30 +104,26 @@ struct Walk {
 };
 
 template <Model M>
-void drawColumn(const Walk &w, const PixelTarget &target, int x, int y0, int y1, int &failedRow)
+void drawRows(const Walk &w, const PixelTarget &target, int y0, int y1)
 {
     const SphereGeometry &g = w.geometry;
-    const std::size_t first = std::size_t(x) * std::size_t(g.side);
-    uint32_t *const top = x < target.width ? target.bits + x : nullptr;
+    const int stored = std::clamp(target.width, 0, g.side);
+    std::vector<uint32_t> offTarget(static_cast<std::size_t>(g.side));
     for (int y = y0; y < y1; ++y) {
-        failedRow = y;
-        const std::size_t at = first + std::size_t(y);
-        uint32_t pixel = w.background;
-        if (g.inside[at]) {
-            try {
+        uint32_t *const line = y < target.height ? target.bits + std::ptrdiff_t(y) * target.stride : offTarget.data();
+        for (int x = 0; x < g.side; ++x) {
+            const std::size_t at = g.at(x, y);
+            uint32_t pixel = w.background;
+            if (g.inside[at]) {
                 // The sphere's normal and source both have z = 1.
                 const double c = CosIncidenceWithNorms(g.p[at], g.q[at], w.light.sourceP, w.light.sourceQ, 1.0, 1.0,
                                                        g.normalLength[at], w.sourceLength);
-                const double brightness = LitBrightnessOf<M>(w.light, c, g.cosEmission[at]);
-                pixel = w.colours.pixel(g.offsets[std::size_t(x)], g.offsets[std::size_t(y)], c, brightness,
-                                        g.axis[std::size_t(x)] | g.axis[std::size_t(y)]);
-            } catch (const rt::RuntimeError &) {
-                // The one-point rule raises its own error here.
-                pixel = SpherePixelAt(w.in, x, y).argb();
+                pixel = w.colours.shaded<M>(w.light, g.offsets[std::size_t(x)], g.offsets[std::size_t(y)], c,
+                                            g.cosEmission[at], g.axis[std::size_t(x)] | g.axis[std::size_t(y)]);
             }
+            if (x < stored)
+                line[x] = pixel;
         }
-        if (top && y < target.height)
-            top[std::ptrdiff_t(y) * target.stride] = pixel;
     }
 }
 
@@ -138,11 +135,19 @@ void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &targe
     if (!geometry_.fits(inputs))
         geometry_.build(inputs, threads);
     const Walk walk(inputs, geometry_);
+    const auto inOrder = [&] {
+        for (int x = 0; x < geometry_.side; ++x) {
+            for (int y = 0; y < geometry_.side; ++y) {
+                const uint32_t pixel = SpherePixelAt(inputs, x, y).argb();
+                if (x < target.width && y < target.height)
+                    target.bits[std::ptrdiff_t(y) * target.stride + x] = pixel;
+            }
+        }
+    };
     ForModel(inputs.map.model, [&](auto model) {
-        DrawInBands(geometry_.side, geometry_.side, target, threads, former_,
-                    [&](int x, int y0, int y1, int &failedRow) {
-                        drawColumn<model()>(walk, target, x, y0, y1, failedRow);
-                    });
+        DrawInBands(
+            geometry_.side, target, threads, former_, [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); },
+            inOrder);
     });
 }
 

@@ -56,11 +56,13 @@ struct SphereGeometry {
     bool built = false;
     std::vector<float> offsets; // of column or row i
     std::vector<char> axis;
-    // Column by column, side values each.
+    // Row by row, side values each.
     std::vector<char> inside;
     std::vector<float> p, q;
     std::vector<double> normalLength; // sqrt(p^2 + q^2 + 1)
     std::vector<double> cosEmission;
+
+    std::size_t at(int x, int y) const { return std::size_t(y) * std::size_t(side) + std::size_t(x); }
 
     bool fits(const SphereInputs &in) const;
     void build(const SphereInputs &in, int threads);
