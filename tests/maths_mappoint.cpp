@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,50 @@ TEST(MapRenderer, EveryPixelIsTheOnePointRule)
             EXPECT_TRUE(image == expected) << firstDifference(image, expected);
         }
     }
+}
+
+// A render that keeps nothing for a failure must meet none: wherever every
+// gradient is a float and the light is said not to fail, no position of the
+// map fails, at the extremes of scale, source, share and sharpness.
+TEST(MapRenderer, LightThatCannotFailFailsNowhere)
+{
+    std::vector<Scene> all = scenes();
+    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        for (float scale : {1e-45f, 5.7295779e-37f, 3e38f}) {
+            for (double source : {0.0, 1e30, 0x1p256}) {
+                all.push_back({"extreme", inputs(model, source, -source, scale, 1.0f, 1000)});
+                all.push_back({"extreme", inputs(model, -source, source, scale, 0.0f, 0)});
+            }
+        }
+    }
+    int checked = 0;
+    for (const Scene &scene : all) {
+        SCOPED_TRACE(scene.name + ", scale " + std::to_string(scene.in.mapScale) + ", source " +
+                     std::to_string(scene.in.sourceP));
+        MapGeometry geometry;
+        geometry.prepare(scene.in, 1);
+        if (!geometry.columnsUsable || !geometry.rowsUsable || LightingMayFail(scene.in))
+            continue;
+        ++checked;
+        EXPECT_NO_THROW(onePointAtATime(scene.in));
+    }
+    EXPECT_GT(checked, 40);
+
+    const struct {
+        Model model;
+        double source;
+        float s, n;
+        bool mayFail;
+    } cases[] = {
+        {ModelMatte, 0.5, 0.5f, 16, false},     {ModelRocky, 0.5, 5.0f, -1e30f, false},
+        {ModelGlossy, 0.5, 0.5f, 16, false},    {ModelGlossy, 0.5, 1.5f, 16, true},
+        {ModelGlossy, 0.5, -0.5f, 16, true},    {ModelGlossy, 0.5, 0.5f, -1, true},
+        {ModelGlossy, 0.5, 0.5f, 1001, true},   {ModelMatte, 1e300, 0.5f, 16, true},
+        {ModelGlossy, 0.5, std::nanf(""), 16, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LightingMayFail(inputs(c.model, c.source, 0, 50, c.s, c.n)), c.mayFail)
+            << c.model << " " << c.source << " " << c.s << " " << c.n;
 }
 
 // What a renderer keeps from one render to the next depends on the size and

@@ -88,14 +88,14 @@ void drawRows(const Walk &w, const PixelTarget &target, int yBegin, int yEnd)
 
 // Each band's former pixels are kept before it is drawn, so that a failure
 // anywhere can give the picture back whole to the walk in column order.
-void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former, bool mayFail,
                  const RowDrawer &drawRows, const OrderedDrawer &drawInOrder)
 {
     const int bands = std::clamp(threads > 1 ? threads * 4 : 1, 1, std::max(rows, 1));
     const int bandRows = (rows + bands - 1) / bands;
     const int keptRows = std::clamp(target.height, 0, rows);
     const std::size_t keptColumns = std::size_t(std::max(target.width, 0));
-    former.resize(std::size_t(keptRows) * keptColumns);
+    former.resize(mayFail ? std::size_t(keptRows) * keptColumns : 0);
     const auto copyRows = [&](int y0, int y1, bool back) {
         for (int y = y0; y < std::min(y1, keptRows); ++y) {
             uint32_t *const line = target.bits + std::ptrdiff_t(y) * target.stride;
@@ -115,8 +115,10 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
         if (failed.load(std::memory_order_relaxed))
             continue;
         const int y0 = b * bandRows, y1 = std::min(rows, y0 + bandRows);
-        copyRows(y0, y1, false);
-        kept[std::size_t(b)] = 1;
+        if (mayFail) {
+            copyRows(y0, y1, false);
+            kept[std::size_t(b)] = 1;
+        }
         try {
             drawRows(y0, y1);
         } catch (...) {
@@ -130,6 +132,17 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
             copyRows(b * bandRows, std::min(rows, (b + 1) * bandRows), true);
     }
     drawInOrder();
+}
+
+bool LightingMayFail(const MapInputs &in)
+{
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+    if (!within(in.sourceP, -0x1p256, 0x1p256) || !within(in.sourceQ, -0x1p256, 0x1p256))
+        return true;
+    // A base below 2 to a power of at most 1000, a share within [0, 1]: the
+    // brightness lies within [0, 1].
+    return in.model == ModelGlossy
+           && !(within(in.specularFraction, 0.0, 1.0) && within(in.peakSharpness, 0.0, 1000.0));
 }
 
 int ThreadsFor(int asked) { return asked > 0 ? asked : QThread::idealThreadCount(); }
@@ -164,7 +177,9 @@ void MapGeometry::build(const MapInputs &in, bool emission, int threads)
     normalLength.assign(std::size_t(columnCount) * std::size_t(rowCount), 0.0);
     cosEmission.assign(emission ? normalLength.size() : 0, 0.0);
 
-    columnsUsable = std::all_of(columns.begin(), columns.end(), [](const MapLine &l) { return l.usable; });
+    const auto usable = [](const MapLine &l) { return l.usable; };
+    columnsUsable = std::all_of(columns.begin(), columns.end(), usable);
+    rowsUsable = std::all_of(rows.begin(), rows.end(), usable);
     // Positions whose line is not usable are drawn by the one-point rule and
     // need nothing here.
 #pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
@@ -196,10 +211,11 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
             }
         }
     };
+    const bool mayFail = !geometry_.columnsUsable || !geometry_.rowsUsable || LightingMayFail(inputs);
     ForModel(inputs.model, [&](auto model) {
         DrawInBands(
-            walk.rows(), target, threads, former_, [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); },
-            inOrder);
+            walk.rows(), target, threads, former_, mayFail,
+            [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); }, inOrder);
     });
 }
 

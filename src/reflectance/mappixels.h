@@ -45,7 +45,7 @@ struct MapGeometry {
     bool withEmission = false;
     bool built = false;
     std::vector<MapLine> columns, rows;
-    bool columnsUsable = false; // every column is
+    bool columnsUsable = false, rowsUsable = false; // every one of them is
     // Row by row, columns.size() positions each: the normal's length
     // sqrt(p^2 + q^2 + 1), and cos e where the model needs it.
     std::vector<double> normalLength;
@@ -77,6 +77,13 @@ private:
     std::vector<uint32_t> former_; // the pixels under way, kept for a failure
 };
 
+// Whether the light of these inputs may make a position fail whose gradient
+// is a float. Only the glossy model can: its power overflows, or its share
+// takes the brightness beyond the grey levels. cos i cannot come near the
+// range where taking i fails: where its numerator is positive it is at least
+// 2^-53, and the two lengths stay below 2^386 for a source within 2^256.
+bool LightingMayFail(const MapInputs &in);
+
 // Draws rows y0 .. y1 - 1 of a picture, in any order; raises at a failure.
 using RowDrawer = std::function<void(int y0, int y1)>;
 
@@ -89,8 +96,9 @@ using OrderedDrawer = std::function<void()>;
 // a failure leaves, is what the walk in column order gives: where any band
 // fails, the picture gets back the pixels it had and drawInOrder draws it
 // again, stopping where that walk stops. former keeps the pixels under way
-// from one call to the next.
-void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former,
+// from one call to the next; a caller that knows no position can fail passes
+// mayFail false, and nothing is kept.
+void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former, bool mayFail,
                  const RowDrawer &drawRows, const OrderedDrawer &drawInOrder);
 
 // Calls f with the model as a compile-time constant, for walks made per model.

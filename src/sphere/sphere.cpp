@@ -146,8 +146,8 @@ void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &targe
     };
     ForModel(inputs.map.model, [&](auto model) {
         DrawInBands(
-            geometry_.side, target, threads, former_, [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); },
-            inOrder);
+            geometry_.side, target, threads, former_, LightingMayFail(inputs.map),
+            [&](int y0, int y1) { drawRows<model()>(walk, target, y0, y1); }, inOrder);
     });
 }
 
