@@ -70,9 +70,9 @@ struct SphereGeometry {
 
 class SphereRenderer {
 public:
-    // Colours every pixel x, y = 0 .. side - 1 that lies on the target, walking
-    // column by column. A failure raises rt::RuntimeError with every earlier
-    // pixel written and every later one as it was, however many threads draw.
+    // Colours every pixel x, y = 0 .. side - 1 that lies on the target. A
+    // failure raises rt::RuntimeError with every pixel before it in column
+    // order written and every later one as it was, however many threads draw.
     void render(const SphereInputs &inputs, const reflectance::PixelTarget &target);
 
     const SphereGeometry &geometry() const { return geometry_; }
