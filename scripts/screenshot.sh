@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under Xvfb on the xcb platform, optionally clicks at
-# window positions (xdotool) or presses keys (key:F3), and saves a screenshot
-# of the screen, of SCREENSHOT_SCREEN (900x600) pixels.
-#   scripts/screenshot.sh build/velinora out.png [x,y | key:NAME ...]
+# window positions (xdotool), drags with the left button from one position to
+# another (drag:x,y:x,y) or presses keys (key:F3), and saves a screenshot of
+# the screen, of SCREENSHOT_SCREEN (900x600) pixels.
+#   scripts/screenshot.sh build/velinora out.png [x,y | drag:x,y:x,y | key:NAME ...]
 set -eu
 scripts=$(cd "$(dirname "$0")" && pwd)
 . "$scripts/common.sh"
@@ -25,6 +26,13 @@ xvfb-run -a -s "-screen 0 ${SCREENSHOT_SCREEN:-900x600}x24" bash -c '
   for c in $clicks; do
     case $c in
       key:*) xdotool key --window "$win" "${c#key:}"; sleep 0.4 ;;
+      drag:*)
+        IFS=":," read -r x0 y0 x1 y1 <<<"${c#drag:}"
+        xdotool mousemove --window "$win" "$x0" "$y0" mousedown 1; sleep 0.2
+        for k in 1 2 3 4 5 6 7 8; do
+          xdotool mousemove --window "$win" $((x0 + (x1 - x0) * k / 8)) $((y0 + (y1 - y0) * k / 8)); sleep 0.05
+        done
+        xdotool mouseup 1; sleep 0.4 ;;
       *) xdotool mousemove --window "$win" ${c%,*} ${c#*,} click 1; sleep 0.4 ;;
     esac
   done
