@@ -86,12 +86,15 @@ void drawRows(const Walk &w, const PixelTarget &target, int yBegin, int yEnd)
 
 } // namespace
 
-// Each band's former pixels are kept before it is drawn, so that a failure
-// anywhere can give the picture back whole to the walk in column order.
+// Three bands per thread: fewer leave a thread idle at the end, more cost
+// each its cold start, the rows it reads and writes still in the caches of
+// the core that drew them last. Each band's former pixels are kept before it
+// is drawn, so that a failure anywhere can give the picture back whole to the
+// walk in column order.
 void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former, bool mayFail,
                  const RowDrawer &drawRows, const OrderedDrawer &drawInOrder)
 {
-    const int bands = std::clamp(threads > 1 ? threads * 4 : 1, 1, std::max(rows, 1));
+    const int bands = std::clamp(threads > 1 ? threads * 3 : 1, 1, std::max(rows, 1));
     const int bandRows = (rows + bands - 1) / bands;
     const int keptRows = std::clamp(target.height, 0, rows);
     const std::size_t keptColumns = std::size_t(std::max(target.width, 0));
