@@ -120,10 +120,11 @@ inline BrightnessBounds GlossyBrightnessBounds(double c, double cosE, double cos
     const double diffuseSlack = std::fabs(1.0 - share) * CosIncidenceSlack + RoundingSlack * std::fabs(diffuse);
     if (base < -baseSlack)
         return BoundsAround(diffuse, diffuseSlack, 1.0);
-    // base^n moves by a factor within 1 +- 2|n| r where base moves by r of itself.
-    const double r = baseSlack / base;
-    if (!(r < 1e-3 && std::fabs(sharpness) * r < 1e-3))
+    // base^n moves by a factor within 1 +- 2|n| r where base moves by r of
+    // itself, for r and |n| r below about 1e-3.
+    if (!(base * 1e-3 > baseSlack * std::max(1.0, std::fabs(sharpness))))
         return {};
+    const double r = baseSlack / base;
     const double specular = std::pow(base, sharpness) * share * (sharpness + 1.0) / 2.0;
     if (!(std::fabs(specular) < 1e300))
         return {};
