@@ -164,7 +164,7 @@ bool MapGeometry::fits(const MapInputs &in, bool emission) const
            && std::bit_cast<uint32_t>(mapScale) == std::bit_cast<uint32_t>(in.mapScale) && (withEmission || !emission);
 }
 
-void MapGeometry::build(const MapInputs &in, bool emission, int threads)
+void MapGeometry::build(const MapInputs &in, bool emission, [[maybe_unused]] int threads)
 {
     width = in.width;
     height = in.height;
