@@ -206,13 +206,8 @@ void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
     geometry_.prepare(inputs, threads);
     const Walk walk(inputs, geometry_);
     const auto inOrder = [&] {
-        for (int x = 0; x < walk.columns(); ++x) {
-            for (int y = 0; y < walk.rows(); ++y) {
-                const uint32_t pixel = MapPixelAt(inputs, x, y).argb();
-                if (x < target.width && y < target.height)
-                    target.bits[std::ptrdiff_t(y) * target.stride + x] = pixel;
-            }
-        }
+        DrawInColumnOrder(walk.columns(), walk.rows(), target,
+                          [&](int x, int y) { return MapPixelAt(inputs, x, y).argb(); });
     };
     const bool mayFail = !geometry_.columnsUsable || !geometry_.rowsUsable || LightingMayFail(inputs);
     ForModel(inputs.model, [&](auto model) {

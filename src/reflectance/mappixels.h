@@ -91,6 +91,20 @@ using RowDrawer = std::function<void(int y0, int y1)>;
 // first position that fails.
 using OrderedDrawer = std::function<void()>;
 
+// The walk in column order: x = 0 .. columns - 1 and, in each column,
+// y = 0 .. rows - 1, storing pixelAt(x, y) where it lies on the target.
+template <typename PixelAt>
+void DrawInColumnOrder(int columns, int rows, const PixelTarget &target, PixelAt &&pixelAt)
+{
+    for (int x = 0; x < columns; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            const uint32_t pixel = pixelAt(x, y);
+            if (x < target.width && y < target.height)
+                target.bits[std::ptrdiff_t(y) * target.stride + x] = pixel;
+        }
+    }
+}
+
 // Draws rows 0 .. rows - 1 of a picture through drawRows, spread over threads
 // in bands of rows handed out as threads become free. What is drawn, and what
 // a failure leaves, is what the walk in column order gives: where any band

@@ -136,13 +136,8 @@ void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &targe
         geometry_.build(inputs, threads);
     const Walk walk(inputs, geometry_);
     const auto inOrder = [&] {
-        for (int x = 0; x < geometry_.side; ++x) {
-            for (int y = 0; y < geometry_.side; ++y) {
-                const uint32_t pixel = SpherePixelAt(inputs, x, y).argb();
-                if (x < target.width && y < target.height)
-                    target.bits[std::ptrdiff_t(y) * target.stride + x] = pixel;
-            }
-        }
+        DrawInColumnOrder(geometry_.side, geometry_.side, target,
+                          [&](int x, int y) { return SpherePixelAt(inputs, x, y).argb(); });
     };
     ForModel(inputs.map.model, [&](auto model) {
         DrawInBands(
