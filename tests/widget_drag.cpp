@@ -6,7 +6,12 @@
 #include "app/sourcedrag.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +191,253 @@ TEST(SourceDrag, AFailingRenderReportsOnceAndStopsTheDrag)
     f->drag->press(60, 60);
     EXPECT_EQ(f.recorder.messages().size(), 2u) << "a new press tries again";
     f->drag->release(60, 60);
+}
+
+// A window on screen, for events that go the whole way through the toolkit:
+// pop-ups, modal boxes and the focus.
+void showAndActivate(Form1 &form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// A map point in the coordinates of the window it lies in.
+QPoint inWindow(const Form1 &form, int x, int y) { return form.Grafik->client()->mapTo(&form, QPoint(x, y)); }
+
+SourceTexts textsOf(const Form1 &form) { return {form.Text1->text(), form.Text2->text()}; }
+
+TEST(SourceDrag, EndsWhenAContextMenuTakesTheRelease)
+{
+    LoadedForm f;
+    showAndActivate(*f);
+    drawn(f, ModelMatte);
+    QWindow *window = f->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(*f, 100, 120));
+    QTest::mouseMove(window, inWindow(*f, 110, 125));
+    QApplication::processEvents();
+    const SourceTexts dragged = textsOf(*f);
+    ASSERT_EQ(dragged.first, angleAt(110 - 148.5f));
+
+    QTest::mousePress(window, Qt::RightButton, {}, inWindow(*f, 110, 125));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the right button opens the map's menu";
+    QTest::mouseRelease(window, Qt::RightButton, {}, inWindow(*f, 110, 125));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(*f, 110, 125));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(f->drag->dragging());
+
+    QTest::mouseMove(window, inWindow(*f, 220, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(textsOf(*f), dragged) << "a pointer with no button held moves nothing";
+
+    f->Grafik->setFocus();
+    QTest::keyClick(f->Grafik, Qt::Key_Escape);
+    EXPECT_EQ(textsOf(*f), dragged) << "Escape has no drag to undo";
+    QTest::keyClick(f->Grafik, Qt::Key_Up);
+    EXPECT_EQ(f->Text2->text(), rt::formatPattern(rt::toDouble(dragged.second) + 1, 2)) << "the keys work again";
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
+{
+    // The real message box, not the recorder.
+    Form1 form;
+    form.load();
+    showAndActivate(form);
+    ASSERT_TRUE(RenderMapCommand(form, ModelGlossy));
+    form.Text6->setText(QStringLiteral("-5"));
+    QWindow *window = form.windowHandle();
+    // Answers every box that comes up; over the first the user lets go of
+    // the button, then presses OK.
+    QStringList shown;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (shown.isEmpty())
+            QTest::mouseRelease(box->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        shown << box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(form, 60, 60));
+    ASSERT_EQ(shown.size(), 1) << "n = -5 fails the glossy map";
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_FALSE(form.drag->dragging());
+    const SourceTexts after = textsOf(form);
+
+    QTest::mouseMove(window, inWindow(form, 200, 220));
+    QApplication::processEvents();
+    EXPECT_EQ(textsOf(form), after);
+    form.Grafik->setFocus();
+    QTest::keyClick(form.Grafik, Qt::Key_Escape);
+    EXPECT_EQ(textsOf(form), after) << "no drag is left for Escape to end";
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST(SourceDrag, EndsWhenTheButtonComesUpUnseen)
+{
+    LoadedForm f;
+    drawn(f, ModelRocky);
+    QWidget *surface = mapSurface(f);
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(f->drag->dragging());
+    const SourceTexts pressed = textsOf(*f);
+    // A move that says no button is held: the release went to another window.
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 40), surface->mapToGlobal(QPointF(150, 40)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+    QApplication::processEvents();
+    EXPECT_FALSE(f->drag->dragging());
+    EXPECT_EQ(textsOf(*f), pressed);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(150, 40));
+}
+
+TEST(SourceDrag, EndsWhenTheWindowLosesTheFocus)
+{
+    LoadedForm f;
+    showAndActivate(*f);
+    drawn(f, ModelMatte);
+    QWindow *window = f->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(*f, 80, 80));
+    ASSERT_TRUE(f->drag->dragging());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(f->drag->dragging());
+    QTest::mouseRelease(other.windowHandle(), Qt::LeftButton, {}, QPoint(2, 2));
+}
+
+TEST(SourceDrag, ShowsAClosedHandAndNoWaitPointer)
+{
+    LoadedForm f;
+    drawn(f, ModelGlossy);
+    std::vector<MousePointer> changes;
+    QObject::connect(f.form.get(), &Form1::mousePointerChanged, [&](MousePointer shape) { changes.push_back(shape); });
+    QWidget *surface = mapSurface(f);
+    EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(surface->cursor().shape(), Qt::ClosedHandCursor);
+    for (int x = 110; x <= 200; x += 10) {
+        QTest::mouseMove(surface, QPoint(x, 100));
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
+    f->Grafik->setFocus();
+    for (int k = 0; k < 5; ++k)
+        QTest::keyClick(f->Grafik, Qt::Key_Left);
+    EXPECT_TRUE(changes.empty()) << changes.size() << " pointer changes in a drag and five key steps";
+
+    QTest::mouseClick(f->Command2, Qt::LeftButton);
+    EXPECT_EQ(changes, (std::vector{MousePointer::Hourglass, MousePointer::Default})) << "the button's render waits";
+}
+
+TEST(SourceDrag, ArrowStepsStopAtTheHorizon)
+{
+    struct Run {
+        const char *from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<const char *> texts; // after each press
+    };
+    const Run runs[] = {
+        {"88", Qt::Key_Up, Qt::NoModifier, {"89", "89.9", "89.9", "89.9"}},
+        {"-88", Qt::Key_Down, Qt::NoModifier, {"-89", "-89.9", "-89.9"}},
+        {"89.85", Qt::Key_Up, Qt::ShiftModifier, {"89.9", "89.9"}},
+        {"89.9", Qt::Key_Down, Qt::NoModifier, {"88.9", "87.9"}},
+        {"95", Qt::Key_Up, Qt::NoModifier, {"89.9"}},
+    };
+    for (const Run &run : runs) {
+        for (const bool vertical : {true, false}) {
+            SCOPED_TRACE(std::string(run.from) + (vertical ? " vertical" : " horizontal"));
+            LoadedForm f;
+            TextField *field = vertical ? f->Text2 : f->Text1;
+            field->setText(QString::fromLatin1(run.from));
+            drawn(f, ModelMatte);
+            f->Grafik->setFocus();
+            const Qt::Key key = vertical ? run.key : (run.key == Qt::Key_Up ? Qt::Key_Right : Qt::Key_Left);
+            for (const char *text : run.texts) {
+                QTest::keyClick(f->Grafik, key, run.modifiers);
+                EXPECT_EQ(field->text(), QString::fromLatin1(text));
+            }
+            EXPECT_TRUE(f.recorder.messages().empty());
+        }
+    }
+}
+
+TEST(SourceDrag, UndoAndRedoStepThroughDragsAndKeyRuns)
+{
+    LoadedForm f;
+    showAndActivate(*f);
+    f->Text1->setText(QStringLiteral("30"));
+    f->Text2->setText(QStringLiteral("20"));
+    drawn(f, ModelGlossy);
+    const SourceTexts typed = textsOf(*f);
+    QWidget *surface = mapSurface(f);
+
+    // First a drag,
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 120));
+    QTest::mouseMove(surface, QPoint(60, 200));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 200));
+    QApplication::processEvents();
+    const SourceTexts dragged = textsOf(*f);
+    ASSERT_NE(dragged, typed);
+    // then a run of three keys,
+    f->Grafik->setFocus();
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(f->Grafik, Qt::Key_Right);
+    const SourceTexts stepped = textsOf(*f);
+    // and a second run after typing into a field.
+    f->Text2->setText(QStringLiteral("10"));
+    const SourceTexts retyped = textsOf(*f);
+    f->Grafik->setFocus();
+    QTest::keyClick(f->Grafik, Qt::Key_Up);
+    QTest::keyClick(f->Grafik, Qt::Key_Up, Qt::ShiftModifier);
+    const SourceTexts last = textsOf(*f);
+    EXPECT_EQ(f->drag->history()->count(), 3);
+
+    const auto expectShown = [&](const SourceTexts &texts, const char *what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(textsOf(*f), texts);
+        EXPECT_TRUE(f->Grafik->image() == clickedMap(ModelGlossy, texts.first, texts.second)) << "and its map";
+    };
+    QTest::keyClick(f->Grafik, Qt::Key_Z, Qt::ControlModifier);
+    expectShown(retyped, "the second run undone");
+    QTest::keyClick(f->Grafik, Qt::Key_Z, Qt::ControlModifier);
+    expectShown(dragged, "the first run undone");
+    QTest::keyClick(f->Grafik, Qt::Key_Z, Qt::ControlModifier);
+    expectShown(typed, "the drag undone");
+    QTest::keyClick(f->Grafik, Qt::Key_Z, Qt::ControlModifier);
+    expectShown(typed, "nothing more to undo");
+    QTest::keyClick(f->Grafik, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expectShown(dragged, "the drag redone");
+    QTest::keyClick(f->Grafik, Qt::Key_Y, Qt::ControlModifier);
+    expectShown(stepped, "the first run redone");
+    QTest::keyClick(f->Grafik, Qt::Key_Y, Qt::ControlModifier);
+    expectShown(last, "the second run redone");
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(SourceDrag, EscapeAndARunBackToItsStartLeaveNoStep)
+{
+    LoadedForm f;
+    drawn(f, ModelMatte);
+    QWidget *surface = mapSurface(f);
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::keyClick(f->Grafik, Qt::Key_Escape);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    f->Grafik->setFocus();
+    QTest::keyClick(f->Grafik, Qt::Key_Left);
+    QTest::keyClick(f->Grafik, Qt::Key_Right);
+    EXPECT_EQ(f->drag->history()->count(), 0);
+    EXPECT_FALSE(f->drag->undoAction()->isEnabled());
 }
 
 } // namespace

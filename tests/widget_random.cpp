@@ -9,8 +9,10 @@
 #include "support.h"
 
 #include "app/probepanel.h"
+#include "app/sourcedrag.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QtTest/QTest>
@@ -380,7 +382,9 @@ public:
             OptionButton *option = random_.chance(0.5) ? f.Option1 : f.Option2;
             what = option == f.Option1 ? "click Option1" : "click Option2";
             act = [option] { QTest::mouseClick(option, Qt::LeftButton); };
-        } else if (roll < 86) {
+        } else if (roll >= 80 && roll < 86) {
+            return stepTheSource(index, watchdog);
+        } else if (roll < 80) {
             const QPointF at = pointerPosition();
             std::ostringstream os;
             os.precision(9);
@@ -427,6 +431,99 @@ public:
             checkQuiet(before, shown);
         checkAlways();
         return !::testing::Test::HasFailure();
+    }
+
+    // The source by hand: a drag that ends by release, Escape, a release
+    // gone elsewhere or a context menu; a right-click alone; an arrow key; or
+    // an undo or redo. Each redraws the map on show, whose reports are the
+    // render's own.
+    bool stepTheSource(uint64_t index, Watchdog &watchdog)
+    {
+        Form1 &f = *form_;
+        QWidget *surface = f.Grafik->client();
+        const auto anyPoint = [this] { return QPoint(random_.below(337) - 20, random_.below(337) - 20); };
+        std::string what;
+        std::function<void()> act;
+        const int kind = random_.below(10);
+        if (kind < 5) {
+            std::vector<QPoint> path{anyPoint()};
+            for (int k = random_.below(4); k > 0; --k)
+                path.push_back(anyPoint());
+            const int end = random_.below(4);
+            static const char *const ends[] = {"release", "Escape", "a release elsewhere", "a right-click"};
+            std::ostringstream os;
+            os << "drag from (" << path[0].x() << ", " << path[0].y() << ") over " << path.size() - 1
+               << " moves, ended by " << ends[end];
+            what = os.str();
+            act = [this, &f, surface, path, end] {
+                QTest::mousePress(surface, Qt::LeftButton, {}, path[0]);
+                for (std::size_t k = 1; k < path.size(); ++k) {
+                    QTest::mouseMove(surface, path[k]);
+                    if (random_.chance(0.5))
+                        QApplication::processEvents();
+                }
+                if (end == 1)
+                    QTest::keyClick(f.Grafik, Qt::Key_Escape);
+                else if (end == 3)
+                    rightClick(surface, path.back());
+                // Where the release goes: the map, or a window that took it.
+                QTest::mouseRelease(end < 2 ? surface : &elsewhere_, Qt::LeftButton, {}, path.back());
+                if (end >= 2)
+                    moveWithoutButtons(surface, path.back() + QPoint(3, 3));
+                QApplication::processEvents();
+            };
+        } else if (kind < 6) {
+            const QPoint at = anyPoint();
+            what = "right-click at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + ")";
+            act = [surface, at] { rightClick(surface, at); };
+        } else if (kind < 9) {
+            const Qt::Key key = std::array{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}[size_t(random_.below(4))];
+            const bool shift = random_.chance(0.3);
+            what = std::string(shift ? "Shift+" : "") + "arrow key " + std::to_string(int(key) - int(Qt::Key_Left));
+            act = [&f, key, shift] { QTest::keyClick(f.Grafik, key, shift ? Qt::ShiftModifier : Qt::NoModifier); };
+        } else {
+            const bool undo = random_.chance(0.6);
+            what = undo ? "undo" : "redo";
+            act = [&f, undo] { (undo ? f.drag->undoAction() : f.drag->redoAction())->trigger(); };
+        }
+
+        log(index, what);
+        const int32_t shownModel = f.state.ShownModel;
+        const size_t messagesBefore = form_.recorder.messages().size();
+        watchdog.arm("action " + std::to_string(index) + " (" + what + "), " + seedText());
+        act();
+        watchdog.disarm();
+        if (QApplication::activePopupWidget())
+            ADD_FAILURE() << "a pop-up stays open";
+        EXPECT_FALSE(f.drag->dragging()) << "a drag outlives its button";
+        EXPECT_FALSE(f.Grafik->leftHeld());
+        EXPECT_EQ(f.state.ShownModel, shownModel) << "the source's steps draw the model on show";
+        const auto &messages = form_.recorder.messages();
+        for (size_t k = messagesBefore; k < messages.size(); ++k) {
+            const QString &text = messages[k].text;
+            EXPECT_EQ(messages[k].style, MessageStyle::Critical);
+            EXPECT_TRUE(text.startsWith(Correct) || text.startsWith(QStringLiteral(" Ошибка  № ")))
+                << "not a render's report: " << quoted(text);
+        }
+        EXPECT_LE(messages.size() - messagesBefore, 2u) << "a report for every move";
+        checkAlways();
+        return !::testing::Test::HasFailure();
+    }
+
+    static void moveWithoutButtons(QWidget *surface, QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), surface->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+    }
+
+    // The map's menu opens and is closed again.
+    static void rightClick(QWidget *surface, QPoint at)
+    {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
+        QApplication::sendEvent(surface, &menu);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
     }
 
     std::string seedText() const
@@ -786,6 +883,7 @@ private:
     }
 
     LoadedForm form_;
+    QWidget elsewhere_; // a window that takes a release meant for the map
     Random random_;
     uint64_t seed_;
     QChar decimal_;

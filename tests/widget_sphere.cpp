@@ -273,4 +273,63 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
+TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openSphere();
+    const auto rightPress = [](QWidget *surface, QPoint at) {
+        QTest::mousePress(surface->window()->windowHandle(), Qt::RightButton, {}, surface->mapTo(surface->window(), at));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    };
+
+    // The map's menu: its "Показать сферу" shows the sphere with no cross
+    // for a pointer that has gone to the menu.
+    QTest::mouseMove(f->Grafik->client(), QPoint(120, 90));
+    ASSERT_TRUE(anyVisible(w.sphereCross));
+    QMenu *menu = rightPress(f->Grafik->client(), QPoint(120, 90));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(anyVisible(w.sphereCross));
+    QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f->Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
+    f->figureActions.showSphere->trigger();
+    menu->close();
+    EXPECT_FALSE(anyVisible(w.sphereCross));
+
+    // The sphere's menu, and its save dialog.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    ASSERT_TRUE(anyVisible(w.mapCross));
+    menu = rightPress(w.Sphere->client(), QPoint(200, 60));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(anyVisible(w.mapCross));
+    QTest::mouseRelease(w.windowHandle(), Qt::RightButton, {}, w.Sphere->client()->mapTo(&w, QPoint(200, 60)));
+    menu->close();
+    QTest::mouseMove(w.Sphere->client(), QPoint(205, 64));
+    ASSERT_TRUE(anyVisible(w.mapCross));
+    bool crossWhileAsked = true;
+    const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) {
+        crossWhileAsked = anyVisible(w.mapCross) || anyVisible(w.sphereCross);
+        return QString();
+    });
+    QTest::keyClick(w.Sphere, Qt::Key_S, Qt::ControlModifier);
+    fileDialogs::replace(previous);
+    EXPECT_FALSE(crossWhileAsked);
+
+    // Another window taking the focus.
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QTest::mouseMove(f->Grafik->client(), QPoint(124, 94));
+    ASSERT_TRUE(anyVisible(w.sphereCross));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(anyVisible(w.sphereCross));
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
 } // namespace

@@ -302,6 +302,7 @@ void Form1::wireEvents()
     connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);
     connect(Grafik, &PictureBox::leftPressed, drag, &SourceDrag::press);
     connect(Grafik, &PictureBox::leftReleased, drag, &SourceDrag::release);
+    connect(Grafik, &PictureBox::leftAbandoned, drag, &SourceDrag::abandon);
     Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag->key(key, modifiers); });
     connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*this); });
 }
@@ -315,6 +316,7 @@ void Form1::setMousePointer(MousePointer shape)
     mousePointer_ = shape;
     if (shape == MousePointer::Hourglass)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    emit mousePointerChanged(shape);
 }
 
 void Form1::paintEvent(QPaintEvent *)

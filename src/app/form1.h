@@ -93,6 +93,9 @@ public:
     // The sphere the map on show predicts, in its own window.
     SphereWindow *sphereWindow = nullptr;
 
+signals:
+    void mousePointerChanged(MousePointer shape);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -47,20 +47,24 @@ void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error
         field->setBackColor(colours::Pink);
 }
 
-// Draws the map into Grafik under the wait pointer; what was drawn before a
-// failure stays on show.
-void drawMap(Form1 &form, const MapInputs &inputs)
+// Draws the map into Grafik, under the wait pointer if asked; what was drawn
+// before a failure stays on show.
+void drawMap(Form1 &form, const MapInputs &inputs, WaitPointer wait)
 {
-    form.setMousePointer(MousePointer::Hourglass);
+    const bool showWait = wait == WaitPointer::Shown;
+    if (showWait)
+        form.setMousePointer(MousePointer::Hourglass);
     try {
         form.mapRenderer.render(inputs, PixelTarget::of(form.Grafik->image()));
     } catch (...) {
         form.Grafik->imageChanged();
-        form.setMousePointer(MousePointer::Default);
+        if (showWait)
+            form.setMousePointer(MousePointer::Default);
         throw;
     }
     form.Grafik->imageChanged();
-    form.setMousePointer(MousePointer::Default);
+    if (showWait)
+        form.setMousePointer(MousePointer::Default);
 }
 
 } // namespace
@@ -87,7 +91,7 @@ MapInputs MapInputsOf(const Form1 &form, Model model)
     return inputs;
 }
 
-bool RenderMapCommand(Form1 &form, Model model)
+bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
 {
     FormState &st = form.state;
     ShowProfilePanelFor(form, model);
@@ -128,7 +132,7 @@ bool RenderMapCommand(Form1 &form, Model model)
         std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
 
         const MapInputs inputs = MapInputsOf(form, model);
-        drawMap(form, inputs);
+        drawMap(form, inputs, wait);
 
         ClearFieldTints(form);
         PlaceSourceMarker(form);

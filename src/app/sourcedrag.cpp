@@ -6,24 +6,123 @@
 #include "app/rendercommand.h"
 #include "probe/probe.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
 #include <cmath>
 
-SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form)
+namespace {
+
+// A drag or a run of arrow keys: the source texts before and after it.
+class SourceMove : public QUndoCommand {
+public:
+    // keyRun: the run of keys this step belongs to, 0 for a drag.
+    SourceMove(SourceDrag &drag, const SourceTexts &before, const SourceTexts &after, int keyRun)
+        : drag_(drag), before_(before), after_(after), keyRun_(keyRun)
+    {
+    }
+
+    int id() const override { return keyRun_ != 0 ? KeyRunId : -1; }
+
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const SourceMove *>(other);
+        if (next->keyRun_ != keyRun_)
+            return false;
+        after_ = next->after_;
+        // A run that came back to where it started leaves nothing to undo.
+        setObsolete(after_ == before_);
+        return true;
+    }
+
+    void undo() override { drag_.apply(before_); }
+    void redo() override
+    {
+        // Pushed once the move is made: the first redo has nothing to do.
+        if (made_)
+            drag_.apply(after_);
+        made_ = true;
+    }
+
+private:
+    static constexpr int KeyRunId = 1;
+    SourceDrag &drag_;
+    SourceTexts before_, after_;
+    int keyRun_;
+    bool made_ = false;
+};
+
+} // namespace
+
+SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new QUndoStack(this))
 {
     pendingTimer_.setSingleShot(true);
     pendingTimer_.setInterval(0);
     connect(&pendingTimer_, &QTimer::timeout, this, &SourceDrag::drawPending);
+
+    undo_ = new QAction(this);
+    undo_->setShortcuts(QKeySequence::Undo);
+    redo_ = new QAction(this);
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction *action : {undo_, redo_}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        form_.addAction(action);
+    }
+    connect(history_, &QUndoStack::canUndoChanged, undo_, &QAction::setEnabled);
+    connect(history_, &QUndoStack::canRedoChanged, redo_, &QAction::setEnabled);
+    const auto step = [this](void (QUndoStack::*go)()) {
+        return [this, go] {
+            if (dragging_)
+                finish();
+            closeKeyRun();
+            (history_->*go)();
+        };
+    };
+    connect(undo_, &QAction::triggered, this, step(&QUndoStack::undo));
+    connect(redo_, &QAction::triggered, this, step(&QUndoStack::redo));
+
+    // Typing into an angle field, or leaving the map, ends a run of keys.
+    for (TextField *field : {form_.Text1, form_.Text2}) {
+        connect(field, &TextField::change, this, [this] {
+            if (!applying_)
+                closeKeyRun();
+        });
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old == form_.Grafik)
+            closeKeyRun();
+    });
 }
 
-bool SourceDrag::redraw() { return RenderMapCommand(form_, reflectance::Model(form_.state.ShownModel)); }
+SourceTexts SourceDrag::texts() const { return {form_.Text1->text(), form_.Text2->text()}; }
+
+bool SourceDrag::redraw()
+{
+    return RenderMapCommand(form_, reflectance::Model(form_.state.ShownModel), WaitPointer::NotShown);
+}
+
+void SourceDrag::apply(const SourceTexts &texts)
+{
+    applying_ = true;
+    form_.Text1->setText(texts.first);
+    form_.Text2->setText(texts.second);
+    applying_ = false;
+    redraw();
+}
 
 bool SourceDrag::placeAt(float x, float y)
 {
     const auto readOut = probe::ReadOutAt(ProbeInputsOf(form_), x, y);
     if (!readOut)
         return false;
+    applying_ = true;
     form_.Text1->setText(probe::AngleText(readOut->sigmaX));
     form_.Text2->setText(probe::AngleText(readOut->sigmaY));
+    applying_ = false;
     const bool drawn = redraw();
     // The read-out follows the new map at once, not at the next move.
     GrafikMouseMove(form_, x, y);
@@ -34,11 +133,15 @@ void SourceDrag::press(float x, float y)
 {
     if (form_.state.ShownModel < reflectance::ModelMatte)
         return;
+    closeKeyRun();
     dragging_ = true;
     stopped_ = false;
-    before1_ = form_.Text1->text();
-    before2_ = form_.Text2->text();
-    stopped_ = !placeAt(x, y);
+    before_ = texts();
+    form_.Grafik->client()->setCursor(Qt::ClosedHandCursor);
+    // A failed render's message box may take the release and end the drag
+    // before this returns.
+    const bool drawn = placeAt(x, y);
+    stopped_ = dragging_ && !drawn;
 }
 
 void SourceDrag::move(float x, float y)
@@ -57,15 +160,28 @@ void SourceDrag::drawPending()
         stopped_ = !placeAt(float(pending_.x()), float(pending_.y()));
 }
 
-void SourceDrag::release(float, float)
+void SourceDrag::finish()
 {
-    if (!dragging_)
-        return;
     if (pendingTimer_.isActive()) {
         pendingTimer_.stop();
         drawPending();
     }
     dragging_ = false;
+    form_.Grafik->client()->setCursor(Qt::CrossCursor);
+    if (texts() != before_)
+        history_->push(new SourceMove(*this, before_, texts(), 0));
+}
+
+void SourceDrag::release(float, float)
+{
+    if (dragging_)
+        finish();
+}
+
+void SourceDrag::abandon()
+{
+    if (dragging_)
+        finish();
 }
 
 double SourceDrag::angleOf(const QString &text, double slope) const
@@ -85,9 +201,8 @@ bool SourceDrag::key(int key, Qt::KeyboardModifiers modifiers)
             return false;
         pendingTimer_.stop();
         dragging_ = false;
-        form_.Text1->setText(before1_);
-        form_.Text2->setText(before2_);
-        redraw();
+        form_.Grafik->client()->setCursor(Qt::CrossCursor);
+        apply(before_);
         return true;
     }
     const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
@@ -99,7 +214,16 @@ bool SourceDrag::key(int key, Qt::KeyboardModifiers modifiers)
     const double step = (modifiers & Qt::ShiftModifier ? 0.1 : 1.0) * (key == Qt::Key_Left || key == Qt::Key_Down ? -1 : 1);
     TextField *field = horizontal ? form_.Text1 : form_.Text2;
     const double slope = horizontal ? form_.state.SourceSlopeP : form_.state.SourceSlopeQ;
-    field->setText(probe::AngleText(angleOf(field->text(), slope) + step));
+    const double angle = std::clamp(angleOf(field->text(), slope) + step, -SteppedAngleLimit, SteppedAngleLimit);
+    const SourceTexts before = texts();
+    applying_ = true;
+    field->setText(probe::AngleText(angle));
+    applying_ = false;
     redraw();
+    if (texts() != before) {
+        if (keyRun_ == 0)
+            keyRun_ = ++lastKeyRun_;
+        history_->push(new SourceMove(*this, before, texts(), keyRun_));
+    }
     return true;
 }

@@ -86,8 +86,11 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
 
     connect(Sphere, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
     connect(form.Grafik, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverMap);
-    Sphere->client()->installEventFilter(this);
-    form.Grafik->client()->installEventFilter(this);
+    connect(Sphere, &PictureBox::pointerLeft, this, [this] {
+        hideCross(mapCross);
+        readOut->setCaption(QString());
+    });
+    connect(form.Grafik, &PictureBox::pointerLeft, this, [this] { hideCross(sphereCross); });
 
     menu = new QMenu(this);
     copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
@@ -111,6 +114,13 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
     form.addAction(a.showSphere);
+}
+
+SphereWindow::~SphereWindow()
+{
+    // The map and its crosses are gone before this window: nothing the
+    // sphere's last events say may reach them.
+    Sphere->disconnect(this);
 }
 
 void SphereWindow::open()
@@ -233,21 +243,11 @@ void SphereWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-bool SphereWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Leave) {
-        if (watched == Sphere->client()) {
-            hideCross(mapCross);
-            readOut->setCaption(QString());
-        } else if (watched == form_.Grafik->client()) {
-            hideCross(sphereCross);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void SphereWindow::save(int zoom)
 {
+    // The dialog comes over both pictures.
+    hideCross(mapCross);
+    hideCross(sphereCross);
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
     QString stem = form_.shownMapStem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));

@@ -20,6 +20,7 @@ class SphereWindow : public QWidget {
     Q_OBJECT
 public:
     explicit SphereWindow(Form1 &form);
+    ~SphereWindow() override;
 
     // Shows the window, drawn for the map on show.
     void open();
@@ -42,7 +43,6 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void draw();

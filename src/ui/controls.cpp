@@ -62,24 +62,36 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
+        // A release that went elsewhere shows here as a move without the button.
+        if (!(event->buttons() & Qt::LeftButton))
+            owner_->abandonLeft();
         const QPointF at = event->position();
         emit owner_->pointerMoved(float(at.x()), float(at.y()));
     }
     void mousePressEvent(QMouseEvent *event) override
     {
         const QPointF at = event->position();
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            owner_->leftHeld_ = true;
             emit owner_->leftPressed(float(at.x()), float(at.y()));
-        else
+        } else {
             QWidget::mousePressEvent(event);
+        }
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         const QPointF at = event->position();
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            owner_->leftHeld_ = false;
             emit owner_->leftReleased(float(at.x()), float(at.y()));
-        else
+        } else {
             QWidget::mouseReleaseEvent(event);
+        }
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        emit owner_->pointerLeft();
+        QWidget::leaveEvent(event);
     }
 
 private:
@@ -135,6 +147,38 @@ void PictureBox::paintClient(QPainter &painter, const QRect &area) const
     QImage part = image().copy(clipped);
     overlay(part, clipped);
     painter.drawImage(clipped.topLeft(), part);
+}
+
+void PictureBox::abandonLeft()
+{
+    if (!leftHeld_)
+        return;
+    leftHeld_ = false;
+    emit leftAbandoned();
+}
+
+bool PictureBox::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ContextMenu:
+        // Before the menu opens: it takes the pointer, and the release with it.
+        abandonLeft();
+        emit pointerLeft();
+        break;
+    case QEvent::WindowDeactivate:
+        abandonLeft();
+        emit pointerLeft();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PictureBox::focusOutEvent(QFocusEvent *event)
+{
+    abandonLeft();
+    QWidget::focusOutEvent(event);
 }
 
 void PictureBox::keyPressEvent(QKeyEvent *event)

@@ -99,13 +99,25 @@ public:
     using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
 
+    // Whether the left button went down here and has not come up or been lost.
+    bool leftHeld() const { return leftHeld_; }
+
 signals:
     void pointerMoved(float x, float y);
     void leftPressed(float x, float y);
     void leftReleased(float x, float y);
+    // The left button pressed here is no longer held, but its release came
+    // elsewhere or not at all: a pop-up or a dialog took it, the window lost
+    // the focus, or the button came up unseen.
+    void leftAbandoned();
+    // The pointer is no longer over the picture for the user: it left, or a
+    // pop-up, a dialog or another window came over it.
+    void pointerLeft();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -113,12 +125,14 @@ private:
     friend class Client;
     void paintClient(QPainter &painter, const QRect &area) const;
     void overlay(QImage &target, const QRect &area) const;
+    void abandonLeft();
 
     QWidget *client_;
     bool bordered_;
     Canvas canvas_;
     std::vector<std::unique_ptr<LineControl>> lines_;
     KeyHandler keyHandler_;
+    bool leftHeld_ = false;
 };
 
 // A text field that keeps the colour values set on it and whose change event
