@@ -15,6 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
 using reflectance::Model;
 using reflectance::ModelGlossy;
 using reflectance::ModelMatte;
@@ -56,6 +67,87 @@ QImage readPng(const QString &path)
     EXPECT_TRUE(image.load(path, "PNG")) << path.toStdString();
     return image.convertToFormat(QImage::Format_RGB32);
 }
+
+// How the program's standard descriptors start: those in closed are closed,
+// and output (when given) is standard output instead of a fresh file.
+struct Streams {
+    std::vector<int> closed;
+    const char *output = nullptr;
+};
+
+struct Spawned {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Runs the program in the folder dir with its arguments as bytes, none of
+// them decoded on the way, under the C.UTF-8 locale and with neither a
+// display nor a platform named.
+Spawned spawn(const QString &dir, const std::vector<QByteArray> &arguments, const Streams &streams = {})
+{
+    QTemporaryDir logs;
+    const QByteArray out = QFile::encodeName(logs.filePath(QStringLiteral("out")));
+    const QByteArray err = QFile::encodeName(logs.filePath(QStringLiteral("err")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, streams.output ? streams.output : out.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (int fd : streams.closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    const QByteArray folder = QFile::encodeName(dir);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+    std::vector<QByteArray> words{QByteArray(VELINORA_PROGRAM)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<QByteArray> environment{"LC_ALL=C.UTF-8"};
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        if (!variable.startsWith("DISPLAY=") && !variable.startsWith("WAYLAND_DISPLAY=") &&
+            !variable.startsWith("QT_QPA_PLATFORM=") && !variable.startsWith("LC_ALL="))
+            environment.push_back(variable);
+    }
+    std::vector<char *> argv, envp;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    for (QByteArray &variable : environment)
+        envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    Spawned run;
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, VELINORA_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(started);
+        return run;
+    }
+    int status = 0;
+    for (int tick = 0; waitpid(pid, &status, WNOHANG) == 0; ++tick) {
+        if (tick == 3000) {
+            ADD_FAILURE() << "the program did not end within 30 s";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = contentOf(QFile::decodeName(out));
+    run.err = contentOf(QFile::decodeName(err));
+    return run;
+}
+
+// In code point order.
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+QStringList filesIn(const QString &dir) { return sorted(QDir(dir).entryList(QDir::Files | QDir::Hidden)); }
 
 TEST(CommandLine, HelpAndVersionNeedNoDisplay)
 {
@@ -173,6 +265,55 @@ TEST(CommandLine, AFileThatCannotBeWrittenFailsWithStatusOne)
     EXPECT_TRUE(run.err.startsWith(u"velinora: error 75: Ошибка доступа к пути/файлу: "_qs + plain + u"/map.png: "_qs))
         << run.err.toStdString();
 }
+
+// A standard descriptor closed at start must not become a file the program
+// opens: the figure is the one written with every stream open.
+struct ClosedCase {
+    const char *what;
+    std::vector<int> closed;
+    std::vector<QByteArray> arguments; // with -o out.png unless the case writes no figure
+    int status;
+    bool figure = true;
+};
+
+class ClosedStreams : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStreams, LeaveTheFigureAndTheStatusAsTheyAre)
+{
+    const ClosedCase &c = GetParam();
+    QTemporaryDir dir;
+    std::vector<QByteArray> arguments = c.arguments;
+    if (c.figure) {
+        std::vector<QByteArray> open = arguments;
+        open.insert(open.end(), {"-o", "open.png"});
+        ASSERT_EQ(spawn(dir.path(), open).status, 0);
+        arguments.insert(arguments.end(), {"-o", "out.png"});
+    }
+    const Spawned run = spawn(dir.path(), arguments, {c.closed});
+    EXPECT_EQ(run.status, c.status);
+    if (c.figure) {
+        EXPECT_EQ(contentOf(dir.filePath(u"out.png"_qs)), contentOf(dir.filePath(u"open.png"_qs)));
+        EXPECT_EQ(filesIn(dir.path()), (QStringList{u"open.png"_qs, u"out.png"_qs}));
+    } else {
+        EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    }
+    if (std::find(c.closed.begin(), c.closed.end(), 2) == c.closed.end()) {
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ClosedStreams,
+    ::testing::Values(
+        ClosedCase{"MapWithOutputAndErrorClosed", {1, 2}, {"render", "--model", "rocky", "--zoom", "2"}, 0},
+        ClosedCase{"MapWithAllThreeClosed", {0, 1, 2}, {"render", "--model", "glossy", "--cross"}, 0},
+        ClosedCase{"SphereWithAllThreeClosed", {0, 1, 2}, {"render", "--sphere", "--model", "matte"}, 0},
+        ClosedCase{"ProfileWithErrorClosed", {2}, {"profile", "--axis", "angle"}, 0},
+        ClosedCase{"FailureWithErrorClosed", {2}, {"render", "--model", "glossy", "--n", "-1000", "-o", "x.png"}, 1,
+                   false},
+        ClosedCase{"VersionWithOutputClosed", {1}, {"--version"}, 0, false},
+        ClosedCase{"HelpOfRenderWithOutputClosed", {1}, {"render", "--help"}, 0, false}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 // The same texts typed into the window and given on the command line.
 struct SameInputs {
