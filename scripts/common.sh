@@ -8,10 +8,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgl
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop
-# entries and AppStream metadata, and numpy for the peer that the map is
-# checked against.
+# entries and AppStream metadata, numpy for the peer that the map is checked
+# against, and groff for the manual page.
 TEST_PACKAGES=(googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
-               man-db lintian)
+               man-db groff-base lintian)
 # The benchmarks, the numpy peer and the start-up measurement.
 BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)

@@ -11,9 +11,21 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
 
 using reflectance::Model;
 using reflectance::ModelGlossy;
@@ -56,6 +68,94 @@ QImage readPng(const QString &path)
     EXPECT_TRUE(image.load(path, "PNG")) << path.toStdString();
     return image.convertToFormat(QImage::Format_RGB32);
 }
+
+// How the program's standard descriptors start: those in closed are closed,
+// and output (when given) is standard output instead of a fresh file.
+struct Streams {
+    std::vector<int> closed;
+    const char *output = nullptr;
+};
+
+struct Spawned {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Runs the program in the folder dir with its arguments as bytes, none of
+// them decoded on the way, under the C.UTF-8 locale and with neither a
+// display nor a platform named.
+Spawned spawn(const QString &dir, const std::vector<QByteArray> &arguments, const Streams &streams = {})
+{
+    QTemporaryDir logs;
+    const QByteArray out = QFile::encodeName(logs.filePath(QStringLiteral("out")));
+    const QByteArray err = QFile::encodeName(logs.filePath(QStringLiteral("err")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, streams.output ? streams.output : out.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (int fd : streams.closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    const QByteArray folder = QFile::encodeName(dir);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+    std::vector<QByteArray> words{QByteArray(VELINORA_PROGRAM)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<QByteArray> environment{"LC_ALL=C.UTF-8"};
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        if (!variable.startsWith("DISPLAY=") && !variable.startsWith("WAYLAND_DISPLAY=") &&
+            !variable.startsWith("QT_QPA_PLATFORM=") && !variable.startsWith("LC_ALL="))
+            environment.push_back(variable);
+    }
+    std::vector<char *> argv, envp;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    for (QByteArray &variable : environment)
+        envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    Spawned run;
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, VELINORA_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(started);
+        return run;
+    }
+    int status = 0;
+    for (int tick = 0; waitpid(pid, &status, WNOHANG) == 0; ++tick) {
+        if (tick == 3000) {
+            ADD_FAILURE() << "the program did not end within 30 s";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = contentOf(QFile::decodeName(out));
+    run.err = contentOf(QFile::decodeName(err));
+    return run;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// In code point order.
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+QStringList filesIn(const QString &dir) { return sorted(QDir(dir).entryList(QDir::Files | QDir::Hidden)); }
 
 TEST(CommandLine, HelpAndVersionNeedNoDisplay)
 {
@@ -142,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "velinora: invalid value '0.5' for --band"},
         BadLine{"BandEmptyTolerance", {Render, u"--model"_qs, u"matte"_qs, u"--band"_qs, u"0.5:"_qs}, 2,
                 "velinora: invalid value '0.5:' for --band"},
+        BadLine{"BandEmptyLevel", {Render, u"--model"_qs, u"matte"_qs, u"--band"_qs, u":0.1"_qs}, 2,
+                "velinora: invalid value ':0.1' for --band: expected LEVEL:TOL"},
+        BadLine{"BandLevelNoNumber", {Render, u"--model"_qs, u"matte"_qs, u"--band=x:0.1"_qs}, 2,
+                "velinora: invalid value 'x:0.1' for --band: not a number"},
+        BadLine{"BandToleranceNoNumber", {Render, u"--model"_qs, u"matte"_qs, u"--band"_qs, u"0.5:0.1.2"_qs}, 2,
+                "velinora: invalid value '0.5:0.1.2' for --band: not a number"},
+        BadLine{"BandBeyondFloat", {Render, u"--model"_qs, u"matte"_qs, u"--band"_qs, u"0.5:1e39"_qs}, 2,
+                "velinora: invalid value '0.5:1e39' for --band: out of range"},
         BadLine{"NIsNoNumber", {Profile, u"--n"_qs, u"-"_qs}, 2, "velinora: invalid value '-' for --n"},
         BadLine{"WrongSuffix", {Render, u"--model"_qs, u"matte"_qs, u"-o"_qs, u"map.svg"_qs}, 2,
                 "velinora: invalid value 'map.svg' for -o", false},
@@ -173,6 +281,237 @@ TEST(CommandLine, AFileThatCannotBeWrittenFailsWithStatusOne)
     EXPECT_TRUE(run.err.startsWith(u"velinora: error 75: Ошибка доступа к пути/файлу: "_qs + plain + u"/map.png: "_qs))
         << run.err.toStdString();
 }
+
+// A file name is the bytes given. The folder holds the file that a byte
+// which is no part of a UTF-8 character would decode to (U+FFFD); such a
+// name is refused and that file stays as it was.
+struct NameCase {
+    const char *what;
+    QByteArray name;
+    int status;
+    const char *shown = ""; // the name in the message when refused
+};
+
+class NameBytes : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameBytes, AreWrittenAsGivenOrRefused)
+{
+    const NameCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString replaced = QString(QChar::ReplacementCharacter) + u".png"_qs;
+    writeFile(dir.filePath(replaced), "kept");
+    const std::vector<std::vector<QByteArray>> forms{
+        {"-o", c.name}, {"--output=" + c.name}, {"-o" + c.name}};
+    for (const auto &form : forms) {
+        std::vector<QByteArray> arguments{"render", "--model", "rocky"};
+        arguments.insert(arguments.end(), form.begin(), form.end());
+        const Spawned run = spawn(dir.path(), arguments);
+        EXPECT_EQ(run.status, c.status) << form.front().toStdString() << ": " << run.err.toStdString();
+        if (c.status == 0) {
+            const QByteArray path = QFile::encodeName(dir.path()) + '/' + c.name;
+            EXPECT_EQ(::access(path.constData(), F_OK), 0) << "no file under the bytes given";
+            EXPECT_EQ(filesIn(dir.path()), sorted({replaced, QFile::decodeName(c.name)}));
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+            ::unlink(path.constData());
+        } else {
+            EXPECT_EQ(QString::fromUtf8(run.err),
+                      u"velinora: invalid value '%1' for -o: the name is not valid UTF-8\n"_qs.arg(
+                          QString::fromUtf8(c.shown)));
+        }
+        EXPECT_EQ(contentOf(dir.filePath(replaced)), "kept");
+        EXPECT_EQ(filesIn(dir.path()), QStringList{replaced});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, NameBytes,
+    ::testing::Values(NameCase{"Cyrillic", "карта.png", 0}, NameCase{"InvalidByte", "\xfe.png", 2, "\\xfe.png"},
+                      NameCase{"CutCharacter", "\xd0.png", 2, "\\xd0.png"},
+                      NameCase{"Overlong", "\xc0\xae.png", 2, "\\xc0\\xae.png"},
+                      NameCase{"Surrogate", "\xed\xa0\x80.png", 2, "\\xed\\xa0\\x80.png"},
+                      NameCase{"AmongLetters", "карта\xff.png", 2, "карта\\xff.png"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A standard descriptor closed at start must not become a file the program
+// opens: the figure is the one written with every stream open.
+struct ClosedCase {
+    const char *what;
+    std::vector<int> closed;
+    std::vector<QByteArray> arguments; // with -o out.png unless the case writes no figure
+    int status;
+    bool figure = true;
+};
+
+class ClosedStreams : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStreams, LeaveTheFigureAndTheStatusAsTheyAre)
+{
+    const ClosedCase &c = GetParam();
+    QTemporaryDir dir;
+    std::vector<QByteArray> arguments = c.arguments;
+    if (c.figure) {
+        std::vector<QByteArray> open = arguments;
+        open.insert(open.end(), {"-o", "open.png"});
+        ASSERT_EQ(spawn(dir.path(), open).status, 0);
+        arguments.insert(arguments.end(), {"-o", "out.png"});
+    }
+    const Spawned run = spawn(dir.path(), arguments, {c.closed});
+    EXPECT_EQ(run.status, c.status);
+    if (c.figure) {
+        EXPECT_EQ(contentOf(dir.filePath(u"out.png"_qs)), contentOf(dir.filePath(u"open.png"_qs)));
+        EXPECT_EQ(filesIn(dir.path()), (QStringList{u"open.png"_qs, u"out.png"_qs}));
+    } else {
+        EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    }
+    if (std::find(c.closed.begin(), c.closed.end(), 2) == c.closed.end()) {
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ClosedStreams,
+    ::testing::Values(
+        ClosedCase{"MapWithOutputAndErrorClosed", {1, 2}, {"render", "--model", "rocky", "--zoom", "2"}, 0},
+        ClosedCase{"MapWithAllThreeClosed", {0, 1, 2}, {"render", "--model", "glossy", "--cross"}, 0},
+        ClosedCase{"SphereWithAllThreeClosed", {0, 1, 2}, {"render", "--sphere", "--model", "matte"}, 0},
+        ClosedCase{"ProfileWithErrorClosed", {2}, {"profile", "--axis", "angle"}, 0},
+        ClosedCase{"FailureWithErrorClosed", {2}, {"render", "--model", "glossy", "--n", "-1000", "-o", "x.png"}, 1,
+                   false},
+        ClosedCase{"VersionWithOutputClosed", {1}, {"--version"}, 0, false},
+        ClosedCase{"HelpOfRenderWithOutputClosed", {1}, {"render", "--help"}, 0, false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Help and version that cannot be written fail, as GNU tools do.
+class FullOutput : public ::testing::TestWithParam<std::vector<QByteArray>> {};
+
+TEST_P(FullOutput, FailsWithStatusOne)
+{
+    QTemporaryDir dir;
+    const Spawned run = spawn(dir.path(), GetParam(), {{}, "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velinora: write error: No space left on device\n");
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, FullOutput,
+                         ::testing::Values(std::vector<QByteArray>{"--help"}, std::vector<QByteArray>{"-v"},
+                                           std::vector<QByteArray>{"-platform", "offscreen", "--version"},
+                                           std::vector<QByteArray>{"render", "--help"},
+                                           std::vector<QByteArray>{"profile", "--version"},
+                                           std::vector<QByteArray>{"render", "--sphere", "-h"}));
+
+// --help and --version answer wherever they stand, whatever else is given,
+// and nothing is drawn or written then.
+struct Answered {
+    const char *what;
+    QStringList arguments;
+    const char *start; // the start of standard output
+};
+
+class HelpAndVersion : public ::testing::TestWithParam<Answered> {};
+
+TEST_P(HelpAndVersion, WinWhereverTheyStand)
+{
+    const Answered &c = GetParam();
+    QTemporaryDir dir;
+    const Outcome run = velinora(c.arguments + QStringList{u"-o"_qs, dir.filePath(u"map.png"_qs)});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QString::fromUtf8(c.start))) << run.out.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+const char *const Version = "velinora 1.0.0\n";
+const char *const TopHelp = "Usage: velinora                 the window\n";
+const char *const RenderHelp = "Usage: velinora render --model";
+const char *const ProfileHelp = "Usage: velinora profile";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, HelpAndVersion,
+    ::testing::Values(Answered{"VersionAfterQtsOptions", {u"-platform"_qs, u"offscreen"_qs, u"--version"_qs}, Version},
+                      Answered{"HelpAfterQtsOptions", {u"-style"_qs, u"Fusion"_qs, u"-h"_qs}, TopHelp},
+                      Answered{"VersionAfterAnUnknownOption", {u"--colour"_qs, u"-v"_qs}, Version},
+                      Answered{"HelpAfterAnUnknownCommand", {u"draw"_qs, u"--help"_qs}, TopHelp},
+                      Answered{"VersionOfRender", {Render, u"--model"_qs, u"matte"_qs, u"--version"_qs}, Version},
+                      Answered{"HelpOfRenderAfterAnUnknownOption", {Render, u"--colour"_qs, u"-h"_qs}, RenderHelp},
+                      Answered{"HelpOfRenderAfterABadValue", {Render, u"--model"_qs, u"mirror"_qs, u"--help"_qs},
+                               RenderHelp},
+                      Answered{"HelpOfProfile", {Profile, u"--n"_qs, u"x"_qs, u"--help"_qs}, ProfileHelp}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A command's help: every option, and the default of each that has one;
+// given those defaults explicitly, the command draws what it draws without
+// them.
+struct CommandHelp {
+    const char *command;
+    QStringList required;  // beside the defaults
+    QStringList options;   // every option the help must list
+    QStringList defaulted; // those with a default
+    QStringList mentions;  // further texts the help must hold
+};
+
+class HelpOfCommand : public ::testing::TestWithParam<CommandHelp> {};
+
+TEST_P(HelpOfCommand, ListsEachOptionWithItsDefault)
+{
+    const CommandHelp &c = GetParam();
+    const Outcome help = velinora({QString::fromUtf8(c.command), u"--help"_qs});
+    ASSERT_EQ(help.status, 0);
+    // Entries begin "  -NAME"; their continuation lines are indented further.
+    QMap<QString, QString> entries;
+    QString current;
+    for (const QString &line : help.out.split(u'\n')) {
+        static const QRegularExpression head(u"^  (-[^\\s,]+)(, (-\\S+))?( \\S+)?  +(.*)$"_qs);
+        if (const auto match = head.match(line); match.hasMatch()) {
+            current = match.captured(1) + (match.hasCaptured(3) ? u", "_qs + match.captured(3) : QString());
+            entries[current] = match.captured(4).trimmed() + u'|' + match.captured(5);
+        } else if (!current.isEmpty() && line.startsWith(QString(20, u' '))) {
+            entries[current] += u' ' + line.trimmed();
+        } else {
+            current.clear();
+        }
+    }
+    EXPECT_EQ(QStringList(entries.keys()), sorted(c.options)) << help.out.toStdString();
+    for (const QString &text : c.mentions)
+        EXPECT_TRUE(help.out.contains(text)) << text.toStdString();
+
+    QStringList explicitly = c.required;
+    for (const QString &option : c.defaulted) {
+        static const QRegularExpression fallback(u"\\(default ([^)]+)\\)$"_qs);
+        const auto match = fallback.match(entries.value(option));
+        ASSERT_TRUE(match.hasMatch()) << option.toStdString() << ": " << entries.value(option).toStdString();
+        for (const QString &value : match.captured(1).split(u' '))
+            explicitly << option << value;
+    }
+    QTemporaryDir dir;
+    const QString implicit = dir.filePath(u"implicit.png"_qs), given = dir.filePath(u"given.png"_qs);
+    const QString command = QString::fromUtf8(c.command);
+    ASSERT_EQ(velinora(QStringList{command} + c.required + QStringList{u"-o"_qs, implicit}).status, 0);
+    const Outcome run = velinora(QStringList{command} + explicitly + QStringList{u"-o"_qs, given});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(contentOf(given), contentOf(implicit));
+}
+
+const QStringList Statuses{u"Exit status:\n"_qs, u"\n  0  "_qs, u"\n  1  "_qs, u"\n  2  "_qs};
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, HelpOfCommand,
+    ::testing::Values(
+        CommandHelp{"render",
+                    {u"--model"_qs, u"glossy"_qs},
+                    {u"--model"_qs, u"--angle-p"_qs, u"--angle-q"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs,
+                     u"--band"_qs, u"--zoom"_qs, u"--cross"_qs, u"--sphere"_qs, u"-o, --output"_qs,
+                     u"-h, --help"_qs, u"-v, --version"_qs},
+                    {u"--angle-p"_qs, u"--angle-q"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs, u"--band"_qs,
+                     u"--zoom"_qs},
+                    Statuses + QStringList{u"x,y,p,q,cos_i,phi,zone,cos_e"_qs}},
+        CommandHelp{"profile",
+                    {},
+                    {u"--axis"_qs, u"--model"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs, u"-o, --output"_qs,
+                     u"-h, --help"_qs, u"-v, --version"_qs},
+                    {u"--axis"_qs, u"--model"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs},
+                    Statuses}),
+    [](const auto &info) { return std::string(info.param.command); });
 
 // The same texts typed into the window and given on the command line.
 struct SameInputs {

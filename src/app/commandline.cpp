@@ -10,9 +10,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace reflectance;
 
@@ -30,7 +33,17 @@ const char *const Usage = "Usage: velinora                 the window\n"
                           "       velinora profile [--axis gradient|angle] [--model glossy|matte] [--scale V]\n"
                           "                        [--s S] [--n N] -o FILE.png|FILE.svg\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
-                          "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n";
+                          "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
+                          "'velinora render --help' and 'velinora profile --help' list each option with\n"
+                          "its default, and the exit statuses.\n";
+
+const char *const Statuses = "Exit status:\n"
+                             "  0  the figure was written (or this help, or the version)\n"
+                             "  1  the arithmetic failed, or the file or this help could not be written\n"
+                             "  2  the command line was not understood\n"
+                             "No file is created or changed unless the status is 0.\n";
+
+QString version() { return QStringLiteral("velinora %1\n").arg(QStringLiteral(VELINORA_VERSION)); }
 
 // Input the window's fields would refuse: reported, status 2.
 struct BadArguments {
@@ -38,6 +51,19 @@ struct BadArguments {
 };
 
 void say(FILE *stream, const QString &text) { std::fputs(text.toLocal8Bit().constData(), stream); }
+
+// Help and version go to standard output; when they do not get there the
+// status is 1, as GNU tools have it.
+int print(const QString &text)
+{
+    errno = 0;
+    say(stdout, text);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    say(stderr, QStringLiteral("velinora: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(error))));
+    return Failed;
+}
 
 [[noreturn]] void refuse(const QString &option, const QString &value, const QString &why)
 {
@@ -51,14 +77,17 @@ QString whyUnreadable(const rt::RuntimeError &error)
                                                            : QStringLiteral("out of range");
 }
 
-float floatOf(const QString &option, const QString &text)
+// text is the number; given, what the option was given, for the message.
+float floatOf(const QString &option, const QString &text, const QString &given)
 {
     try {
         return rt::toFloat(text);
     } catch (const rt::RuntimeError &error) {
-        refuse(option, text, whyUnreadable(error));
+        refuse(option, given, whyUnreadable(error));
     }
 }
+
+float floatOf(const QString &option, const QString &text) { return floatOf(option, text, text); }
 
 float slopeOf(const QString &option, const QString &text)
 {
@@ -93,7 +122,112 @@ float shareOf(const QString &text)
     return s;
 }
 
-QString choiceOf(const QCommandLineParser &parser, const QString &option, const QStringList &choices)
+// A subcommand's options, for the parser and for its help. The parser reads
+// the arguments as bytes (Latin-1, one character a byte), so that a file name
+// is known as the bytes given; values are decoded as file names are.
+class Options {
+public:
+    explicit Options(QList<QCommandLineOption> options) : options_(std::move(options))
+    {
+        options_ << QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                       QStringLiteral("the file to write, of the kind that its name ends in"),
+                                       QStringLiteral("FILE"))
+                 << QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("prints this help and exits"))
+                 << QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                       QStringLiteral("prints the version and exits"));
+        for (const QCommandLineOption &option : options_)
+            parser_.addOption(option);
+    }
+
+    bool parse(const QByteArrayList &arguments)
+    {
+        QStringList bytes;
+        for (const QByteArray &argument : arguments)
+            bytes << QString::fromLatin1(argument);
+        return parser_.parse(bytes);
+    }
+    bool isSet(const QString &name) const { return parser_.isSet(name); }
+    QByteArray bytes(const QString &name) const { return parser_.value(name).toLatin1(); }
+    QString value(const QString &name) const { return text(parser_.value(name)); }
+    QStringList values(const QString &name) const { return texts(parser_.values(name)); }
+    QStringList optionNames() const { return parser_.optionNames(); }
+    QStringList unknownOptionNames() const { return texts(parser_.unknownOptionNames()); }
+    QStringList positionalArguments() const { return texts(parser_.positionalArguments()); }
+    QString errorText() const { return text(parser_.errorText()); }
+
+    // One entry per option: its names and value, then what it does and its
+    // default, wrapped at 79 columns.
+    QString help() const
+    {
+        constexpr qsizetype Column = 24, Width = 79;
+        QString text;
+        for (const QCommandLineOption &option : options_) {
+            // -o beside --output, but --s for a one-letter name of its own, as the usage writes it.
+            QStringList names;
+            for (const QString &name : option.names())
+                names << (name.size() == 1 && option.names().size() > 1 ? u"-"_qs : u"--"_qs) + name;
+            QString line = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+            if (!option.valueName().isEmpty())
+                line += u' ' + option.valueName();
+            QStringList words = option.description().split(u' ');
+            if (!option.defaultValues().isEmpty())
+                words << QStringLiteral("(default %1)").arg(option.defaultValues().join(u' '));
+            if (line.size() >= Column - 1) {
+                text += line + u'\n';
+                line.clear();
+            }
+            for (const QString &word : words) {
+                if (line.size() > Column && line.size() + 1 + word.size() > Width) {
+                    text += line + u'\n';
+                    line.clear();
+                }
+                line = line.size() < Column ? line.leftJustified(Column) + word : line + u' ' + word;
+            }
+            text += line + u'\n';
+        }
+        return text;
+    }
+
+private:
+    static QString text(const QString &bytes) { return QFile::decodeName(bytes.toLatin1()); }
+    static QStringList texts(const QStringList &bytes)
+    {
+        QStringList decoded;
+        for (const QString &each : bytes)
+            decoded << text(each);
+        return decoded;
+    }
+
+    QList<QCommandLineOption> options_;
+    QCommandLineParser parser_;
+};
+
+QCommandLineOption valueOption(const QString &name, const QString &valueName, const QString &description,
+                               const QString &defaultValue = QString())
+{
+    return QCommandLineOption(name, description, valueName, defaultValue);
+}
+
+QCommandLineOption scaleOption()
+{
+    return valueOption(QStringLiteral("scale"), QStringLiteral("V"),
+                       QStringLiteral("the scale of the map in points per degree of slope"), QStringLiteral("0.873"));
+}
+
+QCommandLineOption shareOption()
+{
+    return valueOption(QStringLiteral("s"), QStringLiteral("S"),
+                       QStringLiteral("the specular share of the glossy paint, 0 to 2"), QStringLiteral("0.5"));
+}
+
+QCommandLineOption sharpnessOption()
+{
+    return valueOption(QStringLiteral("n"), QStringLiteral("N"),
+                       QStringLiteral("the peak sharpness of the glossy paint"), QStringLiteral("16"));
+}
+
+QString choiceOf(const Options &parser, const QString &option, const QStringList &choices)
 {
     const QString value = parser.value(option);
     if (!choices.contains(value))
@@ -101,34 +235,61 @@ QString choiceOf(const QCommandLineParser &parser, const QString &option, const 
     return value;
 }
 
+// The name with each byte that is no part of a character (or is a control
+// character) written as \xHH.
+QString shownName(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = uchar(name[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        const QByteArray character = name.mid(i, length);
+        if (lead >= 0x20 && lead != 0x7f && QFile::encodeName(QFile::decodeName(character)) == character) {
+            shown += QFile::decodeName(character);
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return shown;
+}
+
+struct Output {
+    QString path;
+    QString format;
+};
+
 // The output file and what its name asks for.
-QString outputOf(const QCommandLineParser &parser, const QStringList &suffixes)
+Output outputOf(const Options &parser, const QStringList &suffixes)
 {
     if (!parser.isSet(QStringLiteral("o")))
         throw BadArguments{QStringLiteral("missing -o FILE")};
-    const QString path = parser.value(QStringLiteral("o"));
+    const QByteArray name = parser.bytes(QStringLiteral("o"));
+    const QString path = QFile::decodeName(name);
+    // A name that does not come back to its bytes would be written as another file.
+    if (QFile::encodeName(path) != name)
+        refuse(QStringLiteral("o"), shownName(name), QStringLiteral("the name is not valid UTF-8"));
     for (const QString &suffix : suffixes) {
         if (path.endsWith(u'.' + suffix, Qt::CaseInsensitive))
-            return suffix;
+            return {path, suffix};
     }
     refuse(QStringLiteral("o"), path, QStringLiteral("FILE must end in .") + suffixes.join(QStringLiteral(" or .")));
 }
 
-void addValueOption(QCommandLineParser &parser, const QStringList &names, const QString &valueName,
-                    const QString &defaultValue = QString())
+// The status when --help or --version answers the command line, wherever
+// either stands and whatever else is wrong with it; none when the command is
+// to run. Throws for a command line it cannot take.
+std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const QString &help)
 {
-    QCommandLineOption option(names, QString(), valueName, defaultValue);
-    parser.addOption(option);
-}
-
-void parse(QCommandLineParser &parser, const QStringList &arguments)
-{
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    addValueOption(parser, {QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("FILE"));
-    addValueOption(parser, {QStringLiteral("scale")}, QStringLiteral("V"), QStringLiteral("0.873"));
-    addValueOption(parser, {QStringLiteral("s")}, QStringLiteral("S"), QStringLiteral("0.5"));
-    addValueOption(parser, {QStringLiteral("n")}, QStringLiteral("N"), QStringLiteral("16"));
-    if (!parser.parse(arguments)) {
+    const bool parsed = parser.parse(arguments);
+    for (const QString &name : parser.optionNames()) {
+        if (name == u"h" || name == u"help")
+            return print(help);
+        if (name == u"v" || name == u"version")
+            return print(version());
+    }
+    if (!parsed) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString dashes = unknown.front().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
@@ -141,6 +302,7 @@ void parse(QCommandLineParser &parser, const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         throw BadArguments{QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front())};
+    return std::nullopt;
 }
 
 // The arithmetic failed as the window's render would report it.
@@ -162,26 +324,58 @@ int write(const QString &path, const QByteArray &data)
     return 0;
 }
 
-int render(const QStringList &arguments)
+QString startBands()
 {
-    QCommandLineParser parser;
-    addValueOption(parser, {QStringLiteral("model")}, QStringLiteral("MODEL"));
-    addValueOption(parser, {QStringLiteral("angle-p")}, QStringLiteral("DEG"), QStringLiteral("0"));
-    addValueOption(parser, {QStringLiteral("angle-q")}, QStringLiteral("DEG"), QStringLiteral("0"));
-    addValueOption(parser, {QStringLiteral("band")}, QStringLiteral("LEVEL:TOL"));
-    addValueOption(parser, {QStringLiteral("zoom")}, QStringLiteral("ZOOM"), QStringLiteral("1"));
-    parser.addOption(QCommandLineOption(QStringLiteral("cross")));
-    parser.addOption(QCommandLineOption(QStringLiteral("sphere")));
-    parse(parser, arguments);
-    if (parser.isSet(QStringLiteral("help"))) {
-        say(stdout, QString::fromUtf8(Usage));
-        return 0;
-    }
+    QStringList bands;
+    for (int k = 0; k < BandCount; ++k)
+        bands << rt::floatToText(StartLevel(k)) + u':' + rt::floatToText(StartTolerance());
+    return bands.join(u' ');
+}
+
+int render(const QByteArrayList &arguments)
+{
+    Options parser({
+        valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
+                    QStringLiteral("the surface: matte, glossy or rocky (required)")),
+        valueOption(QStringLiteral("angle-p"), QStringLiteral("DEG"),
+                    QStringLiteral("the first slope angle of the source, in degrees"), QStringLiteral("0")),
+        valueOption(QStringLiteral("angle-q"), QStringLiteral("DEG"),
+                    QStringLiteral("the second slope angle of the source, counted upwards"), QStringLiteral("0")),
+        scaleOption(),
+        shareOption(),
+        sharpnessOption(),
+        valueOption(QStringLiteral("band"), QStringLiteral("LEVEL:TOL"),
+                    QStringLiteral("replaces the next isoline band, at most %1 times (default %2)")
+                        .arg(BandCount)
+                        .arg(startBands())),
+        valueOption(QStringLiteral("zoom"), QStringLiteral("1|2|4"),
+                    QStringLiteral("draws every pixel of the picture as a block of that side"), QStringLiteral("1")),
+        QCommandLineOption(QStringLiteral("cross"), QStringLiteral("marks the source on the map's picture")),
+        QCommandLineOption(QStringLiteral("sphere"),
+                           QStringLiteral("draws the lit sphere instead of the map, as a PNG")),
+    });
+    const QString help =
+        QStringLiteral("Usage: velinora render --model matte|glossy|rocky [OPTION]... -o FILE.png|FILE.csv\n"
+                       "       velinora render --sphere --model matte|glossy|rocky [OPTION]... -o FILE.png\n"
+                       "Draws the reflectance map that the window draws for the same values, as a\n"
+                       "picture or as the numbers behind it, or with --sphere the lit sphere, with no\n"
+                       "display.\n\nOptions:\n") +
+        parser.help() +
+        QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
+                       "A FILE ending in .png gets the picture, .csv the map's values: the header\n"
+                       "x,y,p,q,cos_i,phi,zone,cos_e and one line per map pixel in row order, with\n"
+                       "the pixel's column and row, p and q as the map computes them (q downward),\n"
+                       "cos i, the brightness phi (empty in the self-shadowed zone), lit or shadow,\n"
+                       "and cos e, the emission term the brightness used; '.' is the decimal\n"
+                       "separator and every number reads back to the same double.\n\n") +
+        QString::fromUtf8(Statuses);
+    if (const auto answered = parse(parser, arguments, help))
+        return *answered;
     if (!parser.isSet(QStringLiteral("model")))
         throw BadArguments{QStringLiteral("missing --model")};
     const QString model = choiceOf(parser, QStringLiteral("model"), {u"matte"_qs, u"glossy"_qs, u"rocky"_qs});
     const bool sphere = parser.isSet(QStringLiteral("sphere"));
-    const QString format = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
+    const Output output = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
     if (sphere && parser.isSet(QStringLiteral("cross")))
         throw BadArguments{QStringLiteral("--cross marks the map only, not the sphere")};
 
@@ -205,10 +399,10 @@ int render(const QStringList &arguments)
         refuse(QStringLiteral("band"), bands[BandCount], QStringLiteral("at most %1 bands").arg(BandCount));
     for (qsizetype k = 0; k < bands.size(); ++k) {
         const QStringList parts = bands[k].split(u':');
-        if (parts.size() != 2 || parts[1].trimmed().isEmpty())
+        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
             refuse(QStringLiteral("band"), bands[k], QStringLiteral("expected LEVEL:TOL"));
-        in.levels[k] = floatOf(QStringLiteral("band"), parts[0]);
-        in.tolerances[k] = floatOf(QStringLiteral("band"), parts[1]);
+        in.levels[k] = floatOf(QStringLiteral("band"), parts[0], bands[k]);
+        in.tolerances[k] = floatOf(QStringLiteral("band"), parts[1], bands[k]);
     }
     const int zoom = choiceOf(parser, QStringLiteral("zoom"), {u"1"_qs, u"2"_qs, u"4"_qs}).toInt();
 
@@ -217,7 +411,7 @@ int render(const QStringList &arguments)
         if (sphere) {
             const QImage image = sphere::RenderSphere(sphere::SphereInputs::of(in, sphere::ShownBackground()));
             data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
-        } else if (format == u"csv") {
+        } else if (output.format == u"csv") {
             data = figures::MapValuesCsv(in);
         } else {
             figure.image = figures::RenderMap(in);
@@ -226,22 +420,35 @@ int render(const QStringList &arguments)
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
     }
-    return write(parser.value(QStringLiteral("o")), data);
+    return write(output.path, data);
 }
 
-int drawProfile(const QStringList &arguments)
+int drawProfile(const QByteArrayList &arguments)
 {
-    QCommandLineParser parser;
-    addValueOption(parser, {QStringLiteral("axis")}, QStringLiteral("AXIS"), QStringLiteral("gradient"));
-    addValueOption(parser, {QStringLiteral("model")}, QStringLiteral("MODEL"), QStringLiteral("glossy"));
-    parse(parser, arguments);
-    if (parser.isSet(QStringLiteral("help"))) {
-        say(stdout, QString::fromUtf8(Usage));
-        return 0;
-    }
+    Options parser({
+        valueOption(QStringLiteral("axis"), QStringLiteral("AXIS"),
+                    QStringLiteral("plots against the gradient p or the slope angle: gradient or angle"),
+                    QStringLiteral("gradient")),
+        valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
+                    QStringLiteral("the section of the glossy paint or of the matte surface: glossy or matte"),
+                    QStringLiteral("glossy")),
+        scaleOption(),
+        shareOption(),
+        sharpnessOption(),
+    });
+    const QString help =
+        QStringLiteral("Usage: velinora profile [OPTION]... -o FILE.png|FILE.svg\n"
+                       "Draws the brightness along the p axis for a source in the viewer's direction,\n"
+                       "as the window's side panel does, with no display.\n\nOptions:\n") +
+        parser.help() +
+        QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
+                       "A FILE ending in .png gets the picture, .svg the plot as vector lines.\n\n") +
+        QString::fromUtf8(Statuses);
+    if (const auto answered = parse(parser, arguments, help))
+        return *answered;
     const bool angle = choiceOf(parser, QStringLiteral("axis"), {u"gradient"_qs, u"angle"_qs}) == u"angle";
     const bool matte = choiceOf(parser, QStringLiteral("model"), {u"glossy"_qs, u"matte"_qs}) == u"matte";
-    const QString format = outputOf(parser, {u"png"_qs, u"svg"_qs});
+    const Output output = outputOf(parser, {u"png"_qs, u"svg"_qs});
     const auto inputs = figures::ProfileOf(angle ? profile::AxisAngle : profile::AxisGradient,
                                            matte ? profile::SectionMatte : profile::SectionGlossy,
                                            scaleOf(parser.value(QStringLiteral("scale"))),
@@ -249,39 +456,39 @@ int drawProfile(const QStringList &arguments)
                                            floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n"))));
     QByteArray data;
     try {
-        data = format == u"svg" ? figures::ProfileSvg(inputs) : figures::PngBytes(figures::ProfileImage(inputs));
+        data = output.format == u"svg" ? figures::ProfileSvg(inputs)
+                                       : figures::PngBytes(figures::ProfileImage(inputs));
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
     }
-    return write(parser.value(QStringLiteral("o")), data);
+    return write(output.path, data);
 }
 
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char *argv[])
 {
-    QStringList arguments;
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     if (arguments.size() < 2)
         return std::nullopt;
-    const QString first = arguments[1];
-    if (first == u"--help" || first == u"-h") {
-        say(stdout, QString::fromUtf8(Usage));
-        return 0;
-    }
-    if (first == u"--version" || first == u"-v") {
-        say(stdout, QStringLiteral("velinora %1\n").arg(QStringLiteral(VELINORA_VERSION)));
-        return 0;
-    }
-    const bool subcommand = first == u"render" || first == u"profile";
-    // Qt's own options (-platform, -style, ...) still go to the window.
-    if (!subcommand && first.startsWith(u'-') && !first.startsWith(u"--"))
-        return std::nullopt;
+    const QByteArray first = arguments[1];
+    const bool subcommand = first == "render" || first == "profile";
     if (!subcommand) {
-        say(stderr, (first.startsWith(u'-') ? QStringLiteral("velinora: unknown option '%1'\n")
-                                            : QStringLiteral("velinora: unknown command '%1'\n"))
-                        .arg(first));
+        // Also after Qt's own options, which would otherwise open the window.
+        for (const QByteArray &argument : arguments.mid(1)) {
+            if (argument == "--help" || argument == "-h")
+                return print(QString::fromUtf8(Usage));
+            if (argument == "--version" || argument == "-v")
+                return print(version());
+        }
+        // Qt's own options (-platform, -style, ...) still go to the window.
+        if (first.startsWith('-') && !first.startsWith("--"))
+            return std::nullopt;
+        say(stderr, (first.startsWith('-') ? QStringLiteral("velinora: unknown option '%1'\n")
+                                           : QStringLiteral("velinora: unknown command '%1'\n"))
+                        .arg(QFile::decodeName(first)));
         return BadInput;
     }
 
@@ -291,9 +498,9 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
             say(stderr, message + u'\n');
     });
     arguments.removeAt(1);
-    arguments[0] += u' ' + first;
+    arguments[0] += ' ' + first;
     try {
-        if (first == u"render" && !arguments.contains(u"--sphere"_qs)) {
+        if (first == "render" && !arguments.contains("--sphere")) {
             QCoreApplication app(argc, argv);
             return render(arguments);
         }
@@ -301,7 +508,7 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         // The sphere's background is the window's, from the palette.
-        if (first == u"render")
+        if (first == "render")
             return render(arguments);
         return drawProfile(arguments);
     } catch (const BadArguments &bad) {

@@ -6,8 +6,17 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <cerrno>
+#include <fcntl.h>
+
 int main(int argc, char *argv[])
 {
+    // A closed standard descriptor would be the next file opened (the
+    // display's connection, a figure), and messages would go into that.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            return 1;
+    }
     // --help, --version and the figures need no display: no window for them.
     if (const auto status = RunCommandLine(argc, argv))
         return *status;
