@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -276,9 +277,10 @@ TEST(WriteWhole, FailsWithAReasonAndChangesNothing)
     const QString file = dir.filePath(QStringLiteral("plain"));
     ASSERT_FALSE(figures::WriteWhole(file, "kept"));
     const QString below = file + QStringLiteral("/map.png");
-    const auto reason = figures::WriteWhole(below, "new");
-    ASSERT_TRUE(reason);
-    EXPECT_FALSE(reason->isEmpty());
+    const auto failure = figures::WriteWhole(below, "new");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error, ENOTDIR);
+    EXPECT_EQ(failure->systemReason(), qt_error_string(ENOTDIR));
     EXPECT_FALSE(QFile::exists(below));
     EXPECT_EQ(contentOf(file), "kept");
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The figures' menus on the map and the profile panel: what they offer
 // before and after a map, and what a save through the dialog writes.
+#include "filetargets.h"
 #include "support.h"
 
 #include "app/rendercommand.h"
+#include "app/spherewindow.h"
 #include "figures/mapfigure.h"
 #include "probe/marker.h"
 
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
+
+#include <sys/stat.h>
 
 using reflectance::Model;
 using reflectance::ModelGlossy;
@@ -317,6 +322,107 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
 
     form->figureActions.copyProfile->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
+}
+
+// --- what a save writes, or why not ------------------------------------------------
+
+const QString PathFileAccess = u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs;
+
+// A completed glossy map with its sphere on show: every figure can be saved.
+struct EveryFigure : ::testing::Test {
+    LoadedForm form;
+    void SetUp() override
+    {
+        renderWithSource(form, ModelGlossy, "30", "20", 50);
+        form->sphereWindow->open();
+        form->Option2->click(); // the profile over angle space, with its labels
+    }
+    void TearDown() override { form->sphereWindow->hide(); }
+};
+
+struct Entry {
+    const char *what;
+    QAction *(*of)(Form1 &form);
+};
+
+QAction *mapEntry(Form1 &form) { return form.figureActions.saveMap; }
+QAction *valuesEntry(Form1 &form) { return form.figureActions.saveValues; }
+QAction *profileEntry(Form1 &form) { return form.figureActions.saveProfile; }
+QAction *sphereEntry(Form1 &form) { return form.sphereWindow->saveSphere; }
+
+struct FailedSave {
+    Entry entry;
+    const char *name; // the existing file it is saved over
+};
+
+void PrintTo(const FailedSave &c, std::ostream *os) { *os << c.entry.what; }
+
+class SaveThatFails : public EveryFigure, public ::testing::WithParamInterface<FailedSave> {
+protected:
+    // Saves over the file at folder/name, which must stay as it was, and
+    // expects the message to give reason.
+    void saveOver(const QString &folder, const QString &reason)
+    {
+        const QString name = QString::fromLatin1(GetParam().name);
+        const QString target = QDir(folder).filePath(name);
+        keep(target);
+        form.recorder.clear();
+        {
+            DialogAnswer answer(target);
+            GetParam().entry.of(*form)->trigger();
+        }
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
+        expectOnlyKept(folder, name);
+    }
+};
+
+// Each figure needs more than the one page the tmpfs has left.
+TEST_P(SaveThatFails, OnAFullDiskSaysSoAndChangesNothing)
+{
+    TinyDisk disk;
+    if (!disk.failure().isEmpty())
+        GTEST_SKIP() << str(disk.failure());
+    saveOver(disk.path(), qt_error_string(ENOSPC));
+}
+
+// The same on any system, for anyone: a write that the file size limit cuts short.
+TEST_P(SaveThatFails, CutShortSaysSoAndChangesNothing)
+{
+    QTemporaryDir dir;
+    const FileSizeLimit limit(4096);
+    saveOver(dir.path(), qt_error_string(EFBIG));
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureMenus, SaveThatFails,
+                         ::testing::Values(FailedSave{{"Map", mapEntry}, "existing.png"},
+                                           FailedSave{{"Values", valuesEntry}, "existing.csv"},
+                                           FailedSave{{"ProfileSvg", profileEntry}, "existing.svg"},
+                                           FailedSave{{"Sphere", sphereEntry}, "existing.png"}),
+                         [](const auto &info) { return std::string(info.param.entry.what); });
+
+// What stands at the target and is no regular file is refused and left.
+TEST_F(EveryFigure, OverSomethingNotAFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString loop = dir.filePath(QStringLiteral("loop.png"));
+    ASSERT_EQ(::symlink("loop.png", QFile::encodeName(loop).constData()), 0);
+    for (const auto &[target, reason] : {std::pair{fifo, u"это не обычный файл"_qs}, {loop, qt_error_string(ELOOP)}}) {
+        form.recorder.clear();
+        DialogAnswer answer(target);
+        form->figureActions.saveMap->trigger();
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
+    }
+    struct stat status;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(loop), loop);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{u"fifo.png"_qs, u"loop.png"_qs}));
 }
 
 } // namespace

@@ -152,11 +152,13 @@ int arithmeticFailure(const rt::RuntimeError &error)
 
 int write(const QString &path, const QByteArray &data)
 {
-    if (const auto reason = figures::WriteWhole(path, data)) {
+    if (const auto failure = figures::WriteWhole(path, data)) {
         const auto number = rt::ErrorNumber::PathFileAccess;
+        const QString reason =
+            failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
         say(stderr, QStringLiteral("velinora: error %1: %2: %3: %4\n")
                         .arg(int(number))
-                        .arg(rt::describe(number), path, *reason));
+                        .arg(rt::describe(number), path, reason));
         return Failed;
     }
     return 0;

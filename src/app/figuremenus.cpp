@@ -41,11 +41,13 @@ void saveThroughDialog(QWidget &form, const QString &caption, const QString &fil
         messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
         return;
     }
-    if (const auto reason = figures::WriteWhole(path, data)) {
+    if (const auto failure = figures::WriteWhole(path, data)) {
         const auto number = rt::ErrorNumber::PathFileAccess;
+        const QString reason =
+            failure->notRegularFile() ? QStringLiteral("это не обычный файл") : failure->systemReason();
         messages::show(&form,
                        GeneralMessage(int(number), rt::describe(number)) + QStringLiteral("\r\n")
-                           + QDir::toNativeSeparators(path) + QStringLiteral(": ") + *reason,
+                           + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason,
                        MessageStyle::Critical);
     }
 }
