@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's figures as files: written whole or not at all (a full
-// disk, a write cut short, an interrupt), and what a save replaces.
+// disk, a write cut short, an interrupt), what a save replaces, and what a
+// PNG says about itself, down to drawing the same figure again from it.
 #include "filetargets.h"
 #include "program.h"
 #include "support.h"
 
+#include "app/rendercommand.h"
+#include "app/spherewindow.h"
+#include "figures/figurefile.h"
+
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,6 +23,8 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+using reflectance::ModelGlossy;
 
 namespace {
 
@@ -273,5 +282,137 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, NotARegularFile,
                                            Obstacle{"LinkLoop", makeLoop, S_IFLNK, ELOOP},
                                            Obstacle{"Folder", makeFolder, S_IFDIR, EISDIR}),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// --- what a PNG says about itself ---------------------------------------------------
+
+struct Marks {
+    int dotsPerMeter = 0;
+    QString software, description;
+};
+
+Marks marksOf(const QByteArray &png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    QImageReader reader(&buffer, "PNG");
+    Marks marks;
+    marks.software = reader.text(QStringLiteral("Software"));
+    marks.description = reader.text(QStringLiteral("Description"));
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.dotsPerMeterX(), image.dotsPerMeterY());
+    marks.dotsPerMeter = image.dotsPerMeterX();
+    return marks;
+}
+
+// 96 dpi for a figure at its own size: 3780 dots per metre, and twice and
+// four times that enlarged.
+int dotsPerMeter(int zoom) { return zoom == 1 ? 3780 : zoom == 2 ? 7559 : 15118; }
+
+struct Drawn {
+    const char *what;
+    QStringList arguments;
+    int zoom;
+    const char *description;
+};
+
+void PrintTo(const Drawn &drawn, std::ostream *os) { *os << drawn.what; }
+
+class SaysWhatItIs : public ::testing::TestWithParam<Drawn> {};
+
+TEST_P(SaysWhatItIs, ResolutionSoftwareAndDescription)
+{
+    const Drawn &c = GetParam();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("figure.png"));
+    const Outcome run = runProgram(c.arguments + QStringList{u"-o"_qs, target});
+    ASSERT_EQ(run.status, 0) << str(run.err);
+    const Marks marks = marksOf(contentOfFile(target));
+    EXPECT_EQ(marks.dotsPerMeter, dotsPerMeter(c.zoom));
+    EXPECT_EQ(marks.software, u"Velinora 1.0.0"_qs);
+    EXPECT_EQ(str(marks.description), std::string(c.description));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SaysWhatItIs,
+    ::testing::Values(
+        Drawn{"Map", {Render, u"--model"_qs, u"glossy"_qs, u"--angle-p"_qs, u"30"_qs, u"--angle-q"_qs, u"20"_qs}, 1,
+              "Reflectance map, drawn by: velinora render --model glossy --angle-p 30 --angle-q 20 --scale 0.873"
+              " --s 0.5 --n 16 --band 0.9:0.005 --band 0.8:0.005 --band 0.7:0.005 --band 0.6:0.005"
+              " --band 0.5:0.005 --band 0.4:0.005 --band 0.3:0.005 --zoom 1"},
+        Drawn{"MapTwice", {Render, u"--model"_qs, u"rocky"_qs, u"--angle-p=-12,5"_qs, u"--zoom"_qs, u"2"_qs,
+                           u"--cross"_qs, u"--band"_qs, u"0.65:0,02"_qs, u"--scale"_qs, u"1,2"_qs}, 2,
+              "Reflectance map, drawn by: velinora render --model rocky --angle-p -12.5 --angle-q 0 --scale 1.2"
+              " --s 0.5 --n 16 --band 0.65:0.02 --band 0.8:0.005 --band 0.7:0.005 --band 0.6:0.005"
+              " --band 0.5:0.005 --band 0.4:0.005 --band 0.3:0.005 --zoom 2 --cross"},
+        Drawn{"MapFourTimes", {Render, u"--model"_qs, u"matte"_qs, u"--zoom"_qs, u"4"_qs, u"--n"_qs, u"3"_qs}, 4,
+              "Reflectance map, drawn by: velinora render --model matte --angle-p 0 --angle-q 0 --scale 0.873"
+              " --s 0.5 --n 3 --band 0.9:0.005 --band 0.8:0.005 --band 0.7:0.005 --band 0.6:0.005"
+              " --band 0.5:0.005 --band 0.4:0.005 --band 0.3:0.005 --zoom 4"},
+        Drawn{"Sphere", {Render, u"--sphere"_qs, u"--model"_qs, u"glossy"_qs, u"--s"_qs, u"0.3"_qs, u"--zoom"_qs,
+                         u"2"_qs}, 2,
+              "Sphere of the reflectance map, drawn by: velinora render --sphere --model glossy --angle-p 0"
+              " --angle-q 0 --s 0.3 --n 16 --band 0.9:0.005 --band 0.8:0.005 --band 0.7:0.005 --band 0.6:0.005"
+              " --band 0.5:0.005 --band 0.4:0.005 --band 0.3:0.005 --zoom 2"},
+        Drawn{"Profile", {Profile, u"--axis"_qs, u"angle"_qs, u"--model"_qs, u"matte"_qs, u"--scale"_qs, u"2"_qs}, 1,
+              "Brightness profile, drawn by: velinora profile --axis angle --model matte --scale 2 --s 0.5 --n 16"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// The options a description names, after the program's name.
+QStringList redrawingOptions(const QString &description)
+{
+    const QString by = QStringLiteral("drawn by: velinora ");
+    const qsizetype at = description.indexOf(by);
+    EXPECT_GE(at, 0) << str(description);
+    return description.mid(at + by.size()).split(u' ');
+}
+
+// Saves through the window's menu entry under the name given.
+void saveAs(QAction *entry, const QString &path)
+{
+    const auto previous =
+        fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    entry->trigger();
+    fileDialogs::replace(previous);
+}
+
+// A figure found later is drawn again, byte for byte, by the command its
+// description names.
+TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
+{
+    LoadedForm form;
+    form->Text1->setText(QStringLiteral("-20"));
+    form->Text2->setText(QStringLiteral("15,5"));
+    form->Text7->setText(QStringLiteral("1.2"));
+    form->Text5->setText(QStringLiteral("0.7"));
+    form->Text6->setText(QStringLiteral("8"));
+    form->Text4[0]->setText(QStringLiteral("0.65"));
+    form->Text3[0]->setText(QStringLiteral("0,02"));
+    form->Option2->click();
+    form->sphereWindow->open();
+    RenderMapCommand(*form, ModelGlossy);
+    ASSERT_TRUE(form.recorder.messages().empty());
+
+    QTemporaryDir dir;
+    const FigureActions &a = form->figureActions;
+    const SphereWindow &sphere = *form->sphereWindow;
+    const std::pair<QAction *, int> entries[] = {{a.saveMap, 1},      {a.saveMap2, 2},         {a.saveMap4, 4},
+                                                 {sphere.saveSphere, 1}, {sphere.saveSphere4, 4}, {a.saveProfile, 1}};
+    int k = 0;
+    for (const auto &[entry, zoom] : entries) {
+        const QString saved = dir.filePath(QStringLiteral("window%1.png").arg(k));
+        const QString again = dir.filePath(QStringLiteral("again%1.png").arg(k++));
+        saveAs(entry, saved);
+        ASSERT_TRUE(form.recorder.messages().empty()) << str(entry->text());
+        const QByteArray png = contentOfFile(saved);
+        const Marks marks = marksOf(png);
+        EXPECT_EQ(marks.dotsPerMeter, dotsPerMeter(zoom)) << str(entry->text());
+        EXPECT_EQ(marks.software, u"Velinora 1.0.0"_qs);
+
+        const Outcome run = runProgram(redrawingOptions(marks.description) + QStringList{u"-o"_qs, again});
+        ASSERT_EQ(run.status, 0) << str(run.err) << " for " << str(marks.description);
+        EXPECT_TRUE(contentOfFile(again) == png) << str(entry->text()) << ": " << str(marks.description);
+    }
+}
 
 } // namespace

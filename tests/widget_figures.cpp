@@ -266,7 +266,7 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
     EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->shownMap.inputs));
-    EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone\n0,0,"));
+    EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone,cos_e\n0,0,"));
 }
 
 // Tests run as root, who may write into any folder whatever its mode: a

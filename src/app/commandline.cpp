@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
@@ -218,12 +219,15 @@ int render(const QStringList &arguments)
     try {
         if (sphere) {
             const QImage image = sphere::RenderSphere(sphere::SphereInputs::of(in, sphere::ShownBackground()));
-            data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+            data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
+                                     figures::SphereDescription(figure, zoom));
         } else if (format == u"csv") {
             data = figures::MapValuesCsv(in);
         } else {
             figure.image = figures::RenderMap(in);
-            data = figures::PngBytes(figures::MapImage(figure, parser.isSet(QStringLiteral("cross")), zoom));
+            const bool cross = parser.isSet(QStringLiteral("cross"));
+            data = figures::PngBytes(figures::MapImage(figure, cross, zoom), zoom,
+                                     figures::MapDescription(figure, cross, zoom));
         }
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
@@ -251,7 +255,9 @@ int drawProfile(const QStringList &arguments)
                                            floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n"))));
     QByteArray data;
     try {
-        data = format == u"svg" ? figures::ProfileSvg(inputs) : figures::PngBytes(figures::ProfileImage(inputs));
+        data = format == u"svg" ? figures::ProfileSvg(inputs)
+                                : figures::PngBytes(figures::ProfileImage(inputs), 1,
+                                                    figures::ProfileDescription(inputs));
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
     }

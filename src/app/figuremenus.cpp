@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "app/rendercommand.h"
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/profilefigure.h"
 #include "runtime/runtime.h"
@@ -59,7 +60,8 @@ void saveMap(Form1 &form, int zoom)
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
     saveThroughDialog(form, QStringLiteral("Сохранить карту"), form.shownMapStem + suffix + QStringLiteral(".png"),
                       PngFilter, [&](const QString &) {
-                          return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom));
+                          return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom), zoom,
+                                                   figures::MapDescription(form.shownMap, true, zoom));
                       });
 }
 
@@ -80,7 +82,7 @@ void saveProfile(Form1 &form)
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
                               return figures::ProfileSvg(shown);
-                          return figures::PngBytes(form.Picture1->image());
+                          return figures::PngBytes(form.Picture1->image(), 1, figures::ProfileDescription(shown));
                       });
 }
 

@@ -4,6 +4,7 @@
 #include "app/figuremenus.h"
 #include "app/form1.h"
 #include "app/probepanel.h"
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
 #include "probe/marker.h"
@@ -254,6 +255,7 @@ void SphereWindow::save(int zoom)
     saveThroughDialog(*this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
-                          return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+                          return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
+                                                   figures::SphereDescription(form_.shownMap, zoom));
                       });
 }

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -17,15 +18,52 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace figures {
 
-QByteArray PngBytes(const QImage &image)
+QString SoftwareName() { return QStringLiteral("Velinora " VELINORA_VERSION); }
+
+int DotsPerMeter(int zoom) { return qRound(96.0 * zoom / 0.0254); }
+
+namespace {
+
+void appendBigEndian(QByteArray &out, quint32 value)
 {
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// A tEXt chunk: keyword, a zero byte, the text; no compression, so that any
+// reader shows it.
+QByteArray textChunk(const QByteArray &keyword, const QByteArray &text)
+{
+    QByteArray body = "tEXt" + keyword + '\0' + text;
+    QByteArray chunk;
+    appendBigEndian(chunk, quint32(body.size() - 4));
+    chunk += body;
+    appendBigEndian(chunk, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    return chunk;
+}
+
+} // namespace
+
+QByteArray PngBytes(const QImage &image, int zoom, const QString &description)
+{
+    QImage marked = image;
+    marked.setDotsPerMeterX(DotsPerMeter(zoom));
+    marked.setDotsPerMeterY(DotsPerMeter(zoom));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    marked.save(&buffer, "PNG");
+    // Qt writes a long text compressed (zTXt); the entries go in plain, right
+    // after the 8-byte signature and the header chunk of 13 bytes.
+    constexpr qsizetype AfterHeader = 8 + 4 + 4 + 13 + 4;
+    Q_ASSERT(bytes.mid(12, 4) == "IHDR");
+    bytes.insert(AfterHeader, textChunk("Software", SoftwareName().toLatin1())
+                                  + textChunk("Description", description.toLatin1()));
     return bytes;
 }
 

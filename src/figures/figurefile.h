@@ -10,7 +10,16 @@
 
 namespace figures {
 
-QByteArray PngBytes(const QImage &image);
+// What every figure says made it: "Velinora 1.0.0".
+QString SoftwareName();
+
+// The resolution of a PNG: 96 dpi for a figure at its own size and zoom times
+// that when every pixel is a zoom x zoom block, so that all print alike.
+int DotsPerMeter(int zoom);
+
+// The image as PNG with its resolution for the zoom and the tEXt entries
+// Software and Description (Latin-1, as the chunk holds it).
+QByteArray PngBytes(const QImage &image, int zoom, const QString &description);
 
 // Why a file was not written.
 struct WriteFailure {
