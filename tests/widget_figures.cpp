@@ -7,21 +7,28 @@
 #include "app/rendercommand.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
+#include "figures/profilefigure.h"
 #include "probe/marker.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <set>
 
 #include <sys/stat.h>
@@ -280,9 +287,11 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
         file.write("kept");
     }
     const QByteArray procBefore = contentOf(QStringLiteral("/proc/version"));
-    for (const QString &target : {plain + u"/map.png"_qs, u"/proc/version"_qs}) {
+    // The bare name in /proc gets the map's extension, and cannot be made there.
+    for (const auto &[answered, target] : {std::pair{plain + u"/map.png"_qs, plain + u"/map.png"_qs},
+                                           {u"/proc/version"_qs, u"/proc/version.png"_qs}}) {
         form.recorder.clear();
-        DialogAnswer answer(target);
+        DialogAnswer answer(answered);
         form->figureActions.saveMap->trigger();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << target.toStdString();
         const auto &message = form.recorder.messages()[0];
@@ -290,6 +299,7 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
         EXPECT_TRUE(message.text.startsWith(u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs + target + u": "_qs))
             << message.text.toStdString();
     }
+    EXPECT_FALSE(QFile::exists(u"/proc/version.png"_qs));
     EXPECT_FALSE(QFile::exists(plain + u"/map.png"_qs));
     EXPECT_EQ(contentOf(plain), "kept");
     EXPECT_EQ(contentOf(QStringLiteral("/proc/version")), procBefore);
@@ -327,6 +337,7 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
 // --- what a save writes, or why not ------------------------------------------------
 
 const QString PathFileAccess = u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs;
+const QString OverflowMessage = u" Ошибка  № 6\r\nПереполнение"_qs;
 
 // A completed glossy map with its sphere on show: every figure can be saved.
 struct EveryFigure : ::testing::Test {
@@ -423,6 +434,165 @@ TEST_F(EveryFigure, OverSomethingNotAFileIsRefused)
     EXPECT_EQ(QFile::symLinkTarget(loop), loop);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{u"fifo.png"_qs, u"loop.png"_qs}));
+}
+
+// --- the names a save dialog answers ---------------------------------------------
+
+struct Named {
+    const char *what;
+    Entry entry;
+    const char *answer;
+    const char *written;  // the file written, or none
+    const char *formats;  // when refused: what the message names
+};
+
+void PrintTo(const Named &c, std::ostream *os) { *os << c.what; }
+
+class SaveName : public EveryFigure, public ::testing::WithParamInterface<Named> {};
+
+TEST_P(SaveName, GetsTheEntrysExtensionOrIsRefused)
+{
+    const Named &c = GetParam();
+    QTemporaryDir dir;
+    const QString answer = dir.filePath(QString::fromUtf8(c.answer));
+    {
+        DialogAnswer dialog(answer);
+        c.entry.of(*form)->trigger();
+    }
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    if (c.written) {
+        EXPECT_TRUE(form.recorder.messages().empty()) << str(form.recorder.messages().front().text);
+        ASSERT_EQ(written, QStringList{QString::fromUtf8(c.written)});
+        const QByteArray content = contentOfFile(dir.filePath(written[0]));
+        const QString extension = QFileInfo(written[0]).suffix().toLower();
+        if (extension == u"png")
+            EXPECT_TRUE(content.startsWith("\x89PNG"));
+        else if (extension == u"svg")
+            EXPECT_TRUE(content.contains("<svg"));
+        else
+            EXPECT_TRUE(content.startsWith("x,y,p,q,"));
+    } else {
+        EXPECT_TRUE(written.isEmpty()) << str(written.join(u' '));
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
+        EXPECT_EQ(str(form.recorder.messages()[0].text),
+                  str(answer + u"\r\nМожно сохранить только в формате "_qs + QString::fromUtf8(c.formats) + u'.'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FigureMenus, SaveName,
+    ::testing::Values(Named{"MapBare", {"", mapEntry}, "figure", "figure.png", nullptr},
+                      Named{"MapCapitals", {"", mapEntry}, "figure.PNG", "figure.PNG", nullptr},
+                      Named{"MapAsJpeg", {"", mapEntry}, "figure.jpg", nullptr, "PNG (*.png)"},
+                      Named{"MapEndingInADot", {"", mapEntry}, "figure.", nullptr, "PNG (*.png)"},
+                      Named{"ValuesBare", {"", valuesEntry}, "values", "values.csv", nullptr},
+                      Named{"ValuesAsPng", {"", valuesEntry}, "values.png", nullptr, "CSV (*.csv)"},
+                      Named{"ProfileBare", {"", profileEntry}, "profile", "profile.png", nullptr},
+                      Named{"ProfileSvg", {"", profileEntry}, "profile.svg", "profile.svg", nullptr},
+                      Named{"ProfileAsCsv", {"", profileEntry}, "profile.csv", nullptr, "PNG (*.png) или SVG (*.svg)"},
+                      Named{"SphereBare", {"", sphereEntry}, "sphere", "sphere.png", nullptr},
+                      Named{"SphereAsSvg", {"", sphereEntry}, "sphere.svg", nullptr, "PNG (*.png)"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Every dialog of the window opens in the folder saved into last, whichever
+// figure it was; a cancelled dialog changes nothing.
+TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first")), second = dir.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const auto ask = [&](QAction *entry, const QString &answer) {
+        DialogAnswer dialog(answer);
+        entry->trigger();
+        return dialog.asked.at(0).proposed;
+    };
+    const FigureActions &a = form->figureActions;
+    EXPECT_EQ(ask(a.saveMap, first + u"/map"_qs), pictures + u"/velinora-glossy-30-20.png"_qs);
+    EXPECT_EQ(ask(a.saveValues, QString()), first + u"/velinora-glossy-30-20.csv"_qs);
+    EXPECT_EQ(ask(form->sphereWindow->saveSphere2, second + u"/sphere.png"_qs),
+              first + u"/velinora-sphere-glossy-30-20-x2.png"_qs);
+    EXPECT_EQ(ask(a.saveProfile, QString()), second + u"/velinora-profile-angle-glossy.png"_qs);
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_TRUE(QFile::exists(first + u"/map.png"_qs));
+    EXPECT_TRUE(QFile::exists(second + u"/sphere.png"_qs));
+
+    // A window of its own starts from the pictures folder again.
+    LoadedForm other;
+    renderWithSource(other, ModelGlossy, "30", "20", 50);
+    EXPECT_EQ(ask(other->figureActions.saveMap, QString()), pictures + u"/velinora-glossy-30-20.png"_qs);
+}
+
+// The toolkit's own dialog, answered by typing a bare name: the chosen
+// filter's extension is added, PNG at first and SVG once that is chosen.
+TEST(SaveDialog, TheRealDialogAddsTheChosenFiltersExtension)
+{
+    QTemporaryDir dir;
+    for (const bool svg : {false, true}) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && name);
+            if (svg)
+                QTest::keyClick(types, Qt::Key_Down);
+            name->setText(QStringLiteral("figure"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start(10);
+        const QString chosen = fileDialogs::askSaveName(nullptr, QStringLiteral("Сохранить график"),
+                                                        dir.filePath(QStringLiteral("velinora-profile.png")),
+                                                        QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(chosen, dir.filePath(svg ? u"figure.svg"_qs : u"figure.png"_qs));
+    }
+}
+
+// --- the profile after its drawing failed ---------------------------------------------
+
+// n typed as -1000: the profile stops where the glossy power overflows, and
+// so does the map. Neither a PNG nor a copy shows the half-drawn curve; both
+// report what the SVG reports.
+TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
+{
+    LoadedForm form;
+    form->Text6->selectAll();
+    QTest::keyClicks(form->Text6, QStringLiteral("-1000"));
+    form.recorder.clear();
+    RenderMapCommand(*form, ModelGlossy);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    ASSERT_THROW(figures::ProfileImage(form->shownProfile), rt::RuntimeError);
+
+    QTemporaryDir dir;
+    for (const char *name : {"profile.svg", "profile.png"}) {
+        form.recorder.clear();
+        DialogAnswer answer(dir.filePath(QString::fromLatin1(name)));
+        form->figureActions.saveProfile->trigger();
+        ASSERT_EQ(form.recorder.messages().size(), 1u) << name;
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage)) << name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form.recorder.clear();
+    form->figureActions.copyProfile->trigger();
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_qs);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+    // Drawn whole again, it copies and saves as before.
+    form->Text6->setText(QStringLiteral("16"));
+    form.recorder.clear();
+    form->figureActions.copyProfile->trigger();
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
 }
 
 } // namespace

@@ -252,7 +252,7 @@ void SphereWindow::save(int zoom)
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
     QString stem = form_.shownMapStem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
-    saveThroughDialog(*this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+    saveThroughDialog(form_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
