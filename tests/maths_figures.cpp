@@ -1,21 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of a map apart from any widget: the cross drawn once over the stored
 // pixels, enlargement in blocks, the values as CSV, and files written whole.
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
+#include "figures/profilefigure.h"
+#include "reflectance/fieldvalues.h"
+#include "common.h"
 #include "separator.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -140,8 +149,8 @@ TEST(MapFigure, EnlargedWithTheCrossIsTheCrossedMapInBlocks)
 
 struct CsvLine {
     int x, y;
-    double p, q, cosI, phi;
-    bool phiEmpty;
+    double p, q, cosI, phi, cosE;
+    bool phiEmpty, cosEEmpty;
     std::string zone;
 };
 
@@ -157,12 +166,12 @@ std::vector<CsvLine> readCsv(const QByteArray &csv)
 {
     std::vector<CsvLine> lines;
     const QList<QByteArray> rows = csv.split('\n');
-    EXPECT_EQ(rows.front(), "x,y,p,q,cos_i,phi,zone");
+    EXPECT_EQ(rows.front(), "x,y,p,q,cos_i,phi,zone,cos_e");
     EXPECT_TRUE(rows.back().isEmpty()); // the last line ends too
     for (qsizetype i = 1; i + 1 < rows.size(); ++i) {
         const QList<QByteArray> f = rows[i].split(',');
-        EXPECT_EQ(f.size(), 7) << rows[i].toStdString();
-        if (f.size() != 7)
+        EXPECT_EQ(f.size(), 8) << rows[i].toStdString();
+        if (f.size() != 8)
             break;
         CsvLine line;
         line.x = parsed<int>(f[0].toStdString());
@@ -173,6 +182,8 @@ std::vector<CsvLine> readCsv(const QByteArray &csv)
         line.phiEmpty = f[5].isEmpty();
         line.phi = line.phiEmpty ? 0 : parsed<double>(f[5].toStdString());
         line.zone = f[6].toStdString();
+        line.cosEEmpty = f[7].isEmpty();
+        line.cosE = line.cosEEmpty ? 0 : parsed<double>(f[7].toStdString());
         lines.push_back(line);
     }
     return lines;
@@ -201,6 +212,51 @@ TEST_P(MapCsv, ReadsBackToTheMapsValuesInRowOrder)
         if (s.lit()) {
             ASSERT_TRUE(sameBits(l.phi, s.brightness)) << l.x << ", " << l.y;
         }
+        ASSERT_EQ(l.cosEEmpty, in.model == ModelMatte);
+        if (in.model != ModelMatte) {
+            ASSERT_TRUE(sameBits(l.cosE, std::cos(s.emission))) << l.x << ", " << l.y;
+        }
+    }
+}
+
+// Each row's phi from the row alone, by the formulas of the models in the
+// order the map takes them: cos i from p and q, i from cos i, and the model
+// from cos(i) and cos e (the matte map takes cos i itself).
+TEST_P(MapCsv, EveryPhiFollowsFromItsOwnRow)
+{
+    const double ps = 0.57735026, qs = -0.36397022;
+    const float s = 0.7f, n = 8;
+    MapInputs in = mapOf(GetParam(), 50.014137f, ps, qs);
+    in.specularFraction = s;
+    in.peakSharpness = n;
+    const std::vector<CsvLine> lines = readCsv(figures::MapValuesCsv(in));
+    ASSERT_EQ(lines.size(), 297u * 297u);
+    const double cosG = std::cos(std::atan(std::sqrt(ps * ps + qs * qs)));
+    const double sourceLength = std::sqrt((ps * ps + qs * qs) + 1.0);
+    for (const CsvLine &l : lines) {
+        const double c = ((l.p * ps + l.q * qs) + 1.0) / (std::sqrt((l.p * l.p + l.q * l.q) + 1.0) * sourceLength);
+        ASSERT_TRUE(sameBits(l.cosI, c)) << l.x << ", " << l.y;
+        ASSERT_EQ(l.zone, c > 0 ? "lit" : "shadow");
+        if (in.model != ModelMatte) {
+            // Near the cos e of the row's own gradient, within the float roundings of p and q.
+            ASSERT_NEAR(l.cosE, 1.0 / std::sqrt(1.0 + l.p * l.p + l.q * l.q), 3e-7 * l.cosE) << l.x << ", " << l.y;
+        }
+        if (!(c > 0))
+            continue;
+        const double cosI = c * c >= 1.0 ? 1.0 : std::cos(std::atan(std::sqrt(1.0 - c * c) / c));
+        double phi = 0;
+        if (in.model == ModelGlossy) {
+            const double base = (cosI + cosI) * l.cosE - cosG;
+            phi = base >= 0.0 ? std::pow(base, double(n)) * double(s) * (double(n) + 1.0) / 2.0 + (1.0 - double(s)) * cosI
+                              : (1.0 - double(s)) * cosI;
+            phi = std::min(phi, 1.0);
+        } else if (in.model == ModelRocky) {
+            phi = cosI / l.cosE;
+            phi = phi > 1.0 ? 1.0 / phi : phi;
+        } else {
+            phi = std::min(c, 1.0);
+        }
+        ASSERT_TRUE(sameBits(l.phi, phi)) << l.x << ", " << l.y << ": " << l.phi << " for " << phi;
     }
 }
 
@@ -276,9 +332,10 @@ TEST(WriteWhole, FailsWithAReasonAndChangesNothing)
     const QString file = dir.filePath(QStringLiteral("plain"));
     ASSERT_FALSE(figures::WriteWhole(file, "kept"));
     const QString below = file + QStringLiteral("/map.png");
-    const auto reason = figures::WriteWhole(below, "new");
-    ASSERT_TRUE(reason);
-    EXPECT_FALSE(reason->isEmpty());
+    const auto failure = figures::WriteWhole(below, "new");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error, ENOTDIR);
+    EXPECT_EQ(failure->systemReason(), qt_error_string(ENOTDIR));
     EXPECT_FALSE(QFile::exists(below));
     EXPECT_EQ(contentOf(file), "kept");
 
@@ -288,12 +345,114 @@ TEST(WriteWhole, FailsWithAReasonAndChangesNothing)
     EXPECT_EQ(contentOf(proc), before);
 }
 
-TEST(PngBytes, ReadBackToTheSamePixels)
+// --- what a PNG says about itself ---------------------------------------------
+
+// The types of a PNG's chunks in order, and the text of each tEXt.
+std::vector<std::pair<std::string, QByteArray>> chunksOf(const QByteArray &png)
 {
-    const QImage image = patterned(37, 21);
+    std::vector<std::pair<std::string, QByteArray>> chunks;
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+        chunks.push_back({png.mid(at + 4, 4).toStdString(), png.mid(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+class PngBytes : public ::testing::TestWithParam<int> {};
+
+TEST_P(PngBytes, SayWhatMadeThemAndPrintAtTheSameSize)
+{
+    const int zoom = GetParam();
+    const QImage image = patterned(37 * zoom, 21 * zoom);
+    const QString description = QStringLiteral("Reflectance map, drawn by: velinora render --model matte --angle-p -20");
+    const QByteArray png = figures::PngBytes(image, zoom, description);
+
     QImage back;
-    ASSERT_TRUE(back.loadFromData(figures::PngBytes(image), "PNG"));
+    ASSERT_TRUE(back.loadFromData(png, "PNG"));
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
+    // 96, 192 or 384 dots per inch, as whole dots per metre.
+    const int dotsPerMetre = int(std::lround(96 * zoom / 0.0254));
+    EXPECT_EQ(back.dotsPerMeterX(), dotsPerMetre);
+    EXPECT_EQ(back.dotsPerMeterY(), dotsPerMetre);
+    EXPECT_EQ(std::lround(back.dotsPerMeterX() * 0.0254), 96 * zoom);
+
+    QBuffer buffer;
+    buffer.setData(png);
+    QImageReader reader(&buffer, "PNG");
+    QStringList keys = reader.textKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{u"Description"_qs, u"Software"_qs}));
+    EXPECT_EQ(reader.text(QStringLiteral("Software")), u"Velinora 1.0.0"_qs);
+    EXPECT_EQ(reader.text(QStringLiteral("Description")), description);
+
+    // Plain tEXt entries, before the pixels, which any reader shows.
+    std::vector<std::string> texts;
+    for (const auto &[type, data] : chunksOf(png)) {
+        if (type == "IDAT")
+            break;
+        if (type == "tEXt")
+            texts.push_back(data.toStdString());
+        EXPECT_NE(type, "zTXt");
+        EXPECT_NE(type, "iTXt");
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string("Software\0Velinora 1.0.0", 23),
+                                                std::string("Description\0", 12) + description.toStdString()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, PngBytes, ::testing::Values(1, 2, 4));
+
+// --- what a figure says it is ----------------------------------------------------
+
+TEST(Description, NamesEveryValueAsTheCommandLineTakesIt)
+{
+    figures::MapFigure figure;
+    MapInputs &in = figure.inputs;
+    in.model = ModelGlossy;
+    figure.slopeP = SlopeOfDegrees(-20);
+    figure.slopeQ = SlopeOfDegrees(15.5f);
+    std::tie(in.sourceP, in.sourceQ) = SourceInMapFrame(figure.slopeP, figure.slopeQ, 1);
+    in.mapScale = *MapScaleOfPointsPerDegree(1.2);
+    in.specularFraction = 0.7f;
+    in.peakSharpness = 8;
+    for (int k = 0; k < BandCount; ++k) {
+        in.levels[k] = StartLevel(k);
+        in.tolerances[k] = StartTolerance();
+    }
+    in.levels[0] = 0.65f;
+    in.tolerances[0] = 0.02f;
+    const std::string bands = " --band 0.65:0.02 --band 0.8:0.005 --band 0.7:0.005 --band 0.6:0.005 --band 0.5:0.005"
+                              " --band 0.4:0.005 --band 0.3:0.005";
+    EXPECT_EQ(str(figures::MapDescription(figure, true, 4)),
+              "Reflectance map, drawn by: velinora render --model glossy --angle-p -20 --angle-q 15.5 --scale 1.2"
+              " --s 0.7 --n 8" + bands + " --zoom 4 --cross");
+    EXPECT_EQ(str(figures::SphereDescription(figure, 1)),
+              "Sphere of the reflectance map, drawn by: velinora render --sphere --model glossy --angle-p -20"
+              " --angle-q 15.5 --s 0.7 --n 8" + bands + " --zoom 1");
+    EXPECT_EQ(str(figures::ProfileDescription(figures::ProfileOf(profile::AxisAngle, profile::SectionMatte,
+                                                                 *MapScaleOfPointsPerDegree(0.873), 0.5f, 16))),
+              "Brightness profile, drawn by: velinora profile --axis angle --model matte --scale 0.873 --s 0.5"
+              " --n 16");
+}
+
+// Values that no short text gives still read back to themselves. Every slope
+// is that of an angle typed as a float, as the fields and options give them.
+TEST(Description, ReadsBackToTheSameNumbers)
+{
+    figures::MapFigure figure;
+    figure.slopeP = std::nextafter(SlopeOfDegrees(30), 1.0f);
+    figure.slopeQ = SlopeOfDegrees(std::nextafter(-81.87f, -90.0f));
+    figure.inputs.mapScale = 57.123456f;
+    figure.inputs.specularFraction = std::nextafter(0.5f, 1.0f);
+    const DecimalSeparator comma(u',');
+    const QStringList words = figures::MapDescription(figure, false, 1).split(u' ');
+    const auto valueOf = [&](const char *option) { return words.value(words.indexOf(QString::fromLatin1(option)) + 1); };
+    EXPECT_EQ(SlopeOfDegrees(rt::toFloat(valueOf("--angle-p"))), figure.slopeP);
+    EXPECT_EQ(SlopeOfDegrees(rt::toFloat(valueOf("--angle-q"))), figure.slopeQ);
+    EXPECT_EQ(MapScaleOfPointsPerDegree(rt::toDouble(valueOf("--scale"))), figure.inputs.mapScale);
+    EXPECT_EQ(rt::toFloat(valueOf("--s")), figure.inputs.specularFraction);
+    EXPECT_FALSE(valueOf("--s").contains(u','));
 }
 
 } // namespace

@@ -1,25 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The figures' menus on the map and the profile panel: what they offer
 // before and after a map, and what a save through the dialog writes.
+#include "filetargets.h"
 #include "support.h"
 
 #include "app/rendercommand.h"
+#include "app/spherewindow.h"
 #include "figures/mapfigure.h"
+#include "figures/profilefigure.h"
 #include "probe/marker.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <set>
+
+#include <sys/stat.h>
 
 using reflectance::Model;
 using reflectance::ModelGlossy;
@@ -261,7 +273,7 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
     EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->shownMap.inputs));
-    EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone\n0,0,"));
+    EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone,cos_e\n0,0,"));
 }
 
 // Tests run as root, who may write into any folder whatever its mode: a
@@ -275,9 +287,11 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
         file.write("kept");
     }
     const QByteArray procBefore = contentOf(QStringLiteral("/proc/version"));
-    for (const QString &target : {plain + u"/map.png"_qs, u"/proc/version"_qs}) {
+    // The bare name in /proc gets the map's extension, and cannot be made there.
+    for (const auto &[answered, target] : {std::pair{plain + u"/map.png"_qs, plain + u"/map.png"_qs},
+                                           {u"/proc/version"_qs, u"/proc/version.png"_qs}}) {
         form.recorder.clear();
-        DialogAnswer answer(target);
+        DialogAnswer answer(answered);
         form->figureActions.saveMap->trigger();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << target.toStdString();
         const auto &message = form.recorder.messages()[0];
@@ -285,6 +299,7 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
         EXPECT_TRUE(message.text.startsWith(u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs + target + u": "_qs))
             << message.text.toStdString();
     }
+    EXPECT_FALSE(QFile::exists(u"/proc/version.png"_qs));
     EXPECT_FALSE(QFile::exists(plain + u"/map.png"_qs));
     EXPECT_EQ(contentOf(plain), "kept");
     EXPECT_EQ(contentOf(QStringLiteral("/proc/version")), procBefore);
@@ -316,6 +331,267 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
     EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
 
     form->figureActions.copyProfile->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
+}
+
+// --- what a save writes, or why not ------------------------------------------------
+
+const QString PathFileAccess = u" Ошибка  № 75\r\nОшибка доступа к пути/файлу\r\n"_qs;
+const QString OverflowMessage = u" Ошибка  № 6\r\nПереполнение"_qs;
+
+// A completed glossy map with its sphere on show: every figure can be saved.
+struct EveryFigure : ::testing::Test {
+    LoadedForm form;
+    void SetUp() override
+    {
+        renderWithSource(form, ModelGlossy, "30", "20", 50);
+        form->sphereWindow->open();
+        form->Option2->click(); // the profile over angle space, with its labels
+    }
+    void TearDown() override { form->sphereWindow->hide(); }
+};
+
+struct Entry {
+    const char *what;
+    QAction *(*of)(Form1 &form);
+};
+
+QAction *mapEntry(Form1 &form) { return form.figureActions.saveMap; }
+QAction *valuesEntry(Form1 &form) { return form.figureActions.saveValues; }
+QAction *profileEntry(Form1 &form) { return form.figureActions.saveProfile; }
+QAction *sphereEntry(Form1 &form) { return form.sphereWindow->saveSphere; }
+
+struct FailedSave {
+    Entry entry;
+    const char *name; // the existing file it is saved over
+};
+
+void PrintTo(const FailedSave &c, std::ostream *os) { *os << c.entry.what; }
+
+class SaveThatFails : public EveryFigure, public ::testing::WithParamInterface<FailedSave> {
+protected:
+    // Saves over the file at folder/name, which must stay as it was, and
+    // expects the message to give reason.
+    void saveOver(const QString &folder, const QString &reason)
+    {
+        const QString name = QString::fromLatin1(GetParam().name);
+        const QString target = QDir(folder).filePath(name);
+        keep(target);
+        form.recorder.clear();
+        {
+            DialogAnswer answer(target);
+            GetParam().entry.of(*form)->trigger();
+        }
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
+        expectOnlyKept(folder, name);
+    }
+};
+
+// Each figure needs more than the one page the tmpfs has left.
+TEST_P(SaveThatFails, OnAFullDiskSaysSoAndChangesNothing)
+{
+    TinyDisk disk;
+    if (!disk.failure().isEmpty())
+        GTEST_SKIP() << str(disk.failure());
+    saveOver(disk.path(), qt_error_string(ENOSPC));
+}
+
+// The same on any system, for anyone: a write that the file size limit cuts short.
+TEST_P(SaveThatFails, CutShortSaysSoAndChangesNothing)
+{
+    QTemporaryDir dir;
+    const FileSizeLimit limit(4096);
+    saveOver(dir.path(), qt_error_string(EFBIG));
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureMenus, SaveThatFails,
+                         ::testing::Values(FailedSave{{"Map", mapEntry}, "existing.png"},
+                                           FailedSave{{"Values", valuesEntry}, "existing.csv"},
+                                           FailedSave{{"ProfileSvg", profileEntry}, "existing.svg"},
+                                           FailedSave{{"Sphere", sphereEntry}, "existing.png"}),
+                         [](const auto &info) { return std::string(info.param.entry.what); });
+
+// What stands at the target and is no regular file is refused and left.
+TEST_F(EveryFigure, OverSomethingNotAFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString loop = dir.filePath(QStringLiteral("loop.png"));
+    ASSERT_EQ(::symlink("loop.png", QFile::encodeName(loop).constData()), 0);
+    for (const auto &[target, reason] : {std::pair{fifo, u"это не обычный файл"_qs}, {loop, qt_error_string(ELOOP)}}) {
+        form.recorder.clear();
+        DialogAnswer answer(target);
+        form->figureActions.saveMap->trigger();
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
+    }
+    struct stat status;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(loop), loop);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{u"fifo.png"_qs, u"loop.png"_qs}));
+}
+
+// --- the names a save dialog answers ---------------------------------------------
+
+struct Named {
+    const char *what;
+    Entry entry;
+    const char *answer;
+    const char *written;  // the file written, or none
+    const char *formats;  // when refused: what the message names
+};
+
+void PrintTo(const Named &c, std::ostream *os) { *os << c.what; }
+
+class SaveName : public EveryFigure, public ::testing::WithParamInterface<Named> {};
+
+TEST_P(SaveName, GetsTheEntrysExtensionOrIsRefused)
+{
+    const Named &c = GetParam();
+    QTemporaryDir dir;
+    const QString answer = dir.filePath(QString::fromUtf8(c.answer));
+    {
+        DialogAnswer dialog(answer);
+        c.entry.of(*form)->trigger();
+    }
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    if (c.written) {
+        EXPECT_TRUE(form.recorder.messages().empty()) << str(form.recorder.messages().front().text);
+        ASSERT_EQ(written, QStringList{QString::fromUtf8(c.written)});
+        const QByteArray content = contentOfFile(dir.filePath(written[0]));
+        const QString extension = QFileInfo(written[0]).suffix().toLower();
+        if (extension == u"png")
+            EXPECT_TRUE(content.startsWith("\x89PNG"));
+        else if (extension == u"svg")
+            EXPECT_TRUE(content.contains("<svg"));
+        else
+            EXPECT_TRUE(content.startsWith("x,y,p,q,"));
+    } else {
+        EXPECT_TRUE(written.isEmpty()) << str(written.join(u' '));
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
+        EXPECT_EQ(str(form.recorder.messages()[0].text),
+                  str(answer + u"\r\nМожно сохранить только в формате "_qs + QString::fromUtf8(c.formats) + u'.'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FigureMenus, SaveName,
+    ::testing::Values(Named{"MapBare", {"", mapEntry}, "figure", "figure.png", nullptr},
+                      Named{"MapCapitals", {"", mapEntry}, "figure.PNG", "figure.PNG", nullptr},
+                      Named{"MapAsJpeg", {"", mapEntry}, "figure.jpg", nullptr, "PNG (*.png)"},
+                      Named{"MapEndingInADot", {"", mapEntry}, "figure.", nullptr, "PNG (*.png)"},
+                      Named{"ValuesBare", {"", valuesEntry}, "values", "values.csv", nullptr},
+                      Named{"ValuesAsPng", {"", valuesEntry}, "values.png", nullptr, "CSV (*.csv)"},
+                      Named{"ProfileBare", {"", profileEntry}, "profile", "profile.png", nullptr},
+                      Named{"ProfileSvg", {"", profileEntry}, "profile.svg", "profile.svg", nullptr},
+                      Named{"ProfileAsCsv", {"", profileEntry}, "profile.csv", nullptr, "PNG (*.png) или SVG (*.svg)"},
+                      Named{"SphereBare", {"", sphereEntry}, "sphere", "sphere.png", nullptr},
+                      Named{"SphereAsSvg", {"", sphereEntry}, "sphere.svg", nullptr, "PNG (*.png)"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Every dialog of the window opens in the folder saved into last, whichever
+// figure it was; a cancelled dialog changes nothing.
+TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first")), second = dir.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const auto ask = [&](QAction *entry, const QString &answer) {
+        DialogAnswer dialog(answer);
+        entry->trigger();
+        return dialog.asked.at(0).proposed;
+    };
+    const FigureActions &a = form->figureActions;
+    EXPECT_EQ(ask(a.saveMap, first + u"/map"_qs), pictures + u"/velinora-glossy-30-20.png"_qs);
+    EXPECT_EQ(ask(a.saveValues, QString()), first + u"/velinora-glossy-30-20.csv"_qs);
+    EXPECT_EQ(ask(form->sphereWindow->saveSphere2, second + u"/sphere.png"_qs),
+              first + u"/velinora-sphere-glossy-30-20-x2.png"_qs);
+    EXPECT_EQ(ask(a.saveProfile, QString()), second + u"/velinora-profile-angle-glossy.png"_qs);
+    EXPECT_TRUE(form.recorder.messages().empty());
+    EXPECT_TRUE(QFile::exists(first + u"/map.png"_qs));
+    EXPECT_TRUE(QFile::exists(second + u"/sphere.png"_qs));
+
+    // A window of its own starts from the pictures folder again.
+    LoadedForm other;
+    renderWithSource(other, ModelGlossy, "30", "20", 50);
+    EXPECT_EQ(ask(other->figureActions.saveMap, QString()), pictures + u"/velinora-glossy-30-20.png"_qs);
+}
+
+// The toolkit's own dialog, answered by typing a bare name: the chosen
+// filter's extension is added, PNG at first and SVG once that is chosen.
+TEST(SaveDialog, TheRealDialogAddsTheChosenFiltersExtension)
+{
+    QTemporaryDir dir;
+    for (const bool svg : {false, true}) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && name);
+            if (svg)
+                QTest::keyClick(types, Qt::Key_Down);
+            name->setText(QStringLiteral("figure"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start(10);
+        const QString chosen = fileDialogs::askSaveName(nullptr, QStringLiteral("Сохранить график"),
+                                                        dir.filePath(QStringLiteral("velinora-profile.png")),
+                                                        QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(chosen, dir.filePath(svg ? u"figure.svg"_qs : u"figure.png"_qs));
+    }
+}
+
+// --- the profile after its drawing failed ---------------------------------------------
+
+// n typed as -1000: the profile stops where the glossy power overflows, and
+// so does the map. Neither a PNG nor a copy shows the half-drawn curve; both
+// report what the SVG reports.
+TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
+{
+    LoadedForm form;
+    form->Text6->selectAll();
+    QTest::keyClicks(form->Text6, QStringLiteral("-1000"));
+    form.recorder.clear();
+    RenderMapCommand(*form, ModelGlossy);
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    ASSERT_THROW(figures::ProfileImage(form->shownProfile), rt::RuntimeError);
+
+    QTemporaryDir dir;
+    for (const char *name : {"profile.svg", "profile.png"}) {
+        form.recorder.clear();
+        DialogAnswer answer(dir.filePath(QString::fromLatin1(name)));
+        form->figureActions.saveProfile->trigger();
+        ASSERT_EQ(form.recorder.messages().size(), 1u) << name;
+        EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage)) << name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form.recorder.clear();
+    form->figureActions.copyProfile->trigger();
+    ASSERT_EQ(form.recorder.messages().size(), 1u);
+    EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_qs);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+    // Drawn whole again, it copies and saves as before.
+    form->Text6->setText(QStringLiteral("16"));
+    form.recorder.clear();
+    form->figureActions.copyProfile->trigger();
+    EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
@@ -314,11 +315,13 @@ int arithmeticFailure(const rt::RuntimeError &error)
 
 int write(const QString &path, const QByteArray &data)
 {
-    if (const auto reason = figures::WriteWhole(path, data)) {
+    if (const auto failure = figures::WriteWhole(path, data)) {
         const auto number = rt::ErrorNumber::PathFileAccess;
+        const QString reason =
+            failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
         say(stderr, QStringLiteral("velinora: error %1: %2: %3: %4\n")
                         .arg(int(number))
-                        .arg(rt::describe(number), path, *reason));
+                        .arg(rt::describe(number), path, reason));
         return Failed;
     }
     return 0;
@@ -410,12 +413,15 @@ int render(const QByteArrayList &arguments)
     try {
         if (sphere) {
             const QImage image = sphere::RenderSphere(sphere::SphereInputs::of(in, sphere::ShownBackground()));
-            data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+            data = figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
+                                     figures::SphereDescription(figure, zoom));
         } else if (output.format == u"csv") {
             data = figures::MapValuesCsv(in);
         } else {
             figure.image = figures::RenderMap(in);
-            data = figures::PngBytes(figures::MapImage(figure, parser.isSet(QStringLiteral("cross")), zoom));
+            const bool cross = parser.isSet(QStringLiteral("cross"));
+            data = figures::PngBytes(figures::MapImage(figure, cross, zoom), zoom,
+                                     figures::MapDescription(figure, cross, zoom));
         }
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
@@ -457,7 +463,8 @@ int drawProfile(const QByteArrayList &arguments)
     QByteArray data;
     try {
         data = output.format == u"svg" ? figures::ProfileSvg(inputs)
-                                       : figures::PngBytes(figures::ProfileImage(inputs));
+                                       : figures::PngBytes(figures::ProfileImage(inputs), 1,
+                                                           figures::ProfileDescription(inputs));
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
     }

@@ -3,14 +3,17 @@
 
 #include "app/form1.h"
 #include "app/rendercommand.h"
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/profilefigure.h"
 #include "runtime/runtime.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -20,34 +23,66 @@ namespace {
 
 const QString PngFilter = QStringLiteral("PNG (*.png)");
 
-QString proposedPath(const QString &fileName)
+// Where the dialog opens: the folder saved into last in this run, at first
+// the pictures folder.
+QString proposedPath(const Form1 &form, const QString &fileName)
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return pictures.isEmpty() ? fileName : QDir(pictures).filePath(fileName);
+    QString folder = form.figureActions.saveFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+}
+
+// The extensions a filter such as "PNG (*.png);;SVG (*.svg)" names, in order.
+QStringList extensionsOf(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+    QStringList extensions;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(filter))
+        extensions << match.captured(1);
+    return extensions;
+}
+
+void showFailure(QWidget &parent, const QString &path, const QString &reason)
+{
+    const auto number = rt::ErrorNumber::PathFileAccess;
+    messages::show(&parent,
+                   GeneralMessage(int(number), rt::describe(number)) + QStringLiteral("\r\n")
+                       + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason,
+                   MessageStyle::Critical);
 }
 
 } // namespace
 
-void saveThroughDialog(QWidget &form, const QString &caption, const QString &fileName, const QString &filter,
-                       const std::function<QByteArray(const QString &path)> &contents)
+void saveThroughDialog(Form1 &form, QWidget &parent, const QString &caption, const QString &fileName,
+                       const QString &filter, const std::function<QByteArray(const QString &path)> &contents)
 {
-    const QString path = fileDialogs::askSaveName(&form, caption, proposedPath(fileName), filter);
+    QString path = fileDialogs::askSaveName(&parent, caption, proposedPath(form, fileName), filter);
     if (path.isEmpty())
         return;
+    const QFileInfo chosen(path);
+    form.figureActions.saveFolder = chosen.absolutePath();
+    // Whatever dialog answered, the name ends in what the entry writes.
+    const QStringList extensions = extensionsOf(filter);
+    if (!chosen.fileName().contains(u'.') && !chosen.isDir()) {
+        path += u'.' + extensions.value(0);
+    } else if (!extensions.contains(chosen.suffix(), Qt::CaseInsensitive)) {
+        messages::show(&parent,
+                       QDir::toNativeSeparators(path) + QStringLiteral("\r\nМожно сохранить только в формате ")
+                           + filter.split(QStringLiteral(";;")).join(QStringLiteral(" или ")) + u'.',
+                       MessageStyle::Critical);
+        return;
+    }
     QByteArray data;
     try {
         data = contents(path);
     } catch (const rt::RuntimeError &error) {
-        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
+        messages::show(&parent, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
         return;
     }
-    if (const auto reason = figures::WriteWhole(path, data)) {
-        const auto number = rt::ErrorNumber::PathFileAccess;
-        messages::show(&form,
-                       GeneralMessage(int(number), rt::describe(number)) + QStringLiteral("\r\n")
-                           + QDir::toNativeSeparators(path) + QStringLiteral(": ") + *reason,
-                       MessageStyle::Critical);
-    }
+    if (const auto failure = figures::WriteWhole(path, data))
+        showFailure(parent, path,
+                    failure->notRegularFile() ? QStringLiteral("это не обычный файл") : failure->systemReason());
 }
 
 namespace {
@@ -55,31 +90,44 @@ namespace {
 void saveMap(Form1 &form, int zoom)
 {
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
-    saveThroughDialog(form, QStringLiteral("Сохранить карту"), form.shownMapStem + suffix + QStringLiteral(".png"),
-                      PngFilter, [&](const QString &) {
-                          return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom));
+    saveThroughDialog(form, form, QStringLiteral("Сохранить карту"),
+                      form.shownMapStem + suffix + QStringLiteral(".png"), PngFilter, [&](const QString &) {
+                          return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom), zoom,
+                                                   figures::MapDescription(form.shownMap, true, zoom));
                       });
 }
 
 void saveValues(Form1 &form)
 {
-    saveThroughDialog(form, QStringLiteral("Сохранить значения ф"), form.shownMapStem + QStringLiteral(".csv"),
+    saveThroughDialog(form, form, QStringLiteral("Сохранить значения ф"), form.shownMapStem + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
                       [&](const QString &) { return figures::MapValuesCsv(form.shownMap.inputs); });
 }
 
+// The profile of the panel's inputs, drawn again: where the panel stopped at
+// a failure, the same error instead of a curve drawn halfway.
 void saveProfile(Form1 &form)
 {
     const profile::ProfileInputs &shown = form.shownProfile;
     const QString name = QStringLiteral("velinora-profile-%1-%2.png")
                              .arg(shown.axis == profile::AxisAngle ? u"angle" : u"gradient")
                              .arg(shown.section == profile::SectionMatte ? u"matte" : u"glossy");
-    saveThroughDialog(form, QStringLiteral("Сохранить график"), name,
+    saveThroughDialog(form, form, QStringLiteral("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
                               return figures::ProfileSvg(shown);
-                          return figures::PngBytes(form.Picture1->image());
+                          return figures::PngBytes(figures::ProfileImage(shown), 1,
+                                                   figures::ProfileDescription(shown));
                       });
+}
+
+void copyProfile(Form1 &form)
+{
+    try {
+        QGuiApplication::clipboard()->setImage(figures::ProfileImage(form.shownProfile));
+    } catch (const rt::RuntimeError &error) {
+        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
+    }
 }
 
 } // namespace
@@ -127,8 +175,7 @@ void BuildFigureMenus(Form1 &form)
     attachMenu(form.Grafik, a.mapMenu);
 
     a.profileMenu = new QMenu(&form);
-    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"),
-                             [&form] { QGuiApplication::clipboard()->setImage(form.Picture1->image()); });
+    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [&form] { copyProfile(form); });
     a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [&form] { saveProfile(form); });
     attachMenu(form.Picture1, a.profileMenu);
 }

@@ -28,6 +28,8 @@ struct FigureActions {
     QMenu *profileMenu = nullptr;
     QAction *copyProfile = nullptr;
     QAction *saveProfile = nullptr;
+
+    QString saveFolder; // where a figure was last saved in this run
 };
 
 // Builds both menus, their shortcuts and the keys that open them; the map's
@@ -37,10 +39,13 @@ void BuildFigureMenus(Form1 &form);
 // Keeps the map just completed for its figures and enables them.
 void KeepMapFigure(Form1 &form, const reflectance::MapInputs &inputs);
 
-// Asks for a name and writes what contents gives for it; a failure is
-// reported over parent and leaves every file as it was.
-void saveThroughDialog(QWidget &parent, const QString &caption, const QString &fileName, const QString &filter,
-                       const std::function<QByteArray(const QString &path)> &contents);
+// Asks over parent for a name, starting in the folder the window last saved
+// into, and writes what contents gives for it. A name without an extension
+// gets the filter's first; one with an extension the filter does not name is
+// refused with a message naming those it does. Any failure is reported over
+// parent and leaves every file as it was.
+void saveThroughDialog(Form1 &form, QWidget &parent, const QString &caption, const QString &fileName,
+                       const QString &filter, const std::function<QByteArray(const QString &path)> &contents);
 
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered);
 

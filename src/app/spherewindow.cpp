@@ -4,6 +4,7 @@
 #include "app/figuremenus.h"
 #include "app/form1.h"
 #include "app/probepanel.h"
+#include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
 #include "probe/marker.h"
@@ -251,9 +252,10 @@ void SphereWindow::save(int zoom)
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
     QString stem = form_.shownMapStem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
-    saveThroughDialog(*this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+    saveThroughDialog(form_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
-                          return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom));
+                          return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
+                                                   figures::SphereDescription(form_.shownMap, zoom));
                       });
 }

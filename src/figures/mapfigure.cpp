@@ -6,6 +6,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace figures {
 
@@ -77,7 +78,7 @@ QByteArray MapValuesCsv(const MapInputs &inputs)
     QByteArray csv;
     csv.reserve(qsizetype(width) * height * 96);
     CsvWriter row(csv);
-    row.text("x,y,p,q,cos_i,phi,zone\n");
+    row.text("x,y,p,q,cos_i,phi,zone,cos_e\n");
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const MapPosition at = PositionAt(x, y, inputs.width, inputs.height, inputs.mapScale);
@@ -86,9 +87,14 @@ QByteArray MapValuesCsv(const MapInputs &inputs)
             row.number(x).text(",").number(y).text(",").number(double(at.pointP)).text(",");
             row.number(double(at.pointQ)).text(",").number(s.cosIncidence).text(",");
             if (s.lit())
-                row.number(s.brightness).text(",lit\n");
+                row.number(s.brightness).text(",lit,");
             else
-                row.text(",shadow\n");
+                row.text(",shadow,");
+            // The cos e the model takes, from the unrounded offsets: not
+            // quite the one p and q as written would give.
+            if (light.model != ModelMatte)
+                row.number(std::cos(s.emission));
+            row.text("\n");
         }
     }
     return csv;

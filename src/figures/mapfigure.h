@@ -37,10 +37,12 @@ QImage MapImage(const MapFigure &figure, bool withCross, int zoom);
 // Every pixel as a zoom x zoom block, never smoothed.
 QImage Enlarged(const QImage &image, int zoom);
 
-// The header "x,y,p,q,cos_i,phi,zone", then one line per pixel of the map in
-// row order: the gradient as the map computes it (q downward), cos i, the
-// brightness (empty in self-shadow) and "lit" or "shadow". Every number
-// reads back to the same double; '.' is the separator whatever the locale.
+// The header "x,y,p,q,cos_i,phi,zone,cos_e", then one line per pixel of the
+// map in row order: the gradient as the map computes it (q downward), cos i,
+// the brightness (empty in self-shadow), "lit" or "shadow" and the cos e the
+// glossy or rocky model takes there (empty for the matte map, which takes
+// none). Every number reads back to the same double; '.' is the separator
+// whatever the locale.
 // Raises rt::RuntimeError where the map's arithmetic fails.
 QByteArray MapValuesCsv(const reflectance::MapInputs &inputs);
 

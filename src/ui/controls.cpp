@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -363,7 +364,19 @@ SaveAsker &current()
 {
     static SaveAsker asker = [](QWidget *parent, const QString &caption, const QString &proposed,
                                 const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        QFileDialog dialog(parent, caption, proposed, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without an extension gets the chosen filter's.
+        const auto extensionOf = [](const QString &nameFilter) {
+            static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+            return pattern.match(nameFilter).captured(1);
+        };
+        dialog.setDefaultSuffix(extensionOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString &chosen) { dialog.setDefaultSuffix(extensionOf(chosen)); });
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
     };
     return asker;
 }

@@ -239,7 +239,8 @@ Shower replace(Shower shower);
 // File dialogs go through this one seam too, so that tests can answer them.
 namespace fileDialogs {
 // Asks for the name to save under, starting from proposed; empty when the
-// user cancels. The dialog itself asks before an existing file is replaced.
+// user cancels. The dialog itself asks before an existing file is replaced,
+// and adds the chosen filter's extension to a name typed without one.
 using SaveAsker =
     std::function<QString(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)>;
 QString askSaveName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);

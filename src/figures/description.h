@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a figure says it is, so that one found later can be drawn again: the
+// options of the command that draws the same figure, each value written
+// shortest that reads back to the same number.
+#pragma once
+
+#include "figures/mapfigure.h"
+#include "profile/profile.h"
+
+#include <QString>
+
+namespace figures {
+
+// "Reflectance map, drawn by: velinora render --model glossy --angle-p 30
+// --angle-q 20 --scale 0.873 --s 0.5 --n 16 --band 0.9:0.005 ... --zoom 1
+// --cross"; the sphere's leaves out the scale, which plays no part in it.
+QString MapDescription(const MapFigure &figure, bool withCross, int zoom);
+QString SphereDescription(const MapFigure &figure, int zoom);
+
+// "Brightness profile, drawn by: velinora profile --axis angle --model glossy
+// --scale 0.873 --s 0.5 --n 16".
+QString ProfileDescription(const profile::ProfileInputs &inputs);
+
+} // namespace figures
