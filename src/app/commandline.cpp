@@ -369,8 +369,9 @@ int render(const QByteArrayList &arguments)
                        "x,y,p,q,cos_i,phi,zone,cos_e and one line per map pixel in row order, with\n"
                        "the pixel's column and row, p and q as the map computes them (q downward),\n"
                        "cos i, the brightness phi (empty in the self-shadowed zone), lit or shadow,\n"
-                       "and cos e, the emission term the brightness used; '.' is the decimal\n"
-                       "separator and every number reads back to the same double.\n\n") +
+                       "and cos e, the emission term the brightness used (empty for matte, which\n"
+                       "takes none); '.' is the decimal separator and every number reads back to\n"
+                       "the same double.\n\n") +
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
