@@ -57,7 +57,7 @@ void renderInto(Form1 &form, const MapInputs &in)
     form.Grafik->imageChanged();
 }
 
-// One thread, and as many as the process may run on (RenderMapThreads).
+// One thread, and as many as the renderer picks for the map (RenderMapThreads).
 void RenderMap(benchmark::State &state, Model model, int threads)
 {
     Form1 &form = loadedForm();
@@ -66,6 +66,7 @@ void RenderMap(benchmark::State &state, Model model, int threads)
         renderInto(form, in);
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = ThreadsFor(in.threads, form.mapRenderer.geometry().normalLength.size());
 }
 
 void RenderFloor(benchmark::State &state, Model model)
@@ -190,6 +191,7 @@ void RenderSphere(benchmark::State &state, Model model, int threads)
         renderer.render(in, PixelTarget::of(image));
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = ThreadsFor(in.map.threads, renderer.geometry().inside.size());
 }
 
 BENCHMARK_CAPTURE(RenderSphere, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);

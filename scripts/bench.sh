@@ -4,7 +4,9 @@
 # build-bench/, runs the program's benchmarks and the numpy peer in the same
 # run, prints per model the program's median, the peer's best, their ratio and
 # the program's ratio to its arithmetic floor (from the two medians, and from
-# the two timed in turn), then measures the start-up.
+# the two timed in turn), one step of a drag on a quiet machine and again
+# beside one busy process per core, the processor time of one render from the
+# command line against the time it runs, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,14 @@ configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_B
   -- velinora velinora_bench velinora_startprobe
 
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+busy=()
+stop_busy() {
+  [ ${#busy[@]} -gt 0 ] || return 0
+  kill "${busy[@]}" 2>/dev/null || true
+  wait "${busy[@]}" 2>/dev/null || true
+  busy=()
+}
+trap 'stop_busy; rm -rf "$out"' EXIT
 run_bench() { # OUT [velinora_bench options]
   local json=$1; shift
   QT_QPA_PLATFORM=offscreen "$dir/bench/velinora_bench" --benchmark_repetitions="$repetitions" \
@@ -35,6 +44,27 @@ if [ "$(nproc)" -ge 2 ]; then
   taskset -c 0,1 bash -c "$(declare -f run_bench); dir=$dir repetitions=$repetitions run_bench $two_cores --benchmark_filter='RenderMap(Threads)?/|DragFrame/'"
 fi
 
-/usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores"
+# The load a desktop meets: one process per core that never sleeps, each
+# ended by its own timeout should this script be killed before its trap runs.
+cores=$(nproc)
+echo "DragFrame/glossy beside $cores busy processes..."
+for _ in $(seq "$cores"); do
+  timeout 300 sh -c 'while :; do :; done' &
+  busy+=($!)
+done
+run_bench "$out/loaded.json" --benchmark_filter='^DragFrame/'
+stop_busy
+
+# One map from the command line, five times: bash's time gives the wall time
+# and the processor time of all the program's threads, in milliseconds.
+render_times=$(
+  TIMEFORMAT='%3R %3U %3S'
+  for _ in 1 2 3 4 5; do
+    { time "$dir/velinora" render --model glossy -o "$out/render.png" >/dev/null 2>&1; } 2>&1
+  done
+)
+
+/usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores" "$out/loaded.json" \
+  "$cores" "$render_times"
 echo
 scripts/startup.sh "$dir"

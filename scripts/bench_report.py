@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The benchmark report: per model the program's median, the peer's best, their
 ratio and the program's ratio to its floor, then every median, then the map
-on two cores when that run was made.
-  bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON]
+on two cores when that run was made, one step of a drag beside BUSY busy
+processes and the wall and processor times of the render command's runs
+(lines "WALL USER SYSTEM" in seconds).
+  bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON [LOADED_JSON BUSY RENDER_TIMES]]
 """
 import json, os, sys
 
@@ -42,26 +44,38 @@ print()
 for name in sorted(median):
     ms = median[name]
     print("  %-28s median %10.3f %s" % ((name,) + ((ms, "ms") if ms >= 0.1 else (ms * 1000, "us"))))
-print("  (RenderMapThreads: the map spread over every core the process may use)")
+print("  (RenderMapThreads: the map spread over as many threads as pay for its size)")
 
-def threads_table(title, found, cores):
+def threads_table(title, runs, cores):
+    found = medians(runs)
     print()
-    print("%s (%d cores): %-8s %12s %12s %9s %11s" % (title, cores, "model", "1 thread ms", "threads ms", "speed-up",
-                                                    "efficiency"))
+    print("%s (%d cores): %-8s %12s %8s %12s %9s %11s" % (title, cores, "model", "1 thread ms", "threads", "threads ms",
+                                                         "speed-up", "efficiency"))
     for model in ("matte", "glossy", "rocky"):
         one, many = found["RenderMap/" + model], found["RenderMapThreads/" + model]
-        print("%s%-8s %12.3f %12.3f %8.2fx %10.0f%%" % (" " * (len(title) + 12), model, one, many, one / many,
-                                                     100 * one / many / cores))
+        threads = runs["RenderMapThreads/" + model].get("threads", cores)
+        print("%s%-8s %12.3f %8d %12.3f %8.2fx %10.0f%%" % (" " * (len(title) + 12), model, one, threads, many,
+                                                          one / many, 100 * one / many / threads))
 
 def drag_line(title, runs):
     for name, b in sorted(runs.items()):
         if name.startswith("DragFrame/"):
             print("  %-28s %s: step median %.3f ms, 99th percentile %.3f ms" % (name, title, b["median_ms"], b["p99_ms"]))
 
-threads_table("all cores", median, len(os.sched_getaffinity(0)))
+threads_table("all cores", program_runs, len(os.sched_getaffinity(0)))
 print()
 drag_line("all cores", program_runs)
-if sys.argv[3]:
+if len(sys.argv) > 4:
+    drag_line("beside %s busy processes" % sys.argv[5], median_runs(sys.argv[4]))
+if len(sys.argv) > 3 and sys.argv[3]:
     two_runs = median_runs(sys.argv[3])
     drag_line("two cores", two_runs)
-    threads_table("two cores", medians(two_runs), 2)
+    threads_table("two cores", two_runs, 2)
+
+if len(sys.argv) > 6:
+    runs = sorted((float(wall), float(user) + float(system))
+                  for wall, user, system in (line.split() for line in sys.argv[6].splitlines() if line.strip()))
+    wall, cpu = runs[len(runs) // 2]
+    print()
+    print("render --model glossy (the median of %d runs by wall time): wall %.3f s, processor %.3f s (%.1fx wall)"
+          % (len(runs), wall, cpu, cpu / wall))

@@ -9,6 +9,7 @@
 #include "figures/profilefigure.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -620,6 +622,32 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
     }
     EXPECT_EQ(readPng(png), form->Picture1->image());
     EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->shownProfile));
+}
+
+double childrenProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The map is drawn on several threads, and those that wait sleep: the program
+// takes little more processor time than it runs. A busy machine only makes
+// it run longer.
+TEST(CommandLine, RenderTakesLittleMoreProcessorTimeThanItRuns)
+{
+    QTemporaryDir dir;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const double before = childrenProcessorSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome done = velinora({Render, u"--model"_qs, u"glossy"_qs, u"-o"_qs, dir.filePath(u"map.png"_qs)});
+        const double ran = double(clock.nsecsElapsed()) * 1e-9;
+        ASSERT_EQ(done.status, 0) << done.err.toStdString();
+        EXPECT_LT(childrenProcessorSeconds() - before, 3 * ran) << "processor seconds against " << ran << " s";
+    }
 }
 
 } // namespace

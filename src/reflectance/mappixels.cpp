@@ -4,12 +4,17 @@
 #include "reflectance/pixelcolouring.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
-
 
 namespace reflectance {
 
@@ -86,6 +91,70 @@ void drawRows(const Walk &w, const PixelTarget &target, int yBegin, int yEnd)
 
 } // namespace
 
+namespace {
+
+// One call's tasks, shared with the helpers: a helper may wake only after the
+// call has returned, and then finds nothing left to take.
+struct Spread {
+    const std::function<void(int)> *task; // read only for a task taken
+    int count;
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable allDone;
+    int done = 0; // under lock
+    std::exception_ptr error;
+
+    void work()
+    {
+        int ran = 0;
+        std::exception_ptr failure;
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count; ++ran) {
+            try {
+                (*task)(i);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (ran == 0)
+            return;
+        const std::lock_guard<std::mutex> held(lock);
+        if (failure && !error)
+            error = failure;
+        done += ran;
+        if (done == count)
+            allDone.notify_one();
+    }
+};
+
+// Qt's pool parks its idle threads on a condition: they cost nothing between
+// drawings. The caller draws too and waits only for the tasks under way, not
+// for helpers that the system has not run yet.
+QThreadPool &helpers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+void RunSpread(int count, int threads, const std::function<void(int)> &task)
+{
+    if (count <= 0)
+        return;
+    const int helperCount = std::min(threads, count) - 1;
+    const auto spread = std::make_shared<Spread>();
+    spread->task = &task;
+    spread->count = count;
+    for (int h = 0; h < helperCount; ++h)
+        helpers().start([spread] { spread->work(); });
+    spread->work();
+    std::unique_lock<std::mutex> held(spread->lock);
+    spread->allDone.wait(held, [&] { return spread->done == count; });
+    if (spread->error)
+        std::rethrow_exception(spread->error);
+}
+
 // Three bands per thread: fewer leave a thread idle at the end, more cost
 // each its cold start, the rows it reads and writes still in the caches of
 // the core that drew them last. Each band's former pixels are kept before it
@@ -112,11 +181,10 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
 
     std::vector<char> kept(std::size_t(bands), 0);
     std::atomic<bool> failed{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1))
-    for (int b = 0; b < bands; ++b) {
+    RunSpread(bands, threads, [&](int b) {
         // Past a failure nothing drawn will be shown.
         if (failed.load(std::memory_order_relaxed))
-            continue;
+            return;
         const int y0 = b * bandRows, y1 = std::min(rows, y0 + bandRows);
         if (mayFail) {
             copyRows(y0, y1, false);
@@ -127,7 +195,7 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
         } catch (...) {
             failed = true;
         }
-    }
+    });
     if (!failed)
         return;
     for (int b = 0; b < bands; ++b) {
@@ -148,7 +216,31 @@ bool LightingMayFail(const MapInputs &in)
            && !(within(in.specularFraction, 0.0, 1.0) && within(in.peakSharpness, 0.0, 1000.0));
 }
 
-int ThreadsFor(int asked) { return asked > 0 ? asked : QThread::idealThreadCount(); }
+std::optional<int> ThreadsAskedByEnvironment()
+{
+    // OMP_NUM_THREADS may list a count per level of nesting: the first is ours.
+    const QByteArray value = qgetenv("OMP_NUM_THREADS").split(',').value(0).trimmed();
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    return ok && count > 0 ? std::optional(count) : std::nullopt;
+}
+
+// Below this many positions a thread more costs more than it saves: waking
+// it, and the rows it reads and writes still in another core's caches.
+constexpr std::size_t PositionsPerThread = 8192;
+
+int ThreadsFor(int asked, std::size_t positions)
+{
+    if (asked > 0)
+        return asked;
+    static const int limit = [] {
+        const int cores = std::max(QThread::idealThreadCount(), 1);
+        const std::optional<int> cap = ThreadsAskedByEnvironment();
+        return cap ? std::min(*cap, cores) : cores;
+    }();
+    const std::size_t paying = std::max<std::size_t>(positions / PositionsPerThread, 1);
+    return int(std::min<std::size_t>(paying, std::size_t(limit)));
+}
 
 void MapGeometry::prepare(const MapInputs &in, int threads)
 {
@@ -164,7 +256,7 @@ bool MapGeometry::fits(const MapInputs &in, bool emission) const
            && std::bit_cast<uint32_t>(mapScale) == std::bit_cast<uint32_t>(in.mapScale) && (withEmission || !emission);
 }
 
-void MapGeometry::build(const MapInputs &in, bool emission, [[maybe_unused]] int threads)
+void MapGeometry::build(const MapInputs &in, bool emission, int threads)
 {
     width = in.width;
     height = in.height;
@@ -178,6 +270,7 @@ void MapGeometry::build(const MapInputs &in, bool emission, [[maybe_unused]] int
         rows.push_back(lineAt(y, in.height, in.mapScale));
     const int columnCount = int(columns.size()), rowCount = int(rows.size());
     normalLength.assign(std::size_t(columnCount) * std::size_t(rowCount), 0.0);
+    threads = ThreadsFor(threads, normalLength.size());
     cosEmission.assign(emission ? normalLength.size() : 0, 0.0);
 
     const auto usable = [](const MapLine &l) { return l.usable; };
@@ -185,8 +278,7 @@ void MapGeometry::build(const MapInputs &in, bool emission, [[maybe_unused]] int
     rowsUsable = std::all_of(rows.begin(), rows.end(), usable);
     // Positions whose line is not usable are drawn by the one-point rule and
     // need nothing here.
-#pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
-    for (int y = 0; y < rowCount; ++y) {
+    RunSpread(rowCount, threads, [&](int y) {
         const MapLine &row = rows[std::size_t(y)];
         for (int x = 0; x < columnCount; ++x) {
             const MapLine &column = columns[std::size_t(x)];
@@ -196,14 +288,14 @@ void MapGeometry::build(const MapInputs &in, bool emission, [[maybe_unused]] int
             if (emission)
                 cosEmission[at(x, y)] = std::cos(EmissionAngleOf(column.centred, row.centred, in.mapScale));
         }
-    }
+    });
     built = true;
 }
 
 void MapRenderer::render(const MapInputs &inputs, const PixelTarget &target)
 {
-    const int threads = ThreadsFor(inputs.threads);
-    geometry_.prepare(inputs, threads);
+    geometry_.prepare(inputs, inputs.threads);
+    const int threads = ThreadsFor(inputs.threads, geometry_.normalLength.size());
     const Walk walk(inputs, geometry_);
     const auto inOrder = [&] {
         DrawInColumnOrder(walk.columns(), walk.rows(), target,

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The map renderer: every position of a map, coloured as MapPixelAt colours
-// it, into a pixel target; the columns spread over the cores.
+// it, into a pixel target; the rows spread over the cores.
 #pragma once
+
+#include <optional>
 
 #include "reflectance/mappoint.h"
 
@@ -53,7 +55,8 @@ struct MapGeometry {
 
     std::size_t at(int x, int y) const { return std::size_t(y) * columns.size() + std::size_t(x); }
 
-    // Builds it for these inputs unless it was built for them already.
+    // Builds it for these inputs unless it was built for them already, on
+    // threads as MapInputs::threads counts them.
     void prepare(const MapInputs &in, int threads);
 
 private:
@@ -129,8 +132,21 @@ decltype(auto) ForModel(Model model, F &&f)
     }
 }
 
-// Threads to draw with: asked, or one per core where 0.
-int ThreadsFor(int asked);
+// Runs task(0) .. task(count - 1), each once, on up to threads threads, the
+// calling one among them, each task taken by the next thread to become free;
+// returns when all have run and raises the first exception a task raised.
+// The helper threads sleep while they wait: none spins on a core that other
+// programs need.
+void RunSpread(int count, int threads, const std::function<void(int)> &task);
+
+// Threads to draw a picture of this many positions with: asked, or where 0 as
+// many as pay for so few pixels, at most one per core the process may run on
+// and at most the first count in OMP_NUM_THREADS where that is set.
+int ThreadsFor(int asked, std::size_t positions);
+
+// The thread count the environment asks for, as OpenMP programs read it:
+// the first of the counts in OMP_NUM_THREADS.
+std::optional<int> ThreadsAskedByEnvironment();
 
 // One render with a renderer of its own.
 void RenderMapPixels(const MapInputs &inputs, const PixelTarget &target);

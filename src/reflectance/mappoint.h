@@ -123,7 +123,7 @@ struct MapInputs {
     float peakSharpness = 16;
     std::array<float, BandCount> levels{};
     std::array<float, BandCount> tolerances{};
-    int threads = 0; // for the renderer: columns spread over this many threads; 0: one per core
+    int threads = 0; // for the renderer: rows spread over this many threads; 0: as many as pay (ThreadsFor)
 
     Lighting lighting() const { return Lighting::of(model, sourceP, sourceQ, specularFraction, peakSharpness); }
     Bands bands() const { return Bands::from(levels, tolerances); }

@@ -68,8 +68,7 @@ void SphereGeometry::build(const SphereInputs &in, int threads)
     q.assign(n * n, 0.0f);
     normalLength.assign(n * n, 0.0);
     cosEmission.assign(n * n, 0.0);
-#pragma omp parallel for schedule(static) num_threads(std::max(threads, 1))
-    for (int y = 0; y < side; ++y) {
+    RunSpread(side, ThreadsFor(threads, n * n), [&](int y) {
         for (int x = 0; x < side; ++x) {
             const SpherePoint at = SpherePointAt(in, x, y);
             const std::size_t i = this->at(x, y);
@@ -81,7 +80,7 @@ void SphereGeometry::build(const SphereInputs &in, int threads)
             normalLength[i] = NormOf(at.p, at.q, 1.0);
             cosEmission[i] = std::cos(EmissionAngleOf(at.p, at.q, 1.0f));
         }
-    }
+    });
     built = true;
 }
 
@@ -131,9 +130,9 @@ void drawRows(const Walk &w, const PixelTarget &target, int y0, int y1)
 
 void SphereRenderer::render(const SphereInputs &inputs, const PixelTarget &target)
 {
-    const int threads = ThreadsFor(inputs.map.threads);
     if (!geometry_.fits(inputs))
-        geometry_.build(inputs, threads);
+        geometry_.build(inputs, inputs.map.threads);
+    const int threads = ThreadsFor(inputs.map.threads, geometry_.inside.size());
     const Walk walk(inputs, geometry_);
     const auto inOrder = [&] {
         DrawInColumnOrder(geometry_.side, geometry_.side, target,

@@ -65,7 +65,7 @@ struct SphereGeometry {
     std::size_t at(int x, int y) const { return std::size_t(y) * std::size_t(side) + std::size_t(x); }
 
     bool fits(const SphereInputs &in) const;
-    void build(const SphereInputs &in, int threads);
+    void build(const SphereInputs &in, int threads); // threads as MapInputs::threads counts them
 };
 
 class SphereRenderer {
