@@ -120,6 +120,13 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     sphereWindow = new SphereWindow(*this);
 }
 
+Form1::~Form1()
+{
+    // Taking the window down moves the focus and hides the map: nothing the
+    // map says then may reach the handlers of a window half gone.
+    Grafik->disconnect();
+}
+
 void Form1::buildMapArea()
 {
     Grafik = new PictureBox(this, QRect(24, 24, 297, 297), false, colours::WindowBackground, colours::WindowText);

@@ -28,6 +28,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
 
     // The window's Load: fills the state and the fields with their defaults.
     // Runs once, before the window is first shown.

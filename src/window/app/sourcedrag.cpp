@@ -92,8 +92,11 @@ SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new 
                 closeKeyRun();
         });
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
-        if (old == form_.Grafik)
+    // Compared, never reached through: focus also moves while the window is
+    // being taken down.
+    const QWidget *map = form_.Grafik;
+    connect(qApp, &QApplication::focusChanged, this, [this, map](QWidget *old, QWidget *) {
+        if (old == map)
             closeKeyRun();
     });
 }
