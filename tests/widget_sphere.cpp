@@ -118,7 +118,7 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     w.Sphere->image().fill(Qt::black);
     MapInputs failing = MapInputsOf(*f, ModelGlossy);
     failing.peakSharpness = -1000;
-    w.mapCompleted(failing);
+    w.mapCompleted({failing, f->shownMap.slopeP, f->shownMap.slopeQ, QImage()}, f->shownMapStem);
 
     QImage expected = w.Sphere->image().copy();
     int code = 0;

@@ -174,6 +174,12 @@ void BuildFigureMenus(Form1 &form)
         action->setEnabled(false);
     attachMenu(form.Grafik, a.mapMenu);
 
+    a.mapMenu->addSeparator();
+    a.showSphere = a.mapMenu->addAction(QStringLiteral("Показать сферу"));
+    a.showSphere->setShortcut(Qt::Key_F3);
+    a.showSphere->setShortcutContext(Qt::WindowShortcut);
+    form.addAction(a.showSphere);
+
     a.profileMenu = new QMenu(&form);
     a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [&form] { copyProfile(form); });
     a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [&form] { saveProfile(form); });

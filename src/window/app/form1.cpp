@@ -12,6 +12,7 @@
 #include "reflectance/icon.h"
 #include "runtime/runtime.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPainter>
 #include <QtMath>
@@ -114,10 +115,13 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     Timer1 = new Timer(this);
     drag = new SourceDrag(*this);
     setTabOrder();
+    nameControls();
     nameFieldsByTheirCaptions(*this);
     wireEvents();
     BuildFigureMenus(*this);
     sphereWindow = new SphereWindow(*this);
+    connect(this, &Form1::mapCompleted, sphereWindow, &SphereWindow::mapCompleted);
+    connect(figureActions.showSphere, &QAction::triggered, sphereWindow, &SphereWindow::open);
 }
 
 Form1::~Form1()
@@ -131,18 +135,18 @@ void Form1::buildMapArea()
 {
     Grafik = new PictureBox(this, QRect(24, 24, 297, 297), false, colours::WindowBackground, colours::WindowText);
     Grafik->client()->setCursor(Qt::CrossCursor);
-    const auto stroke = [&](float x1, float y1, float x2, float y2) {
-        LineControl *line = Grafik->addLine(probe::MarkerColour, RasterInvert);
+    const auto stroke = [&](const char *name, float x1, float y1, float x2, float y2) {
+        LineControl *line = Grafik->addLine(probe::MarkerColour, RasterInvert, QString::fromLatin1(name));
         line->setX1(x1);
         line->setY1(y1);
         line->setX2(x2);
         line->setY2(y2);
         return line;
     };
-    Line14 = stroke(128, 136, 152, 136);
-    Line15 = stroke(168, 136, 192, 136);
-    Line16 = stroke(160, 128, 160, 112);
-    Line17 = stroke(160, 144, 160, 168);
+    Line14 = stroke("Line14", 128, 136, 152, 136);
+    Line15 = stroke("Line15", 168, 136, 192, 136);
+    Line16 = stroke("Line16", 160, 128, 160, 112);
+    Line17 = stroke("Line17", 160, 144, 160, 168);
 
     Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::italic11(), Qt::AlignHCenter);
     Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::italic11(), Qt::AlignHCenter);
@@ -277,6 +281,37 @@ void Form1::buildProfilePanel()
     Label23 = angle(QRect(560, 280, 217, 17), QStringLiteral("0°"), Qt::AlignHCenter, false);
     Label26 = angle(QRect(704, 280, 25, 17), QStringLiteral("30°"), Qt::AlignLeft, true);
     Label24 = angle(QRect(784, 280, 17, 17), QStringLiteral("90°"), Qt::AlignLeft, true);
+}
+
+// Every control goes by its name in the design, as "Text1" or "Text4(2)".
+void Form1::nameControls()
+{
+    const std::pair<QObject *, const char *> single[] = {
+        {Grafik, "Grafik"},     {Label10, "Label10"},   {Label11, "Label11"},   {Image1, "Image1"},
+        {Indikator, "Indikator"}, {Shape3, "Shape3"},   {Label5, "Label5"},     {Shape2, "Shape2"},
+        {Label9, "Label9"},     {Label21, "Label21"},   {Label13, "Label13"},   {Label16, "Label16"},
+        {Label17, "Label17"},   {Label6, "Label6"},     {Label3, "Label3"},     {Label20, "Label20"},
+        {Label4, "Label4"},     {Label12, "Label12"},   {Text1, "Text1"},       {Text2, "Text2"},
+        {Command1, "Command1"}, {Command2, "Command2"}, {Command3, "Command3"}, {Command4, "Command4"},
+        {Label7, "Label7"},     {Label8, "Label8"},     {Text5, "Text5"},       {Text6, "Text6"},
+        {Label18, "Label18"},   {Label19, "Label19"},   {Text7, "Text7"},       {Text8, "Text8"},
+        {Option1, "Option1"},   {Option2, "Option2"},   {Picture1, "Picture1"}, {Label22, "Label22"},
+        {Label23, "Label23"},   {Label24, "Label24"},   {Label25, "Label25"},   {Label26, "Label26"},
+        {Timer1, "Timer1"},
+    };
+    for (const auto &[control, name] : single)
+        control->setObjectName(QString::fromLatin1(name));
+    const auto nameArray = [](const auto &controls, const char *name) {
+        for (std::size_t k = 0; k < controls.size(); ++k)
+            controls[k]->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(k));
+    };
+    nameArray(Shape1, "Shape1");
+    nameArray(Label1, "Label1");
+    nameArray(Text4, "Text4");
+    nameArray(Label2, "Label2");
+    nameArray(Text3, "Text3");
+    nameArray(Label14, "Label14");
+    nameArray(Label15, "Label15");
 }
 
 void Form1::setTabOrder()

@@ -96,6 +96,8 @@ public:
 
 signals:
     void mousePointerChanged(MousePointer shape);
+    // A map was drawn whole: its figure and file name.
+    void mapCompleted(const figures::MapFigure &map, const QString &stem);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -109,6 +111,7 @@ private:
     void buildScaleLine();
     void buildProfilePanel();
     void setTabOrder();
+    void nameControls();
     void wireEvents();
 
     // Lines drawn on the window itself (arrows and etched separators).

@@ -6,7 +6,6 @@
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
-#include "app/spherewindow.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
 #include "runtime/runtime.h"
@@ -139,7 +138,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         ShowReadOut(form);
         st.ShownModel = model;
         KeepMapFigure(form, inputs);
-        form.sphereWindow->mapCompleted(inputs);
+        emit form.mapCompleted(form.shownMap, form.shownMapStem);
         return true;
     } catch (const rt::RuntimeError &error) {
         showReport(form, report, error);

@@ -109,12 +109,6 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
         action->setEnabled(false);
     attachMenu(Sphere, menu);
 
-    FigureActions &a = form.figureActions;
-    a.mapMenu->addSeparator();
-    a.showSphere = addEntry(a.mapMenu, QStringLiteral("Показать сферу"), [this] { open(); });
-    a.showSphere->setShortcut(Qt::Key_F3);
-    a.showSphere->setShortcutContext(Qt::WindowShortcut);
-    form.addAction(a.showSphere);
 }
 
 SphereWindow::~SphereWindow()
@@ -137,12 +131,14 @@ void SphereWindow::open()
     raise();
 }
 
-void SphereWindow::mapCompleted(const MapInputs &inputs)
+void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &stem)
 {
-    map_ = inputs;
+    map_ = map.inputs;
+    shown_ = map;
+    stem_ = stem;
     drawn_ = false;
-    caption_ = QStringLiteral("Поверхность ") + modelCaption(inputs.model) + QStringLiteral(", источник (")
-               + degreesOf(form_.shownMap.slopeP) + QStringLiteral(" ; ") + degreesOf(form_.shownMap.slopeQ) + u')';
+    caption_ = QStringLiteral("Поверхность ") + modelCaption(map.inputs.model) + QStringLiteral(", источник (")
+               + degreesOf(map.slopeP) + QStringLiteral(" ; ") + degreesOf(map.slopeQ) + u')';
     // A closed window is drawn when it is opened.
     if (isVisible())
         draw();
@@ -250,12 +246,12 @@ void SphereWindow::save(int zoom)
     hideCross(mapCross);
     hideCross(sphereCross);
     const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
-    QString stem = form_.shownMapStem;
+    QString stem = stem_;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
     saveThroughDialog(form_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
-                                                   figures::SphereDescription(form_.shownMap, zoom));
+                                                   figures::SphereDescription(shown_, zoom));
                       });
 }

@@ -3,6 +3,7 @@
 // point for point to the map.
 #pragma once
 
+#include "figures/mapfigure.h"
 #include "reflectance/mappoint.h"
 #include "sphere/sphere.h"
 #include "ui/controls.h"
@@ -25,7 +26,7 @@ public:
     // Shows the window, drawn for the map on show.
     void open();
     // A map was completed: the sphere follows it while the window is open.
-    void mapCompleted(const reflectance::MapInputs &inputs);
+    void mapCompleted(const figures::MapFigure &map, const QString &stem);
 
     PictureBox *Sphere;
     Label *readOut; // the probe's σx, σy and ф for the orientation under the pointer
@@ -53,6 +54,8 @@ private:
     Form1 &form_;
     sphere::SphereRenderer renderer_;
     std::optional<reflectance::MapInputs> map_; // the last completed map
+    figures::MapFigure shown_;                  // and its figure
+    QString stem_;                              // its file name
     bool placed_ = false;
     bool drawn_ = false;                        // the sphere on show is of map_
     QString caption_;                           // the model and the source of map_

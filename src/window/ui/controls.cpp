@@ -23,8 +23,8 @@ QColor resolve(Colour colour) { return colour.resolved(); }
 
 // ---------------------------------------------------------------- LineControl
 
-LineControl::LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp)
-    : owner_(owner), colour_(colour), rasterOp_(rasterOp)
+LineControl::LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp, const QString &name)
+    : owner_(owner), name_(name), colour_(colour), rasterOp_(rasterOp)
 {
 }
 
@@ -113,10 +113,18 @@ PictureBox::PictureBox(QWidget *parent, const QRect &geometry, bool bordered, Co
     canvas_.onChange([this] { imageChanged(); });
 }
 
-LineControl *PictureBox::addLine(Colour colour, RasterOp rasterOp)
+LineControl *PictureBox::addLine(Colour colour, RasterOp rasterOp, const QString &name)
 {
-    lines_.push_back(std::make_unique<LineControl>(this, colour, rasterOp));
+    lines_.push_back(std::make_unique<LineControl>(this, colour, rasterOp, name));
     return lines_.back().get();
+}
+
+LineControl *PictureBox::line(QStringView name) const
+{
+    for (const auto &l : lines_)
+        if (l->name() == name)
+            return l.get();
+    return nullptr;
 }
 
 void PictureBox::repaintArea(const QRect &area)

@@ -28,7 +28,10 @@ class PictureBox;
 // operation.
 class LineControl {
 public:
-    LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp);
+    LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp, const QString &name = QString());
+
+    // The line's name in the design, such as "Line14".
+    const QString &name() const { return name_; }
 
     float x1() const { return x1_; }
     float y1() const { return y1_; }
@@ -51,6 +54,7 @@ private:
     void changed(const std::function<void()> &change);
 
     PictureBox *owner_;
+    QString name_;
     Colour colour_;
     float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     bool visible_ = false;
@@ -83,7 +87,9 @@ public:
     // The image as the screen shows it: stored pixels with the line overlays.
     QImage shownImage() const;
 
-    LineControl *addLine(Colour colour, RasterOp rasterOp);
+    LineControl *addLine(Colour colour, RasterOp rasterOp, const QString &name = QString());
+    // The line of that name, or null.
+    LineControl *line(QStringView name) const;
 
     // Parent for controls placed inside the box (their places are relative to
     // the interior's top left, and they are clipped by the border).
