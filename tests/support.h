@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "common.h"
+#include "controls.h"
 #include "separator.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
@@ -32,10 +33,15 @@ private:
 
 
 // A window after its start-up, with its message boxes recorded.
-struct LoadedForm {
+struct LoadedWindow {
     MessageRecorder recorder;
     std::unique_ptr<Form1> form;
-    LoadedForm() : form(std::make_unique<Form1>()) { form->load(); }
+    LoadedWindow() : form(std::make_unique<Form1>()) { form->load(); }
+};
+
+// The same with its controls: f.Text1 is the window's Text1, f->state its state.
+struct LoadedForm : LoadedWindow, Controls {
+    LoadedForm() : Controls(*form) {}
     Form1 &operator*() { return *form; }
     Form1 *operator->() { return form.get(); }
 };
@@ -45,9 +51,8 @@ struct LoadedForm {
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
 
 // The name a control of the window has in its design, such as "Text4(2)",
-// for failure messages: the controls carry no object names of their own.
-// Empty for anything else; the QObject form names its class instead.
-std::string controlName(const Form1 &form, const void *control);
+// for failure messages. Empty for any other line; for any other object, its class.
+std::string controlName(const Form1 &form, const LineControl *line);
 std::string controlName(const Form1 &form, const QObject *control);
 
 // The angle-space labels under the profile panel, -90° to 90°.
