@@ -7,6 +7,7 @@
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
+#include "controls.h"
 #include "reflectance/mappixels.h"
 #include "sphere/sphere.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace reflectance;
@@ -24,6 +26,7 @@ using namespace reflectance;
 namespace {
 
 std::unique_ptr<Form1> loaded;
+std::optional<Controls> loadedControls;
 
 // The window after its start-up, with the source at 30 and 20 degrees as a
 // render would leave it.
@@ -40,8 +43,16 @@ Form1 &loadedForm()
         st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
         st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
         loaded = std::move(f);
+        loadedControls.emplace(*loaded);
     }
     return *loaded;
+}
+
+// Its controls, found once and not in the timed loops.
+const Controls &controls()
+{
+    loadedForm();
+    return *loadedControls;
 }
 
 MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
@@ -53,8 +64,9 @@ MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 
 void renderInto(Form1 &form, const MapInputs &in)
 {
-    form.mapRenderer.render(in, PixelTarget::of(form.Grafik->image()));
-    form.Grafik->imageChanged();
+    PictureBox *map = controls().Grafik;
+    form.mapRenderer.render(in, PixelTarget::of(map->image()));
+    map->imageChanged();
 }
 
 // One thread, and as many as the renderer picks for the map (RenderMapThreads).
@@ -134,8 +146,8 @@ void DragFrame(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     Form1 &form = loadedForm();
-    form.Text1->setText(QStringLiteral("30"));
-    form.Text2->setText(QStringLiteral("20"));
+    controls().Text1->setText(QStringLiteral("30"));
+    controls().Text2->setText(QStringLiteral("20"));
     RenderMapCommand(form, ModelGlossy);
     std::vector<double> steps;
     float x = 180;
@@ -212,6 +224,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    loadedControls.reset();
     loaded.reset(); // before the application goes
     return 0;
 }

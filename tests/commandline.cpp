@@ -527,18 +527,18 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
 {
     const SameInputs &c = GetParam();
     LoadedForm form;
-    form->Text1->setText(QStringLiteral("-20"));
-    form->Text2->setText(QStringLiteral("15,5"));
-    form->Text7->setText(QStringLiteral("1.2"));
-    form->Text5->setText(QStringLiteral("0.7"));
-    form->Text6->setText(QStringLiteral("8"));
-    form->Text4[0]->setText(QStringLiteral("0.65"));
-    form->Text3[0]->setText(QStringLiteral("0,02"));
-    form->Text4[1]->setText(QStringLiteral("0.35"));
-    form->Text3[1]->setText(QStringLiteral("0.01"));
+    form.Text1->setText(QStringLiteral("-20"));
+    form.Text2->setText(QStringLiteral("15,5"));
+    form.Text7->setText(QStringLiteral("1.2"));
+    form.Text5->setText(QStringLiteral("0.7"));
+    form.Text6->setText(QStringLiteral("8"));
+    form.Text4[0]->setText(QStringLiteral("0.65"));
+    form.Text3[0]->setText(QStringLiteral("0,02"));
+    form.Text4[1]->setText(QStringLiteral("0.35"));
+    form.Text3[1]->setText(QStringLiteral("0.01"));
     RenderMapCommand(*form, c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
-    ASSERT_EQ(form->Grafik->size(), QSize(figures::MapSide, figures::MapSide));
+    ASSERT_EQ(form.Grafik->size(), QSize(figures::MapSide, figures::MapSide));
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("map.png"));
@@ -554,7 +554,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    EXPECT_EQ(readPng(png), form->Grafik->image());
+    EXPECT_EQ(readPng(png), form.Grafik->image());
     EXPECT_EQ(readPng(large), figures::MapImage(form->shownMap, true, 4));
     EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->shownMap.inputs));
 }
@@ -570,12 +570,12 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
 {
     const SameInputs &c = GetParam();
     LoadedForm form;
-    form->Text1->setText(QStringLiteral("-20"));
-    form->Text2->setText(QStringLiteral("15,5"));
-    form->Text5->setText(QStringLiteral("0.7"));
-    form->Text6->setText(QStringLiteral("8"));
-    form->Text4[0]->setText(QStringLiteral("0.65"));
-    form->Text3[0]->setText(QStringLiteral("0,02"));
+    form.Text1->setText(QStringLiteral("-20"));
+    form.Text2->setText(QStringLiteral("15,5"));
+    form.Text5->setText(QStringLiteral("0.7"));
+    form.Text6->setText(QStringLiteral("8"));
+    form.Text4[0]->setText(QStringLiteral("0.65"));
+    form.Text3[0]->setText(QStringLiteral("0,02"));
     form->sphereWindow->open();
     RenderMapCommand(*form, c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
@@ -604,11 +604,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, SameSphere,
 TEST(CommandLine, ProfileIsTheWindowsPanel)
 {
     LoadedForm form;
-    form->Option2->click();
-    form->Text7->setText(QStringLiteral("1"));
-    form->Text5->setText(QStringLiteral("0.3"));
-    form->Text6->setText(QStringLiteral("4"));
-    ASSERT_EQ(form->Picture1->size(), QSize(figures::ProfileWidth, figures::ProfileHeight));
+    form.Option2->click();
+    form.Text7->setText(QStringLiteral("1"));
+    form.Text5->setText(QStringLiteral("0.3"));
+    form.Text6->setText(QStringLiteral("4"));
+    ASSERT_EQ(form.Picture1->size(), QSize(figures::ProfileWidth, figures::ProfileHeight));
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("profile.png"));
@@ -620,7 +620,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    EXPECT_EQ(readPng(png), form->Picture1->image());
+    EXPECT_EQ(readPng(png), form.Picture1->image());
     EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->shownProfile));
 }
 

@@ -4,6 +4,7 @@
 // same map drawn on one thread differs from it.
 //   velinora_peer_mapdump matte|glossy|rocky OUT.ppm [--source P Q] [--s S] [--n N] [--degree D]
 #include "app/form1.h"
+#include "controls.h"
 #include "reflectance/mappixels.h"
 #include "app/rendercommand.h"
 #include "ui/controls.h"
@@ -32,20 +33,21 @@ int main(int argc, char *argv[])
 
     Form1 form;
     form.load();
+    const Controls ui(form);
     QString failure;
     messages::replace([&](QWidget *, const QString &text, MessageStyle) { failure = text; });
     for (int a = 3; a < argc; ++a) {
         const auto option = QByteArray(argv[a]);
         auto next = [&] { return a + 1 < argc ? QString::fromUtf8(argv[++a]) : QString(); };
         if (option == "--source") {
-            form.Text1->setText(next());
-            form.Text2->setText(next());
+            ui.Text1->setText(next());
+            ui.Text2->setText(next());
         } else if (option == "--s") {
-            form.Text5->setText(next());
+            ui.Text5->setText(next());
         } else if (option == "--n") {
-            form.Text6->setText(next());
+            ui.Text6->setText(next());
         } else if (option == "--degree") {
-            form.Text7->setText(next());
+            ui.Text7->setText(next());
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[a]);
             return 2;
@@ -58,7 +60,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QImage &image = form.Grafik->image();
+    const QImage &image = ui.Grafik->image();
 
     // The same map drawn again on one thread must match the command's.
     MapInputs inputs = MapInputsOf(form, model);

@@ -26,15 +26,15 @@ using reflectance::ModelGlossy;
 using reflectance::ModelMatte;
 using reflectance::ModelRocky;
 
-using FieldOf = std::function<TextField *(Form1 &)>;
+using FieldOf = std::function<TextField *(const Controls &)>;
 
-const FieldOf Text1 = [](Form1 &f) { return f.Text1; };
-const FieldOf Text2 = [](Form1 &f) { return f.Text2; };
-const FieldOf Text5 = [](Form1 &f) { return f.Text5; };
-const FieldOf Text6 = [](Form1 &f) { return f.Text6; };
-const FieldOf Text7 = [](Form1 &f) { return f.Text7; };
-FieldOf level(int k) { return [k](Form1 &f) { return f.Text4[k]; }; }
-FieldOf tolerance(int k) { return [k](Form1 &f) { return f.Text3[k]; }; }
+const FieldOf Text1 = [](const Controls &f) { return f.Text1; };
+const FieldOf Text2 = [](const Controls &f) { return f.Text2; };
+const FieldOf Text5 = [](const Controls &f) { return f.Text5; };
+const FieldOf Text6 = [](const Controls &f) { return f.Text6; };
+const FieldOf Text7 = [](const Controls &f) { return f.Text7; };
+FieldOf level(int k) { return [k](const Controls &f) { return f.Text4[k]; }; }
+FieldOf tolerance(int k) { return [k](const Controls &f) { return f.Text3[k]; }; }
 
 const QString Overflow = QStringLiteral(" Ошибка  № 6\r\nПереполнение");
 const QString DivisionByZero = QStringLiteral(" Ошибка  № 11\r\nДеление на ноль");
@@ -45,13 +45,13 @@ const double OneDegree = std::tan(3.14159265 / 180.0);
 // The scale text that gives MapScale exactly m.
 QString scaleTextFor(float m) { return QString::number(double(m) * OneDegree, 'g', 17); }
 
-void click(Form1 &f, Model model)
+void click(const Controls &f, Model model)
 {
     CommandButton *button = model == ModelMatte ? f.Command1 : model == ModelGlossy ? f.Command2 : f.Command3;
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void movePointer(Form1 &f, double x, double y)
+void movePointer(const Controls &f, double x, double y)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(x, y), f.Grafik->client()->mapToGlobal(QPointF(x, y)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
@@ -63,7 +63,7 @@ struct Edit {
     QString text;
 };
 
-void apply(Form1 &f, const std::vector<Edit> &edits)
+void applyEdits(const Controls &f, const std::vector<Edit> &edits)
 {
     for (const Edit &e : edits)
         e.field(f)->setText(e.text);
@@ -90,27 +90,27 @@ TEST_P(AuditReport, EndsTheRenderWithItsMessage)
     LoadedForm form;
     Form1 &f = *form;
     if (c.afterCompletedMap) {
-        click(f, ModelMatte);
+        click(form, ModelMatte);
         ASSERT_EQ(f.state.ShownModel, ModelMatte);
     }
     const int32_t shownBefore = f.state.ShownModel;
-    apply(f, c.edits);
+    applyEdits(form, c.edits);
     ASSERT_TRUE(form.recorder.messages().empty()) << "typing showed a message";
     std::vector<Colour> backgrounds;
-    std::vector<TextField *> all{f.Text1, f.Text2, f.Text5, f.Text6, f.Text7};
-    all.insert(all.end(), f.Text3.begin(), f.Text3.end());
-    all.insert(all.end(), f.Text4.begin(), f.Text4.end());
+    std::vector<TextField *> all{form.Text1, form.Text2, form.Text5, form.Text6, form.Text7};
+    all.insert(all.end(), form.Text3.begin(), form.Text3.end());
+    all.insert(all.end(), form.Text4.begin(), form.Text4.end());
     for (TextField *t : all)
         backgrounds.push_back(t->backColor());
 
-    click(f, c.model);
+    click(form, c.model);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(form.recorder.messages()[0].text, c.message);
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(f.state.ShownModel, shownBefore) << "a failed render recorded its model";
     EXPECT_EQ(f.mousePointer(), MousePointer::Default) << "the wait pointer stayed";
-    TextField *tinted = c.tinted ? c.tinted(f) : nullptr;
+    TextField *tinted = c.tinted ? c.tinted(form) : nullptr;
     for (size_t i = 0; i < all.size(); ++i) {
         const Colour expected = all[i] == tinted && backgrounds[i] == colours::White ? colours::Pink : backgrounds[i];
         EXPECT_EQ(all[i]->backColor().value(), expected.value()) << "background of field " << i;
@@ -168,20 +168,20 @@ TEST(AuditZeroBase, NegativeNAtAZeroBaseStopsTheMapWithDivisionByZero)
 {
     LoadedForm form;
     Form1 &f = *form;
-    f.Text7->setText(scaleTextFor(ZeroBaseScale));
+    form.Text7->setText(scaleTextFor(ZeroBaseScale));
     ASSERT_EQ(f.state.MapScale, ZeroBaseScale);
-    f.Text6->setText(QStringLiteral("-1"));
+    form.Text6->setText(QStringLiteral("-1"));
     EXPECT_EQ(f.state.PeakSharpness, -1.0f);
     EXPECT_TRUE(form.recorder.messages().empty()) << "the profile's failure must stay silent";
 
-    click(f, ModelGlossy);
+    click(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(form.recorder.messages()[0].text, DivisionByZero);
     EXPECT_EQ(f.state.ShownModel, reflectance::ModelNone);
-    EXPECT_EQ(f.Text2->backColor().value(), colours::White.value());
+    EXPECT_EQ(form.Text2->backColor().value(), colours::White.value());
     // The walk stops at column 103 (offset -45.5), row 130 (offset -18.5).
-    const QImage &map = f.Grafik->image();
+    const QImage &map = form.Grafik->image();
     const Rgb background = pixelAt(map, 296, 296);
     for (int y = 0; y < 297; ++y)
         EXPECT_NE(pixelAt(map, 102, y), background) << "column 102 is drawn, row " << y;
@@ -195,32 +195,32 @@ TEST(AuditZeroBase, TheProbeKeepsItsReadOutWhereTheBaseIsZero)
 {
     LoadedForm form;
     Form1 &f = *form;
-    f.Text7->setText(scaleTextFor(50.0f));
+    form.Text7->setText(scaleTextFor(50.0f));
     ASSERT_EQ(f.state.MapScale, 50.0f);
-    click(f, ModelGlossy);
+    click(form, ModelGlossy);
     ASSERT_EQ(f.state.ShownModel, ModelGlossy);
-    movePointer(f, 100, 100);
-    const QString phi = f.Label13->caption(), sx = f.Label16->caption(), sy = f.Label17->caption();
-    const int top = f.Shape3->top();
+    movePointer(form, 100, 100);
+    const QString phi = form.Label13->caption(), sx = form.Label16->caption(), sy = form.Label17->caption();
+    const int top = form.Shape3->top();
     ASSERT_FALSE(phi.isEmpty());
 
     // At (p, q) = (1, 0) under a source in the viewer's direction cos e and
     // cos i are both cos 45 degrees, and 2 cos i cos e - 1 comes out exactly 0.
-    f.Text6->setText(QStringLiteral("-1"));
-    movePointer(f, 148.5 + 50, 148.5);
-    EXPECT_EQ(f.Label13->caption(), phi);
-    EXPECT_EQ(f.Label16->caption(), sx);
-    EXPECT_EQ(f.Label17->caption(), sy);
-    EXPECT_EQ(f.Shape3->top(), top);
+    form.Text6->setText(QStringLiteral("-1"));
+    movePointer(form, 148.5 + 50, 148.5);
+    EXPECT_EQ(form.Label13->caption(), phi);
+    EXPECT_EQ(form.Label16->caption(), sx);
+    EXPECT_EQ(form.Label17->caption(), sy);
+    EXPECT_EQ(form.Shape3->top(), top);
     EXPECT_TRUE(form.recorder.messages().empty());
 
     // Beside it the base is not zero and the read-out follows the pointer:
     // with n = -1 the specular share is multiplied by n + 1 = 0.
-    movePointer(f, 148.5 + 51, 148.5);
+    movePointer(form, 148.5 + 51, 148.5);
     const double p = 51.0 / 50.0;
     const double cosI = 1.0 / std::sqrt(1.0 + p * p);
-    EXPECT_EQ(f.Label13->caption(), QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(0.5 * cosI, 4));
-    EXPECT_EQ(f.Label16->caption(), QStringLiteral("= 45") + rt::decimalSeparator() + QStringLiteral("57°"));
+    EXPECT_EQ(form.Label13->caption(), QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(0.5 * cosI, 4));
+    EXPECT_EQ(form.Label16->caption(), QStringLiteral("= 45") + rt::decimalSeparator() + QStringLiteral("57°"));
 }
 
 // ------------------------------------------------------------------ completed maps
@@ -233,7 +233,7 @@ oracle::Surface surfaceOf(Model model)
 }
 
 // Every fifth pixel of the map, the axes among them, against the oracle.
-void expectMapMatches(const Form1 &f, const oracle::Scene &scene)
+void expectMapMatches(const Controls &f, const oracle::Scene &scene)
 {
     const QImage &map = f.Grafik->image();
     int compared = 0, mismatches = 0;
@@ -276,8 +276,8 @@ TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
     const MapCase &c = GetParam();
     LoadedForm form;
     Form1 &f = *form;
-    apply(f, c.edits);
-    click(f, c.model);
+    applyEdits(form, c.edits);
+    click(form, c.model);
 
     ASSERT_TRUE(form.recorder.messages().empty()) << str(form.recorder.messages()[0].text);
     ASSERT_EQ(f.state.ShownModel, c.model);
@@ -303,21 +303,21 @@ TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
     scene.qs = -static_cast<long double>(f.state.SourceSlopeQ);
     if (c.adjust)
         c.adjust(scene);
-    expectMapMatches(f, scene);
+    expectMapMatches(form, scene);
 
     // A marker far off the map leaves no trace on it.
-    const QImage shown = f.Grafik->shownImage();
+    const QImage shown = form.Grafik->shownImage();
     const double markerX = 148.5 + double(f.state.MapScale) * double(f.state.SourceSlopeP);
     const double markerY = 148.5 - double(f.state.MapScale) * double(f.state.SourceSlopeQ);
     if (!(std::fabs(markerX - 148) < 160 && std::fabs(markerY - 148) < 160)) {
-        EXPECT_EQ(shown, f.Grafik->image()) << "a marker off the map shows on it";
+        EXPECT_EQ(shown, form.Grafik->image()) << "a marker off the map shows on it";
     }
 
     // The probe reads out anywhere, also far outside.
     for (const QPointF at : {QPointF(10, 10), QPointF(250, 40), QPointF(-1e6, 3e5), QPointF(148.5, 148.5)}) {
-        movePointer(f, at.x(), at.y());
-        EXPECT_TRUE(f.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = ")));
-        EXPECT_GE(f.Shape3->top(), 0);
+        movePointer(form, at.x(), at.y());
+        EXPECT_TRUE(form.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = ")));
+        EXPECT_GE(form.Shape3->top(), 0);
     }
     EXPECT_TRUE(form.recorder.messages().empty());
 }
@@ -363,11 +363,11 @@ TEST(AuditScale, AQuotientBeyondTheFloatRangeKeepsTheScale)
     // and so small that it rounds to zero.
     for (const QString &text : {digits("1", 37), digits("-1", 37), digits("1", 308), digits("1", 309),
                                 digits("0.", 40, "1"), digits("-0.", 299, "1")}) {
-        f.Text7->setText(text);
+        form.Text7->setText(text);
         EXPECT_EQ(f.state.MapScale, before) << str(text);
-        EXPECT_EQ(f.Text7->foreColor().value(), colours::WindowText.value()) << str(text);
+        EXPECT_EQ(form.Text7->foreColor().value(), colours::WindowText.value()) << str(text);
     }
-    f.Text7->setText(HugeScale);
+    form.Text7->setText(HugeScale);
     EXPECT_NEAR(f.state.MapScale / (5.9e36 / OneDegree), 1.0, 1e-7);
     EXPECT_TRUE(form.recorder.messages().empty());
 }
@@ -376,15 +376,15 @@ TEST(AuditScale, TheProbeKeepsItsReadOutWhenTheScaleCannotMapThePointer)
 {
     LoadedForm form;
     Form1 &f = *form;
-    click(f, ModelRocky);
-    movePointer(f, 60, 200);
-    const QString phi = f.Label13->caption(), sx = f.Label16->caption();
+    click(form, ModelRocky);
+    movePointer(form, 60, 200);
+    const QString phi = form.Label13->caption(), sx = form.Label16->caption();
     ASSERT_FALSE(phi.isEmpty());
-    f.Text7->setText(TinyScale);
+    form.Text7->setText(TinyScale);
     ASSERT_NEAR(f.state.MapScale / (1e-39 / OneDegree), 1.0, 1e-6);
-    movePointer(f, 250, 20);
-    EXPECT_EQ(f.Label13->caption(), phi);
-    EXPECT_EQ(f.Label16->caption(), sx);
+    movePointer(form, 250, 20);
+    EXPECT_EQ(form.Label13->caption(), phi);
+    EXPECT_EQ(form.Label16->caption(), sx);
     EXPECT_TRUE(form.recorder.messages().empty());
 }
 
@@ -394,16 +394,16 @@ TEST(AuditShare, AHugeShareDrawsAProfileOffThePanelAndAnEmptyBar)
 {
     LoadedForm form;
     Form1 &f = *form;
-    click(f, ModelGlossy);
+    click(form, ModelGlossy);
     ASSERT_EQ(f.state.ShownModel, ModelGlossy);
-    f.Text5->setText(QStringLiteral("1e36"));
-    EXPECT_EQ(f.Text5->foreColor().value(), colours::Red.value());
-    f.Text6->setText(QStringLiteral("8"));
+    form.Text5->setText(QStringLiteral("1e36"));
+    EXPECT_EQ(form.Text5->foreColor().value(), colours::Red.value());
+    form.Text6->setText(QStringLiteral("8"));
     EXPECT_EQ(f.state.SpecularFraction, 1e36f);
-    movePointer(f, 30, 30);
-    EXPECT_GT(f.Shape3->top(), 105);
-    EXPECT_EQ(f.Shape3->fillColour().value(), colours::Black.value());
-    EXPECT_TRUE(f.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = -")));
+    movePointer(form, 30, 30);
+    EXPECT_GT(form.Shape3->top(), 105);
+    EXPECT_EQ(form.Shape3->fillColour().value(), colours::Black.value());
+    EXPECT_TRUE(form.Label13->caption().startsWith(QStringLiteral("ф (i,e,g) = -")));
     EXPECT_TRUE(form.recorder.messages().empty());
 }
 

@@ -27,8 +27,8 @@ QString accessibleName(QWidget *w)
 
 struct NameCase {
     std::string field;
-    std::function<TextField *(Form1 &)> get;
-    std::function<Label *(Form1 &)> caption; // the caption that stands beside the field
+    std::function<TextField *(const Controls &)> get;
+    std::function<Label *(const Controls &)> caption; // the caption that stands beside the field
     QString name;
 };
 
@@ -37,18 +37,19 @@ std::vector<NameCase> nameCases()
     const QString source = QStringLiteral("Направление источника определяется углами (");
     const QString band = QStringLiteral("ф (i,e,g) =");
     std::vector<NameCase> cases{
-        {"Text1", [](Form1 &f) { return f.Text1; }, [](Form1 &f) { return f.Label3; }, source},
-        {"Text2", [](Form1 &f) { return f.Text2; }, [](Form1 &f) { return f.Label3; }, source},
-        {"Text5", [](Form1 &f) { return f.Text5; }, [](Form1 &f) { return f.Label7; },
+        {"Text1", [](const Controls &f) { return f.Text1; }, [](const Controls &f) { return f.Label3; }, source},
+        {"Text2", [](const Controls &f) { return f.Text2; }, [](const Controls &f) { return f.Label3; }, source},
+        {"Text5", [](const Controls &f) { return f.Text5; }, [](const Controls &f) { return f.Label7; },
          QStringLiteral("Доля зеркально отражаемого света s =")},
-        {"Text6", [](Form1 &f) { return f.Text6; }, [](Form1 &f) { return f.Label8; },
+        {"Text6", [](const Controls &f) { return f.Text6; }, [](const Controls &f) { return f.Label8; },
          QStringLiteral("Степень остроты пика n =")},
-        {"Text7", [](Form1 &f) { return f.Text7; }, [](Form1 &f) { return f.Label18; }, QStringLiteral("Масштаб :")},
+        {"Text7", [](const Controls &f) { return f.Text7; }, [](const Controls &f) { return f.Label18; },
+         QStringLiteral("Масштаб :")},
     };
     for (int k = 0; k < 7; ++k) {
-        const auto caption = [k](Form1 &f) { return f.Label1[k]; };
-        cases.push_back({"Text4_" + std::to_string(k), [k](Form1 &f) { return f.Text4[k]; }, caption, band});
-        cases.push_back({"Text3_" + std::to_string(k), [k](Form1 &f) { return f.Text3[k]; }, caption, band});
+        const auto caption = [k](const Controls &f) { return f.Label1[k]; };
+        cases.push_back({"Text4_" + std::to_string(k), [k](const Controls &f) { return f.Text4[k]; }, caption, band});
+        cases.push_back({"Text3_" + std::to_string(k), [k](const Controls &f) { return f.Text3[k]; }, caption, band});
     }
     return cases;
 }
@@ -59,8 +60,8 @@ TEST_P(AccessibleName, IsTheCaptionBesideTheField)
 {
     LoadedForm form;
     const NameCase &c = GetParam();
-    TextField *field = c.get(*form);
-    Label *caption = c.caption(*form);
+    TextField *field = c.get(form);
+    Label *caption = c.caption(form);
 
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
     ASSERT_NE(face, nullptr);
@@ -84,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, AccessibleName, ::testing::ValuesIn(nameCases()
 TEST(AccessibleName, ButtonsAndOptionsAreAnnouncedByTheirCaptions)
 {
     LoadedForm form;
-    EXPECT_EQ(accessibleName(form->Command1), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
-    EXPECT_EQ(accessibleName(form->Command2), QStringLiteral("Глянцевая белая краска"));
-    EXPECT_EQ(accessibleName(form->Command3), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
-    EXPECT_EQ(accessibleName(form->Option1), QStringLiteral("В виде пространства градиентов"));
-    EXPECT_EQ(accessibleName(form->Option2), QStringLiteral("В виде пространства углов"));
+    EXPECT_EQ(accessibleName(form.Command1), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
+    EXPECT_EQ(accessibleName(form.Command2), QStringLiteral("Глянцевая белая краска"));
+    EXPECT_EQ(accessibleName(form.Command3), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
+    EXPECT_EQ(accessibleName(form.Option1), QStringLiteral("В виде пространства градиентов"));
+    EXPECT_EQ(accessibleName(form.Option2), QStringLiteral("В виде пространства углов"));
 }
 
 // The controls the Tab key visits, from the one that has the focus.
@@ -136,9 +137,9 @@ protected:
 
 TEST_F(TabOrder, TakesInTheIndicatorOnceAMapIsShown)
 {
-    form->Command1->click();
-    ASSERT_TRUE(form->Indikator->isVisible());
-    form->Command1->setFocus();
+    form.Command1->click();
+    ASSERT_TRUE(form.Indikator->isVisible());
+    form.Command1->setFocus();
     const std::vector<std::string> want = pathWithIndicator();
     EXPECT_EQ(walk(want.size()), want);
 }

@@ -18,7 +18,7 @@ namespace {
 
 enum class Field { Text1, Text2, Text5, Text6, Text7 };
 
-TextField *fieldOf(Form1 &f, Field field)
+TextField *fieldOf(const Controls &f, Field field)
 {
     switch (field) {
     case Field::Text1: return f.Text1;
@@ -63,7 +63,7 @@ struct Case {
     QChar separator = u'.';
 };
 
-void typeInto(Form1 &f, Field field, const QString &text) { fieldOf(f, field)->setText(text); }
+void typeInto(Form1 &f, Field field, const QString &text) { fieldOf(Controls(f), field)->setText(text); }
 auto typed(Field field, const QString &text)
 {
     return [=](Form1 &f) { typeInto(f, field, text); };
@@ -175,16 +175,16 @@ TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
             c.before(*f);
         // A marker colour on the panel shows whether the edit redraws it.
         const QRgb marker = qRgb(255, 0, 255);
-        f->Picture1->image().fill(marker);
-        QImage untouched = f->Picture1->image().copy();
+        f.Picture1->image().fill(marker);
+        QImage untouched = f.Picture1->image().copy();
 
         typeInto(*f, c.field, c.text);
 
-        EXPECT_EQ(fieldOf(*f, c.field)->foreColor().value(), c.colour.value());
+        EXPECT_EQ(fieldOf(f, c.field)->foreColor().value(), c.colour.value());
         EXPECT_EQ(f->state.SpecularFraction, c.share);
         EXPECT_EQ(f->state.PeakSharpness, c.sharpness);
         EXPECT_EQ(f->state.MapScale, c.scale);
-        const QImage &panel = f->Picture1->image();
+        const QImage &panel = f.Picture1->image();
         if (c.redrawn) {
             EXPECT_NE(panel.pixel(0, 0), marker) << "the profile is redrawn";
         } else {
@@ -199,8 +199,8 @@ TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
 TEST(ParameterFields, RedrawUsesTheStoredShare)
 {
     LoadedForm f;
-    f->Text5->setText(QStringLiteral("0"));
-    const QImage &panel = f->Picture1->image();
+    f.Text5->setText(QStringLiteral("0"));
+    const QImage &panel = f.Picture1->image();
     const QRgb curve = colours::WindowText.toQColor(QApplication::palette()).rgb();
     // p = -130 / 50.014137 = -2.5993, 1 / sqrt(1 + p^2) = 0.35906, row 92.94.
     EXPECT_EQ(panel.pixel(0, 93) | 0xFF000000u, curve);
@@ -211,25 +211,25 @@ TEST(ParameterFields, RedrawUsesTheStoredShare)
 TEST(ParameterFields, TypingKeyByKey)
 {
     LoadedForm f;
-    f->Text7->selectAll();
-    QTest::keyClicks(f->Text7, QStringLiteral("1"));
-    EXPECT_EQ(f->Text7->text(), QStringLiteral("1"));
+    f.Text7->selectAll();
+    QTest::keyClicks(f.Text7, QStringLiteral("1"));
+    EXPECT_EQ(f.Text7->text(), QStringLiteral("1"));
     EXPECT_EQ(f->state.MapScale, OnePointPerDegree);
 
     // "2", "2." and "2.0" are accepted as s = 2; "2.01" turns red and keeps it.
-    f->Text5->selectAll();
-    QTest::keyClicks(f->Text5, QStringLiteral("2.01"));
+    f.Text5->selectAll();
+    QTest::keyClicks(f.Text5, QStringLiteral("2.01"));
     EXPECT_EQ(f->state.SpecularFraction, 2.0f);
-    EXPECT_EQ(f->Text5->foreColor().value(), colours::Red.value());
+    EXPECT_EQ(f.Text5->foreColor().value(), colours::Red.value());
 
     // A minus in Text2 turns it red at once and it stays red after the digits.
-    f->Text2->selectAll();
-    QTest::keyClicks(f->Text2, QStringLiteral("-15"));
-    EXPECT_EQ(f->Text2->foreColor().value(), colours::Red.value());
-    QTest::keyClick(f->Text2, Qt::Key_Home);
-    QTest::keyClick(f->Text2, Qt::Key_Delete);
-    EXPECT_EQ(f->Text2->text(), QStringLiteral("15"));
-    EXPECT_EQ(f->Text2->foreColor().value(), colours::WindowText.value());
+    f.Text2->selectAll();
+    QTest::keyClicks(f.Text2, QStringLiteral("-15"));
+    EXPECT_EQ(f.Text2->foreColor().value(), colours::Red.value());
+    QTest::keyClick(f.Text2, Qt::Key_Home);
+    QTest::keyClick(f.Text2, Qt::Key_Delete);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("15"));
+    EXPECT_EQ(f.Text2->foreColor().value(), colours::WindowText.value());
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
@@ -237,16 +237,16 @@ TEST(ParameterFields, TypingKeyByKey)
 TEST(ParameterFields, RenderStillReadsARedSourceField)
 {
     LoadedForm f;
-    f->Text1->setText(QStringLiteral("-15"));
-    f->Text2->setText(QStringLiteral("-15"));
-    ASSERT_EQ(f->Text2->foreColor().value(), colours::Red.value());
+    f.Text1->setText(QStringLiteral("-15"));
+    f.Text2->setText(QStringLiteral("-15"));
+    ASSERT_EQ(f.Text2->foreColor().value(), colours::Red.value());
     RenderMapCommand(*f, reflectance::ModelMatte);
     EXPECT_TRUE(f.recorder.messages().empty());
     EXPECT_EQ(f->state.ShownModel, reflectance::ModelMatte);
     // tan(-15 deg) = -(2 - sqrt 3) = -0.26794919.
     EXPECT_FLOAT_EQ(f->state.SourceSlopeP, -0.26794919f);
     EXPECT_FLOAT_EQ(f->state.SourceSlopeQ, -0.26794919f);
-    EXPECT_EQ(f->Text2->foreColor().value(), colours::Red.value());
+    EXPECT_EQ(f.Text2->foreColor().value(), colours::Red.value());
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(FigureMenus, MapEntriesWaitForACompletedMap)
     EXPECT_TRUE(form->figureActions.saveProfile->isEnabled());
 
     // A render that fails leaves them disabled.
-    form->Text1->setText(QStringLiteral("x"));
+    form.Text1->setText(QStringLiteral("x"));
     RenderMapCommand(*form, ModelMatte);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     for (QAction *action : mapEntries(*form))
@@ -152,12 +152,12 @@ TEST(FigureMenus, CtrlSAsksOnlyOnceAMapIsShown)
 {
     ShownForm form;
     DialogAnswer cancel{QString()};
-    form->Text5->setFocus();
-    QTest::keyClick(form->Text5, Qt::Key_S, Qt::ControlModifier);
+    form.Text5->setFocus();
+    QTest::keyClick(form.Text5, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(cancel.asked.empty());
 
     renderWithSource(form, ModelGlossy, "30", "20", 50);
-    QTest::keyClick(form->Text5, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form.Text5, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(cancel.asked.size(), 1u);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     EXPECT_EQ(cancel.asked[0].proposed, pictures + u"/velinora-glossy-30-20.png"_qs);
@@ -169,12 +169,12 @@ TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
     ShownForm form;
     renderWithSource(form, ModelRocky, "10", "20", 50);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    form->Text1->setFocus();
-    QTest::keyClick(form->Text1, Qt::Key_C, Qt::ControlModifier);
+    form.Text1->setFocus();
+    QTest::keyClick(form.Text1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 
-    form->Grafik->setFocus();
-    QTest::keyClick(form->Grafik, Qt::Key_C, Qt::ControlModifier);
+    form.Grafik->setFocus();
+    QTest::keyClick(form.Grafik, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               figures::MapImage(form->shownMap, true, 1));
 }
@@ -183,20 +183,20 @@ TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
 {
     ShownForm form;
     QMenu *menu = form->figureActions.mapMenu;
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form->Grafik->client()->mapToGlobal(QPoint(40, 50)));
-    QApplication::sendEvent(form->Grafik->client(), &click);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form.Grafik->client()->mapToGlobal(QPoint(40, 50)));
+    QApplication::sendEvent(form.Grafik->client(), &click);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 
-    form->Grafik->setFocus();
+    form.Grafik->setFocus();
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
-        QTest::keyClick(form->Grafik, key, modifiers);
+        QTest::keyClick(form.Grafik, key, modifiers);
         EXPECT_TRUE(menu->isVisible()) << key;
         menu->hide();
     }
 
-    QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form->Picture1->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(form->Picture1->client(), &onProfile);
+    QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form.Picture1->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(form.Picture1->client(), &onProfile);
     EXPECT_TRUE(form->figureActions.profileMenu->isVisible());
     form->figureActions.profileMenu->hide();
 }
@@ -217,10 +217,10 @@ TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
     form->figureActions.saveMap->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     const QImage saved = readPng(path);
-    EXPECT_EQ(saved, withCrossByHand(form->Grafik->image(), 169, 152));
+    EXPECT_EQ(saved, withCrossByHand(form.Grafik->image(), 169, 152));
     // What the screen shows in the cross's first look.
-    ASSERT_EQ(form->Line14->rasterOp(), RasterInvert);
-    EXPECT_EQ(saved, form->Grafik->shownImage());
+    ASSERT_EQ(form.Line14->rasterOp(), RasterInvert);
+    EXPECT_EQ(saved, form.Grafik->shownImage());
 }
 
 TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
@@ -243,18 +243,18 @@ TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
 
 TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
 {
-    const QImage completed = form->Grafik->image().copy();
-    const QImage withCross = form->Grafik->shownImage();
+    const QImage completed = form.Grafik->image().copy();
+    const QImage withCross = form.Grafik->shownImage();
     // Another source, and a negative n that only the map reads: the glossy
     // power overflows part of the way through the map.
-    form->Text1->setText(QStringLiteral("-45"));
+    form.Text1->setText(QStringLiteral("-45"));
     {
-        const QSignalBlocker quiet(form->Text6);
-        form->Text6->setText(QStringLiteral("-1000"));
+        const QSignalBlocker quiet(form.Text6);
+        form.Text6->setText(QStringLiteral("-1000"));
     }
     RenderMapCommand(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    ASSERT_NE(form->Grafik->image(), completed);
+    ASSERT_NE(form.Grafik->image(), completed);
 
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
@@ -310,7 +310,7 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
 {
     LoadedForm form;
     QTemporaryDir dir;
-    form->Option2->click(); // angle space, with its labels
+    form.Option2->click(); // angle space, with its labels
     const QString png = dir.filePath(QStringLiteral("profile.png"));
     const QString svg = dir.filePath(QStringLiteral("profile.SVG"));
     {
@@ -324,14 +324,14 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
         form->figureActions.saveProfile->trigger();
     }
     ASSERT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(readPng(png), form->Picture1->image());
+    EXPECT_EQ(readPng(png), form.Picture1->image());
     const QByteArray vector = contentOf(svg);
     EXPECT_TRUE(vector.contains("<svg"));
     EXPECT_TRUE(vector.contains("<polyline"));
     EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
 
     form->figureActions.copyProfile->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
 }
 
 // --- what a save writes, or why not ------------------------------------------------
@@ -346,7 +346,7 @@ struct EveryFigure : ::testing::Test {
     {
         renderWithSource(form, ModelGlossy, "30", "20", 50);
         form->sphereWindow->open();
-        form->Option2->click(); // the profile over angle space, with its labels
+        form.Option2->click(); // the profile over angle space, with its labels
     }
     void TearDown() override { form->sphereWindow->hide(); }
 };
@@ -562,8 +562,8 @@ TEST(SaveDialog, TheRealDialogAddsTheChosenFiltersExtension)
 TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
 {
     LoadedForm form;
-    form->Text6->selectAll();
-    QTest::keyClicks(form->Text6, QStringLiteral("-1000"));
+    form.Text6->selectAll();
+    QTest::keyClicks(form.Text6, QStringLiteral("-1000"));
     form.recorder.clear();
     RenderMapCommand(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
@@ -588,11 +588,11 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 
     // Drawn whole again, it copies and saves as before.
-    form->Text6->setText(QStringLiteral("16"));
+    form.Text6->setText(QStringLiteral("16"));
     form.recorder.clear();
     form->figureActions.copyProfile->trigger();
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->Picture1->image());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::array<LineControl *, 4> strokes(Form1 &f) { return {f.Line14, f.Line15, f.Line16, f.Line17}; }
+std::array<LineControl *, 4> strokes(const Controls &f) { return {f.Line14, f.Line15, f.Line16, f.Line17}; }
 
 // A window that has drawn a map for the source angles given, at the scale given.
 void render(LoadedForm &f, const char *first, const char *second, reflectance::Model model = reflectance::ModelMatte,
@@ -58,13 +58,13 @@ TEST(SourceMarker, EndPointsForTheViewersDirectionAtScaleFifty)
     for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}) {
         SCOPED_TRACE("model " + std::to_string(model));
         LoadedForm f;
-        EXPECT_EQ(f->Timer1->interval(), 0) << "no ticks before the first map";
-        for (LineControl *line : strokes(*f))
+        EXPECT_EQ(f.Timer1->interval(), 0) << "no ticks before the first map";
+        for (LineControl *line : strokes(f))
             EXPECT_FALSE(line->isVisible());
         render(f, "0", "0", model);
-        EXPECT_EQ(f->Timer1->interval(), 500);
+        EXPECT_EQ(f.Timer1->interval(), 500);
         for (int k = 0; k < 4; ++k) {
-            const LineControl &line = *strokes(*f)[k];
+            const LineControl &line = *strokes(f)[k];
             SCOPED_TRACE(expected[k].name);
             EXPECT_TRUE(line.isVisible());
             EXPECT_EQ(line.x1(), expected[k].x1);
@@ -95,13 +95,13 @@ TEST(SourceMarker, AnglesCountRightAndUp)
         SCOPED_TRACE(std::string(c.first) + ", " + c.second);
         LoadedForm f;
         render(f, c.first, c.second);
-        EXPECT_NEAR(f->Line14->x1(), c.centreX - 2, 1e-4);
-        EXPECT_NEAR(f->Line14->x2(), c.centreX - 6, 1e-4);
-        EXPECT_NEAR(f->Line15->x1(), c.centreX + 2, 1e-4);
-        EXPECT_NEAR(f->Line16->x1(), c.centreX, 1e-4);
-        EXPECT_NEAR(f->Line14->y1(), c.centreY, 1e-4);
-        EXPECT_NEAR(f->Line16->y1(), c.centreY - 2, 1e-4);
-        EXPECT_NEAR(f->Line17->y2(), c.centreY + 6, 1e-4);
+        EXPECT_NEAR(f.Line14->x1(), c.centreX - 2, 1e-4);
+        EXPECT_NEAR(f.Line14->x2(), c.centreX - 6, 1e-4);
+        EXPECT_NEAR(f.Line15->x1(), c.centreX + 2, 1e-4);
+        EXPECT_NEAR(f.Line16->x1(), c.centreX, 1e-4);
+        EXPECT_NEAR(f.Line14->y1(), c.centreY, 1e-4);
+        EXPECT_NEAR(f.Line16->y1(), c.centreY - 2, 1e-4);
+        EXPECT_NEAR(f.Line17->y2(), c.centreY + 6, 1e-4);
     }
 }
 
@@ -125,22 +125,22 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
         LoadedForm f;
         float scale = 50;
         if (c.scaleText) {
-            f->Text7->setText(QString::fromUtf8(c.scaleText));
+            f.Text7->setText(QString::fromUtf8(c.scaleText));
             scale = f->state.MapScale;
             ASSERT_GT(scale, 1e36f);
         }
         render(f, c.first, c.second, reflectance::ModelMatte, scale);
-        for (LineControl *line : strokes(*f)) {
+        for (LineControl *line : strokes(f)) {
             EXPECT_TRUE(line->isVisible());
             for (float v : {line->x1(), line->y1(), line->x2(), line->y2()})
                 EXPECT_FALSE(std::isnan(v));
             const bool off = std::fabs(line->x1()) > 1e4f || std::fabs(line->y1()) > 1e4f;
             EXPECT_TRUE(off) << line->x1() << ", " << line->y1();
         }
-        EXPECT_EQ(f->Grafik->shownImage(), f->Grafik->image()) << "nothing of the cross on the map";
+        EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "nothing of the cross on the map";
         for (int tick = 0; tick < 4; ++tick)
             Timer1Tick(*f);
-        EXPECT_EQ(f->Grafik->shownImage(), f->Grafik->image());
+        EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image());
         EXPECT_TRUE(f.recorder.messages().empty());
     }
 }
@@ -151,7 +151,7 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
 {
     LoadedForm f;
     render(f, "0", "0");
-    EXPECT_FALSE(f->Label4->isHidden());
+    EXPECT_FALSE(f.Label4->isHidden());
     struct Step {
         int op;
         bool labelShown;
@@ -163,9 +163,9 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("tick " + std::to_string(i + 1));
         Timer1Tick(*f);
-        for (LineControl *line : strokes(*f))
+        for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), steps[i].op);
-        EXPECT_EQ(!f->Label4->isHidden(), steps[i].labelShown);
+        EXPECT_EQ(!f.Label4->isHidden(), steps[i].labelShown);
     }
 }
 
@@ -174,13 +174,13 @@ TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
     for (bool labelShown : {true, false}) {
         LoadedForm f;
         render(f, "0", "0");
-        for (LineControl *line : strokes(*f))
+        for (LineControl *line : strokes(f))
             line->setRasterOp(RasterOp(13));
-        f->Label4->setVisible(labelShown);
+        f.Label4->setVisible(labelShown);
         Timer1Tick(*f);
-        for (LineControl *line : strokes(*f))
+        for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), 13);
-        EXPECT_EQ(!f->Label4->isHidden(), labelShown);
+        EXPECT_EQ(!f.Label4->isHidden(), labelShown);
     }
 }
 
@@ -191,19 +191,19 @@ TEST(SourceMarker, RenderDuringTheInvisiblePhase)
     LoadedForm f;
     render(f, "0", "0");
     Timer1Tick(*f);
-    ASSERT_EQ(f->Line14->rasterOp(), 11);
+    ASSERT_EQ(f.Line14->rasterOp(), 11);
     render(f, "20", "20");
-    EXPECT_NEAR(f->Line16->x1(), 148.5 + 18.198512, 1e-4) << "moved to 50 tan 20 deg right";
-    for (LineControl *line : strokes(*f))
+    EXPECT_NEAR(f.Line16->x1(), 148.5 + 18.198512, 1e-4) << "moved to 50 tan 20 deg right";
+    for (LineControl *line : strokes(f))
         EXPECT_EQ(line->rasterOp(), 11);
-    EXPECT_EQ(f->Grafik->shownImage(), f->Grafik->image()) << "the moved cross is invisible";
-    EXPECT_TRUE(f->Label4->isHidden());
+    EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "the moved cross is invisible";
+    EXPECT_TRUE(f.Label4->isHidden());
 
     Timer1Tick(*f);
-    EXPECT_NE(f->Grafik->shownImage(), f->Grafik->image()) << "seen again at 15";
-    EXPECT_TRUE(f->Label4->isHidden());
+    EXPECT_NE(f.Grafik->shownImage(), f.Grafik->image()) << "seen again at 15";
+    EXPECT_TRUE(f.Label4->isHidden());
     Timer1Tick(*f);
-    EXPECT_FALSE(f->Label4->isHidden());
+    EXPECT_FALSE(f.Label4->isHidden());
 }
 
 // ---------------------------------------------------------------- the looks
@@ -236,17 +236,17 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
         SCOPED_TRACE(std::string(c.first) + ", " + c.second);
         LoadedForm f;
         render(f, c.first, c.second, c.model);
-        const QImage stored = f->Grafik->image().copy();
+        const QImage stored = f.Grafik->image().copy();
 
         std::vector<QPoint> covered;
-        for (LineControl *line : strokes(*f))
+        for (LineControl *line : strokes(f))
             for (const QPoint &p : pixelsOf(*line))
                 covered.push_back(p);
         ASSERT_EQ(covered.size(), 20u);
 
         // Phases 6, 11, 15 and 7 in the order the ticks bring them.
         for (int phase = 0; phase < 4; ++phase) {
-            const int op = f->Line14->rasterOp();
+            const int op = f.Line14->rasterOp();
             SCOPED_TRACE("raster operation " + std::to_string(op));
             QImage expected = stored.copy();
             for (const QPoint &p : covered) {
@@ -254,13 +254,13 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
                 expected.setPixel(p, qRgb(want.r, want.g, want.b));
                 EXPECT_EQ(applyRasterOp(RasterOp(op), stored.pixel(p), 0xFFFF8000u) | 0xFF000000u, expected.pixel(p));
             }
-            const QImage shown = f->Grafik->shownImage();
+            const QImage shown = f.Grafik->shownImage();
             EXPECT_EQ(shown, expected);
             if (shown != expected) {
                 for (const QPoint &p : covered)
                     EXPECT_EQ(pixelAt(shown, p.x(), p.y()), pixelAt(expected, p.x(), p.y())) << p.x() << ", " << p.y();
             }
-            EXPECT_EQ(f->Grafik->image(), stored) << "the overlay never reaches the stored map";
+            EXPECT_EQ(f.Grafik->image(), stored) << "the overlay never reaches the stored map";
             Timer1Tick(*f);
         }
     }
@@ -303,12 +303,12 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     render(f, "20", "20");
     // Ticks are driven by hand here.
-    f->Timer1->setInterval(0);
+    f.Timer1->setInterval(0);
     QCoreApplication::processEvents();
     QTest::qWait(20);
 
     QRect strokesArea;
-    for (LineControl *line : strokes(*f))
+    for (LineControl *line : strokes(f))
         for (const QPoint &p : pixelsOf(*line))
             strokesArea |= QRect(p, QSize(1, 1));
     // 50 tan 20 deg = 18.1985: centre (166.70, 130.30), pixels 161 to 173 and 124 to 136.
@@ -317,12 +317,12 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
     for (int tick = 0; tick < 4; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick + 1));
         PaintWatch onMap, onWindow;
-        f->Grafik->client()->installEventFilter(&onMap);
+        f.Grafik->client()->installEventFilter(&onMap);
         f->installEventFilter(&onWindow);
         Timer1Tick(*f);
         QCoreApplication::processEvents();
         QTest::qWait(20);
-        f->Grafik->client()->removeEventFilter(&onMap);
+        f.Grafik->client()->removeEventFilter(&onMap);
         f->removeEventFilter(&onWindow);
 
         EXPECT_FALSE(onMap.painted.isEmpty()) << "the strokes are repainted";
@@ -332,7 +332,7 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
         // On the window itself only the separator's place, when it changes
         // (at the first and third tick).
         EXPECT_EQ(onWindow.painted.isEmpty(), tick % 2 == 1);
-        EXPECT_TRUE((onWindow.painted - QRegion(f->Label4->geometry())).isEmpty())
+        EXPECT_TRUE((onWindow.painted - QRegion(f.Label4->geometry())).isEmpty())
             << "window painted " << onWindow.painted.boundingRect().x() << ", " << onWindow.painted.boundingRect().y()
             << " " << onWindow.painted.boundingRect().width() << " x " << onWindow.painted.boundingRect().height();
     }

@@ -29,7 +29,7 @@ struct Readout {
     int grey;
 };
 
-Readout readout(Form1 &f)
+Readout readout(const Controls &f)
 {
     const Colour fill = f.Shape3->fillColour();
     EXPECT_FALSE(fill.isSystem());
@@ -39,7 +39,7 @@ Readout readout(Form1 &f)
             fill.red()};
 }
 
-void expectReadout(Form1 &f, const Readout &want)
+void expectReadout(const Controls &f, const Readout &want)
 {
     const Readout got = readout(f);
     EXPECT_EQ(got.phi, want.phi);
@@ -61,7 +61,7 @@ struct Case {
     const char *first, *second; // source angles
     float x, y;                 // pointer
     Readout want;
-    std::function<void(Form1 &)> after = {}; // edits after the render
+    std::function<void(const Controls &)> after = {}; // edits after the render
     float scale = 50;
 };
 
@@ -86,7 +86,7 @@ TEST(PointerProbe, ReadOutPerModel)
         // not negative. 52.5 rounds to 52 and 127.5 to 128, both even.
         {"phi exactly one half", reflectance::ModelGlossy, "0", "0", 148.5, 148.5,
          {"ф (i,e,g) = 0.5", "= 0°", "= 0°", 52, 128},
-         [](Form1 &f) {
+         [](const Controls &f) {
              f.Text5->setText(QStringLiteral("1"));
              f.Text6->setText(QStringLiteral("0"));
          }},
@@ -94,7 +94,7 @@ TEST(PointerProbe, ReadOutPerModel)
         // = -0.46322, below the box (153.64) and black.
         {"glossy with s above 1", reflectance::ModelGlossy, "0", "0", 0, 0,
          {"ф (i,e,g) = -0.4632", "= -71.39°", "= 71.39°", 154, 0},
-         [](Form1 &f) {
+         [](const Controls &f) {
              f.Text5->setText(QStringLiteral("3"));
              f.Text6->setText(QStringLiteral("16.0"));
          }},
@@ -121,9 +121,9 @@ TEST(PointerProbe, ReadOutPerModel)
         LoadedForm f;
         render(f, c.model, c.first, c.second, c.scale);
         if (c.after)
-            c.after(*f);
+            c.after(f);
         GrafikMouseMove(*f, c.x, c.y);
-        expectReadout(*f, c.want);
+        expectReadout(f, c.want);
         EXPECT_TRUE(f.recorder.messages().empty());
     }
 }
@@ -139,9 +139,9 @@ TEST(PointerProbe, SelfShadowedZoneReadsZero)
         // 1 + p ps = -4.14 < 0.
         render(f, model, "60", "0");
         GrafikMouseMove(*f, 0, 148.5);
-        expectReadout(*f, {"ф (i,e,g) = 0", "= -71.39°", "= 0°", 105, 0});
+        expectReadout(f, {"ф (i,e,g) = 0", "= -71.39°", "= 0°", 105, 0});
         // The map shows that pixel in its shadow colours, not as a grey level.
-        const Rgb map = pixelAt(f->Grafik->image(), 0, 148);
+        const Rgb map = pixelAt(f.Grafik->image(), 0, 148);
         EXPECT_FALSE(map.r == map.g && map.g == map.b) << map;
     }
 }
@@ -153,23 +153,23 @@ TEST(PointerProbe, OverTheSourcePixel)
     LoadedForm f;
     render(f, reflectance::ModelMatte, "30", "20");
     // The cross's centre: 148.5 + 50 tan 30 deg, 148.5 - 50 tan 20 deg.
-    GrafikMouseMove(*f, f->Line16->x1(), f->Line14->y1());
-    expectReadout(*f, {"ф (i,e,g) = 1", "= 30°", "= 20°", 0, 255});
+    GrafikMouseMove(*f, f.Line16->x1(), f.Line14->y1());
+    expectReadout(f, {"ф (i,e,g) = 1", "= 30°", "= 20°", 0, 255});
 }
 
 TEST(PointerProbe, NothingBeforeTheFirstMap)
 {
     LoadedForm f;
-    const int top = f->Shape3->top();
-    const Colour fill = f->Shape3->fillColour();
+    const int top = f.Shape3->top();
+    const Colour fill = f.Shape3->fillColour();
     for (const QPointF &p : {QPointF(148, 148), QPointF(0, 0), QPointF(296, 10)})
         GrafikMouseMove(*f, float(p.x()), float(p.y()));
-    EXPECT_TRUE(f->Label13->caption().isEmpty());
-    EXPECT_TRUE(f->Label16->caption().isEmpty());
-    EXPECT_TRUE(f->Label17->caption().isEmpty());
-    EXPECT_EQ(f->Shape3->top(), top);
-    EXPECT_EQ(f->Shape3->fillColour().value(), fill.value());
-    EXPECT_TRUE(f->Indikator->isHidden());
+    EXPECT_TRUE(f.Label13->caption().isEmpty());
+    EXPECT_TRUE(f.Label16->caption().isEmpty());
+    EXPECT_TRUE(f.Label17->caption().isEmpty());
+    EXPECT_EQ(f.Shape3->top(), top);
+    EXPECT_EQ(f.Shape3->fillColour().value(), fill.value());
+    EXPECT_TRUE(f.Indikator->isHidden());
 }
 
 // The pointer over the shown window drives the same read-out.
@@ -178,20 +178,20 @@ TEST(PointerProbe, RealPointerMoves)
     LoadedForm f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    QTest::mouseMove(f->Grafik->client(), QPoint(10, 10));
+    QTest::mouseMove(f.Grafik->client(), QPoint(10, 10));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f->Label13->caption().isEmpty()) << "no read-out before a map";
+    EXPECT_TRUE(f.Label13->caption().isEmpty()) << "no read-out before a map";
 
     render(f, reflectance::ModelMatte);
-    f->Timer1->setInterval(0);
-    QTest::mouseMove(f->Grafik->client(), QPoint(148, 148));
+    f.Timer1->setInterval(0);
+    QTest::mouseMove(f.Grafik->client(), QPoint(148, 148));
     QCoreApplication::processEvents();
-    expectReadout(*f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
+    expectReadout(f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
     // (1, 1), as QTest takes (0, 0) for the widget's centre: gradient
     // (-2.95, -2.95), 1 / sqrt(18.405) = 0.23309, atan 2.95 = 71.274 deg.
-    QTest::mouseMove(f->Grafik->client(), QPoint(1, 1));
+    QTest::mouseMove(f.Grafik->client(), QPoint(1, 1));
     QCoreApplication::processEvents();
-    expectReadout(*f, {"ф (i,e,g) = 0.2331", "= -71.27°", "= 71.27°", 81, 59});
+    expectReadout(f, {"ф (i,e,g) = 0.2331", "= -71.27°", "= 71.27°", 81, 59});
 }
 
 // A scale edit changes the next read-out at once; the map stays as drawn.
@@ -199,17 +199,17 @@ TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
 {
     LoadedForm f;
     render(f, reflectance::ModelMatte);
-    const QImage map = f->Grafik->image().copy();
+    const QImage map = f.Grafik->image().copy();
     GrafikMouseMove(*f, 0, 0);
-    expectReadout(*f, {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59});
+    expectReadout(f, {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59});
 
     // One point per degree: scale 57.28996, gradient -148.5 / 57.28996 =
     // -2.59208 on both axes, 1 / sqrt(1 + 2 * 6.71888) = 0.26318, atan 2.59208
     // = 68.904 deg; top 77.37, grey 67.11.
-    f->Text7->setText(QStringLiteral("1"));
+    f.Text7->setText(QStringLiteral("1"));
     GrafikMouseMove(*f, 0, 0);
-    expectReadout(*f, {"ф (i,e,g) = 0.2632", "= -68.9°", "= 68.9°", 77, 67});
-    EXPECT_EQ(f->Grafik->image(), map);
+    expectReadout(f, {"ф (i,e,g) = 0.2632", "= -68.9°", "= 68.9°", 77, 67});
+    EXPECT_EQ(f.Grafik->image(), map);
 }
 
 // A render leaves the read-out as it was until the next move.
@@ -219,7 +219,7 @@ TEST(PointerProbe, RenderKeepsTheLastReadOut)
     render(f, reflectance::ModelMatte);
     GrafikMouseMove(*f, 148, 148);
     render(f, reflectance::ModelRocky, "40", "0");
-    expectReadout(*f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
+    expectReadout(f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
 }
 
 // Where the glossy power fails (a zero or small base to a negative n) the
@@ -243,10 +243,10 @@ TEST(PointerProbe, FailingPowerKeepsTheReadOut)
         LoadedForm f;
         render(f, reflectance::ModelGlossy);
         GrafikMouseMove(*f, 148, 148);
-        const Readout before = readout(*f);
-        f->Text6->setText(QString::fromUtf8(c.sharpness));
+        const Readout before = readout(f);
+        f.Text6->setText(QString::fromUtf8(c.sharpness));
         GrafikMouseMove(*f, c.x, c.y);
-        const Readout after = readout(*f);
+        const Readout after = readout(f);
         EXPECT_EQ(after.phi, before.phi);
         EXPECT_EQ(after.sigmaX, before.sigmaX);
         EXPECT_EQ(after.sigmaY, before.sigmaY);
@@ -264,7 +264,7 @@ TEST(PointerProbe, ZeroBaseWithPositiveSharpness)
     render(f, reflectance::ModelGlossy);
     GrafikMouseMove(*f, 148.5f, 198.5f);
     // q = 1: sigma y = -45 deg; top 105 * 0.64645 = 67.88, grey 90.16.
-    expectReadout(*f, {"ф (i,e,g) = 0.3536", "= 0°", "= -45°", 68, 90});
+    expectReadout(f, {"ф (i,e,g) = 0.3536", "= 0°", "= -45°", 68, 90});
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
 {
     LoadedForm f;
     redraw(*f, profile::AxisGradient, profile::SectionMatte);
-    const QImage &image = f->Picture1->image();
+    const QImage &image = f.Picture1->image();
     expectCurve(image, [](int x) { return matteAtGradient((x - 130) / 50.0); }, false);
 
     // p = 0 in the middle: phi = 1 on the top row.
@@ -115,15 +115,15 @@ TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
     EXPECT_EQ(at(image, 0, 94), backgroundColour());
     // The last column, x = W = 260, lies outside the interior; the curve's
     // current point shows that the walk reached it: 261 columns.
-    EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
-    EXPECT_NEAR(f->Picture1->canvas().currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
+    EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f.Picture1->canvas().currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
 {
     LoadedForm f;
     redraw(*f, profile::AxisGradient, profile::SectionGlossy);
-    const QImage &image = f->Picture1->image();
+    const QImage &image = f.Picture1->image();
     expectCurve(image, [](int x) { return glossyAtCosine(matteAtGradient((x - 130) / 50.0), 0.5, 16); }, false);
 
     // Flat on the top row for |x - 130| <= 18.3, that is columns 112 to 148.
@@ -133,17 +133,17 @@ TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
         EXPECT_EQ(at(image, x, 0), backgroundColour()) << "column " << x;
     // At the ends phi = 0.5 / sqrt(7.76) = 0.17949, row 118.97.
     EXPECT_EQ(at(image, 0, 119), curveColour());
-    EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
-    EXPECT_NEAR(f->Picture1->canvas().currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
+    EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f.Picture1->canvas().currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, WindowOpensWithTheGlossySection)
 {
     LoadedForm f;
     const double scale = 50.014137;
-    expectCurve(f->Picture1->image(),
+    expectCurve(f.Picture1->image(),
                 [&](int x) { return glossyAtCosine(matteAtGradient((x - 130) / scale), 0.5, 16); }, false);
-    EXPECT_TRUE(f->Label22->isHidden());
+    EXPECT_TRUE(f.Label22->isHidden());
 }
 
 // ---------------------------------------------------------------- angle space
@@ -154,7 +154,7 @@ TEST(ProfileAngleSpace, GridTicksAndLongLinesForWidth260)
         SCOPED_TRACE(model == profile::SectionMatte ? "matte" : "glossy");
         LoadedForm f;
         redraw(*f, profile::AxisAngle, model);
-        const QImage &image = f->Picture1->image();
+        const QImage &image = f.Picture1->image();
 
         // Ticks run from row 145 up to 135 (rows 135 to 142 inside), long
         // lines on from there up to 145 - 96.67, row 48.
@@ -186,13 +186,13 @@ TEST(ProfileAngleSpace, CurvesOverTheAngle)
         SCOPED_TRACE(c.name);
         LoadedForm f;
         redraw(*f, profile::AxisAngle, c.model);
-        const QImage &image = f->Picture1->image();
+        const QImage &image = f.Picture1->image();
         expectCurve(image, c.phi, true);
         EXPECT_EQ(at(image, 130, 0), curveColour()) << "phi = 1 in the middle";
         // cos(-pi/2) = 1.8e-9 puts column 0 on the bottom edge, outside.
         for (int r = 0; r < 120; ++r)
             EXPECT_NE(at(image, 0, r), curveColour()) << "row " << r;
-        EXPECT_EQ(f->Picture1->canvas().currentPoint().x(), 260.0);
+        EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
     }
 }
 
@@ -221,17 +221,17 @@ TEST(ProfileOptions, RedrawFirstThenTheLabels)
     LoadedForm f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    LabelWatch watch(f->Picture1);
-    f->Label22->installEventFilter(&watch);
+    LabelWatch watch(f.Picture1);
+    f.Label22->installEventFilter(&watch);
 
-    QTest::mouseClick(f->Option2, Qt::LeftButton);
+    QTest::mouseClick(f.Option2, Qt::LeftButton);
     EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisAngle);
     for (Label *label : angleLabels(*f))
         EXPECT_FALSE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 1u);
     EXPECT_EQ(watch.seen[0], std::make_pair(QEvent::Show, true)) << "the grid is drawn before the labels appear";
 
-    QTest::mouseClick(f->Option1, Qt::LeftButton);
+    QTest::mouseClick(f.Option1, Qt::LeftButton);
     EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisGradient);
     for (Label *label : angleLabels(*f))
         EXPECT_TRUE(label->isHidden()) << controlName(*f, label);
@@ -278,22 +278,22 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
 {
     struct Case {
         const char *name;
-        std::function<void(Form1 &)> act;
+        std::function<void(LoadedForm &)> act;
         std::set<std::string> written; // what the action itself stores
     };
     const std::vector<Case> cases{
-        {"the redraw", [](Form1 &f) { ПрорисовкаПрофиля(f); }, {}},
-        {"Option2", [](Form1 &f) { f.Option2->click(); }, {"ProfileAxisMode"}},
-        {"Option1", [](Form1 &f) { f.Option1->click(); }, {}},
-        {"an edit of s", [](Form1 &f) { f.Text5->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},
-        {"an edit of n", [](Form1 &f) { f.Text6->setText(QStringLiteral("8")); }, {"PeakSharpness"}},
+        {"the redraw", [](LoadedForm &f) { ПрорисовкаПрофиля(*f); }, {}},
+        {"Option2", [](LoadedForm &f) { f.Option2->click(); }, {"ProfileAxisMode"}},
+        {"Option1", [](LoadedForm &f) { f.Option1->click(); }, {}},
+        {"an edit of s", [](LoadedForm &f) { f.Text5->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},
+        {"an edit of n", [](LoadedForm &f) { f.Text6->setText(QStringLiteral("8")); }, {"PeakSharpness"}},
     };
     for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (model == reflectance::ModelMatte ? " after a matte map" : " after a glossy map"));
             LoadedForm f;
-            f->Text1->setText(QStringLiteral("30"));
-            f->Text2->setText(QStringLiteral("20"));
+            f.Text1->setText(QStringLiteral("30"));
+            f.Text2->setText(QStringLiteral("20"));
             RenderMapCommand(*f, model);
             ASSERT_TRUE(f.recorder.messages().empty());
             // The source away from the viewer: tan 30 deg and -tan 20 deg.
@@ -301,14 +301,14 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
             ASSERT_NEAR(f->state.SourceQ, -0.36397023, 1e-7);
 
             const auto before = stateOf(f->state);
-            f->Picture1->image().fill(qRgb(255, 0, 255));
-            c.act(*f);
+            f.Picture1->image().fill(qRgb(255, 0, 255));
+            c.act(f);
             const auto after = stateOf(f->state);
             for (std::size_t i = 0; i < before.size(); ++i)
                 if (!c.written.count(before[i].first)) {
                     EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
                 }
-            EXPECT_EQ(at(f->Picture1->image(), 0, 0), backgroundColour()) << "the panel is redrawn";
+            EXPECT_EQ(at(f.Picture1->image(), 0, 0), backgroundColour()) << "the panel is redrawn";
             EXPECT_TRUE(f.recorder.messages().empty());
         }
     }
@@ -324,13 +324,13 @@ TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
     struct Case {
         const char *name;
         int16_t axis;
-        std::function<void(Form1 &)> start;
+        std::function<void(const Controls &)> start;
     };
     const std::vector<Case> cases{
-        {"Option1", profile::AxisGradient, [](Form1 &f) { f.Option1->click(); }},
-        {"Option2", profile::AxisAngle, [](Form1 &f) { f.Option2->click(); }},
-        {"Text6", profile::AxisGradient, [](Form1 &f) { f.Text6->setText(QStringLiteral("-1000")); }},
-        {"Text5", profile::AxisAngle, [](Form1 &f) { f.Text5->setText(QStringLiteral("0.25")); }},
+        {"Option1", profile::AxisGradient, [](const Controls &f) { f.Option1->click(); }},
+        {"Option2", profile::AxisAngle, [](const Controls &f) { f.Option2->click(); }},
+        {"Text6", profile::AxisGradient, [](const Controls &f) { f.Text6->setText(QStringLiteral("-1000")); }},
+        {"Text5", profile::AxisAngle, [](const Controls &f) { f.Text5->setText(QStringLiteral("0.25")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,13 +338,13 @@ TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
         f->state.MapScale = 50;
         f->state.ProfileAxisMode = c.axis;
         if (std::string(c.name) != "Text6")
-            f->Text6->setText(QStringLiteral("-1000"));
-        f->Picture1->image().fill(qRgb(255, 0, 255));
-        c.start(*f);
+            f.Text6->setText(QStringLiteral("-1000"));
+        f.Picture1->image().fill(qRgb(255, 0, 255));
+        c.start(f);
         EXPECT_TRUE(f.recorder.messages().empty());
         EXPECT_EQ(f->state.PeakSharpness, -1000.0f);
 
-        const QImage &image = f->Picture1->image();
+        const QImage &image = f.Picture1->image();
         const double s = f->state.SpecularFraction;
         for (int x = 0; x < InteriorWidth; ++x) {
             bool curve = false;

@@ -343,15 +343,15 @@ public:
     {
         LoadedForm &f = form_;
         for (int k = 0; k < 7; ++k) {
-            fields_.push_back({f->Text4[k], Kind::Level, "Text4(" + std::to_string(k) + ")"});
-            fields_.push_back({f->Text3[k], Kind::Tolerance, "Text3(" + std::to_string(k) + ")"});
+            fields_.push_back({f.Text4[k], Kind::Level, "Text4(" + std::to_string(k) + ")"});
+            fields_.push_back({f.Text3[k], Kind::Tolerance, "Text3(" + std::to_string(k) + ")"});
         }
-        fields_.push_back({f->Text1, Kind::Angle, "Text1"});
-        fields_.push_back({f->Text2, Kind::Angle, "Text2"});
-        fields_.push_back({f->Text5, Kind::Share, "Text5"});
-        fields_.push_back({f->Text6, Kind::Sharpness, "Text6"});
-        fields_.push_back({f->Text7, Kind::Scale, "Text7"});
-        background_ = f->Grafik->background().toQColor(QApplication::palette()).rgb() & 0xFFFFFFu;
+        fields_.push_back({f.Text1, Kind::Angle, "Text1"});
+        fields_.push_back({f.Text2, Kind::Angle, "Text2"});
+        fields_.push_back({f.Text5, Kind::Share, "Text5"});
+        fields_.push_back({f.Text6, Kind::Sharpness, "Text6"});
+        fields_.push_back({f.Text7, Kind::Scale, "Text7"});
+        background_ = f.Grafik->background().toQColor(QApplication::palette()).rgb() & 0xFFFFFFu;
     }
 
     uint64_t renders() const { return renders_; }
@@ -371,16 +371,16 @@ public:
             act = typing(ref, what);
         } else if (roll < 54) {
             const int which = random_.below(3);
-            CommandButton *button = std::array{f.Command1, f.Command2, f.Command3}[size_t(which)];
+            CommandButton *button = std::array{form_.Command1, form_.Command2, form_.Command3}[size_t(which)];
             render = std::array{reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}[size_t(which)];
             what = "click Command" + std::to_string(std::array{1, 2, 3}[size_t(which)]);
             act = [button] { QTest::mouseClick(button, Qt::LeftButton); };
         } else if (roll < 55) {
             what = "click Command4";
-            act = [&f] { QTest::mouseClick(f.Command4, Qt::LeftButton); };
+            act = [this] { QTest::mouseClick(form_.Command4, Qt::LeftButton); };
         } else if (roll < 61) {
-            OptionButton *option = random_.chance(0.5) ? f.Option1 : f.Option2;
-            what = option == f.Option1 ? "click Option1" : "click Option2";
+            OptionButton *option = random_.chance(0.5) ? form_.Option1 : form_.Option2;
+            what = option == form_.Option1 ? "click Option1" : "click Option2";
             act = [option] { QTest::mouseClick(option, Qt::LeftButton); };
         } else if (roll >= 80 && roll < 86) {
             return stepTheSource(index, watchdog);
@@ -390,10 +390,10 @@ public:
             os.precision(9);
             os << "pointer move to (" << at.x() << ", " << at.y() << ")";
             what = os.str();
-            act = [&f, at] {
-                QMouseEvent move(QEvent::MouseMove, at, f.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                                 Qt::NoModifier);
-                QApplication::sendEvent(f.Grafik->client(), &move);
+            act = [this, at] {
+                QMouseEvent move(QEvent::MouseMove, at, form_.Grafik->client()->mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(form_.Grafik->client(), &move);
             };
         } else if (roll < 95) {
             what = "timer tick";
@@ -440,7 +440,7 @@ public:
     bool stepTheSource(uint64_t index, Watchdog &watchdog)
     {
         Form1 &f = *form_;
-        QWidget *surface = f.Grafik->client();
+        QWidget *surface = form_.Grafik->client();
         const auto anyPoint = [this] { return QPoint(random_.below(337) - 20, random_.below(337) - 20); };
         std::string what;
         std::function<void()> act;
@@ -455,7 +455,7 @@ public:
             os << "drag from (" << path[0].x() << ", " << path[0].y() << ") over " << path.size() - 1
                << " moves, ended by " << ends[end];
             what = os.str();
-            act = [this, &f, surface, path, end] {
+            act = [this, surface, path, end] {
                 QTest::mousePress(surface, Qt::LeftButton, {}, path[0]);
                 for (std::size_t k = 1; k < path.size(); ++k) {
                     QTest::mouseMove(surface, path[k]);
@@ -463,7 +463,7 @@ public:
                         QApplication::processEvents();
                 }
                 if (end == 1)
-                    QTest::keyClick(f.Grafik, Qt::Key_Escape);
+                    QTest::keyClick(form_.Grafik, Qt::Key_Escape);
                 else if (end == 3)
                     rightClick(surface, path.back());
                 // Where the release goes: the map, or a window that took it.
@@ -480,7 +480,9 @@ public:
             const Qt::Key key = std::array{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}[size_t(random_.below(4))];
             const bool shift = random_.chance(0.3);
             what = std::string(shift ? "Shift+" : "") + "arrow key " + std::to_string(int(key) - int(Qt::Key_Left));
-            act = [&f, key, shift] { QTest::keyClick(f.Grafik, key, shift ? Qt::ShiftModifier : Qt::NoModifier); };
+            act = [this, key, shift] {
+                QTest::keyClick(form_.Grafik, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+            };
         } else {
             const bool undo = random_.chance(0.6);
             what = undo ? "undo" : "redo";
@@ -496,7 +498,7 @@ public:
         if (QApplication::activePopupWidget())
             ADD_FAILURE() << "a pop-up stays open";
         EXPECT_FALSE(f.drag->dragging()) << "a drag outlives its button";
-        EXPECT_FALSE(f.Grafik->leftHeld());
+        EXPECT_FALSE(form_.Grafik->leftHeld());
         EXPECT_EQ(f.state.ShownModel, shownModel) << "the source's steps draw the model on show";
         const auto &messages = form_.recorder.messages();
         for (size_t k = messagesBefore; k < messages.size(); ++k) {
@@ -685,16 +687,17 @@ private:
             return st.ProfileAxisMode == profile::AxisAngle || tameScale(st.MapScale);
         };
 
-        if (fieldFails(f.Text1, Correct + QStringLiteral("P"), false, "Text1"))
+        if (fieldFails(form_.Text1, Correct + QStringLiteral("P"), false, "Text1"))
             return p;
-        if (fieldFails(f.Text2, Correct + QStringLiteral("Q"), false, "Text2"))
+        if (fieldFails(form_.Text2, Correct + QStringLiteral("Q"), false, "Text2"))
             return p;
         if (model == reflectance::ModelGlossy && !tameProfile(true))
-            arithmeticMay("the glossy profile with s, n and the scale as stored", f.Text2, Correct + QStringLiteral("Q"));
+            arithmeticMay("the glossy profile with s, n and the scale as stored", form_.Text2,
+                          Correct + QStringLiteral("Q"));
         for (int k = 0; k < 7; ++k) {
-            if (fieldFails(f.Text4[k], QString(), false, "Text4(" + std::to_string(k) + ")"))
+            if (fieldFails(form_.Text4[k], QString(), false, "Text4(" + std::to_string(k) + ")"))
                 return p;
-            if (fieldFails(f.Text3[k], QString(), true, "Text3(" + std::to_string(k) + ")"))
+            if (fieldFails(form_.Text3[k], QString(), true, "Text3(" + std::to_string(k) + ")"))
                 return p;
         }
         long double s = 0, n = 0;
@@ -702,12 +705,12 @@ private:
             if (!tameProfile(false))
                 arithmeticMay("the matte profile with the scale as stored", nullptr, QString());
         } else {
-            if (fieldFails(f.Text5, QString(), true, "Text5"))
+            if (fieldFails(form_.Text5, QString(), true, "Text5"))
                 return p;
-            if (fieldFails(f.Text6, QString(), true, "Text6"))
+            if (fieldFails(form_.Text6, QString(), true, "Text6"))
                 return p;
-            s = classify(f.Text5->text()).value;
-            n = classify(f.Text6->text()).value;
+            s = classify(form_.Text5->text()).value;
+            n = classify(form_.Text6->text()).value;
         }
         const bool tameGlossy = model != reflectance::ModelGlossy || (s >= 0 && s <= 2 && n >= 0 && n <= 1e6L);
         if (!tameScale(st.MapScale) || !tameGlossy)
@@ -726,9 +729,9 @@ private:
             if (!shown.empty() || f.state.ShownModel != model)
                 return false;
             for (int k = 0; k < 7; ++k)
-                if (f.Text4[k]->backColor() != colours::White || f.Text3[k]->backColor() != colours::White)
+                if (form_.Text4[k]->backColor() != colours::White || form_.Text3[k]->backColor() != colours::White)
                     return false;
-            return f.Text1->backColor() == colours::White && f.Text2->backColor() == colours::White;
+            return form_.Text1->backColor() == colours::White && form_.Text2->backColor() == colours::White;
         }
         if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state.ShownModel != before.shownModel)
             return false;
@@ -787,7 +790,7 @@ private:
     {
         const Form1 &f = *form_.form;
         checkState(f.state);
-        checkMap(f);
+        checkMap(form_);
         checkReadout(f);
     }
 
@@ -816,7 +819,7 @@ private:
         EXPECT_TRUE(st.ProfileAxisMode == 0 || st.ProfileAxisMode == 1) << "ProfileAxisMode " << st.ProfileAxisMode;
     }
 
-    void checkMap(const Form1 &f)
+    void checkMap(const Controls &f)
     {
         const QImage &image = f.Grafik->image();
         const auto &allowed = mapColours();
@@ -845,12 +848,12 @@ private:
 
     void checkReadout(const Form1 &f)
     {
-        const int top = f.Shape3->top();
-        const Colour fill = f.Shape3->fillColour();
-        EXPECT_EQ(f.Shape3->height(), 105) << "the bar's height";
+        const int top = form_.Shape3->top();
+        const Colour fill = form_.Shape3->fillColour();
+        EXPECT_EQ(form_.Shape3->height(), 105) << "the bar's height";
         EXPECT_FALSE(fill.isSystem());
         EXPECT_TRUE(fill.red() == fill.green() && fill.green() == fill.blue()) << "the bar is not grey";
-        const QString caption = f.Label13->caption();
+        const QString caption = form_.Label13->caption();
         if (caption.isEmpty())
             return;
         const QString prefix = QStringLiteral("ф (i,e,g) = ");
@@ -873,7 +876,7 @@ private:
         EXPECT_LE(std::fabs(top - topFromPhi), 1.0) << "bar top " << top << " for " << quoted(caption);
         EXPECT_LE(std::fabs(fill.red() - greyFromPhi), 1.0) << "bar grey " << fill.red() << " for " << quoted(caption);
         EXPECT_GE(top, 0) << "bar top above the box";
-        for (const Label *label : {f.Label16, f.Label17}) {
+        for (const Label *label : {form_.Label16, form_.Label17}) {
             const QString text = label->caption();
             ASSERT_TRUE(text.startsWith(QStringLiteral("= ")) && text.endsWith(QStringLiteral("°"))) << quoted(text);
             const std::optional<double> angle = number(text.mid(2, text.size() - 3));

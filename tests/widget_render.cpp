@@ -22,7 +22,7 @@ const QString CorrectTheValue = QStringLiteral("Исправьте значен�
 const QString OverflowMessage = QStringLiteral(" Ошибка  № 6\r\nПереполнение");
 const QString DivisionMessage = QStringLiteral(" Ошибка  № 11\r\nДеление на ноль");
 
-CommandButton *buttonOf(Form1 &form, Model model)
+CommandButton *buttonOf(const Controls &form, Model model)
 {
     return model == ModelMatte ? form.Command1 : model == ModelGlossy ? form.Command2 : form.Command3;
 }
@@ -30,11 +30,11 @@ CommandButton *buttonOf(Form1 &form, Model model)
 // The text of message i that the window showed.
 std::string said(const LoadedForm &form, size_t i) { return str(form.recorder.messages().at(i).text); }
 
-void press(Form1 &form, Model model) { QTest::mouseClick(buttonOf(form, model), Qt::LeftButton); }
+void press(const Controls &form, Model model) { QTest::mouseClick(buttonOf(form, model), Qt::LeftButton); }
 
 const char *nameOf(Model model) { return model == ModelMatte ? "Matte" : model == ModelGlossy ? "Glossy" : "Rocky"; }
 
-std::vector<TextField *> bandFields(Form1 &form)
+std::vector<TextField *> bandFields(const Controls &form)
 {
     std::vector<TextField *> fields;
     for (int k = 0; k < 7; ++k) {
@@ -45,7 +45,7 @@ std::vector<TextField *> bandFields(Form1 &form)
 }
 
 // The fields a completed render gives a white background.
-std::vector<TextField *> renderedFields(Form1 &form)
+std::vector<TextField *> renderedFields(const Controls &form)
 {
     std::vector<TextField *> fields{form.Text1, form.Text2};
     for (TextField *f : bandFields(form))
@@ -53,17 +53,20 @@ std::vector<TextField *> renderedFields(Form1 &form)
     return fields;
 }
 
-std::vector<QWidget *> readOuts(Form1 &form)
+std::vector<QWidget *> readOuts(const Controls &form)
 {
     return {form.Label14[0], form.Label14[1], form.Label15[0], form.Label15[1], form.Label21, form.Indikator};
 }
 
-std::vector<LineControl *> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
+std::vector<LineControl *> strokes(const Controls &form)
+{
+    return {form.Line14, form.Line15, form.Line16, form.Line17};
+}
 
 // A completed render to start from: every band field white, ShownModel 1.
 void renderOnce(LoadedForm &form)
 {
-    press(*form, ModelMatte);
+    press(form, ModelMatte);
     ASSERT_TRUE(form.recorder.messages().empty());
     ASSERT_EQ(form->state.ShownModel, ModelMatte);
     form.recorder.clear();
@@ -88,29 +91,29 @@ TEST_P(MapRenderCompletes, WindowAndMap)
 {
     const ModelCase &c = GetParam();
     LoadedForm form;
-    form->Text1->setText(QStringLiteral("30"));
-    form->Text2->setText(QStringLiteral("20"));
-    form->Option1->setEnabled(!c.withProfile); // the render sets them
-    form->Option2->setEnabled(!c.withProfile);
-    form->Picture1->setVisible(!c.withProfile);
+    form.Text1->setText(QStringLiteral("30"));
+    form.Text2->setText(QStringLiteral("20"));
+    form.Option1->setEnabled(!c.withProfile); // the render sets them
+    form.Option2->setEnabled(!c.withProfile);
+    form.Picture1->setVisible(!c.withProfile);
     form->state.ProfileModel = c.model == ModelMatte ? 0 : 1;
 
-    press(*form, c.model);
+    press(form, c.model);
 
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, c.model);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
-    for (TextField *f : renderedFields(*form))
+    for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
-    for (QWidget *w : readOuts(*form))
+    for (QWidget *w : readOuts(form))
         EXPECT_FALSE(w->isHidden()) << controlName(*form, w);
-    for (LineControl *line : strokes(*form))
+    for (LineControl *line : strokes(form))
         EXPECT_TRUE(line->isVisible()) << controlName(*form, line);
-    EXPECT_EQ(form->Timer1->interval(), 500);
+    EXPECT_EQ(form.Timer1->interval(), 500);
 
-    EXPECT_EQ(!form->Picture1->isHidden(), c.withProfile);
-    EXPECT_EQ(form->Option1->isEnabled(), c.withProfile);
-    EXPECT_EQ(form->Option2->isEnabled(), c.withProfile);
+    EXPECT_EQ(!form.Picture1->isHidden(), c.withProfile);
+    EXPECT_EQ(form.Option1->isEnabled(), c.withProfile);
+    EXPECT_EQ(form.Option2->isEnabled(), c.withProfile);
     EXPECT_EQ(form->state.ProfileModel, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
 
     EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
@@ -120,10 +123,10 @@ TEST_P(MapRenderCompletes, WindowAndMap)
 
     // The bands the map was drawn with are the fields as the conversion reads them.
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(form->state.IsoLevel[k], rt::toFloat(form->Text4[k]->text())) << "level " << k;
-        EXPECT_EQ(form->state.IsoTolerance[k], rt::toFloat(form->Text3[k]->text())) << "tolerance " << k;
+        EXPECT_EQ(form->state.IsoLevel[k], rt::toFloat(form.Text4[k]->text())) << "level " << k;
+        EXPECT_EQ(form->state.IsoTolerance[k], rt::toFloat(form.Text3[k]->text())) << "tolerance " << k;
     }
-    ASSERT_EQ(form->Grafik->image().size(), QSize(297, 297));
+    ASSERT_EQ(form.Grafik->image().size(), QSize(297, 297));
     expectMapFromCore(*form, c.model);
 }
 
@@ -135,7 +138,7 @@ TEST(MapRender, OverheadSourceRightAfterStartUp)
     // Source 0, 0 at the scale read back from 0.873.
     LoadedForm form;
     ASSERT_EQ(form->state.MapScale, 50.014137f);
-    press(*form, ModelMatte);
+    press(form, ModelMatte);
     expectMapFromCore(*form, ModelMatte);
     EXPECT_EQ(form->state.SourceP, 0.0);
     EXPECT_EQ(form->state.SourceQ, 0.0);
@@ -144,8 +147,8 @@ TEST(MapRender, OverheadSourceRightAfterStartUp)
 TEST(MapRender, PositiveSecondAngleIsANegativeQ)
 {
     LoadedForm form;
-    form->Text2->setText(QStringLiteral("30"));
-    press(*form, ModelMatte);
+    form.Text2->setText(QStringLiteral("30"));
+    press(form, ModelMatte);
     // q grows downward on the map.
     EXPECT_EQ(form->state.SourceQ, -double(0.57735026f));
     expectMapFromCore(*form, ModelMatte);
@@ -169,9 +172,9 @@ TEST(MapRender, SourceAnglesWithThePiOfTheProgram)
     };
     for (const SlopeCase &c : cases) {
         LoadedForm form;
-        form->Text1->setText(QString::fromLatin1(c.first));
-        form->Text2->setText(QString::fromLatin1(c.second));
-        press(*form, ModelMatte);
+        form.Text1->setText(QString::fromLatin1(c.first));
+        form.Text2->setText(QString::fromLatin1(c.second));
+        press(form, ModelMatte);
         EXPECT_TRUE(form.recorder.messages().empty());
         EXPECT_EQ(form->state.SourceSlopeP, c.slopeP) << c.first;
         EXPECT_EQ(form->state.SourceSlopeQ, c.slopeQ) << c.second;
@@ -211,7 +214,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
     form->state.ProfileAxisMode = c.axisMode;
     for (Label *l : angleLabels(*form))
         l->setVisible(c.shownBefore);
-    press(*form, c.model);
+    press(form, c.model);
     for (Label *l : angleLabels(*form))
         EXPECT_EQ(!l->isHidden(), c.shownAfter) << controlName(*form, l);
 }
@@ -222,54 +225,54 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderAngleLabels, ::testing::ValuesIn(LabelC
 TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
 {
     LoadedForm form;
-    QTest::mouseClick(form->Option2, Qt::LeftButton);
+    QTest::mouseClick(form.Option2, Qt::LeftButton);
     ASSERT_EQ(form->state.ProfileAxisMode, 1);
-    press(*form, ModelRocky);
+    press(form, ModelRocky);
     for (Label *l : angleLabels(*form))
         EXPECT_TRUE(l->isHidden()) << controlName(*form, l);
-    EXPECT_FALSE(form->Option2->isEnabled());
-    press(*form, ModelGlossy);
+    EXPECT_FALSE(form.Option2->isEnabled());
+    press(form, ModelGlossy);
     for (Label *l : angleLabels(*form))
         EXPECT_FALSE(l->isHidden()) << controlName(*form, l);
-    EXPECT_TRUE(form->Option2->isEnabled());
-    EXPECT_FALSE(form->Picture1->isHidden());
+    EXPECT_TRUE(form.Option2->isEnabled());
+    EXPECT_FALSE(form.Picture1->isHidden());
 }
 
 TEST(MapRender, SecondRenderOverwritesEveryPixel)
 {
     LoadedForm twice;
-    twice->Text1->setText(QStringLiteral("30"));
-    twice->Text2->setText(QStringLiteral("20"));
-    press(*twice, ModelGlossy);
-    twice->Text1->setText(QStringLiteral("-40"));
-    twice->Text2->setText(QStringLiteral("60"));
-    press(*twice, ModelRocky);
+    twice.Text1->setText(QStringLiteral("30"));
+    twice.Text2->setText(QStringLiteral("20"));
+    press(twice, ModelGlossy);
+    twice.Text1->setText(QStringLiteral("-40"));
+    twice.Text2->setText(QStringLiteral("60"));
+    press(twice, ModelRocky);
     EXPECT_EQ(twice->state.ShownModel, ModelRocky);
 
     LoadedForm once;
-    once->Text1->setText(QStringLiteral("-40"));
-    once->Text2->setText(QStringLiteral("60"));
-    press(*once, ModelRocky);
-    EXPECT_TRUE(twice->Grafik->image() == once->Grafik->image());
+    once.Text1->setText(QStringLiteral("-40"));
+    once.Text2->setText(QStringLiteral("60"));
+    press(once, ModelRocky);
+    EXPECT_TRUE(twice.Grafik->image() == once.Grafik->image());
     EXPECT_TRUE(twice.recorder.messages().empty());
 }
 
 TEST(MapRender, DecimalCommaFieldsRenderTheSameMap)
 {
     LoadedForm point;
-    point->Text1->setText(QStringLiteral("30.5"));
-    point->Text4[2]->setText(QStringLiteral("0.75"));
-    press(*point, ModelGlossy);
+    point.Text1->setText(QStringLiteral("30.5"));
+    point.Text4[2]->setText(QStringLiteral("0.75"));
+    press(point, ModelGlossy);
 
     DecimalSeparator comma(u',');
     LoadedForm withComma;
-    ASSERT_EQ(withComma->Text4[0]->text(), QStringLiteral("0,9"));
-    withComma->Text1->setText(QStringLiteral("30,5"));
-    withComma->Text4[2]->setText(QStringLiteral("0,75"));
-    press(*withComma, ModelGlossy);
+    ASSERT_EQ(withComma.Text4[0]->text(), QStringLiteral("0,9"));
+    withComma.Text1->setText(QStringLiteral("30,5"));
+    withComma.Text4[2]->setText(QStringLiteral("0,75"));
+    press(withComma, ModelGlossy);
     EXPECT_TRUE(withComma.recorder.messages().empty());
     EXPECT_EQ(withComma->state.IsoLevel[2], 0.75f);
-    EXPECT_TRUE(point->Grafik->image() == withComma->Grafik->image());
+    EXPECT_TRUE(point.Grafik->image() == withComma.Grafik->image());
 }
 
 // --- reports at the fields ---------------------------------------------------
@@ -277,7 +280,7 @@ TEST(MapRender, DecimalCommaFieldsRenderTheSameMap)
 struct ReportCase {
     const char *name;
     Model model;
-    std::function<TextField *(Form1 &)> field; // the field that gets the bad text
+    std::function<TextField *(const Controls &)> field; // the field that gets the bad text
     QString text;
     QString message;
     bool tintedWhenWhite; // the field turns pink if its background is white
@@ -285,12 +288,12 @@ struct ReportCase {
 
 std::ostream &operator<<(std::ostream &os, const ReportCase &c) { return os << c.name; }
 
-TextField *text1(Form1 &f) { return f.Text1; }
-TextField *text2(Form1 &f) { return f.Text2; }
-TextField *text5(Form1 &f) { return f.Text5; }
-TextField *text6(Form1 &f) { return f.Text6; }
-std::function<TextField *(Form1 &)> level(int k) { return [k](Form1 &f) { return f.Text4[k]; }; }
-std::function<TextField *(Form1 &)> tolerance(int k) { return [k](Form1 &f) { return f.Text3[k]; }; }
+TextField *text1(const Controls &f) { return f.Text1; }
+TextField *text2(const Controls &f) { return f.Text2; }
+TextField *text5(const Controls &f) { return f.Text5; }
+TextField *text6(const Controls &f) { return f.Text6; }
+std::function<TextField *(const Controls &)> level(int k) { return [k](const Controls &f) { return f.Text4[k]; }; }
+std::function<TextField *(const Controls &)> tolerance(int k) { return [k](const Controls &f) { return f.Text3[k]; }; }
 
 const QString P = CorrectTheValue + u'P', Q = CorrectTheValue + u'Q';
 
@@ -328,16 +331,16 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     if (afterARender)
         renderOnce(form);
     const int shownBefore = form->state.ShownModel;
-    TextField *field = c.field(*form);
+    TextField *field = c.field(form);
     field->setText(c.text);
     const Colour background = field->backColor();
     std::vector<std::pair<TextField *, Colour>> others;
-    for (TextField *f : renderedFields(*form))
+    for (TextField *f : renderedFields(form))
         if (f != field)
             others.push_back({f, f->backColor()});
-    const QImage mapBefore = form->Grafik->image();
+    const QImage mapBefore = form.Grafik->image();
 
-    press(*form, c.model);
+    press(form, c.model);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(c.message));
@@ -348,7 +351,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
         EXPECT_EQ(f->backColor(), colour) << controlName(*form, f);
     EXPECT_EQ(form->state.ShownModel, shownBefore);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
-    EXPECT_TRUE(form->Grafik->image() == mapBefore);
+    EXPECT_TRUE(form.Grafik->image() == mapBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
@@ -361,29 +364,29 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
 TEST(MapRenderReport, SourceFieldsAreTintedAtTheirFirstFailure)
 {
     LoadedForm form;
-    ASSERT_EQ(form->Text1->backColor(), colours::White);
-    form->Text1->clear();
-    press(*form, ModelMatte);
-    EXPECT_EQ(form->Text1->backColor(), colours::Pink);
+    ASSERT_EQ(form.Text1->backColor(), colours::White);
+    form.Text1->clear();
+    press(form, ModelMatte);
+    EXPECT_EQ(form.Text1->backColor(), colours::Pink);
     // Level fields still show the system background.
-    EXPECT_EQ(form->Text4[3]->backColor(), colours::WindowBackground);
+    EXPECT_EQ(form.Text4[3]->backColor(), colours::WindowBackground);
 }
 
 TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
 {
     LoadedForm form;
-    form->Text4[3]->setText(QStringLiteral("0,5x"));
-    press(*form, ModelMatte);
-    EXPECT_EQ(form->Text4[3]->backColor(), colours::WindowBackground);
+    form.Text4[3]->setText(QStringLiteral("0,5x"));
+    press(form, ModelMatte);
+    EXPECT_EQ(form.Text4[3]->backColor(), colours::WindowBackground);
 
-    form->Text4[3]->setText(QStringLiteral("0.6"));
-    press(*form, ModelMatte);
+    form.Text4[3]->setText(QStringLiteral("0.6"));
+    press(form, ModelMatte);
     ASSERT_EQ(form->state.ShownModel, ModelMatte);
-    EXPECT_EQ(form->Text4[3]->backColor(), colours::White);
+    EXPECT_EQ(form.Text4[3]->backColor(), colours::White);
 
-    form->Text4[3]->setText(QStringLiteral("0,5x"));
-    press(*form, ModelMatte);
-    EXPECT_EQ(form->Text4[3]->backColor(), colours::Pink);
+    form.Text4[3]->setText(QStringLiteral("0,5x"));
+    press(form, ModelMatte);
+    EXPECT_EQ(form.Text4[3]->backColor(), colours::Pink);
     ASSERT_EQ(form.recorder.messages().size(), 2u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "0,5x"));
     EXPECT_EQ(said(form, 1), str(CorrectTheValue + "0,5x"));
@@ -393,34 +396,34 @@ TEST(MapRenderReport, ShareFieldTintedWhenWhite)
 {
     // Nothing makes Text5 white by itself; once it is, the rule tints it.
     LoadedForm form;
-    form->Text5->setBackColor(colours::White);
-    form->Text5->setText(QStringLiteral("x"));
-    press(*form, ModelRocky);
+    form.Text5->setBackColor(colours::White);
+    form.Text5->setText(QStringLiteral("x"));
+    press(form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "x"));
-    EXPECT_EQ(form->Text5->backColor(), colours::Pink);
+    EXPECT_EQ(form.Text5->backColor(), colours::Pink);
     // The matte map does not read s or n.
     form.recorder.clear();
-    press(*form, ModelMatte);
+    press(form, ModelMatte);
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, ModelMatte);
-    EXPECT_EQ(form->Text5->backColor(), colours::Pink); // not among the fields a render whitens
+    EXPECT_EQ(form.Text5->backColor(), colours::Pink); // not among the fields a render whitens
 }
 
 TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
 {
     LoadedForm form;
     renderOnce(form);
-    form->Text2->setText(QStringLiteral("x"));
-    press(*form, ModelGlossy);
-    press(*form, ModelRocky);
-    EXPECT_EQ(form->Text2->backColor(), colours::Pink);
-    form->Text3[5]->setText(QStringLiteral("y"));
-    form->Text2->setText(QStringLiteral("10"));
-    press(*form, ModelMatte);
-    press(*form, ModelMatte);
-    EXPECT_EQ(form->Text3[5]->backColor(), colours::Pink);
-    EXPECT_EQ(form->Text2->backColor(), colours::Pink); // only a completed render clears it
+    form.Text2->setText(QStringLiteral("x"));
+    press(form, ModelGlossy);
+    press(form, ModelRocky);
+    EXPECT_EQ(form.Text2->backColor(), colours::Pink);
+    form.Text3[5]->setText(QStringLiteral("y"));
+    form.Text2->setText(QStringLiteral("10"));
+    press(form, ModelMatte);
+    press(form, ModelMatte);
+    EXPECT_EQ(form.Text3[5]->backColor(), colours::Pink);
+    EXPECT_EQ(form.Text2->backColor(), colours::Pink); // only a completed render clears it
     ASSERT_EQ(form.recorder.messages().size(), 4u);
     EXPECT_EQ(said(form, 0), str(Q));
     EXPECT_EQ(said(form, 1), str(Q));
@@ -432,24 +435,24 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 {
     LoadedForm form;
     renderOnce(form);
-    form->Text1->setText(QStringLiteral("a"));
-    press(*form, ModelMatte);
-    form->Text1->setText(QStringLiteral("30"));
-    form->Text4[3]->setText(QStringLiteral("b"));
-    press(*form, ModelMatte);
-    form->Text4[3]->setText(QStringLiteral("0.6"));
-    form->Text3[6]->setText(QStringLiteral("c"));
-    press(*form, ModelMatte);
-    form->Text3[6]->setText(QStringLiteral("0.005"));
-    ASSERT_EQ(form->Text1->backColor(), colours::Pink);
-    ASSERT_EQ(form->Text4[3]->backColor(), colours::Pink);
-    ASSERT_EQ(form->Text3[6]->backColor(), colours::Pink);
+    form.Text1->setText(QStringLiteral("a"));
+    press(form, ModelMatte);
+    form.Text1->setText(QStringLiteral("30"));
+    form.Text4[3]->setText(QStringLiteral("b"));
+    press(form, ModelMatte);
+    form.Text4[3]->setText(QStringLiteral("0.6"));
+    form.Text3[6]->setText(QStringLiteral("c"));
+    press(form, ModelMatte);
+    form.Text3[6]->setText(QStringLiteral("0.005"));
+    ASSERT_EQ(form.Text1->backColor(), colours::Pink);
+    ASSERT_EQ(form.Text4[3]->backColor(), colours::Pink);
+    ASSERT_EQ(form.Text3[6]->backColor(), colours::Pink);
 
     form.recorder.clear();
-    press(*form, ModelGlossy);
+    press(form, ModelGlossy);
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, ModelGlossy);
-    for (TextField *f : renderedFields(*form))
+    for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
 }
 
@@ -458,31 +461,31 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 TEST(MapRenderSurvives, FailingFirstSourceField)
 {
     LoadedForm form;
-    form->Text1->setText(QStringLiteral("x"));
-    form->Text2->setText(QStringLiteral("y")); // not read: no second message
-    form->Text4[0]->setText(QStringLiteral("0.95"));
-    press(*form, ModelRocky);
+    form.Text1->setText(QStringLiteral("x"));
+    form.Text2->setText(QStringLiteral("y")); // not read: no second message
+    form.Text4[0]->setText(QStringLiteral("0.95"));
+    press(form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(P));
-    EXPECT_EQ(form->Text2->backColor(), colours::White);
+    EXPECT_EQ(form.Text2->backColor(), colours::White);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
     // The window was prepared for the rocky map already.
-    EXPECT_TRUE(form->Picture1->isHidden());
-    EXPECT_FALSE(form->Option1->isEnabled());
-    EXPECT_FALSE(form->Option2->isEnabled());
-    EXPECT_TRUE(form->Indikator->isHidden());
-    EXPECT_FALSE(form->Line14->isVisible());
+    EXPECT_TRUE(form.Picture1->isHidden());
+    EXPECT_FALSE(form.Option1->isEnabled());
+    EXPECT_FALSE(form.Option2->isEnabled());
+    EXPECT_TRUE(form.Indikator->isHidden());
+    EXPECT_FALSE(form.Line14->isVisible());
 }
 
 TEST(MapRenderSurvives, FailingSecondSourceField)
 {
     LoadedForm form;
     form->state.ProfileModel = 1;
-    form->Text1->setText(QStringLiteral("30"));
-    form->Text2->setText(QStringLiteral("y"));
-    form->Text4[0]->setText(QStringLiteral("0.95"));
-    press(*form, ModelGlossy);
+    form.Text1->setText(QStringLiteral("30"));
+    form.Text2->setText(QStringLiteral("y"));
+    form.Text4[0]->setText(QStringLiteral("0.95"));
+    press(form, ModelGlossy);
     EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
     EXPECT_EQ(form->state.SourceSlopeQ, 0.0f);
     EXPECT_EQ(form->state.ProfileModel, 1); // set only after Text2 was read
@@ -512,11 +515,11 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         // The glossy render sets 0 before the levels; the matte one would set 1 after them.
         form->state.ProfileModel = c.model == ModelGlossy ? 1 : 0;
         for (int k = 0; k < 7; ++k) {
-            form->Text4[k]->setText(QString::fromLatin1(levels[k]));
-            form->Text3[k]->setText(QStringLiteral("0.0125"));
+            form.Text4[k]->setText(QString::fromLatin1(levels[k]));
+            form.Text3[k]->setText(QStringLiteral("0.0125"));
         }
-        (c.toleranceFails ? form->Text3[3] : form->Text4[3])->setText(QStringLiteral("?"));
-        press(*form, c.model);
+        (c.toleranceFails ? form.Text3[3] : form.Text4[3])->setText(QStringLiteral("?"));
+        press(form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(CorrectTheValue + "?"));
         for (int k = 0; k < 3; ++k) {
@@ -537,23 +540,23 @@ TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
 {
     LoadedForm form;
     ASSERT_EQ(form->state.ProfileModel, 0);
-    form->Text4[6]->setText(QStringLiteral("?"));
-    press(*form, ModelMatte);
+    form.Text4[6]->setText(QStringLiteral("?"));
+    press(form, ModelMatte);
     EXPECT_EQ(form->state.ProfileModel, 0);
-    form->Text4[6]->setText(QStringLiteral("0.3"));
+    form.Text4[6]->setText(QStringLiteral("0.3"));
     form.recorder.clear();
-    press(*form, ModelMatte);
+    press(form, ModelMatte);
     EXPECT_EQ(form->state.ProfileModel, 1);
 }
 
 TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
 {
     LoadedForm form;
-    form->Text5->setText(QStringLiteral("0.25"));
-    form->Text6->setText(QStringLiteral("-"));
+    form.Text5->setText(QStringLiteral("0.25"));
+    form.Text6->setText(QStringLiteral("-"));
     form->state.SpecularFraction = 0.75f; // as if the fields had not stored it
-    form->Text4[6]->setText(QStringLiteral("0.35"));
-    press(*form, ModelGlossy);
+    form.Text4[6]->setText(QStringLiteral("0.35"));
+    press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "-"));
     EXPECT_EQ(form->state.SpecularFraction, 0.25f);
@@ -568,21 +571,21 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     // the glossy render overflows while the second source field's report is
     // in force.
     LoadedForm form;
-    form->Text6->setText(QStringLiteral("-1000000000000000000000000000000"));
+    form.Text6->setText(QStringLiteral("-1000000000000000000000000000000"));
     ASSERT_EQ(form->state.PeakSharpness, -1e30f);
-    form->Text4[0]->setText(QStringLiteral("0.95"));
-    press(*form, ModelGlossy);
+    form.Text4[0]->setText(QStringLiteral("0.95"));
+    press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(Q));
-    EXPECT_EQ(form->Text2->backColor(), colours::Pink);
+    EXPECT_EQ(form.Text2->backColor(), colours::Pink);
     EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The rocky map neither draws the profile nor uses n.
     form.recorder.clear();
-    press(*form, ModelRocky);
+    press(form, ModelRocky);
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(form->state.ShownModel, ModelRocky);
-    EXPECT_EQ(form->Text2->backColor(), colours::White);
+    EXPECT_EQ(form.Text2->backColor(), colours::White);
 }
 
 struct TinyScaleCase {
@@ -605,14 +608,14 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
     for (const TinyScaleCase &c : cases) {
         SCOPED_TRACE(nameOf(c.model));
         LoadedForm form;
-        form->Text7->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
+        form.Text7->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
         ASSERT_LT(form->state.MapScale, 1e-37f);
-        const QImage blank = form->Grafik->image();
-        press(*form, c.model);
+        const QImage blank = form.Grafik->image();
+        press(form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(c.message));
-        EXPECT_EQ(form->Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
-        EXPECT_TRUE(form->Grafik->image() == blank);
+        EXPECT_EQ(form.Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
+        EXPECT_TRUE(form.Grafik->image() == blank);
         EXPECT_EQ(form->state.ShownModel, 0);
         EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     }
@@ -669,14 +672,14 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     const LoopFailure &c = GetParam();
     LoadedForm form;
     // At most half bright, no map pixel here has a component above 168.
-    const QImage blankMap = form->Grafik->image().copy();
+    const QImage blankMap = form.Grafik->image().copy();
     const Rgb blank = pixelAt(blankMap, 0, 0);
     ASSERT_TRUE(blank.r > 168 || blank.g > 168 || blank.b > 168) << blank;
 
-    form->Text7->setText(c.scale);
-    form->Text6->setText(c.sharpness);
-    form->Text4[0]->setText(QStringLiteral("0.95"));
-    press(*form, ModelGlossy);
+    form.Text7->setText(c.scale);
+    form.Text6->setText(c.sharpness);
+    form.Text4[0]->setText(QStringLiteral("0.95"));
+    press(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(c.message));
@@ -685,17 +688,17 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     EXPECT_EQ(form->state.ShownModel, 0);
     EXPECT_EQ(form->state.IsoLevel[0], 0.95f);
     EXPECT_EQ(form->state.PeakSharpness, c.sharpness.toFloat());
-    EXPECT_EQ(form->Text2->backColor(), colours::White);
+    EXPECT_EQ(form.Text2->backColor(), colours::White);
     EXPECT_EQ(form->state.ProfileModel, 0);
     // Nothing after the pixel loop: no white fields, no marker, no read-outs.
-    for (TextField *f : bandFields(*form))
+    for (TextField *f : bandFields(form))
         EXPECT_EQ(f->backColor(), colours::WindowBackground) << controlName(*form, f);
-    for (QWidget *w : readOuts(*form))
+    for (QWidget *w : readOuts(form))
         EXPECT_TRUE(w->isHidden()) << controlName(*form, w);
-    for (LineControl *line : strokes(*form))
+    for (LineControl *line : strokes(form))
         EXPECT_FALSE(line->isVisible()) << controlName(*form, line);
 
-    expectDrawnUpTo(form->Grafik->image(), blank, c.failing);
+    expectDrawnUpTo(form.Grafik->image(), blank, c.failing);
     expectMapFromCore(*form, ModelGlossy, blankMap);
 }
 
@@ -705,34 +708,34 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFa
 TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
 {
     LoadedForm form;
-    form->Text1->setText(QStringLiteral("30"));
-    form->Text2->setText(QStringLiteral("20"));
-    press(*form, ModelRocky);
-    const QImage rocky = form->Grafik->image();
-    const float markerX = form->Line14->x1(), markerY = form->Line14->y1();
-    form->Text1->setText(QStringLiteral("x"));
-    press(*form, ModelRocky);
-    ASSERT_EQ(form->Text1->backColor(), colours::Pink);
+    form.Text1->setText(QStringLiteral("30"));
+    form.Text2->setText(QStringLiteral("20"));
+    press(form, ModelRocky);
+    const QImage rocky = form.Grafik->image();
+    const float markerX = form.Line14->x1(), markerY = form.Line14->y1();
+    form.Text1->setText(QStringLiteral("x"));
+    press(form, ModelRocky);
+    ASSERT_EQ(form.Text1->backColor(), colours::Pink);
 
-    form->Text1->setText(QStringLiteral("0"));
-    form->Text2->setText(QStringLiteral("0"));
-    form->Text6->setText(QStringLiteral("-1e30"));
+    form.Text1->setText(QStringLiteral("0"));
+    form.Text2->setText(QStringLiteral("0"));
+    form.Text6->setText(QStringLiteral("-1e30"));
     form.recorder.clear();
-    press(*form, ModelGlossy);
+    press(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(OverflowMessage));
     EXPECT_EQ(form->state.ShownModel, ModelRocky);
-    EXPECT_EQ(form->Text1->backColor(), colours::Pink);
+    EXPECT_EQ(form.Text1->backColor(), colours::Pink);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The new source is in place, the marker stays where the rocky map put it.
     EXPECT_EQ(form->state.SourceP, 0.0);
     EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
-    EXPECT_EQ(form->Line14->x1(), markerX);
-    EXPECT_EQ(form->Line14->y1(), markerY);
+    EXPECT_EQ(form.Line14->x1(), markerX);
+    EXPECT_EQ(form.Line14->y1(), markerY);
     // The glossy walk up to its failure over the rocky map.
     expectMapFromCore(*form, ModelGlossy, rocky);
-    const QImage &map = form->Grafik->image();
+    const QImage &map = form.Grafik->image();
     EXPECT_NE(pixelAt(map, 0, 0), pixelAt(rocky, 0, 0));
     EXPECT_EQ(pixelAt(map, 99, 142), pixelAt(rocky, 99, 142));
     EXPECT_EQ(pixelAt(map, 296, 296), pixelAt(rocky, 296, 296));

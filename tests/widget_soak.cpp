@@ -52,7 +52,7 @@ public:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine_); }
 
     // Plain values within every field's range.
-    void typeInto(Form1 &f)
+    void typeInto(const Controls &f)
     {
         f.Text1->setText(between(-80, 80, 2));
         f.Text2->setText(between(0, 80, 2));
@@ -78,12 +78,12 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
     LoadedForm form;
     Form1 &f = *form;
     Inputs inputs(20240611);
-    const std::array<CommandButton *, 3> buttons{f.Command1, f.Command2, f.Command3};
+    const std::array<CommandButton *, 3> buttons{form.Command1, form.Command2, form.Command3};
     const std::array<reflectance::Model, 3> models{reflectance::ModelMatte, reflectance::ModelGlossy,
                                                    reflectance::ModelRocky};
     int failures = 0;
     const auto render = [&](int i) {
-        inputs.typeInto(f);
+        inputs.typeInto(form);
         const int which = inputs.below(3);
         QTest::mouseClick(buttons[size_t(which)], Qt::LeftButton);
         if ((!form.recorder.messages().empty() || f.state.ShownModel != models[size_t(which)]) && ++failures <= 3)
@@ -92,9 +92,9 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
                                                                : ": " + str(form.recorder.messages().back().text));
         form.recorder.clear();
         const QPointF at(inputs.below(297), inputs.below(297));
-        QMouseEvent move(QEvent::MouseMove, at, f.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, at, form.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QApplication::sendEvent(f.Grafik->client(), &move);
+        QApplication::sendEvent(form.Grafik->client(), &move);
         Timer1Tick(f);
     };
 

@@ -52,7 +52,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     ShownForm f;
     SphereWindow &w = f.sphere();
     EXPECT_FALSE(w.isVisible());
-    QTest::keyClick(f->Text5, Qt::Key_F3);
+    QTest::keyClick(f.Text5, Qt::Key_F3);
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), u"Сфера — Велинора"_qs);
     EXPECT_TRUE(w.isWindow());
@@ -70,9 +70,9 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     entry->trigger();
     EXPECT_TRUE(w.isVisible());
     // The main window still takes input.
-    f->Text1->clear();
-    QTest::keyClicks(f->Text1, QStringLiteral("30"));
-    EXPECT_EQ(f->Text1->text(), u"30"_qs);
+    f.Text1->clear();
+    QTest::keyClicks(f.Text1, QStringLiteral("30"));
+    EXPECT_EQ(f.Text1->text(), u"30"_qs);
 }
 
 TEST(SphereWindow, FollowsEveryCompletedMap)
@@ -167,7 +167,7 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     SphereWindow &w = f.sphere();
     renderWithSource(f, ModelGlossy, "30", "20", 50);
     f.openSphere();
-    const QImage storedMap = f->Grafik->image();
+    const QImage storedMap = f.Grafik->image();
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {200, 60}, {60, 230}, {149, 20}}) {
@@ -193,7 +193,7 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
     w.close();
     EXPECT_FALSE(anyVisible(w.mapCross));
-    EXPECT_EQ(f->Grafik->image(), storedMap);
+    EXPECT_EQ(f.Grafik->image(), storedMap);
 }
 
 TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
@@ -201,15 +201,15 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
     ShownForm f;
     SphereWindow &w = f.sphere();
     f.openSphere();
-    QTest::mouseMove(f->Grafik->client(), QPoint(100, 100));
+    QTest::mouseMove(f.Grafik->client(), QPoint(100, 100));
     EXPECT_FALSE(anyVisible(w.sphereCross)); // no map yet
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
         renderWithSource(f, model, "30", "20", 50);
-        const QImage storedMap = f->Grafik->image();
+        const QImage storedMap = f.Grafik->image();
         for (const auto &[x, y] : {std::pair{148, 148}, {177, 130}, {20, 280}, {290, 5}, {100, 200}}) {
-            QTest::mouseMove(f->Grafik->client(), QPoint(x, y));
+            QTest::mouseMove(f.Grafik->client(), QPoint(x, y));
             const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state.MapScale);
             const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state.MapScale);
             const auto [sx, sy] = oracle::spherePositionOf(scene, 140, p, q);
@@ -218,14 +218,14 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
             // Back from that point of the sphere: the same map pixel, and the probe's own read-out.
             emit w.Sphere->pointerMoved(float(sx), float(sy));
             expectCrossAt(w.mapCross, QPointF(x, y));
-            EXPECT_EQ(w.readOut->caption(), u"σx "_qs + f->Label16->caption() + u"    σy "_qs + f->Label17->caption()
-                                                + u"    "_qs + f->Label13->caption())
+            EXPECT_EQ(w.readOut->caption(), u"σx "_qs + f.Label16->caption() + u"    σy "_qs + f.Label17->caption()
+                                                + u"    "_qs + f.Label13->caption())
                 << model << " at " << x << ", " << y;
         }
-        EXPECT_EQ(f->Grafik->image(), storedMap);
+        EXPECT_EQ(f.Grafik->image(), storedMap);
     }
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(f->Grafik->client(), &leave);
+    QApplication::sendEvent(f.Grafik->client(), &leave);
     EXPECT_FALSE(anyVisible(w.sphereCross));
 }
 
@@ -262,7 +262,7 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
         return QString();
     });
     QApplication::setActiveWindow(f.form.get());
-    QTest::keyClick(f->Text5, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(f.Text5, Qt::Key_S, Qt::ControlModifier);
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.Sphere, Qt::Key_S, Qt::ControlModifier);
@@ -288,12 +288,12 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
 
     // The map's menu: its "Показать сферу" shows the sphere with no cross
     // for a pointer that has gone to the menu.
-    QTest::mouseMove(f->Grafik->client(), QPoint(120, 90));
+    QTest::mouseMove(f.Grafik->client(), QPoint(120, 90));
     ASSERT_TRUE(anyVisible(w.sphereCross));
-    QMenu *menu = rightPress(f->Grafik->client(), QPoint(120, 90));
+    QMenu *menu = rightPress(f.Grafik->client(), QPoint(120, 90));
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(anyVisible(w.sphereCross));
-    QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f->Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
+    QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
     f->figureActions.showSphere->trigger();
     menu->close();
     EXPECT_FALSE(anyVisible(w.sphereCross));
@@ -322,7 +322,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     // Another window taking the focus.
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
-    QTest::mouseMove(f->Grafik->client(), QPoint(124, 94));
+    QTest::mouseMove(f.Grafik->client(), QPoint(124, 94));
     ASSERT_TRUE(anyVisible(w.sphereCross));
     QWidget other;
     other.show();

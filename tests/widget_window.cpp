@@ -34,7 +34,7 @@ struct Place {
 };
 
 // Every control of the window with its designed rectangle in pixels.
-std::vector<Place> layout(Form1 &f)
+std::vector<Place> layout(const Controls &f)
 {
     std::vector<Place> places{
         {"Grafik", f.Grafik, {24, 24, 297, 297}},
@@ -98,7 +98,7 @@ std::vector<Place> layout(Form1 &f)
     return places;
 }
 
-void expectAtDesignedPlaces(Form1 &f, bool startedUp)
+void expectAtDesignedPlaces(const Controls &f, bool startedUp)
 {
     for (const Place &p : layout(f)) {
         QRect expected = p.rect;
@@ -115,14 +115,15 @@ TEST(WindowLayout, EveryControlAtItsDesignedPlace)
 {
     MessageRecorder recorder;
     Form1 f;
-    expectAtDesignedPlaces(f, false);
+    const Controls ui(f);
+    expectAtDesignedPlaces(ui, false);
 
     // Containers: the bar is inside the indicator's interior, the rest on the window.
-    EXPECT_EQ(f.Shape3->parentWidget(), f.Indikator->client());
-    EXPECT_EQ(f.Indikator->client()->geometry(), QRect(1, 1, 9, 103)) << "bordered: interior inside the border";
-    EXPECT_EQ(f.Grafik->client()->geometry(), QRect(0, 0, 297, 297)) << "no border";
-    for (const Place &p : layout(f)) {
-        if (p.widget != f.Shape3) {
+    EXPECT_EQ(ui.Shape3->parentWidget(), ui.Indikator->client());
+    EXPECT_EQ(ui.Indikator->client()->geometry(), QRect(1, 1, 9, 103)) << "bordered: interior inside the border";
+    EXPECT_EQ(ui.Grafik->client()->geometry(), QRect(0, 0, 297, 297)) << "no border";
+    for (const Place &p : layout(ui)) {
+        if (p.widget != ui.Shape3) {
             EXPECT_EQ(p.widget->parentWidget(), &f) << p.name;
         }
         EXPECT_EQ(controlName(f, p.widget), p.name) << "the name failure messages give";
@@ -133,7 +134,8 @@ TEST(WindowLayout, SubscriptsSizeThemselvesToTheirText)
 {
     MessageRecorder recorder;
     Form1 f;
-    for (Label *label : f.Label15) {
+    const Controls ui(f);
+    for (Label *label : ui.Label15) {
         const QSize text = label->fontMetrics().size(Qt::TextSingleLine, label->text());
         EXPECT_GE(label->width(), text.width()) << str(label->text());
         EXPECT_GE(label->height(), text.height()) << str(label->text());
@@ -163,7 +165,7 @@ TEST(WindowLayout, NothingMovesOnResize)
         f->resize(size);
         QCoreApplication::processEvents();
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-        expectAtDesignedPlaces(*f, true);
+        expectAtDesignedPlaces(f, true);
     }
 }
 
@@ -173,71 +175,73 @@ TEST(WindowCaptions, EveryCaptionAsDesigned)
 {
     MessageRecorder recorder;
     Form1 f;
+    const Controls ui(f);
     const std::vector<std::pair<QLabel *, const char *>> labels{
-        {f.Label10, "q"},
-        {f.Label11, "p"},
-        {f.Label5, "ИЗОЛИНИИ ОСВЕЩЁННОСТИ"},
-        {f.Label9, "В этой зоне поверхность становится самозатеняющейся"},
-        {f.Label21, "Функция отражательной способности"},
-        {f.Label13, ""},
-        {f.Label14[0], "σ"},
-        {f.Label15[0], "x"},
-        {f.Label16, ""},
-        {f.Label14[1], "σ"},
-        {f.Label15[1], "y"},
-        {f.Label17, ""},
-        {f.Label6, "Направление источника определяется "},
-        {f.Label3, "углами ("},
-        {f.Label20, "°"},
-        {f.Label4, ";"},
-        {f.Label12, "°)"},
-        {f.Label7, "Доля зеркально отражаемого света s ="},
-        {f.Label8, "Степень остроты пика n ="},
-        {f.Label18, "Масштаб :"},
-        {f.Label19, "точек на градус"},
-        {f.Label22, "-90°"},
-        {f.Label25, "-30°"},
-        {f.Label23, "0°"},
-        {f.Label26, "30°"},
-        {f.Label24, "90°"},
+        {ui.Label10, "q"},
+        {ui.Label11, "p"},
+        {ui.Label5, "ИЗОЛИНИИ ОСВЕЩЁННОСТИ"},
+        {ui.Label9, "В этой зоне поверхность становится самозатеняющейся"},
+        {ui.Label21, "Функция отражательной способности"},
+        {ui.Label13, ""},
+        {ui.Label14[0], "σ"},
+        {ui.Label15[0], "x"},
+        {ui.Label16, ""},
+        {ui.Label14[1], "σ"},
+        {ui.Label15[1], "y"},
+        {ui.Label17, ""},
+        {ui.Label6, "Направление источника определяется "},
+        {ui.Label3, "углами ("},
+        {ui.Label20, "°"},
+        {ui.Label4, ";"},
+        {ui.Label12, "°)"},
+        {ui.Label7, "Доля зеркально отражаемого света s ="},
+        {ui.Label8, "Степень остроты пика n ="},
+        {ui.Label18, "Масштаб :"},
+        {ui.Label19, "точек на градус"},
+        {ui.Label22, "-90°"},
+        {ui.Label25, "-30°"},
+        {ui.Label23, "0°"},
+        {ui.Label26, "30°"},
+        {ui.Label24, "90°"},
     };
     for (const auto &[label, caption] : labels)
         EXPECT_EQ(str(label->text()), caption);
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(str(f.Label1[k]->text()), "ф (i,e,g) =") << k;
-        EXPECT_EQ(str(f.Label2[k]->text()), "") << k << ": filled by the start-up";
-        EXPECT_EQ(str(f.Text3[k]->text()), "") << k;
-        EXPECT_EQ(str(f.Text4[k]->text()), "") << k;
+        EXPECT_EQ(str(ui.Label1[k]->text()), "ф (i,e,g) =") << k;
+        EXPECT_EQ(str(ui.Label2[k]->text()), "") << k << ": filled by the start-up";
+        EXPECT_EQ(str(ui.Text3[k]->text()), "") << k;
+        EXPECT_EQ(str(ui.Text4[k]->text()), "") << k;
     }
 
     const std::vector<std::pair<QAbstractButton *, const char *>> buttons{
-        {f.Command1, "Матовая (ламбертова) поверхность ф = cos i"},
-        {f.Command2, "Глянцевая белая краска"},
-        {f.Command3, "Каменистая поверхность ф = cos i / cos e"},
-        {f.Command4, "Зеркальная поверхность      ф = 1 при i = e"},
-        {f.Option1, "В виде пространства градиентов"},
-        {f.Option2, "В виде пространства углов"},
+        {ui.Command1, "Матовая (ламбертова) поверхность ф = cos i"},
+        {ui.Command2, "Глянцевая белая краска"},
+        {ui.Command3, "Каменистая поверхность ф = cos i / cos e"},
+        {ui.Command4, "Зеркальная поверхность      ф = 1 при i = e"},
+        {ui.Option1, "В виде пространства градиентов"},
+        {ui.Option2, "В виде пространства углов"},
     };
     for (const auto &[button, caption] : buttons)
         EXPECT_EQ(str(button->text()), caption);
 
     const std::vector<std::pair<QLineEdit *, const char *>> fields{
-        {f.Text1, "0"}, {f.Text2, "0"}, {f.Text5, ""}, {f.Text6, "16"}, {f.Text7, ""},
+        {ui.Text1, "0"}, {ui.Text2, "0"}, {ui.Text5, ""}, {ui.Text6, "16"}, {ui.Text7, ""},
     };
     for (const auto &[field, text] : fields)
         EXPECT_EQ(str(field->text()), text);
-    EXPECT_EQ(str(f.Text8->toPlainText()),
+    EXPECT_EQ(str(ui.Text8->toPlainText()),
               "ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\nВ НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n");
 
-    EXPECT_TRUE(f.Option1->isChecked());
-    EXPECT_FALSE(f.Option2->isChecked());
+    EXPECT_TRUE(ui.Option1->isChecked());
+    EXPECT_FALSE(ui.Option2->isChecked());
 }
 
 TEST(WindowCaptions, ScaleCaptionIsDrawn)
 {
     MessageRecorder recorder;
     Form1 f;
-    const QImage image = f.Image1->pixmap().toImage();
+    const Controls ui(f);
+    const QImage image = ui.Image1->pixmap().toImage();
     ASSERT_EQ(image.size(), QSize(18, 95));
     bool ink = false;
     for (int y = 0; y < image.height(); ++y)
@@ -254,18 +258,18 @@ TEST(WindowStart, HiddenAndDisabledControls)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
 
-    const std::set<QWidget *> hidden{f->Indikator, f->Label14[0], f->Label14[1], f->Label15[0], f->Label15[1],
-                                     f->Label21,   f->Label22,    f->Label23,    f->Label24,    f->Label25,
-                                     f->Label26};
-    for (const Place &p : layout(*f)) {
+    const std::set<QWidget *> hidden{f.Indikator, f.Label14[0], f.Label14[1], f.Label15[0], f.Label15[1],
+                                     f.Label21,   f.Label22,    f.Label23,    f.Label24,    f.Label25,
+                                     f.Label26};
+    for (const Place &p : layout(f)) {
         // Shape3 is shown inside its box; the box itself is hidden.
-        if (p.widget == f->Shape3)
+        if (p.widget == f.Shape3)
             continue;
         EXPECT_EQ(p.widget->isVisible(), !hidden.count(p.widget)) << p.name;
-        EXPECT_EQ(p.widget->isEnabled(), p.widget != f->Command4) << p.name;
+        EXPECT_EQ(p.widget->isEnabled(), p.widget != f.Command4) << p.name;
     }
-    EXPECT_FALSE(f->Shape3->isHidden());
-    for (LineControl *line : {f->Line14, f->Line15, f->Line16, f->Line17}) {
+    EXPECT_FALSE(f.Shape3->isHidden());
+    for (LineControl *line : {f.Line14, f.Line15, f.Line16, f.Line17}) {
         EXPECT_FALSE(line->isVisible());
         EXPECT_EQ(line->rasterOp(), 6);
         EXPECT_EQ(line->colour(), Colour::rgb(255, 128, 0));
@@ -275,15 +279,15 @@ TEST(WindowStart, HiddenAndDisabledControls)
 TEST(WindowStart, TimerDoesNotTick)
 {
     LoadedForm f;
-    EXPECT_EQ(f->Timer1->interval(), 0);
-    QSignalSpy ticks(f->Timer1, &Timer::tick);
+    EXPECT_EQ(f.Timer1->interval(), 0);
+    QSignalSpy ticks(f.Timer1, &Timer::tick);
     QTest::qWait(50);
     EXPECT_EQ(ticks.count(), 0);
 
     // Back to 0 after ticking: stopped, not firing on every pass of the loop.
-    f->Timer1->setInterval(5);
+    f.Timer1->setInterval(5);
     EXPECT_TRUE(ticks.wait(1000));
-    f->Timer1->setInterval(0);
+    f.Timer1->setInterval(0);
     ticks.clear();
     QTest::qWait(50);
     EXPECT_EQ(ticks.count(), 0);
@@ -291,7 +295,7 @@ TEST(WindowStart, TimerDoesNotTick)
 
 // ---------------------------------------------------------------- focus
 
-std::vector<QWidget *> designedTabOrder(Form1 &f)
+std::vector<QWidget *> designedTabOrder(const Controls &f)
 {
     std::vector<QWidget *> order{f.Command1, f.Grafik, f.Command2, f.Text1, f.Text2};
     order.insert(order.end(), f.Text3.begin(), f.Text3.end());
@@ -306,16 +310,17 @@ TEST(WindowFocus, TabOrderAsDesigned)
 {
     MessageRecorder recorder;
     Form1 f;
+    const Controls ui(f);
     std::vector<std::string> chain;
-    QWidget *w = f.Command1;
+    QWidget *w = ui.Command1;
     do {
         if (w->focusPolicy() & Qt::TabFocus)
             chain.push_back(controlName(f, w));
         w = w->nextInFocusChain();
-    } while (w != f.Command1 && chain.size() < 200);
+    } while (w != ui.Command1 && chain.size() < 200);
 
     std::vector<std::string> expected;
-    for (QWidget *c : designedTabOrder(f))
+    for (QWidget *c : designedTabOrder(ui))
         expected.push_back(controlName(f, c));
     EXPECT_EQ(chain, expected);
 }
@@ -329,7 +334,7 @@ TEST(WindowFocus, OpensOnCommand1AndTabPassesOverHiddenAndDisabled)
     EXPECT_EQ(controlName(*f, QApplication::focusWidget()), "Command1");
 
     std::vector<std::string> expected;
-    for (QWidget *c : designedTabOrder(*f))
+    for (QWidget *c : designedTabOrder(f))
         if (c->isVisible() && c->isEnabled())
             expected.push_back(controlName(*f, c));
     // Tab visits the option group once, at its chosen button.
@@ -349,7 +354,7 @@ TEST(WindowFocus, OpensOnCommand1AndTabPassesOverHiddenAndDisabled)
 TEST(PictureBoxDrawing, SetPixelOutsideTheSurfaceChangesNothing)
 {
     LoadedForm f;
-    for (PictureBox *box : {f->Grafik, f->Picture1}) {
+    for (PictureBox *box : {f.Grafik, f.Picture1}) {
         const QImage before = box->image().copy();
         const float w = float(before.width()), h = float(before.height());
         const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -375,12 +380,12 @@ class LineOverlay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        box = f->Grafik;
+        box = f.Grafik;
         box->canvas().pset(130, 136, Colour::rgb(100, 100, 100));
         box->canvas().pset(140, 136, colours::Black);
         background = pixelAt(box->image(), 0, 0);
         stored = box->image().copy();
-        f->Line14->setVisible(true); // design end points (128, 136) to (152, 136), invert
+        f.Line14->setVisible(true); // design end points (128, 136) to (152, 136), invert
     }
 
     LoadedForm f;
@@ -392,10 +397,10 @@ protected:
 TEST_F(LineOverlay, NeverChangesTheStoredImage)
 {
     for (int op : {6, 7, 15, 11, 6}) {
-        f->Line14->setRasterOp(RasterOp(op));
+        f.Line14->setRasterOp(RasterOp(op));
         EXPECT_EQ(box->image(), stored) << "op " << op;
     }
-    f->Line14->setVisible(false);
+    f.Line14->setVisible(false);
     EXPECT_EQ(box->image(), stored);
     EXPECT_EQ(box->shownImage(), stored) << "hidden: nothing over the image";
 }
@@ -414,7 +419,7 @@ TEST_F(LineOverlay, ShownImageMixesEachCoveredPixel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("op " + std::to_string(c.op));
-        f->Line14->setRasterOp(RasterOp(c.op));
+        f.Line14->setRasterOp(RasterOp(c.op));
         const QImage shown = box->shownImage();
         EXPECT_EQ(pixelAt(shown, 130, 136), c.onGrey);
         EXPECT_EQ(pixelAt(shown, 140, 136), c.onBlack);
@@ -507,17 +512,17 @@ TEST(LinePixels, FarEndPointOnTheBox)
 {
     // A stroke to a point far outside still draws its part on the box, with no error.
     LoadedForm f;
-    const QImage before = f->Grafik->image().copy();
-    EXPECT_NO_THROW(f->Grafik->canvas().line(148, 148, 1e30f, 148, colours::Black));
-    EXPECT_EQ(pixelAt(f->Grafik->image(), 148, 148), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixelAt(f->Grafik->image(), 296, 148), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixelAt(f->Grafik->image(), 147, 148), pixelAt(before, 147, 148));
-    EXPECT_EQ(f->Grafik->canvas().currentPoint(), QPointF(1e30f, 148));
+    const QImage before = f.Grafik->image().copy();
+    EXPECT_NO_THROW(f.Grafik->canvas().line(148, 148, 1e30f, 148, colours::Black));
+    EXPECT_EQ(pixelAt(f.Grafik->image(), 148, 148), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(f.Grafik->image(), 296, 148), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(f.Grafik->image(), 147, 148), pixelAt(before, 147, 148));
+    EXPECT_EQ(f.Grafik->canvas().currentPoint(), QPointF(1e30f, 148));
 
     // And back from there to a point on the box.
-    f->Grafik->canvas().lineTo(150, 150, colours::Red);
-    EXPECT_EQ(pixelAt(f->Grafik->image(), 150, 150), (Rgb{255, 0, 0}));
-    EXPECT_EQ(pixelAt(f->Grafik->image(), 296, 150), (Rgb{255, 0, 0}));
+    f.Grafik->canvas().lineTo(150, 150, colours::Red);
+    EXPECT_EQ(pixelAt(f.Grafik->image(), 150, 150), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixelAt(f.Grafik->image(), 296, 150), (Rgb{255, 0, 0}));
 }
 
 } // namespace
