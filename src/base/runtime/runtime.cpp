@@ -27,6 +27,13 @@ QString describe(ErrorNumber number)
     return QString();
 }
 
+QString ErrorText(ErrorForm form, int number, const QString &description)
+{
+    if (form == ErrorForm::Message)
+        return QStringLiteral(" Ошибка  № ") + QString::number(number) + QStringLiteral("\r\n") + description;
+    return QStringLiteral("error ") + QString::number(number) + QStringLiteral(": ") + description;
+}
+
 RuntimeError::RuntimeError(ErrorNumber number)
     : std::runtime_error(describe(number).toStdString()), number_(number), description_(describe(number))
 {

@@ -36,6 +36,16 @@ private:
     QString description_;
 };
 
+// The text of an error, in the window's general message (" Ошибка  № 6",
+// a line break "\r\n" and the description) or on the command line's standard
+// error ("error 6: " and the description).
+enum class ErrorForm { Message, CommandLine };
+QString ErrorText(ErrorForm form, int number, const QString &description);
+inline QString ErrorText(ErrorForm form, const RuntimeError &error)
+{
+    return ErrorText(form, error.code(), error.description());
+}
+
 [[noreturn]] void raise(ErrorNumber number);
 [[noreturn]] void raiseOverflow();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures/description.h"
 
+#include "figures/profilefigure.h"
 #include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
 
@@ -41,7 +42,7 @@ QString floatText(float value)
 // The angle in degrees whose tangent the slope is.
 QString degreesText(float slope)
 {
-    return shortestText(std::atan(double(slope)) * 180.0 / Pi,
+    return shortestText(DegreesOfSlope(slope),
                         [slope](const QString &text) { return SlopeOfDegrees(rt::toFloat(text)) == slope; });
 }
 
@@ -86,8 +87,7 @@ QString SphereDescription(const MapFigure &figure, int zoom)
 QString ProfileDescription(const profile::ProfileInputs &inputs)
 {
     return QStringLiteral("Brightness profile, drawn by: velinora profile --axis %1 --model %2 --scale %3 --s %4 --n %5")
-        .arg(inputs.axis == profile::AxisAngle ? u"angle" : u"gradient",
-             inputs.section == profile::SectionMatte ? u"matte" : u"glossy", scaleText(inputs.mapScale),
+        .arg(AxisName(inputs.axis), SectionName(inputs.section), scaleText(inputs.mapScale),
              floatText(inputs.specularFraction), floatText(inputs.peakSharpness));
 }
 

@@ -92,7 +92,7 @@ QByteArray MapValuesCsv(const MapInputs &inputs)
                 row.text(",shadow,");
             // The cos e the model takes, from the unrounded offsets: not
             // quite the one p and q as written would give.
-            if (light.model != ModelMatte)
+            if (NeedsEmission(light.model))
                 row.number(std::cos(s.emission));
             row.text("\n");
         }
@@ -102,25 +102,28 @@ QByteArray MapValuesCsv(const MapInputs &inputs)
 
 QString ModelName(Model model)
 {
-    switch (model) {
-    case ModelMatte:
-        return QStringLiteral("matte");
-    case ModelGlossy:
-        return QStringLiteral("glossy");
-    case ModelRocky:
-        return QStringLiteral("rocky");
-    default:
-        return QStringLiteral("map");
+    for (const ModelEntry &entry : Models) {
+        if (entry.model == model)
+            return QString::fromLatin1(entry.name);
     }
+    return QStringLiteral("map");
 }
 
 std::optional<Model> ModelNamed(const QString &name)
 {
-    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
-        if (name == ModelName(model))
-            return model;
+    for (const ModelEntry &entry : Models) {
+        if (name == QLatin1String(entry.name))
+            return entry.model;
     }
     return std::nullopt;
+}
+
+QStringList ModelNames()
+{
+    QStringList names;
+    for (const ModelEntry &entry : Models)
+        names << QString::fromLatin1(entry.name);
+    return names;
 }
 
 namespace {
@@ -142,5 +145,7 @@ QString MapFileStem(Model model, const QString &angleP, const QString &angleQ)
 {
     return QStringLiteral("velinora-%1-%2-%3").arg(ModelName(model), namePart(angleP), namePart(angleQ));
 }
+
+QString ZoomSuffix(int zoom) { return zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom); }
 
 } // namespace figures

@@ -9,13 +9,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace figures {
 
-// The window's map is a square of this many pixels a side.
-inline constexpr int MapSide = 297;
+using reflectance::MapSide;
 
 // A completed map: what it was drawn from and its pixels.
 struct MapFigure {
@@ -46,12 +46,19 @@ QImage Enlarged(const QImage &image, int zoom);
 // Raises rt::RuntimeError where the map's arithmetic fails.
 QByteArray MapValuesCsv(const reflectance::MapInputs &inputs);
 
-// "matte", "glossy", "rocky", and back.
+// "matte", "glossy", "rocky" ("map" for no model), and back.
 QString ModelName(reflectance::Model model);
 std::optional<reflectance::Model> ModelNamed(const QString &name);
+
+// Every model's name, in the table's order.
+QStringList ModelNames();
 
 // A file name that says what the map is: "velinora-glossy-30-20", the model
 // and the two source angles as typed.
 QString MapFileStem(reflectance::Model model, const QString &angleP, const QString &angleQ);
+
+// What a saved file's name adds for a figure enlarged zoom times: "" at 1,
+// "-x2", "-x4".
+QString ZoomSuffix(int zoom);
 
 } // namespace figures

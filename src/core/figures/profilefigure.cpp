@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures/profilefigure.h"
 
+#include "figures/mapfigure.h"
+
 #include "runtime/fonts.h"
 
 #include <QBuffer>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace figures {
 
@@ -133,6 +136,33 @@ QFont labelFont()
 }
 
 } // namespace
+
+QString AxisName(int16_t axis)
+{
+    return axis == profile::AxisAngle ? QStringLiteral("angle") : QStringLiteral("gradient");
+}
+
+QString SectionName(int16_t section) { return ModelName(profile::SectionModel(section)); }
+
+QStringList SectionNames()
+{
+    std::vector<const reflectance::ModelEntry *> sectioned;
+    for (const reflectance::ModelEntry &entry : reflectance::Models) {
+        if (entry.profileSection != reflectance::NoProfileSection)
+            sectioned.push_back(&entry);
+    }
+    std::sort(sectioned.begin(), sectioned.end(),
+              [](const auto *a, const auto *b) { return a->profileSection < b->profileSection; });
+    QStringList names;
+    for (const auto *entry : sectioned)
+        names << QString::fromLatin1(entry->name);
+    return names;
+}
+
+QString ProfileFileStem(const profile::ProfileInputs &inputs)
+{
+    return QStringLiteral("velinora-profile-%1-%2").arg(AxisName(inputs.axis), SectionName(inputs.section));
+}
 
 profile::ProfileInputs ProfileOf(int16_t axis, int16_t section, float mapScale, float s, float n)
 {

@@ -7,15 +7,28 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+#include <QStringList>
 
 namespace figures {
 
-// The panel's outer size as it reports it; it draws inside a one-pixel border.
-inline constexpr int ProfileWidth = 260;
-inline constexpr int ProfileHeight = 145;
+using profile::ProfileHeight;
+using profile::ProfileWidth;
 
 // The panel's inputs for these settings, at the panel's size.
 profile::ProfileInputs ProfileOf(int16_t axis, int16_t section, float mapScale, float s, float n);
+
+// "gradient" or "angle", as the command line and the file names spell the axis.
+QString AxisName(int16_t axis);
+
+// The name of the model whose section the panel shows: "glossy" or "matte".
+QString SectionName(int16_t section);
+
+// The names of the models with a section, by their codes: "glossy", "matte".
+QStringList SectionNames();
+
+// A file name that says what the profile is: "velinora-profile-angle-glossy".
+QString ProfileFileStem(const profile::ProfileInputs &inputs);
 
 // The pixels the panel shows for these inputs. Both raise rt::RuntimeError
 // where the profile's arithmetic fails.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "probe/marker.h"
 
+#include "reflectance/mappoint.h"
+
 namespace probe {
 
 namespace {
@@ -14,13 +16,15 @@ float coordinate(double value) { return static_cast<float>(value); }
 std::array<StrokeEnds, 4> MarkerStrokes(float slopeP, float slopeQ, float mapScale, float width, float height)
 {
     const double p = slopeP, q = slopeQ, s = mapScale, w = width, h = height;
-    const float row = coordinate(h / 2 - s * q);
-    const float column = coordinate(p * s + w / 2);
+    // The slope q counts upward, the map's frame downward.
+    const QPointF centre = reflectance::MapPointOf(p, -q, s, w, h);
+    const float row = coordinate(centre.y());
+    const float column = coordinate(centre.x());
     return {{
         {coordinate(p * s - 2 + w / 2), coordinate(p * s - 6 + w / 2), row, row},
         {coordinate(p * s + 2 + w / 2), coordinate(p * s + 6 + w / 2), row, row},
-        {column, column, coordinate(h / 2 - s * q - 2), coordinate(h / 2 - s * q - 6)},
-        {column, column, coordinate(h / 2 - s * q + 2), coordinate(h / 2 - s * q + 6)},
+        {column, column, coordinate(centre.y() - 2), coordinate(centre.y() - 6)},
+        {column, column, coordinate(centre.y() + 2), coordinate(centre.y() + 6)},
     }};
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "probe/probe.h"
 
+#include "reflectance/fieldvalues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,8 +30,8 @@ ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
     out.brightness = shading.brightness;
     out.barTop = nearestWithinInt16((1.0 - out.brightness) * double(in.barHeight));
     out.grey = nearestWithinInt16(out.brightness * 255.0);
-    out.sigmaX = std::atan(double(at.pointP) / in.light.normalZ) * 180.0 / Pi;
-    out.sigmaY = -std::atan(double(at.pointQ) / in.light.normalZ) * 180.0 / Pi;
+    out.sigmaX = DegreesOfSlope(double(at.pointP) / in.light.normalZ);
+    out.sigmaY = -DegreesOfSlope(double(at.pointQ) / in.light.normalZ);
     out.brightnessCaption = QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(out.brightness, 4);
     out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
     out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
@@ -60,10 +62,9 @@ std::optional<ReadOut> ReadOutOfOrientation(const ProbeInputs &in, float p, floa
 
 std::optional<QPoint> MapPixelOf(const ProbeInputs &in, float p, float q)
 {
-    const double x = double(p) * in.mapScale + double(in.mapWidth) / 2.0;
-    const double y = double(q) * in.mapScale + double(in.mapHeight) / 2.0;
+    const QPointF at = MapPointOf(p, q, in.mapScale, in.mapWidth, in.mapHeight);
     // The pixel whose position lies nearest; none off the map.
-    const double column = std::floor(x + 0.5), row = std::floor(y + 0.5);
+    const double column = std::floor(at.x() + 0.5), row = std::floor(at.y() + 0.5);
     const bool onMap = column >= 0.0 && column < std::floor(double(in.mapWidth)) && row >= 0.0
                        && row < std::floor(double(in.mapHeight));
     if (!onMap)

@@ -13,8 +13,8 @@ namespace probe {
 
 struct ProbeInputs {
     reflectance::Lighting light; // of the map on show, with s and n as they stand
-    float mapWidth = 297;        // the map's size as it reports it
-    float mapHeight = 297;
+    float mapWidth = reflectance::MapSide; // the map's size as it reports it
+    float mapHeight = reflectance::MapSide;
     float mapScale = 50;
     float barHeight = 105; // the bar box's height
 };

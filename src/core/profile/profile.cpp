@@ -16,12 +16,12 @@ const Colour GridColour = Colour::rgb(150, 150, 210);
 // The section's source lies in the viewer's direction: ps = qs = 0, and e = g = 0.
 struct Section {
     Lighting light;
+    double (*brightness)(const Lighting &, double cosI, double cosE);
     float width;
 
     explicit Section(const ProfileInputs &in)
-        : light(Lighting::of(in.section == SectionMatte ? ModelMatte : ModelGlossy, 0, 0, in.specularFraction,
-                             in.peakSharpness)),
-          width(in.width)
+        : light(Lighting::of(SectionModel(in.section), 0, 0, in.specularFraction, in.peakSharpness)),
+          brightness(EntryOf(light.model).brightness), width(in.width)
     {
     }
 
@@ -37,12 +37,8 @@ struct Section {
     double atAngle(double a) const { return atCosine(std::cos(a)); }
 
 private:
-    double atCosine(double cosI) const
-    {
-        if (light.model == ModelMatte)
-            return MatteBrightness(cosI);
-        return GlossyBrightness(cosI, 1, 1, light.specularFraction, light.peakSharpness);
-    }
+    // cos e = cos g = 1 along the section.
+    double atCosine(double cosI) const { return brightness(light, cosI, 1.0); }
 };
 
 float ordinate(const ProfileInputs &in, double phi) { return rt::storeFloat((1.0 - phi) * in.height); }

@@ -17,6 +17,9 @@ inline double OneDegreeGradient() { return std::tan(Pi / 180.0); }
 // The tangent of an angle in degrees, stored as a 32-bit float.
 inline float SlopeOfDegrees(float degrees) { return rt::storeFloat(std::tan(double(degrees) * Pi / 180.0)); }
 
+// The angle in degrees of a slope: its arctangent, with pi as the program takes it.
+inline double DegreesOfSlope(double slope) { return std::atan(slope) * 180.0 / Pi; }
+
 // The source gradient in the map's frame, where q grows downward.
 inline std::pair<double, double> SourceInMapFrame(float slopeP, float slopeQ, double sourceZ)
 {

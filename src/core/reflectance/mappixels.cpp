@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 
 namespace reflectance {
 
@@ -30,9 +29,6 @@ MapLine lineAt(int i, float size, float mapScale)
     line.axis = onAxis(line.centred, line.centred);
     return line;
 }
-
-
-bool needsEmission(Model model) { return model != ModelMatte; }
 
 // What a render keeps for all its positions.
 struct Walk {
@@ -74,7 +70,7 @@ void drawRows(const Walk &w, const PixelTarget &target, int yBegin, int yEnd)
             continue;
         }
         const double *const normalLength = g.normalLength.data() + g.at(0, y);
-        const double *const cosE = needsEmission(M) ? g.cosEmission.data() + g.at(0, y) : nullptr;
+        const double *const cosE = EntryOf(M).needsEmission ? g.cosEmission.data() + g.at(0, y) : nullptr;
         const MapLine *const lines = g.columns.data();
         // The map's normal and source both have z = 1.
         for (int x = 0; x < columns; ++x)
@@ -205,16 +201,16 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
     drawInOrder();
 }
 
-bool LightingMayFail(const MapInputs &in)
+bool LightingMayFail(const Lighting &light)
 {
     const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
-    if (!within(in.sourceP, -0x1p256, 0x1p256) || !within(in.sourceQ, -0x1p256, 0x1p256))
+    if (!within(light.sourceP, -0x1p256, 0x1p256) || !within(light.sourceQ, -0x1p256, 0x1p256))
         return true;
-    // A base below 2 to a power of at most 1000, a share within [0, 1]: the
-    // brightness lies within [0, 1].
-    return in.model == ModelGlossy
-           && !(within(in.specularFraction, 0.0, 1.0) && within(in.peakSharpness, 0.0, 1000.0));
+    const auto paintMayFail = EntryOf(light.model).paintMayFail;
+    return paintMayFail && paintMayFail(light.specularFraction, light.peakSharpness);
 }
+
+bool LightingMayFail(const MapInputs &in) { return LightingMayFail(in.lighting()); }
 
 std::optional<int> ThreadsAskedByEnvironment()
 {
@@ -244,7 +240,7 @@ int ThreadsFor(int asked, std::size_t positions)
 
 void MapGeometry::prepare(const MapInputs &in, int threads)
 {
-    const bool emission = needsEmission(in.model);
+    const bool emission = NeedsEmission(in.model);
     if (!fits(in, emission))
         build(in, emission, threads);
 }

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 namespace reflectance {
@@ -80,11 +79,12 @@ private:
     std::vector<uint32_t> former_; // the pixels under way, kept for a failure
 };
 
-// Whether the light of these inputs may make a position fail whose gradient
-// is a float. Only the glossy model can: its power overflows, or its share
-// takes the brightness beyond the grey levels. cos i cannot come near the
-// range where taking i fails: where its numerator is positive it is at least
-// 2^-53, and the two lengths stay below 2^386 for a source within 2^256.
+// Whether this light may make a position fail whose gradient is a float:
+// a source beyond 2^256, or a paint its model says may fail. cos i cannot
+// come near the range where taking i fails: where its numerator is positive
+// it is at least 2^-53, and the two lengths stay below 2^386 for a source
+// within 2^256.
+bool LightingMayFail(const Lighting &light);
 bool LightingMayFail(const MapInputs &in);
 
 // Draws rows y0 .. y1 - 1 of a picture, in any order; raises at a failure.
@@ -117,20 +117,6 @@ void DrawInColumnOrder(int columns, int rows, const PixelTarget &target, PixelAt
 // mayFail false, and nothing is kept.
 void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former, bool mayFail,
                  const RowDrawer &drawRows, const OrderedDrawer &drawInOrder);
-
-// Calls f with the model as a compile-time constant, for walks made per model.
-template <typename F>
-decltype(auto) ForModel(Model model, F &&f)
-{
-    switch (model) {
-    case ModelGlossy:
-        return f(std::integral_constant<Model, ModelGlossy>{});
-    case ModelRocky:
-        return f(std::integral_constant<Model, ModelRocky>{});
-    default:
-        return f(std::integral_constant<Model, ModelMatte>{});
-    }
-}
 
 // Runs task(0) .. task(count - 1), each once, on up to threads threads, the
 // calling one among them, each task taken by the next thread to become free;

@@ -5,13 +5,19 @@
 // them at once and is checked against these functions.
 #pragma once
 
+#include "reflectance/models.h"
 #include "reflectance/pixelcolour.h"
 #include "reflectance/reflectance.h"
+
+#include <QPointF>
 
 #include <array>
 #include <cmath>
 
 namespace reflectance {
+
+// The window's map is a square of this many pixels a side.
+inline constexpr int MapSide = 297;
 
 // A position of the map: its offsets from the centre in pixels and the
 // gradient it stands for (q downward), each a float.
@@ -32,25 +38,16 @@ inline MapPosition PositionAt(double x, double y, float width, float height, flo
     return at;
 }
 
+// The unrounded position (x, y) where gradient (p, q) stands on a map of
+// width x height at mapScale, q downward as in the map's frame.
+inline QPointF MapPointOf(double p, double q, double mapScale, double width, double height)
+{
+    return {p * mapScale + width / 2.0, q * mapScale + height / 2.0};
+}
+
 // An orientation where no map position stands for it, as ShadeAt takes it:
 // its gradient also as the offsets, at scale 1, so that e = arctan(sqrt(p^2 + q^2)).
 inline MapPosition OrientationAt(float p, float q) { return {p, q, p, q}; }
-
-// The light a map is drawn under: the model, the source gradient in the map's
-// frame, the z terms of normal and source, the paint's s and n, and cos g.
-struct Lighting {
-    Model model = ModelMatte;
-    double sourceP = 0, sourceQ = 0;
-    double normalZ = 1, sourceZ = 1;
-    float specularFraction = 0.5f, peakSharpness = 16;
-    double cosPhase = 1;
-
-    static Lighting of(Model model, double sourceP, double sourceQ, float s, float n, double normalZ = 1,
-                       double sourceZ = 1)
-    {
-        return {model, sourceP, sourceQ, normalZ, sourceZ, s, n, std::cos(PhaseAngleOf(sourceP, sourceQ))};
-    }
-};
 
 // Where the brightness is wanted. The map evaluates the model only where the
 // point is lit and hands the matte model cos i itself; the probe evaluates it
@@ -62,12 +59,8 @@ enum class Evaluation { MapPixel, Probe };
 template <Model M>
 inline double BrightnessOf(const Lighting &light, double c, double i, double cosE, Evaluation how)
 {
-    if constexpr (M == ModelGlossy)
-        return GlossyBrightness(std::cos(i), cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
-    else if constexpr (M == ModelRocky)
-        return RockyBrightness(std::cos(i), cosE);
-    else
-        return MatteBrightness(how == Evaluation::MapPixel ? c : std::cos(i));
+    constexpr auto brightness = EntryOf(M).brightness;
+    return brightness(light, EntryOf(M).takesIncidenceAngle || how == Evaluation::Probe ? std::cos(i) : c, cosE);
 }
 
 struct Shading {
@@ -83,22 +76,16 @@ struct Shading {
 inline Shading ShadeAt(const Lighting &light, const MapPosition &at, float mapScale, Evaluation how)
 {
     Shading s;
-    if (light.model != ModelMatte || how == Evaluation::Probe)
+    if (NeedsEmission(light.model) || how == Evaluation::Probe)
         s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
     s.cosIncidence = CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
     s.incidence = IncidenceAngleOf(s.cosIncidence);
     if (s.lit() || how == Evaluation::Probe) {
-        switch (light.model) {
-        case ModelGlossy:
-            s.brightness = BrightnessOf<ModelGlossy>(light, s.cosIncidence, s.incidence, std::cos(s.emission), how);
-            break;
-        case ModelRocky:
-            s.brightness = BrightnessOf<ModelRocky>(light, s.cosIncidence, s.incidence, std::cos(s.emission), how);
-            break;
-        default:
-            s.brightness = BrightnessOf<ModelMatte>(light, s.cosIncidence, s.incidence, 1.0, how);
-            break;
-        }
+        s.brightness = ForModel(light.model, [&](auto model) {
+            constexpr Model M = decltype(model)::value;
+            return BrightnessOf<M>(light, s.cosIncidence, s.incidence,
+                                   EntryOf(M).needsEmission ? std::cos(s.emission) : 1.0, how);
+        });
     }
     return s;
 }
@@ -114,8 +101,8 @@ inline Colour MapColourOf(const Shading &s, const MapPosition &at, const Bands &
 // Everything a map is drawn from.
 struct MapInputs {
     Model model = ModelMatte;
-    float width = 297; // the surface's size as it reports it
-    float height = 297;
+    float width = MapSide; // the surface's size as it reports it
+    float height = MapSide;
     float mapScale = 50;
     double sourceP = 0; // the source gradient in the map's frame (q downward)
     double sourceQ = 0;

@@ -18,11 +18,12 @@ namespace reflectance {
 template <Model M>
 inline double LitBrightnessOf(const Lighting &light, double c, double cosE)
 {
-    if constexpr (M == ModelMatte) {
-        // The matte map does not use i: it is taken only where taking it fails.
+    if constexpr (!EntryOf(M).takesIncidenceAngle) {
+        // A model handed cos i itself does not use i: it is taken only where taking it fails.
         if (IncidenceAngleMayFail(c)) [[unlikely]]
             IncidenceAngleOf(c);
-        return c > 0.0 ? MatteBrightness(c) : 0.0;
+        constexpr auto brightness = EntryOf(M).brightness;
+        return c > 0.0 ? brightness(light, c, cosE) : 0.0;
     } else {
         const double i = IncidenceAngleOf(c);
         return c > 0.0 ? BrightnessOf<M>(light, c, i, cosE, Evaluation::MapPixel) : 0.0;
@@ -30,15 +31,14 @@ inline double LitBrightnessOf(const Lighting &light, double c, double cosE)
 }
 
 // The bounds of the brightness that LitBrightnessOf gives at a lit point
-// where taking the incidence angle cannot fail; a model that does not take
-// the angle gives no bounds, for it is exact and cheap already.
+// where taking the incidence angle cannot fail; a model that has none gives
+// empty bounds.
 template <Model M>
 inline BrightnessBounds LitBrightnessBoundsOf(const Lighting &light, double c, double cosE)
 {
-    if constexpr (M == ModelGlossy)
-        return GlossyBrightnessBounds(c, cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
-    else if constexpr (M == ModelRocky)
-        return RockyBrightnessBounds(c, cosE);
+    constexpr auto bounds = EntryOf(M).bounds;
+    if constexpr (bounds != nullptr)
+        return bounds(light, c, cosE);
     else
         return {};
 }
@@ -89,7 +89,7 @@ public:
     template <Model M>
     uint32_t shaded(const Lighting &light, float centredX, float centredY, double c, double cosE, bool axis) const
     {
-        if constexpr (M != ModelMatte) {
+        if constexpr (EntryOf(M).bounds != nullptr) {
             if (c > 0.0 && !axis && !IncidenceAngleMayFail(c)) {
                 if (const uint32_t decided = within(LitBrightnessBoundsOf<M>(light, c, cosE)))
                     return decided;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sphere/sphere.h"
 
+#include "probe/probe.h"
+#include "reflectance/fieldvalues.h"
 #include "reflectance/pixelcolouring.h"
 
 #include <algorithm>
@@ -157,6 +159,23 @@ Colour ShownBackground()
 {
     const QColor shown = colours::WindowBackground.resolved();
     return Colour::rgb(shown.red(), shown.green(), shown.blue());
+}
+
+namespace {
+
+QString degreesOf(float slope) { return probe::AngleText(DegreesOfSlope(slope)) + u'°'; }
+
+} // namespace
+
+QString StatusCaption(Model model, float slopeP, float slopeQ)
+{
+    return QStringLiteral("Поверхность ") + QString::fromUtf16(EntryOf(model).caption) + QStringLiteral(", источник (")
+           + degreesOf(slopeP) + QStringLiteral(" ; ") + degreesOf(slopeQ) + u')';
+}
+
+QString FailureCaption(const rt::RuntimeError &error)
+{
+    return QStringLiteral("Сфера не дорисована: ошибка № %1, %2").arg(error.code()).arg(error.description());
 }
 
 } // namespace sphere

@@ -8,13 +8,15 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
 
 namespace sphere {
 
-inline constexpr int SphereSide = 297;
+// As large as the map beside it.
+inline constexpr int SphereSide = reflectance::MapSide;
 inline constexpr float SphereRadius = 140;
 
 struct SphereInputs {
@@ -87,5 +89,14 @@ QImage RenderSphere(const SphereInputs &inputs);
 
 // The background outside the disc as the window shows it.
 Colour ShownBackground();
+
+// The status line under a drawn sphere: "Поверхность глянцевая белая краска,
+// источник (30° ; 20°)", the source's slopes (q upward) in degrees as the
+// read-out writes angles.
+QString StatusCaption(reflectance::Model model, float slopeP, float slopeQ);
+
+// The status line where the sphere's arithmetic failed: "Сфера не дорисована:
+// ошибка № 6, " and the description.
+QString FailureCaption(const rt::RuntimeError &error);
 
 } // namespace sphere

@@ -25,18 +25,35 @@ namespace {
 constexpr int Failed = 1;
 constexpr int BadInput = 2;
 
-const char *const Usage = "Usage: velinora                 the window\n"
+// "a, b or c".
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + items.back();
+}
+
+// The models --model takes, in the usage's form: "matte|glossy|rocky".
+QString renderChoices() { return figures::ModelNames().join(u'|'); }
+QString profileChoices() { return figures::SectionNames().join(u'|'); }
+QStringList axisNames() { return {figures::AxisName(profile::AxisGradient), figures::AxisName(profile::AxisAngle)}; }
+
+QString usage()
+{
+    return QStringLiteral("Usage: velinora                 the window\n"
                           "       velinora --help | --version\n"
-                          "       velinora render --model matte|glossy|rocky [--angle-p DEG] [--angle-q DEG]\n"
+                          "       velinora render --model %1 [--angle-p DEG] [--angle-q DEG]\n"
                           "                       [--scale V] [--s S] [--n N] [--band LEVEL:TOL]...\n"
                           "                       [--zoom 1|2|4] [--cross] -o FILE.png|FILE.csv\n"
                           "       velinora render --sphere --model ... (the options of render) -o FILE.png\n"
-                          "       velinora profile [--axis gradient|angle] [--model glossy|matte] [--scale V]\n"
+                          "       velinora profile [--axis %2] [--model %3] [--scale V]\n"
                           "                        [--s S] [--n N] -o FILE.png|FILE.svg\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
                           "'velinora render --help' and 'velinora profile --help' list each option with\n"
-                          "its default, and the exit statuses.\n";
+                          "its default, and the exit statuses.\n")
+        .arg(renderChoices(), axisNames().join(u'|'), profileChoices());
+}
 
 const char *const Statuses = "Exit status:\n"
                              "  0  the figure was written (or this help, or the version)\n"
@@ -309,7 +326,7 @@ std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const
 // The arithmetic failed as the window's render would report it.
 int arithmeticFailure(const rt::RuntimeError &error)
 {
-    say(stderr, QStringLiteral("velinora: error %1: %2\n").arg(error.code()).arg(error.description()));
+    say(stderr, QStringLiteral("velinora: ") + rt::ErrorText(rt::ErrorForm::CommandLine, error) + u'\n');
     return Failed;
 }
 
@@ -319,9 +336,8 @@ int write(const QString &path, const QByteArray &data)
         const auto number = rt::ErrorNumber::PathFileAccess;
         const QString reason =
             failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
-        say(stderr, QStringLiteral("velinora: error %1: %2: %3: %4\n")
-                        .arg(int(number))
-                        .arg(rt::describe(number), path, reason));
+        say(stderr, QStringLiteral("velinora: ") + rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number))
+                        + QStringLiteral(": ") + path + QStringLiteral(": ") + reason + u'\n');
         return Failed;
     }
     return 0;
@@ -339,7 +355,7 @@ int render(const QByteArrayList &arguments)
 {
     Options parser({
         valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
-                    QStringLiteral("the surface: matte, glossy or rocky (required)")),
+                    QStringLiteral("the surface: %1 (required)").arg(listed(figures::ModelNames()))),
         valueOption(QStringLiteral("angle-p"), QStringLiteral("DEG"),
                     QStringLiteral("the first slope angle of the source, in degrees"), QStringLiteral("0")),
         valueOption(QStringLiteral("angle-q"), QStringLiteral("DEG"),
@@ -357,27 +373,34 @@ int render(const QByteArrayList &arguments)
         QCommandLineOption(QStringLiteral("sphere"),
                            QStringLiteral("draws the lit sphere instead of the map, as a PNG")),
     });
+    QStringList withoutEmission;
+    for (const ModelEntry &entry : Models) {
+        if (!entry.needsEmission)
+            withoutEmission << QString::fromLatin1(entry.name);
+    }
     const QString help =
-        QStringLiteral("Usage: velinora render --model matte|glossy|rocky [OPTION]... -o FILE.png|FILE.csv\n"
-                       "       velinora render --sphere --model matte|glossy|rocky [OPTION]... -o FILE.png\n"
+        QStringLiteral("Usage: velinora render --model %1 [OPTION]... -o FILE.png|FILE.csv\n"
+                       "       velinora render --sphere --model %1 [OPTION]... -o FILE.png\n"
                        "Draws the reflectance map that the window draws for the same values, as a\n"
                        "picture or as the numbers behind it, or with --sphere the lit sphere, with no\n"
-                       "display.\n\nOptions:\n") +
+                       "display.\n\nOptions:\n")
+            .arg(renderChoices()) +
         parser.help() +
         QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
                        "A FILE ending in .png gets the picture, .csv the map's values: the header\n"
                        "x,y,p,q,cos_i,phi,zone,cos_e and one line per map pixel in row order, with\n"
                        "the pixel's column and row, p and q as the map computes them (q downward),\n"
                        "cos i, the brightness phi (empty in the self-shadowed zone), lit or shadow,\n"
-                       "and cos e, the emission term the brightness used (empty for matte, which\n"
-                       "takes none); '.' is the decimal separator and every number reads back to\n"
-                       "the same double.\n\n") +
+                       "and cos e, the emission term the brightness used (empty for %1, which\n"
+                       "%2 none); '.' is the decimal separator and every number reads back to\n"
+                       "the same double.\n\n")
+            .arg(listed(withoutEmission), withoutEmission.size() == 1 ? QStringLiteral("takes") : QStringLiteral("take")) +
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
     if (!parser.isSet(QStringLiteral("model")))
         throw BadArguments{QStringLiteral("missing --model")};
-    const QString model = choiceOf(parser, QStringLiteral("model"), {u"matte"_qs, u"glossy"_qs, u"rocky"_qs});
+    const QString model = choiceOf(parser, QStringLiteral("model"), figures::ModelNames());
     const bool sphere = parser.isSet(QStringLiteral("sphere"));
     const Output output = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
     if (sphere && parser.isSet(QStringLiteral("cross")))
@@ -386,8 +409,8 @@ int render(const QByteArrayList &arguments)
     figures::MapFigure figure;
     MapInputs &in = figure.inputs;
     in.model = *figures::ModelNamed(model);
-    in.width = figures::MapSide;
-    in.height = figures::MapSide;
+    in.width = MapSide;
+    in.height = MapSide;
     figure.slopeP = slopeOf(QStringLiteral("angle-p"), parser.value(QStringLiteral("angle-p")));
     figure.slopeQ = slopeOf(QStringLiteral("angle-q"), parser.value(QStringLiteral("angle-q")));
     std::tie(in.sourceP, in.sourceQ) = SourceInMapFrame(figure.slopeP, figure.slopeQ, 1);
@@ -430,15 +453,26 @@ int render(const QByteArrayList &arguments)
     return write(output.path, data);
 }
 
+// "the glossy paint or of the matte surface", the sections by their codes.
+QString sectionPhrases()
+{
+    QStringList phrases;
+    for (const QString &name : figures::SectionNames())
+        phrases << QString::fromLatin1(EntryOf(*figures::ModelNamed(name)).phrase);
+    for (qsizetype k = 1; k < phrases.size(); ++k)
+        phrases[k] = QStringLiteral("of ") + phrases[k];
+    return listed(phrases);
+}
+
 int drawProfile(const QByteArrayList &arguments)
 {
     Options parser({
         valueOption(QStringLiteral("axis"), QStringLiteral("AXIS"),
-                    QStringLiteral("plots against the gradient p or the slope angle: gradient or angle"),
-                    QStringLiteral("gradient")),
+                    QStringLiteral("plots against the gradient p or the slope angle: %1").arg(listed(axisNames())),
+                    figures::AxisName(profile::AxisGradient)),
         valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
-                    QStringLiteral("the section of the glossy paint or of the matte surface: glossy or matte"),
-                    QStringLiteral("glossy")),
+                    QStringLiteral("the section of %1: %2").arg(sectionPhrases(), listed(figures::SectionNames())),
+                    figures::SectionName(profile::SectionGlossy)),
         scaleOption(),
         shareOption(),
         sharpnessOption(),
@@ -453,11 +487,12 @@ int drawProfile(const QByteArrayList &arguments)
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
-    const bool angle = choiceOf(parser, QStringLiteral("axis"), {u"gradient"_qs, u"angle"_qs}) == u"angle";
-    const bool matte = choiceOf(parser, QStringLiteral("model"), {u"glossy"_qs, u"matte"_qs}) == u"matte";
+    const bool angle =
+        choiceOf(parser, QStringLiteral("axis"), axisNames()) == figures::AxisName(profile::AxisAngle);
+    const Model model = *figures::ModelNamed(choiceOf(parser, QStringLiteral("model"), figures::SectionNames()));
     const Output output = outputOf(parser, {u"png"_qs, u"svg"_qs});
     const auto inputs = figures::ProfileOf(angle ? profile::AxisAngle : profile::AxisGradient,
-                                           matte ? profile::SectionMatte : profile::SectionGlossy,
+                                           EntryOf(model).profileSection,
                                            scaleOf(parser.value(QStringLiteral("scale"))),
                                            shareOf(parser.value(QStringLiteral("s"))),
                                            floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n"))));
@@ -487,7 +522,7 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
             if (argument == "--help" || argument == "-h")
-                return print(QString::fromUtf8(Usage));
+                return print(usage());
             if (argument == "--version" || argument == "-v")
                 return print(version());
         }

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The surfaces the program draws, one row each: what it is called, what it
+// takes, its brightness and the bounds on it. Whatever differs from one model
+// to the next is read from this table.
+#pragma once
+
+#include "reflectance/reflectance.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace reflectance {
+
+// The light a picture is drawn under: the model, the source gradient in the
+// map's frame, the z terms of normal and source, the paint's s and n, and cos g.
+struct Lighting {
+    Model model = ModelMatte;
+    double sourceP = 0, sourceQ = 0;
+    double normalZ = 1, sourceZ = 1;
+    float specularFraction = 0.5f, peakSharpness = 16;
+    double cosPhase = 1;
+
+    static Lighting of(Model model, double sourceP, double sourceQ, float s, float n, double normalZ = 1,
+                       double sourceZ = 1)
+    {
+        return {model, sourceP, sourceQ, normalZ, sourceZ, s, n, std::cos(PhaseAngleOf(sourceP, sourceQ))};
+    }
+};
+
+// A model without a section in the side panel.
+inline constexpr int16_t NoProfileSection = -1;
+
+struct ModelEntry {
+    Model model;
+    // On the command line, in the names of saved files ("velinora-glossy-30-20")
+    // and in the figures' descriptions.
+    const char *name;
+    // In the command line's help: "the section of the glossy paint".
+    const char *phrase;
+    // As the sphere window's status line names the surface.
+    const char16_t *caption;
+    // On the button that draws its map.
+    const char16_t *buttonCaption;
+    // Its brightness takes cos e.
+    bool needsEmission;
+    // The map hands it the cosine of the incidence angle, not cos i itself.
+    bool takesIncidenceAngle;
+    // The side panel's code for its section along the p axis.
+    int16_t profileSection;
+    // The brightness from the cosine of incidence and cos e (1 where not needed).
+    double (*brightness)(const Lighting &light, double cosI, double cosE);
+    // Bounds on that brightness from cos i = c alone, so that most pixels
+    // need no incidence angle; none for a model exact and cheap already.
+    BrightnessBounds (*bounds)(const Lighting &light, double c, double cosE);
+    // Whether its s and n can make a position fail whose gradient is a
+    // float; none where they never can.
+    bool (*paintMayFail)(float s, float n);
+};
+
+namespace models {
+
+inline double matte(const Lighting &, double cosI, double) { return MatteBrightness(cosI); }
+
+inline double glossy(const Lighting &light, double cosI, double cosE)
+{
+    return GlossyBrightness(cosI, cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
+}
+
+inline BrightnessBounds glossyBounds(const Lighting &light, double c, double cosE)
+{
+    return GlossyBrightnessBounds(c, cosE, light.cosPhase, light.specularFraction, light.peakSharpness);
+}
+
+// A base below 2 to a power of at most 1000, a share within [0, 1]: the
+// brightness lies within [0, 1]. Any other power may overflow, any other
+// share take the brightness beyond the grey levels.
+inline bool glossyPaintMayFail(float s, float n) { return !(s >= 0.0f && s <= 1.0f && n >= 0.0f && n <= 1000.0f); }
+
+inline double rocky(const Lighting &, double cosI, double cosE) { return RockyBrightness(cosI, cosE); }
+
+inline BrightnessBounds rockyBounds(const Lighting &, double c, double cosE) { return RockyBrightnessBounds(c, cosE); }
+
+} // namespace models
+
+// The first row also stands for a code that no row has (ModelNone).
+inline constexpr std::array<ModelEntry, 3> Models{{
+    {.model = ModelMatte,
+     .name = "matte",
+     .phrase = "the matte surface",
+     .caption = u"матовая",
+     .buttonCaption = u"Матовая (ламбертова) поверхность ф = cos i",
+     .needsEmission = false,
+     .takesIncidenceAngle = false,
+     .profileSection = 1,
+     .brightness = models::matte,
+     .bounds = nullptr,
+     .paintMayFail = nullptr},
+    {.model = ModelGlossy,
+     .name = "glossy",
+     .phrase = "the glossy paint",
+     .caption = u"глянцевая белая краска",
+     .buttonCaption = u"Глянцевая белая краска",
+     .needsEmission = true,
+     .takesIncidenceAngle = true,
+     .profileSection = 0,
+     .brightness = models::glossy,
+     .bounds = models::glossyBounds,
+     .paintMayFail = models::glossyPaintMayFail},
+    {.model = ModelRocky,
+     .name = "rocky",
+     .phrase = "the rocky surface",
+     .caption = u"каменистая",
+     .buttonCaption = u"Каменистая поверхность ф = cos i / cos e",
+     .needsEmission = true,
+     .takesIncidenceAngle = true,
+     .profileSection = NoProfileSection,
+     .brightness = models::rocky,
+     .bounds = models::rockyBounds,
+     .paintMayFail = nullptr},
+}};
+
+constexpr const ModelEntry &EntryOf(Model model)
+{
+    for (const ModelEntry &entry : Models) {
+        if (entry.model == model)
+            return entry;
+    }
+    return Models.front();
+}
+
+inline bool NeedsEmission(Model model) { return EntryOf(model).needsEmission; }
+
+// The model whose section the side panel shows for this code; none for another.
+constexpr std::optional<Model> ModelOfProfileSection(int16_t section)
+{
+    for (const ModelEntry &entry : Models) {
+        if (entry.profileSection != NoProfileSection && entry.profileSection == section)
+            return entry.model;
+    }
+    return std::nullopt;
+}
+
+// Calls f with the model as a compile-time constant, for walks made per
+// model; a code that no row has is the first row's.
+template <typename F, std::size_t I = 1>
+decltype(auto) ForModel(Model model, F &&f)
+{
+    if constexpr (I < Models.size()) {
+        if (model == Models[I].model)
+            return f(std::integral_constant<Model, Models[I].model>{});
+        return ForModel<F, I + 1>(model, std::forward<F>(f));
+    } else {
+        return f(std::integral_constant<Model, Models.front().model>{});
+    }
+}
+
+} // namespace reflectance
