@@ -47,7 +47,7 @@ void showFailure(QWidget &parent, const QString &path, const QString &reason)
 {
     const auto number = rt::ErrorNumber::PathFileAccess;
     messages::show(&parent,
-                   GeneralMessage(int(number), rt::describe(number)) + QStringLiteral("\r\n")
+                   rt::ErrorText(rt::ErrorForm::Message, int(number), rt::describe(number)) + QStringLiteral("\r\n")
                        + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason,
                    MessageStyle::Critical);
 }
@@ -77,7 +77,7 @@ void saveThroughDialog(Form1 &form, QWidget &parent, const QString &caption, con
     try {
         data = contents(path);
     } catch (const rt::RuntimeError &error) {
-        messages::show(&parent, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
+        messages::show(&parent, rt::ErrorText(rt::ErrorForm::Message, error.code(), error.description()), MessageStyle::Critical);
         return;
     }
     if (const auto failure = figures::WriteWhole(path, data))
@@ -89,7 +89,7 @@ namespace {
 
 void saveMap(Form1 &form, int zoom)
 {
-    const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
+    const QString suffix = figures::ZoomSuffix(zoom);
     saveThroughDialog(form, form, QStringLiteral("Сохранить карту"),
                       form.shownMapStem + suffix + QStringLiteral(".png"), PngFilter, [&](const QString &) {
                           return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom), zoom,
@@ -109,9 +109,7 @@ void saveValues(Form1 &form)
 void saveProfile(Form1 &form)
 {
     const profile::ProfileInputs &shown = form.shownProfile;
-    const QString name = QStringLiteral("velinora-profile-%1-%2.png")
-                             .arg(shown.axis == profile::AxisAngle ? u"angle" : u"gradient")
-                             .arg(shown.section == profile::SectionMatte ? u"matte" : u"glossy");
+    const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
     saveThroughDialog(form, form, QStringLiteral("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
@@ -126,7 +124,7 @@ void copyProfile(Form1 &form)
     try {
         QGuiApplication::clipboard()->setImage(figures::ProfileImage(form.shownProfile));
     } catch (const rt::RuntimeError &error) {
-        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
+        messages::show(&form, rt::ErrorText(rt::ErrorForm::Message, error.code(), error.description()), MessageStyle::Critical);
     }
 }
 

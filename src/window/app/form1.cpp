@@ -10,6 +10,7 @@
 #include "probe/marker.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
+#include "reflectance/models.h"
 #include "runtime/runtime.h"
 
 #include <QAction>
@@ -96,6 +97,11 @@ void nameFieldsByTheirCaptions(Form1 &form)
     form.Text7->setAccessibleName(form.Label18->caption());
 }
 
+QString buttonCaption(reflectance::Model model)
+{
+    return QString::fromUtf16(reflectance::EntryOf(model).buttonCaption);
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
@@ -133,7 +139,7 @@ Form1::~Form1()
 
 void Form1::buildMapArea()
 {
-    Grafik = new PictureBox(this, QRect(24, 24, 297, 297), false, colours::WindowBackground, colours::WindowText);
+    Grafik = new PictureBox(this, QRect(24, 24, reflectance::MapSide, reflectance::MapSide), false, colours::WindowBackground, colours::WindowText);
     Grafik->client()->setCursor(Qt::CrossCursor);
     const auto stroke = [&](const char *name, float x1, float y1, float x2, float y2) {
         LineControl *line = Grafik->addLine(probe::MarkerColour, RasterInvert, QString::fromLatin1(name));
@@ -229,9 +235,9 @@ void Form1::buildSourceLine()
 
 void Form1::buildModelButtons()
 {
-    Command1 = new CommandButton(this, QRect(8, 376, 145, 33), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
-    Command3 = new CommandButton(this, QRect(8, 416, 145, 33), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
-    Command2 = new CommandButton(this, QRect(164, 376, 89, 41), QStringLiteral("Глянцевая белая краска"));
+    Command1 = new CommandButton(this, QRect(8, 376, 145, 33), buttonCaption(reflectance::ModelMatte));
+    Command3 = new CommandButton(this, QRect(8, 416, 145, 33), buttonCaption(reflectance::ModelRocky));
+    Command2 = new CommandButton(this, QRect(164, 376, 89, 41), buttonCaption(reflectance::ModelGlossy));
     Label7 = makeLabel(this, QRect(160, 424, 209, 17), QStringLiteral("Доля зеркально отражаемого света s ="),
                        fonts::regular(), Qt::AlignRight);
     Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
@@ -267,7 +273,7 @@ void Form1::buildProfilePanel()
     Option1 = new OptionButton(this, QRect(552, 72, 233, 17), QStringLiteral("В виде пространства градиентов"));
     Option2 = new OptionButton(this, QRect(552, 96, 241, 17), QStringLiteral("В виде пространства углов"));
     Option1->setChecked(true);
-    Picture1 = new PictureBox(this, QRect(536, 128, 260, 145), true, colours::WindowBackground, colours::WindowText);
+    Picture1 = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true, colours::WindowBackground, colours::WindowText);
 
     const QFont font = fonts::regular();
     const auto angle = [&](const QRect &box, const QString &caption, Qt::Alignment alignment, bool opaque) {

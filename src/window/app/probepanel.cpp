@@ -2,6 +2,7 @@
 #include "app/probepanel.h"
 
 #include "app/form1.h"
+#include "app/strokes.h"
 #include "probe/marker.h"
 #include "probe/probe.h"
 
@@ -19,13 +20,7 @@ void PlaceSourceMarker(Form1 &form)
     const FormState &st = form.state;
     const auto ends = probe::MarkerStrokes(st.SourceSlopeP, st.SourceSlopeQ, st.MapScale, form.Grafik->pixelWidth(),
                                            form.Grafik->pixelHeight());
-    const auto lines = strokes(form);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        lines[k]->setX1(ends[k].x1);
-        lines[k]->setX2(ends[k].x2);
-        lines[k]->setY1(ends[k].y1);
-        lines[k]->setY2(ends[k].y2);
-    }
+    PlaceStrokes(strokes(form), ends);
 }
 
 void Timer1Tick(Form1 &form)

@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "profile/profile.h"
+#include "reflectance/models.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void Option2Click(Form1 &form)
 
 void ShowProfilePanelFor(Form1 &form, reflectance::Model model)
 {
-    const bool withProfile = model != reflectance::ModelRocky;
+    const bool withProfile = reflectance::EntryOf(model).profileSection != reflectance::NoProfileSection;
     form.Picture1->setVisible(withProfile);
     form.Option1->setEnabled(withProfile);
     form.Option2->setEnabled(withProfile);

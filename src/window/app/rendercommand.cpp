@@ -8,6 +8,7 @@
 #include "app/profilepanel.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
+#include "reflectance/models.h"
 #include "runtime/runtime.h"
 
 #include <tuple>
@@ -36,7 +37,7 @@ Report typeMismatchReport(TextField *field) { return {field, QString(), true}; }
 void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error)
 {
     if (report.onlyTypeMismatch && error.number() != rt::ErrorNumber::TypeMismatch) {
-        messages::show(&form, GeneralMessage(error.code(), error.description()), MessageStyle::Critical);
+        messages::show(&form, rt::ErrorText(rt::ErrorForm::Message, error), MessageStyle::Critical);
         return;
     }
     TextField *field = report.field;
@@ -67,11 +68,6 @@ void drawMap(Form1 &form, const MapInputs &inputs, WaitPointer wait)
 }
 
 } // namespace
-
-QString GeneralMessage(int number, const QString &description)
-{
-    return QStringLiteral(" Ошибка  № ") + QString::number(number) + QStringLiteral("\r\n") + description;
-}
 
 MapInputs MapInputsOf(const Form1 &form, Model model)
 {
@@ -105,7 +101,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
-            st.ProfileModel = profile::SectionGlossy;
+            st.ProfileModel = EntryOf(model).profileSection;
             ПрорисовкаПрофиля(form);
         }
 
@@ -119,7 +115,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         // The last tolerance's report stays in force to the end; s and n are
         // named by their own fields under the same rule.
         if (model == ModelMatte) {
-            st.ProfileModel = profile::SectionMatte;
+            st.ProfileModel = EntryOf(model).profileSection;
             ПрорисовкаПрофиля(form);
         } else {
             report = typeMismatchReport(form.Text5);

@@ -19,6 +19,3 @@ bool RenderMapCommand(Form1 &form, reflectance::Model model, WaitPointer wait = 
 // state as it stands.
 reflectance::MapInputs MapInputsOf(const Form1 &form, reflectance::Model model);
 
-// The general message of a failure: " Ошибка  № ", the number, a line break
-// and the description.
-QString GeneralMessage(int number, const QString &description);

@@ -5,6 +5,7 @@
 #include "app/probepanel.h"
 #include "app/rendercommand.h"
 #include "probe/probe.h"
+#include "reflectance/fieldvalues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,7 +194,7 @@ double SourceDrag::angleOf(const QString &text, double slope) const
         return rt::toDouble(text);
     } catch (const rt::RuntimeError &) {
         // An unreadable field starts from the source on show.
-        return std::atan(slope) * 180.0 / reflectance::Pi;
+        return reflectance::DegreesOfSlope(slope);
     }
 }
 

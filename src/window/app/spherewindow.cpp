@@ -4,6 +4,7 @@
 #include "app/figuremenus.h"
 #include "app/form1.h"
 #include "app/probepanel.h"
+#include "app/strokes.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
@@ -37,14 +38,9 @@ std::array<LineControl *, 4> crossOn(PictureBox *box)
 
 void place(const std::array<LineControl *, 4> &lines, QPointF at)
 {
-    const auto ends = probe::SmallCross(float(at.x()), float(at.y()));
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        lines[k]->setX1(ends[k].x1);
-        lines[k]->setX2(ends[k].x2);
-        lines[k]->setY1(ends[k].y1);
-        lines[k]->setY2(ends[k].y2);
-        lines[k]->setVisible(true);
-    }
+    PlaceStrokes(lines, probe::SmallCross(float(at.x()), float(at.y())));
+    for (LineControl *line : lines)
+        line->setVisible(true);
 }
 
 void hideCross(const std::array<LineControl *, 4> &lines)
@@ -52,20 +48,6 @@ void hideCross(const std::array<LineControl *, 4> &lines)
     for (LineControl *line : lines)
         line->setVisible(false);
 }
-
-QString modelCaption(Model model)
-{
-    switch (model) {
-    case ModelGlossy:
-        return QStringLiteral("глянцевая белая краска");
-    case ModelRocky:
-        return QStringLiteral("каменистая");
-    default:
-        return QStringLiteral("матовая");
-    }
-}
-
-QString degreesOf(float slope) { return probe::AngleText(std::atan(double(slope)) * 180.0 / Pi) + u'°'; }
 
 } // namespace
 
@@ -137,8 +119,7 @@ void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &st
     shown_ = map;
     stem_ = stem;
     drawn_ = false;
-    caption_ = QStringLiteral("Поверхность ") + modelCaption(map.inputs.model) + QStringLiteral(", источник (")
-               + degreesOf(map.slopeP) + QStringLiteral(" ; ") + degreesOf(map.slopeQ) + u')';
+    caption_ = sphere::StatusCaption(map.inputs.model, map.slopeP, map.slopeQ);
     // A closed window is drawn when it is opened.
     if (isVisible())
         draw();
@@ -161,9 +142,7 @@ void SphereWindow::draw()
         status->setCaption(caption_);
     } catch (const rt::RuntimeError &error) {
         // The map has reported its own failures; this one is the sphere's alone.
-        status->setCaption(QStringLiteral("Сфера не дорисована: ошибка № %1, %2")
-                               .arg(error.code())
-                               .arg(error.description()));
+        status->setCaption(sphere::FailureCaption(error));
     }
     Sphere->imageChanged();
 }
@@ -245,7 +224,7 @@ void SphereWindow::save(int zoom)
     // The dialog comes over both pictures.
     hideCross(mapCross);
     hideCross(sphereCross);
-    const QString suffix = zoom == 1 ? QString() : QStringLiteral("-x%1").arg(zoom);
+    const QString suffix = figures::ZoomSuffix(zoom);
     QString stem = stem_;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
     saveThroughDialog(form_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
