@@ -170,7 +170,7 @@ void Profile(benchmark::State &state, int16_t axisMode)
     const int16_t before = form.state.ProfileAxisMode;
     form.state.ProfileAxisMode = axisMode;
     for (auto _ : state)
-        ПрорисовкаПрофиля(form);
+        form.profilePanel->ПрорисовкаПрофиля();
     form.state.ProfileAxisMode = before;
 }
 

@@ -3,6 +3,7 @@
 // version, bad input, and figures equal to what the window shows.
 #include "support.h"
 
+#include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
@@ -621,7 +622,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
     EXPECT_EQ(readPng(png), form.Picture1->image());
-    EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->shownProfile));
+    EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->profilePanel->shown()));
 }
 
 double childrenProcessorSeconds()

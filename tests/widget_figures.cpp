@@ -4,6 +4,7 @@
 #include "filetargets.h"
 #include "support.h"
 
+#include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
@@ -567,7 +568,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     form.recorder.clear();
     RenderMapCommand(*form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    ASSERT_THROW(figures::ProfileImage(form->shownProfile), rt::RuntimeError);
+    ASSERT_THROW(figures::ProfileImage(form->profilePanel->shown()), rt::RuntimeError);
 
     QTemporaryDir dir;
     for (const char *name : {"profile.svg", "profile.png"}) {

@@ -56,7 +56,7 @@ void redraw(Form1 &f, int16_t axis, int16_t model, float scale = 50)
     f.state.ProfileAxisMode = axis;
     f.state.ProfileModel = model;
     f.state.MapScale = scale;
-    ПрорисовкаПрофиля(f);
+    f.profilePanel->ПрорисовкаПрофиля();
 }
 
 // Every pixel of the panel is background, grid or curve, and each column's
@@ -282,7 +282,7 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
         std::set<std::string> written; // what the action itself stores
     };
     const std::vector<Case> cases{
-        {"the redraw", [](LoadedForm &f) { ПрорисовкаПрофиля(*f); }, {}},
+        {"the redraw", [](LoadedForm &f) { f->profilePanel->ПрорисовкаПрофиля(); }, {}},
         {"Option2", [](LoadedForm &f) { f.Option2->click(); }, {"ProfileAxisMode"}},
         {"Option1", [](LoadedForm &f) { f.Option1->click(); }, {}},
         {"an edit of s", [](LoadedForm &f) { f.Text5->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},

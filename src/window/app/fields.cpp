@@ -67,7 +67,7 @@ void Text5Change(Form1 &form)
         }
         if (!form.Text6->text().isEmpty())
             st.PeakSharpness = rt::toFloat(form.Text6->text());
-        ПрорисовкаПрофиля(form);
+        form.profilePanel->ПрорисовкаПрофиля();
     } catch (const rt::RuntimeError &) {
     }
 }
@@ -84,7 +84,7 @@ void Text6Change(Form1 &form)
                 return;
             st.PeakSharpness = rt::toFloat(field.text());
         }
-        ПрорисовкаПрофиля(form);
+        form.profilePanel->ПрорисовкаПрофиля();
     } catch (const rt::RuntimeError &) {
     }
 }

@@ -2,6 +2,7 @@
 #include "app/figuremenus.h"
 
 #include "app/form1.h"
+#include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
@@ -108,7 +109,7 @@ void saveValues(Form1 &form)
 // a failure, the same error instead of a curve drawn halfway.
 void saveProfile(Form1 &form)
 {
-    const profile::ProfileInputs &shown = form.shownProfile;
+    const profile::ProfileInputs &shown = form.profilePanel->shown();
     const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
     saveThroughDialog(form, form, QStringLiteral("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
@@ -122,7 +123,7 @@ void saveProfile(Form1 &form)
 void copyProfile(Form1 &form)
 {
     try {
-        QGuiApplication::clipboard()->setImage(figures::ProfileImage(form.shownProfile));
+        QGuiApplication::clipboard()->setImage(figures::ProfileImage(form.profilePanel->shown()));
     } catch (const rt::RuntimeError &error) {
         messages::show(&form, rt::ErrorText(rt::ErrorForm::Message, error.code(), error.description()), MessageStyle::Critical);
     }

@@ -119,6 +119,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     Timer1 = new Timer(this);
+    profilePanel = new ProfilePanel(state, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
     drag = new SourceDrag(*this);
     setTabOrder();
     nameControls();
@@ -339,8 +340,7 @@ void Form1::wireEvents()
     connect(Command1, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelMatte); });
     connect(Command2, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelGlossy); });
     connect(Command3, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelRocky); });
-    connect(Option1, &QRadioButton::clicked, this, [this] { Option1Click(*this); });
-    connect(Option2, &QRadioButton::clicked, this, [this] { Option2Click(*this); });
+    connect(profilePanel, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state.ProfileAxisMode = axis; });
     connect(Text1, &TextField::change, this, [this] { Text1Change(*this); });
     connect(Text2, &TextField::change, this, [this] { Text2Change(*this); });
     connect(Text5, &TextField::change, this, [this] { Text5Change(*this); });

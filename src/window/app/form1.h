@@ -9,6 +9,7 @@
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
+class ProfilePanel;
 class SourceDrag;
 class SphereWindow;
 
@@ -84,12 +85,13 @@ public:
 
     Timer *Timer1;
 
+    // The profile panel's drawing and options.
+    ProfilePanel *profilePanel;
     // The source taken by the pointer or the arrow keys on the map.
     SourceDrag *drag;
     // The last completed map and the profile on show, as their figures show them.
     figures::MapFigure shownMap;
     QString shownMapStem; // its file name, e.g. velinora-glossy-30-20
-    profile::ProfileInputs shownProfile;
     FigureActions figureActions;
     // The sphere the map on show predicts, in its own window.
     SphereWindow *sphereWindow = nullptr;

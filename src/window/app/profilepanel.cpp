@@ -1,73 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/profilepanel.h"
 
-#include "app/form1.h"
-#include "profile/profile.h"
 #include "reflectance/models.h"
+#include "ui/controls.h"
 
-namespace {
-
-std::array<Label *, 5> angleLabels(Form1 &form)
+ProfilePanel::ProfilePanel(const FormState &state, PictureBox *picture, OptionButton *gradientAxis,
+                           OptionButton *angleAxis, const std::array<Label *, 5> &angleLabels, QObject *parent)
+    : QObject(parent), state_(state), picture_(picture), gradientAxis_(gradientAxis), angleAxis_(angleAxis),
+      angleLabels_(angleLabels)
 {
-    return {form.Label22, form.Label23, form.Label24, form.Label25, form.Label26};
+    connect(gradientAxis_, &QRadioButton::clicked, this, [this] { choose(profile::AxisGradient); });
+    connect(angleAxis_, &QRadioButton::clicked, this, [this] { choose(profile::AxisAngle); });
 }
 
-// Redraws, and where the arithmetic fails leaves the panel as far as it got.
-void redrawQuietly(Form1 &form)
+void ProfilePanel::ПрорисовкаПрофиля()
+{
+    profile::ProfileInputs inputs;
+    inputs.axis = state_.ProfileAxisMode;
+    inputs.section = state_.ProfileModel;
+    inputs.mapScale = state_.MapScale;
+    inputs.specularFraction = state_.SpecularFraction;
+    inputs.peakSharpness = state_.PeakSharpness;
+    inputs.width = picture_->pixelWidth();
+    inputs.height = picture_->pixelHeight();
+    shown_ = inputs;
+    profile::DrawProfile(inputs, picture_->canvas());
+}
+
+void ProfilePanel::redrawQuietly()
 {
     try {
-        ПрорисовкаПрофиля(form);
+        ПрорисовкаПрофиля();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void setAngleLabelsVisible(Form1 &form, bool visible)
+void ProfilePanel::choose(int16_t axis)
 {
-    for (Label *label : angleLabels(form))
+    emit axisChosen(axis);
+    redrawQuietly();
+    setAngleLabelsVisible(axis == profile::AxisAngle);
+}
+
+void ProfilePanel::setAngleLabelsVisible(bool visible)
+{
+    for (Label *label : angleLabels_)
         label->setVisible(visible);
 }
 
-} // namespace
-
-void ПрорисовкаПрофиля(Form1 &form)
-{
-    const FormState &st = form.state;
-    profile::ProfileInputs inputs;
-    inputs.axis = st.ProfileAxisMode;
-    inputs.section = st.ProfileModel;
-    inputs.mapScale = st.MapScale;
-    inputs.specularFraction = st.SpecularFraction;
-    inputs.peakSharpness = st.PeakSharpness;
-    inputs.width = form.Picture1->pixelWidth();
-    inputs.height = form.Picture1->pixelHeight();
-    form.shownProfile = inputs;
-    profile::DrawProfile(inputs, form.Picture1->canvas());
-}
-
-void Option1Click(Form1 &form)
-{
-    form.state.ProfileAxisMode = profile::AxisGradient;
-    redrawQuietly(form);
-    setAngleLabelsVisible(form, false);
-}
-
-void Option2Click(Form1 &form)
-{
-    form.state.ProfileAxisMode = profile::AxisAngle;
-    redrawQuietly(form);
-    setAngleLabelsVisible(form, true);
-}
-
-void ShowProfilePanelFor(Form1 &form, reflectance::Model model)
+void ProfilePanel::showFor(reflectance::Model model)
 {
     const bool withProfile = reflectance::EntryOf(model).profileSection != reflectance::NoProfileSection;
-    form.Picture1->setVisible(withProfile);
-    form.Option1->setEnabled(withProfile);
-    form.Option2->setEnabled(withProfile);
-    for (Label *label : angleLabels(form)) {
+    picture_->setVisible(withProfile);
+    gradientAxis_->setEnabled(withProfile);
+    angleAxis_->setEnabled(withProfile);
+    for (Label *label : angleLabels_) {
         if (!withProfile)
             label->setVisible(false);
-        else if (form.state.ProfileAxisMode == profile::AxisAngle)
+        else if (state_.ProfileAxisMode == profile::AxisAngle)
             label->setVisible(true);
     }
 }

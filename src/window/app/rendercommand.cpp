@@ -89,7 +89,7 @@ MapInputs MapInputsOf(const Form1 &form, Model model)
 bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
 {
     FormState &st = form.state;
-    ShowProfilePanelFor(form, model);
+    form.profilePanel->showFor(model);
 
     Report report;
     try {
@@ -102,7 +102,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         st.NormalZ = 1;
         if (model == ModelGlossy) {
             st.ProfileModel = EntryOf(model).profileSection;
-            ПрорисовкаПрофиля(form);
+            form.profilePanel->ПрорисовкаПрофиля();
         }
 
         for (int k = 0; k < BandCount; ++k) {
@@ -116,7 +116,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         // named by their own fields under the same rule.
         if (model == ModelMatte) {
             st.ProfileModel = EntryOf(model).profileSection;
-            ПрорисовкаПрофиля(form);
+            form.profilePanel->ПрорисовкаПрофиля();
         } else {
             report = typeMismatchReport(form.Text5);
             st.SpecularFraction = rt::toFloat(form.Text5->text());
