@@ -134,7 +134,7 @@ void Probe(benchmark::State &state)
     // Alternate between two points so that every move changes the captions.
     float x = 100.25f;
     for (auto _ : state) {
-        GrafikMouseMove(form, x, 200.75f);
+        form.probePanel->GrafikMouseMove(x, 200.75f);
         x = x == 100.25f ? 101.25f : 100.25f;
     }
 }

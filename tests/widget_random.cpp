@@ -397,7 +397,7 @@ public:
             };
         } else if (roll < 95) {
             what = "timer tick";
-            act = [&f] { Timer1Tick(f); };
+            act = [&f] { f.probePanel->Timer1Tick(); };
         } else if (roll < 98) {
             what = "retype every field with a plain value";
             std::vector<std::pair<TextField *, QString>> texts;

@@ -95,7 +95,7 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
         QMouseEvent move(QEvent::MouseMove, at, form.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(form.Grafik->client(), &move);
-        Timer1Tick(f);
+        f.probePanel->Timer1Tick();
     };
 
     for (int i = 0; i < WarmUpRenders; ++i)

@@ -119,6 +119,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     Timer1 = new Timer(this);
+    probePanel = new ProbePanel(state,
+                                {Grafik, {Line14, Line15, Line16, Line17}, Timer1, Label4, Label13, Label16, Label17,
+                                 Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
+                                this);
     profilePanel = new ProfilePanel(state, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
     drag = new SourceDrag(*this);
     setTabOrder();
@@ -346,13 +350,11 @@ void Form1::wireEvents()
     connect(Text5, &TextField::change, this, [this] { Text5Change(*this); });
     connect(Text6, &TextField::change, this, [this] { Text6Change(*this); });
     connect(Text7, &TextField::change, this, [this] { Text7Change(*this); });
-    connect(Grafik, &PictureBox::pointerMoved, this, [this](float x, float y) { GrafikMouseMove(*this, x, y); });
     connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);
     connect(Grafik, &PictureBox::leftPressed, drag, &SourceDrag::press);
     connect(Grafik, &PictureBox::leftReleased, drag, &SourceDrag::release);
     connect(Grafik, &PictureBox::leftAbandoned, drag, &SourceDrag::abandon);
     Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag->key(key, modifiers); });
-    connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*this); });
 }
 
 void Form1::setMousePointer(MousePointer shape)

@@ -9,6 +9,7 @@
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
+class ProbePanel;
 class ProfilePanel;
 class SourceDrag;
 class SphereWindow;
@@ -85,6 +86,8 @@ public:
 
     Timer *Timer1;
 
+    // The source marker and the read-out under the pointer.
+    ProbePanel *probePanel;
     // The profile panel's drawing and options.
     ProfilePanel *profilePanel;
     // The source taken by the pointer or the arrow keys on the map.

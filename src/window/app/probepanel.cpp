@@ -1,72 +1,69 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/probepanel.h"
 
-#include "app/form1.h"
 #include "app/strokes.h"
 #include "probe/marker.h"
-#include "probe/probe.h"
+#include "ui/controls.h"
 
-namespace {
-
-std::array<LineControl *, 4> strokes(Form1 &form) { return {form.Line14, form.Line15, form.Line16, form.Line17}; }
-
-} // namespace
-
-void PlaceSourceMarker(Form1 &form)
+ProbePanel::ProbePanel(const FormState &state, const ProbeWidgets &widgets, QObject *parent)
+    : QObject(parent), state_(state), w_(widgets)
 {
-    form.Timer1->setInterval(probe::BlinkInterval);
-    for (LineControl *line : strokes(form))
-        line->setVisible(true);
-    const FormState &st = form.state;
-    const auto ends = probe::MarkerStrokes(st.SourceSlopeP, st.SourceSlopeQ, st.MapScale, form.Grafik->pixelWidth(),
-                                           form.Grafik->pixelHeight());
-    PlaceStrokes(strokes(form), ends);
+    connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::GrafikMouseMove);
+    connect(w_.blink, &Timer::tick, this, &ProbePanel::Timer1Tick);
 }
 
-void Timer1Tick(Form1 &form)
+void ProbePanel::PlaceSourceMarker()
+{
+    w_.blink->setInterval(probe::BlinkInterval);
+    for (LineControl *line : w_.marker)
+        line->setVisible(true);
+    PlaceStrokes(w_.marker, probe::MarkerStrokes(state_.SourceSlopeP, state_.SourceSlopeQ, state_.MapScale,
+                                                 w_.map->pixelWidth(), w_.map->pixelHeight()));
+}
+
+void ProbePanel::Timer1Tick()
 {
     // The blink phase is the strokes' raster operation.
-    const auto step = probe::BlinkAfter(form.Line14->rasterOp());
+    const auto step = probe::BlinkAfter(w_.marker[0]->rasterOp());
     if (!step)
         return;
-    for (LineControl *line : strokes(form))
+    for (LineControl *line : w_.marker)
         line->setRasterOp(step->next);
     using Separator = probe::BlinkStep::Separator;
     if (step->separator != Separator::Keep)
-        form.Label4->setVisible(step->separator == Separator::Show);
+        w_.separator->setVisible(step->separator == Separator::Show);
 }
 
-probe::ProbeInputs ProbeInputsOf(const Form1 &form)
+probe::ProbeInputs ProbePanel::inputs() const
 {
-    const FormState &st = form.state;
-    probe::ProbeInputs inputs;
-    inputs.light = reflectance::Lighting::of(reflectance::Model(st.ShownModel), st.SourceP, st.SourceQ,
-                                             st.SpecularFraction, st.PeakSharpness, st.NormalZ, st.SourceZ);
-    inputs.mapWidth = form.Grafik->pixelWidth();
-    inputs.mapHeight = form.Grafik->pixelHeight();
-    inputs.mapScale = st.MapScale;
-    inputs.barHeight = form.Indikator->pixelHeight();
-    return inputs;
+    probe::ProbeInputs in;
+    in.light = reflectance::Lighting::of(reflectance::Model(state_.ShownModel), state_.SourceP, state_.SourceQ,
+                                         state_.SpecularFraction, state_.PeakSharpness, state_.NormalZ,
+                                         state_.SourceZ);
+    in.mapWidth = w_.map->pixelWidth();
+    in.mapHeight = w_.map->pixelHeight();
+    in.mapScale = state_.MapScale;
+    in.barHeight = w_.bar->pixelHeight();
+    return in;
 }
 
-void GrafikMouseMove(Form1 &form, float x, float y)
+void ProbePanel::GrafikMouseMove(float x, float y)
 {
-    if (form.state.ShownModel < reflectance::ModelMatte)
+    if (state_.ShownModel < reflectance::ModelMatte)
         return;
     // The read-out keeps its last values where the arithmetic has none.
-    const auto readOut = probe::ReadOutAt(ProbeInputsOf(form), x, y);
+    const auto readOut = probe::ReadOutAt(inputs(), x, y);
     if (!readOut)
         return;
-    form.Label13->setCaption(readOut->brightnessCaption);
-    form.Shape3->setTop(readOut->barTop);
-    form.Shape3->setFillColour(Colour::rgb(readOut->grey, readOut->grey, readOut->grey));
-    form.Label16->setCaption(readOut->sigmaXCaption);
-    form.Label17->setCaption(readOut->sigmaYCaption);
+    w_.brightness->setCaption(readOut->brightnessCaption);
+    w_.barLevel->setTop(readOut->barTop);
+    w_.barLevel->setFillColour(Colour::rgb(readOut->grey, readOut->grey, readOut->grey));
+    w_.sigmaX->setCaption(readOut->sigmaXCaption);
+    w_.sigmaY->setCaption(readOut->sigmaYCaption);
 }
 
-void ShowReadOut(Form1 &form)
+void ProbePanel::ShowReadOut()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{form.Label14[0], form.Label14[1], form.Label15[0],
-                                                      form.Label15[1], form.Label21, form.Indikator})
-        w->setVisible(true);
+    for (QWidget *widget : w_.readOutFrame)
+        widget->setVisible(true);
 }

@@ -2,16 +2,50 @@
 // The source marker on the map and the read-out under the pointer.
 #pragma once
 
+#include "app/formstate.h"
 #include "probe/probe.h"
 
-class Form1;
+#include <QObject>
 
-// The probe's inputs as the form state stands: the map on show, s and n now.
-probe::ProbeInputs ProbeInputsOf(const Form1 &form);
+#include <array>
+#include <vector>
 
-void PlaceSourceMarker(Form1 &form);
-void Timer1Tick(Form1 &form);
-void GrafikMouseMove(Form1 &form, float x, float y);
+class Label;
+class LineControl;
+class PictureBox;
+class Shape;
+class Timer;
+class QWidget;
 
-// Shows the read-out's captions and the bar box, as a completed map does.
-void ShowReadOut(Form1 &form);
+// The widgets the probe drives.
+struct ProbeWidgets {
+    PictureBox *map;                      // Grafik: its size, and the pointer over it
+    std::array<LineControl *, 4> marker;  // Line14 to Line17
+    Timer *blink;                         // Timer1
+    Label *separator;                     // Label4, the ";" that blinks with the marker
+    Label *brightness;                    // Label13
+    Label *sigmaX, *sigmaY;               // Label16, Label17
+    PictureBox *bar;                      // Indikator
+    Shape *barLevel;                      // Shape3
+    std::vector<QWidget *> readOutFrame;  // what a completed map shows: σ, captions, the bar box
+};
+
+class ProbePanel : public QObject {
+    Q_OBJECT
+public:
+    ProbePanel(const FormState &state, const ProbeWidgets &widgets, QObject *parent);
+
+    // The probe's inputs as the form state stands: the map on show, s and n now.
+    probe::ProbeInputs inputs() const;
+
+    void PlaceSourceMarker();
+    void Timer1Tick();
+    // The read-out for the pointer at (x, y) on the map.
+    void GrafikMouseMove(float x, float y);
+    // Shows the read-out's captions and the bar box, as a completed map does.
+    void ShowReadOut();
+
+private:
+    const FormState &state_;
+    ProbeWidgets w_;
+};

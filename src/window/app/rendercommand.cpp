@@ -130,8 +130,8 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         drawMap(form, inputs, wait);
 
         ClearFieldTints(form);
-        PlaceSourceMarker(form);
-        ShowReadOut(form);
+        form.probePanel->PlaceSourceMarker();
+        form.probePanel->ShowReadOut();
         st.ShownModel = model;
         KeepMapFigure(form, inputs);
         emit form.mapCompleted(form.shownMap, form.shownMapStem);

@@ -120,7 +120,7 @@ void SourceDrag::apply(const SourceTexts &texts)
 
 bool SourceDrag::placeAt(float x, float y)
 {
-    const auto readOut = probe::ReadOutAt(ProbeInputsOf(form_), x, y);
+    const auto readOut = probe::ReadOutAt(form_.probePanel->inputs(), x, y);
     if (!readOut)
         return false;
     applying_ = true;
@@ -129,7 +129,7 @@ bool SourceDrag::placeAt(float x, float y)
     applying_ = false;
     const bool drawn = redraw();
     // The read-out follows the new map at once, not at the next move.
-    GrafikMouseMove(form_, x, y);
+    form_.probePanel->GrafikMouseMove(x, y);
     return drawn;
 }
 

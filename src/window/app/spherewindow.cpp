@@ -157,7 +157,7 @@ void SphereWindow::pointerOverSphere(float x, float y)
     } catch (const rt::RuntimeError &) {
         at.onSphere = false;
     }
-    const probe::ProbeInputs probing = ProbeInputsOf(form_);
+    const probe::ProbeInputs probing = form_.probePanel->inputs();
     const auto shown = at.onSphere ? probe::ReadOutOfOrientation(probing, at.p, at.q) : std::nullopt;
     if (!shown) {
         readOut->setCaption(QString());
@@ -176,7 +176,7 @@ void SphereWindow::pointerOverMap(float x, float y)
 {
     if (!map_ || form_.state.ShownModel < ModelMatte)
         return;
-    const probe::ProbeInputs probing = ProbeInputsOf(form_);
+    const probe::ProbeInputs probing = form_.probePanel->inputs();
     try {
         const MapPosition at = PositionAt(x, y, probing.mapWidth, probing.mapHeight, probing.mapScale);
         place(sphereCross, sphere::SpherePositionOf(shownInputs(), at.pointP, at.pointQ));
