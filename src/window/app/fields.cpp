@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fields.h"
 
-#include "app/form1.h"
-#include "app/profilepanel.h"
+#include "ui/controls.h"
 #include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
 
@@ -34,17 +33,27 @@ bool CheckNumberCharacters(TextField &field, NumberCharacters allowed, bool colo
     return true;
 }
 
+ParameterFields::ParameterFields(FormState &state, const Fields &fields, QObject *parent)
+    : QObject(parent), state_(state), f_(fields)
+{
+    connect(f_.first, &TextField::change, this, &ParameterFields::Text1Change);
+    connect(f_.second, &TextField::change, this, &ParameterFields::Text2Change);
+    connect(f_.share, &TextField::change, this, &ParameterFields::Text5Change);
+    connect(f_.sharpness, &TextField::change, this, &ParameterFields::Text6Change);
+    connect(f_.scale, &TextField::change, this, &ParameterFields::Text7Change);
+}
+
 // Every failure in these handlings ends them silently: the field's colour is
 // the only sign the user gets while typing.
 
-void Text1Change(Form1 &form) { CheckNumberCharacters(*form.Text1, NumberCharacters::Signed); }
+void ParameterFields::Text1Change() { CheckNumberCharacters(*f_.first, NumberCharacters::Signed); }
 
-void Text2Change(Form1 &form) { CheckNumberCharacters(*form.Text2, NumberCharacters::Unsigned); }
+void ParameterFields::Text2Change() { CheckNumberCharacters(*f_.second, NumberCharacters::Unsigned); }
 
-void Text5Change(Form1 &form)
+void ParameterFields::Text5Change()
 {
-    FormState &st = form.state;
-    TextField &field = *form.Text5;
+    FormState &st = state_;
+    TextField &field = *f_.share;
     try {
         if (!field.text().isEmpty()) {
             if (!CheckNumberCharacters(field, NumberCharacters::Signed, false))
@@ -65,48 +74,48 @@ void Text5Change(Form1 &form)
             field.setForeColor(colours::WindowText);
             st.SpecularFraction = share;
         }
-        if (!form.Text6->text().isEmpty())
-            st.PeakSharpness = rt::toFloat(form.Text6->text());
-        form.profilePanel->ПрорисовкаПрофиля();
+        if (!f_.sharpness->text().isEmpty())
+            st.PeakSharpness = rt::toFloat(f_.sharpness->text());
+        emit profileInputsChanged();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void Text6Change(Form1 &form)
+void ParameterFields::Text6Change()
 {
-    FormState &st = form.state;
-    TextField &field = *form.Text6;
+    FormState &st = state_;
+    TextField &field = *f_.sharpness;
     try {
-        if (!form.Text5->text().isEmpty())
-            st.SpecularFraction = rt::toFloat(form.Text5->text());
+        if (!f_.share->text().isEmpty())
+            st.SpecularFraction = rt::toFloat(f_.share->text());
         if (!field.text().isEmpty()) {
             if (!CheckNumberCharacters(field, NumberCharacters::Signed))
                 return;
             st.PeakSharpness = rt::toFloat(field.text());
         }
-        form.profilePanel->ПрорисовкаПрофиля();
+        emit profileInputsChanged();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void Text7Change(Form1 &form)
+void ParameterFields::Text7Change()
 {
-    TextField &field = *form.Text7;
+    TextField &field = *f_.scale;
     if (!CheckNumberCharacters(field, NumberCharacters::Signed))
         return;
     try {
         if (const auto scale = reflectance::MapScaleOfPointsPerDegree(rt::toDouble(field.text())))
-            form.state.MapScale = *scale;
+            state_.MapScale = *scale;
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void ClearFieldTints(Form1 &form)
+void ParameterFields::clearTints()
 {
-    form.Text1->setBackColor(colours::White);
-    form.Text2->setBackColor(colours::White);
+    f_.first->setBackColor(colours::White);
+    f_.second->setBackColor(colours::White);
     for (int k = 0; k < 7; ++k) {
-        form.Text4[k]->setBackColor(colours::White);
-        form.Text3[k]->setBackColor(colours::White);
+        f_.levels[k]->setBackColor(colours::White);
+        f_.tolerances[k]->setBackColor(colours::White);
     }
 }

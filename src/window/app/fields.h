@@ -2,9 +2,13 @@
 // Live checks of the parameter fields while the user types.
 #pragma once
 
+#include "app/formstate.h"
+
+#include <QObject>
 #include <QString>
 
-class Form1;
+#include <array>
+
 class TextField;
 
 // The characters a number field may hold.
@@ -18,11 +22,34 @@ enum class NumberCharacters {
 // and returns true.
 bool CheckNumberCharacters(TextField &field, NumberCharacters allowed, bool colourOnSuccess = true);
 
-void Text1Change(Form1 &form);
-void Text2Change(Form1 &form);
-void Text5Change(Form1 &form);
-void Text6Change(Form1 &form);
-void Text7Change(Form1 &form);
+// The parameter fields: their live checks while the user types, and the
+// values s, n and the scale stored from them as they change.
+class ParameterFields : public QObject {
+    Q_OBJECT
+public:
+    struct Fields {
+        TextField *first, *second;           // Text1, Text2: the source angles
+        TextField *share, *sharpness;        // Text5, Text6: s and n
+        TextField *scale;                    // Text7
+        std::array<TextField *, 7> levels;     // Text4
+        std::array<TextField *, 7> tolerances; // Text3
+    };
+    ParameterFields(FormState &state, const Fields &fields, QObject *parent);
 
-// Gives the source, level and tolerance fields their white background back.
-void ClearFieldTints(Form1 &form);
+    // Gives the source, level and tolerance fields their white background back.
+    void clearTints();
+
+signals:
+    // s or n was stored from its field: the profile is to be drawn again.
+    void profileInputsChanged();
+
+private:
+    void Text1Change();
+    void Text2Change();
+    void Text5Change();
+    void Text6Change();
+    void Text7Change();
+
+    FormState &state_;
+    Fields f_;
+};

@@ -119,6 +119,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     Timer1 = new Timer(this);
+    parameterFields = new ParameterFields(state, {Text1, Text2, Text5, Text6, Text7, Text4, Text3}, this);
     probePanel = new ProbePanel(state,
                                 {Grafik, {Line14, Line15, Line16, Line17}, Timer1, Label4, Label13, Label16, Label17,
                                  Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
@@ -344,12 +345,8 @@ void Form1::wireEvents()
     connect(Command1, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelMatte); });
     connect(Command2, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelGlossy); });
     connect(Command3, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelRocky); });
+    connect(parameterFields, &ParameterFields::profileInputsChanged, profilePanel, &ProfilePanel::redrawQuietly);
     connect(profilePanel, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state.ProfileAxisMode = axis; });
-    connect(Text1, &TextField::change, this, [this] { Text1Change(*this); });
-    connect(Text2, &TextField::change, this, [this] { Text2Change(*this); });
-    connect(Text5, &TextField::change, this, [this] { Text5Change(*this); });
-    connect(Text6, &TextField::change, this, [this] { Text6Change(*this); });
-    connect(Text7, &TextField::change, this, [this] { Text7Change(*this); });
     connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);
     connect(Grafik, &PictureBox::leftPressed, drag, &SourceDrag::press);
     connect(Grafik, &PictureBox::leftReleased, drag, &SourceDrag::release);

@@ -9,6 +9,7 @@
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
 
+class ParameterFields;
 class ProbePanel;
 class ProfilePanel;
 class SourceDrag;
@@ -86,6 +87,8 @@ public:
 
     Timer *Timer1;
 
+    // The live checks of the fields and the values stored from them.
+    ParameterFields *parameterFields;
     // The source marker and the read-out under the pointer.
     ProbePanel *probePanel;
     // The profile panel's drawing and options.

@@ -129,7 +129,7 @@ bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
         const MapInputs inputs = MapInputsOf(form, model);
         drawMap(form, inputs, wait);
 
-        ClearFieldTints(form);
+        form.parameterFields->clearTints();
         form.probePanel->PlaceSourceMarker();
         form.probePanel->ShowReadOut();
         st.ShownModel = model;
