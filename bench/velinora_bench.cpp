@@ -57,7 +57,7 @@ const Controls &controls()
 
 MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 {
-    MapInputs in = MapInputsOf(form, model);
+    MapInputs in = form.renderCommand->inputsFor(model);
     in.threads = threads;
     return in;
 }
@@ -65,7 +65,7 @@ MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 void renderInto(Form1 &form, const MapInputs &in)
 {
     PictureBox *map = controls().Grafik;
-    form.mapRenderer.render(in, PixelTarget::of(map->image()));
+    form.renderCommand->renderer().render(in, PixelTarget::of(map->image()));
     map->imageChanged();
 }
 
@@ -78,7 +78,7 @@ void RenderMap(benchmark::State &state, Model model, int threads)
         renderInto(form, in);
         benchmark::ClobberMemory();
     }
-    state.counters["threads"] = ThreadsFor(in.threads, form.mapRenderer.geometry().normalLength.size());
+    state.counters["threads"] = ThreadsFor(in.threads, form.renderCommand->renderer().geometry().normalLength.size());
 }
 
 void RenderFloor(benchmark::State &state, Model model)
@@ -148,7 +148,7 @@ void DragFrame(benchmark::State &state)
     Form1 &form = loadedForm();
     controls().Text1->setText(QStringLiteral("30"));
     controls().Text2->setText(QStringLiteral("20"));
-    RenderMapCommand(form, ModelGlossy);
+    form.renderCommand->render(ModelGlossy);
     std::vector<double> steps;
     float x = 180;
     for (auto _ : state) {

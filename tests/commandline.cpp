@@ -537,7 +537,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form.Text4[1]->setText(QStringLiteral("0.35"));
     form.Text3[1]->setText(QStringLiteral("0.01"));
-    RenderMapCommand(*form, c.model);
+    form->renderCommand->render(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
     ASSERT_EQ(form.Grafik->size(), QSize(figures::MapSide, figures::MapSide));
 
@@ -578,7 +578,7 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
     form.Text4[0]->setText(QStringLiteral("0.65"));
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form->sphereWindow->open();
-    RenderMapCommand(*form, c.model);
+    form->renderCommand->render(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;

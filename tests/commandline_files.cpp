@@ -390,7 +390,7 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form.Option2->click();
     form->sphereWindow->open();
-    RenderMapCommand(*form, ModelGlossy);
+    form->renderCommand->render(ModelGlossy);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;

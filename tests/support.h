@@ -61,7 +61,7 @@ std::vector<Label *> angleLabels(const Form1 &form);
 // The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
 
-// The map the core draws for the window's inputs as they stand (MapInputsOf),
+// The map the core draws for the window's inputs as they stand (RenderCommand::inputsFor),
 // drawn over `under`, the image the render started from (null: a black one).
 struct CoreMap {
     QImage image;

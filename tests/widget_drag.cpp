@@ -37,13 +37,13 @@ QImage clickedMap(Model model, const QString &first, const QString &second)
     LoadedForm other;
     other.Text1->setText(first);
     other.Text2->setText(second);
-    EXPECT_TRUE(RenderMapCommand(*other, model));
+    EXPECT_TRUE(other->renderCommand->render(model));
     return other.Grafik->image();
 }
 
 void drawn(LoadedForm &f, Model model)
 {
-    ASSERT_TRUE(RenderMapCommand(*f, model));
+    ASSERT_TRUE(f->renderCommand->render(model));
     f.recorder.clear();
 }
 
@@ -254,7 +254,7 @@ TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
     form.load();
     const Controls ui(form);
     showAndActivate(form);
-    ASSERT_TRUE(RenderMapCommand(form, ModelGlossy));
+    ASSERT_TRUE(form.renderCommand->render(ModelGlossy));
     ui.Text6->setText(QStringLiteral("-5"));
     QWindow *window = form.windowHandle();
     // Answers every box that comes up; over the first the user lets go of

@@ -240,7 +240,7 @@ TEST(ParameterFields, RenderStillReadsARedSourceField)
     f.Text1->setText(QStringLiteral("-15"));
     f.Text2->setText(QStringLiteral("-15"));
     ASSERT_EQ(f.Text2->foreColor().value(), colours::Red.value());
-    RenderMapCommand(*f, reflectance::ModelMatte);
+    f->renderCommand->render(reflectance::ModelMatte);
     EXPECT_TRUE(f.recorder.messages().empty());
     EXPECT_EQ(f->state.ShownModel, reflectance::ModelMatte);
     // tan(-15 deg) = -(2 - sqrt 3) = -0.26794919.

@@ -138,7 +138,7 @@ TEST(FigureMenus, MapEntriesWaitForACompletedMap)
 
     // A render that fails leaves them disabled.
     form.Text1->setText(QStringLiteral("x"));
-    RenderMapCommand(*form, ModelMatte);
+    form->renderCommand->render(ModelMatte);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     for (QAction *action : mapEntries(*form))
         EXPECT_FALSE(action->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
         const QSignalBlocker quiet(form.Text6);
         form.Text6->setText(QStringLiteral("-1000"));
     }
-    RenderMapCommand(*form, ModelGlossy);
+    form->renderCommand->render(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_NE(form.Grafik->image(), completed);
 
@@ -566,7 +566,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     form.Text6->selectAll();
     QTest::keyClicks(form.Text6, QStringLiteral("-1000"));
     form.recorder.clear();
-    RenderMapCommand(*form, ModelGlossy);
+    form->renderCommand->render(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_THROW(figures::ProfileImage(form->profilePanel->shown()), rt::RuntimeError);
 

@@ -294,7 +294,7 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
             LoadedForm f;
             f.Text1->setText(QStringLiteral("30"));
             f.Text2->setText(QStringLiteral("20"));
-            RenderMapCommand(*f, model);
+            f->renderCommand->render(model);
             ASSERT_TRUE(f.recorder.messages().empty());
             // The source away from the viewer: tan 30 deg and -tan 20 deg.
             ASSERT_NEAR(f->state.SourceP, 0.57735027, 1e-7);

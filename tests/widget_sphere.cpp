@@ -44,7 +44,7 @@ struct ShownForm : LoadedForm {
 // The sphere the core draws for the map on show.
 QImage sphereOf(const Form1 &form, Model model)
 {
-    return sphere::RenderSphere(sphere::SphereInputs::of(MapInputsOf(form, model), sphere::ShownBackground()));
+    return sphere::RenderSphere(sphere::SphereInputs::of(form.renderCommand->inputsFor(model), sphere::ShownBackground()));
 }
 
 TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
@@ -116,7 +116,7 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     f.openSphere();
     const QImage before = w.Sphere->image();
     w.Sphere->image().fill(Qt::black);
-    MapInputs failing = MapInputsOf(*f, ModelGlossy);
+    MapInputs failing = f->renderCommand->inputsFor(ModelGlossy);
     failing.peakSharpness = -1000;
     w.mapCompleted({failing, f->shownMap.slopeP, f->shownMap.slopeQ, QImage()}, f->shownMapStem);
 

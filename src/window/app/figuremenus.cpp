@@ -185,13 +185,10 @@ void BuildFigureMenus(Form1 &form)
     attachMenu(form.Picture1, a.profileMenu);
 }
 
-void KeepMapFigure(Form1 &form, const reflectance::MapInputs &inputs)
+void KeepMapFigure(Form1 &form, const figures::MapFigure &map, const QString &stem)
 {
-    // No copy of the pixels, which a drag would pay for at every step: a
-    // completed map is its inputs' render.
-    form.shownMap = {inputs, form.state.SourceSlopeP, form.state.SourceSlopeQ, QImage()};
-    form.shownMapStem =
-        figures::MapFileStem(reflectance::Model(form.state.ShownModel), form.Text1->text(), form.Text2->text());
+    form.shownMap = map;
+    form.shownMapStem = stem;
     const FigureActions &a = form.figureActions;
     for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
         action->setEnabled(true);

@@ -3,6 +3,7 @@
 // their figures.
 #pragma once
 
+#include "figures/mapfigure.h"
 #include "reflectance/mappoint.h"
 
 #include <QByteArray>
@@ -37,7 +38,7 @@ struct FigureActions {
 void BuildFigureMenus(Form1 &form);
 
 // Keeps the map just completed for its figures and enables them.
-void KeepMapFigure(Form1 &form, const reflectance::MapInputs &inputs);
+void KeepMapFigure(Form1 &form, const figures::MapFigure &map, const QString &stem);
 
 // Asks over parent for a name, starting in the folder the window last saved
 // into, and writes what contents gives for it. A name without an extension

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 
 #include "app/fields.h"
+#include "app/figuremenus.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
@@ -125,6 +126,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
                                  Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
                                 this);
     profilePanel = new ProfilePanel(state, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
+    renderCommand = new RenderCommand(state, {Text1, Text2, Text5, Text6, Text4, Text3}, Grafik,
+                                      {*parameterFields, *profilePanel, *probePanel}, this);
     drag = new SourceDrag(*this);
     setTabOrder();
     nameControls();
@@ -132,7 +135,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     wireEvents();
     BuildFigureMenus(*this);
     sphereWindow = new SphereWindow(*this);
-    connect(this, &Form1::mapCompleted, sphereWindow, &SphereWindow::mapCompleted);
+    connect(renderCommand, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
+    connect(renderCommand, &RenderCommand::mapCompleted, this,
+            [this](const figures::MapFigure &map, const QString &stem) { KeepMapFigure(*this, map, stem); });
+    connect(renderCommand, &RenderCommand::mapCompleted, sphereWindow, &SphereWindow::mapCompleted);
     connect(figureActions.showSphere, &QAction::triggered, sphereWindow, &SphereWindow::open);
 }
 
@@ -342,9 +348,9 @@ void Form1::setTabOrder()
 void Form1::wireEvents()
 {
     using reflectance::Model;
-    connect(Command1, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelMatte); });
-    connect(Command2, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelGlossy); });
-    connect(Command3, &QPushButton::clicked, this, [this] { RenderMapCommand(*this, reflectance::ModelRocky); });
+    connect(Command1, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelMatte); });
+    connect(Command2, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelGlossy); });
+    connect(Command3, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelRocky); });
     connect(parameterFields, &ParameterFields::profileInputsChanged, profilePanel, &ProfilePanel::redrawQuietly);
     connect(profilePanel, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state.ProfileAxisMode = axis; });
     connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);

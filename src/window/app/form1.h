@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 
 class ParameterFields;
+class RenderCommand;
 class ProbePanel;
 class ProfilePanel;
 class SourceDrag;
@@ -42,7 +43,6 @@ public:
     void setMousePointer(MousePointer shape);
 
     FormState state;
-    reflectance::MapRenderer mapRenderer;
 
     // Map area
     PictureBox *Grafik;
@@ -87,6 +87,8 @@ public:
 
     Timer *Timer1;
 
+    // The model buttons' command.
+    RenderCommand *renderCommand;
     // The live checks of the fields and the values stored from them.
     ParameterFields *parameterFields;
     // The source marker and the read-out under the pointer.
@@ -104,8 +106,6 @@ public:
 
 signals:
     void mousePointerChanged(MousePointer shape);
-    // A map was drawn whole: its figure and file name.
-    void mapCompleted(const figures::MapFigure &map, const QString &stem);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

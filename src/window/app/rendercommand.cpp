@@ -2,8 +2,7 @@
 #include "app/rendercommand.h"
 
 #include "app/fields.h"
-#include "app/figuremenus.h"
-#include "app/form1.h"
+#include "app/form1.h" // MousePointer
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "reflectance/fieldvalues.h"
@@ -34,48 +33,54 @@ Report fieldReport(TextField *field) { return {field, QString(), false}; }
 // number, the general message for any other error.
 Report typeMismatchReport(TextField *field) { return {field, QString(), true}; }
 
-void showReport(Form1 &form, const Report &report, const rt::RuntimeError &error)
+void showReport(QWidget *window, const Report &report, const rt::RuntimeError &error)
 {
     if (report.onlyTypeMismatch && error.number() != rt::ErrorNumber::TypeMismatch) {
-        messages::show(&form, rt::ErrorText(rt::ErrorForm::Message, error), MessageStyle::Critical);
+        messages::show(window, rt::ErrorText(rt::ErrorForm::Message, error), MessageStyle::Critical);
         return;
     }
     TextField *field = report.field;
-    messages::show(&form, report.message.isEmpty() ? CorrectTheValue + field->text() : report.message,
+    messages::show(window, report.message.isEmpty() ? CorrectTheValue + field->text() : report.message,
                    MessageStyle::Critical);
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);
 }
 
+} // namespace
+
+RenderCommand::RenderCommand(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels,
+                             QWidget *window)
+    : QObject(window), state_(state), f_(fields), map_(map), panels_(panels), window_(window)
+{
+}
+
 // Draws the map into Grafik, under the wait pointer if asked; what was drawn
 // before a failure stays on show.
-void drawMap(Form1 &form, const MapInputs &inputs, WaitPointer wait)
+void RenderCommand::drawMap(const MapInputs &inputs, WaitPointer wait)
 {
     const bool showWait = wait == WaitPointer::Shown;
     if (showWait)
-        form.setMousePointer(MousePointer::Hourglass);
+        emit mousePointerWanted(MousePointer::Hourglass);
     try {
-        form.mapRenderer.render(inputs, PixelTarget::of(form.Grafik->image()));
+        renderer_.render(inputs, PixelTarget::of(map_->image()));
     } catch (...) {
-        form.Grafik->imageChanged();
+        map_->imageChanged();
         if (showWait)
-            form.setMousePointer(MousePointer::Default);
+            emit mousePointerWanted(MousePointer::Default);
         throw;
     }
-    form.Grafik->imageChanged();
+    map_->imageChanged();
     if (showWait)
-        form.setMousePointer(MousePointer::Default);
+        emit mousePointerWanted(MousePointer::Default);
 }
 
-} // namespace
-
-MapInputs MapInputsOf(const Form1 &form, Model model)
+MapInputs RenderCommand::inputsFor(Model model) const
 {
-    const FormState &st = form.state;
+    const FormState &st = state_;
     MapInputs inputs;
     inputs.model = model;
-    inputs.width = form.Grafik->pixelWidth();
-    inputs.height = form.Grafik->pixelHeight();
+    inputs.width = map_->pixelWidth();
+    inputs.height = map_->pixelHeight();
     inputs.mapScale = st.MapScale;
     inputs.sourceP = st.SourceP;
     inputs.sourceQ = st.SourceQ;
@@ -86,58 +91,60 @@ MapInputs MapInputsOf(const Form1 &form, Model model)
     return inputs;
 }
 
-bool RenderMapCommand(Form1 &form, Model model, WaitPointer wait)
+bool RenderCommand::render(Model model, WaitPointer wait)
 {
-    FormState &st = form.state;
-    form.profilePanel->showFor(model);
+    FormState &st = state_;
+    panels_.profile.showFor(model);
 
     Report report;
     try {
-        report = sourceReport(form.Text1, QStringLiteral("P"));
-        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(form.Text1->text()));
+        report = sourceReport(f_.first, QStringLiteral("P"));
+        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(f_.first->text()));
 
-        report = sourceReport(form.Text2, QStringLiteral("Q"));
-        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(form.Text2->text()));
+        report = sourceReport(f_.second, QStringLiteral("Q"));
+        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(f_.second->text()));
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
             st.ProfileModel = EntryOf(model).profileSection;
-            form.profilePanel->ПрорисовкаПрофиля();
+            panels_.profile.ПрорисовкаПрофиля();
         }
 
         for (int k = 0; k < BandCount; ++k) {
-            report = fieldReport(form.Text4[k]);
-            st.IsoLevel[k] = rt::toFloat(form.Text4[k]->text());
-            report = typeMismatchReport(form.Text3[k]);
-            st.IsoTolerance[k] = rt::toFloat(form.Text3[k]->text());
+            report = fieldReport(f_.levels[k]);
+            st.IsoLevel[k] = rt::toFloat(f_.levels[k]->text());
+            report = typeMismatchReport(f_.tolerances[k]);
+            st.IsoTolerance[k] = rt::toFloat(f_.tolerances[k]->text());
         }
 
         // The last tolerance's report stays in force to the end; s and n are
         // named by their own fields under the same rule.
         if (model == ModelMatte) {
             st.ProfileModel = EntryOf(model).profileSection;
-            form.profilePanel->ПрорисовкаПрофиля();
+            panels_.profile.ПрорисовкаПрофиля();
         } else {
-            report = typeMismatchReport(form.Text5);
-            st.SpecularFraction = rt::toFloat(form.Text5->text());
-            report = typeMismatchReport(form.Text6);
-            st.PeakSharpness = rt::toFloat(form.Text6->text());
+            report = typeMismatchReport(f_.share);
+            st.SpecularFraction = rt::toFloat(f_.share->text());
+            report = typeMismatchReport(f_.sharpness);
+            st.PeakSharpness = rt::toFloat(f_.sharpness->text());
         }
 
         std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
 
-        const MapInputs inputs = MapInputsOf(form, model);
-        drawMap(form, inputs, wait);
+        const MapInputs inputs = inputsFor(model);
+        drawMap(inputs, wait);
 
-        form.parameterFields->clearTints();
-        form.probePanel->PlaceSourceMarker();
-        form.probePanel->ShowReadOut();
+        panels_.fields.clearTints();
+        panels_.probe.PlaceSourceMarker();
+        panels_.probe.ShowReadOut();
         st.ShownModel = model;
-        KeepMapFigure(form, inputs);
-        emit form.mapCompleted(form.shownMap, form.shownMapStem);
+        // No copy of the pixels, which a drag would pay for at every step: a
+        // completed map is its inputs' render.
+        emit mapCompleted({inputs, st.SourceSlopeP, st.SourceSlopeQ, QImage()},
+                          figures::MapFileStem(model, f_.first->text(), f_.second->text()));
         return true;
     } catch (const rt::RuntimeError &error) {
-        showReport(form, report, error);
+        showReport(window_, report, error);
         return false;
     }
 }

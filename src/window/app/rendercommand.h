@@ -1,21 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command behind the three model buttons.
+// The command behind the three model buttons: the fields read under their
+// reports, the profile drawn where the model wants it, the map drawn.
 #pragma once
 
+#include "app/formstate.h"
+#include "figures/mapfigure.h"
+#include "reflectance/mappixels.h"
 #include "reflectance/mappoint.h"
 
+#include <QObject>
 #include <QString>
 
-class Form1;
+#include <array>
+
+class ParameterFields;
+class PictureBox;
+class ProbePanel;
+class ProfilePanel;
+class TextField;
+class QWidget;
+enum class MousePointer : int;
 
 // Whether the render shows the wait pointer: the button's render does, a step
 // of the source by pointer or keys, taken at pointer speed, does not.
 enum class WaitPointer { Shown, NotShown };
 
-// Returns whether the map was completed; a failure has shown its message.
-bool RenderMapCommand(Form1 &form, reflectance::Model model, WaitPointer wait = WaitPointer::Shown);
+class RenderCommand : public QObject {
+    Q_OBJECT
+public:
+    struct Fields {
+        TextField *first, *second;             // Text1, Text2
+        TextField *share, *sharpness;          // Text5, Text6
+        std::array<TextField *, 7> levels;     // Text4
+        std::array<TextField *, 7> tolerances; // Text3
+    };
+    struct Panels {
+        ParameterFields &fields;
+        ProfilePanel &profile;
+        ProbePanel &probe;
+    };
+    RenderCommand(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels, QWidget *window);
 
-// What the map renderer takes from the window: the map's size and the form
-// state as it stands.
-reflectance::MapInputs MapInputsOf(const Form1 &form, reflectance::Model model);
+    // Returns whether the map was completed; a failure has shown its message.
+    bool render(reflectance::Model model, WaitPointer wait = WaitPointer::Shown);
 
+    // What the map renderer takes from the window: the map's size and the
+    // form state as it stands.
+    reflectance::MapInputs inputsFor(reflectance::Model model) const;
+
+    reflectance::MapRenderer &renderer() { return renderer_; }
+
+signals:
+    void mousePointerWanted(MousePointer shape);
+    // A map was drawn whole: its figure and its file name.
+    void mapCompleted(const figures::MapFigure &map, const QString &stem);
+
+private:
+    void drawMap(const reflectance::MapInputs &inputs, WaitPointer wait);
+
+    FormState &state_;
+    Fields f_;
+    PictureBox *map_;
+    Panels panels_;
+    QWidget *window_;
+    reflectance::MapRenderer renderer_;
+};

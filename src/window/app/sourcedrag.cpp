@@ -106,7 +106,7 @@ SourceTexts SourceDrag::texts() const { return {form_.Text1->text(), form_.Text2
 
 bool SourceDrag::redraw()
 {
-    return RenderMapCommand(form_, reflectance::Model(form_.state.ShownModel), WaitPointer::NotShown);
+    return form_.renderCommand->render(reflectance::Model(form_.state.ShownModel), WaitPointer::NotShown);
 }
 
 void SourceDrag::apply(const SourceTexts &texts)
