@@ -128,7 +128,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     profilePanel = new ProfilePanel(state, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
     renderCommand = new RenderCommand(state, {Text1, Text2, Text5, Text6, Text4, Text3}, Grafik,
                                       {*parameterFields, *profilePanel, *probePanel}, this);
-    drag = new SourceDrag(*this);
+    drag = new SourceDrag(state, {Grafik, Text1, Text2}, *renderCommand, *probePanel, this);
     setTabOrder();
     nameControls();
     nameFieldsByTheirCaptions(*this);

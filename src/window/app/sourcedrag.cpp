@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sourcedrag.h"
 
-#include "app/form1.h"
 #include "app/probepanel.h"
+#include "ui/controls.h"
 #include "app/rendercommand.h"
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
@@ -58,7 +58,9 @@ private:
 
 } // namespace
 
-SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new QUndoStack(this))
+SourceDrag::SourceDrag(const FormState &state, const Widgets &widgets, RenderCommand &render, ProbePanel &probe,
+                       QWidget *window)
+    : QObject(window), state_(state), w_(widgets), render_(render), probe_(probe), history_(new QUndoStack(this))
 {
     pendingTimer_.setSingleShot(true);
     pendingTimer_.setInterval(0);
@@ -71,7 +73,7 @@ SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new 
     for (QAction *action : {undo_, redo_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(false);
-        form_.addAction(action);
+        window->addAction(action);
     }
     connect(history_, &QUndoStack::canUndoChanged, undo_, &QAction::setEnabled);
     connect(history_, &QUndoStack::canRedoChanged, redo_, &QAction::setEnabled);
@@ -87,7 +89,7 @@ SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new 
     connect(redo_, &QAction::triggered, this, step(&QUndoStack::redo));
 
     // Typing into an angle field, or leaving the map, ends a run of keys.
-    for (TextField *field : {form_.Text1, form_.Text2}) {
+    for (TextField *field : {w_.first, w_.second}) {
         connect(field, &TextField::change, this, [this] {
             if (!applying_)
                 closeKeyRun();
@@ -95,53 +97,53 @@ SourceDrag::SourceDrag(Form1 &form) : QObject(&form), form_(form), history_(new 
     }
     // Compared, never reached through: focus also moves while the window is
     // being taken down.
-    const QWidget *map = form_.Grafik;
+    const QWidget *map = w_.map;
     connect(qApp, &QApplication::focusChanged, this, [this, map](QWidget *old, QWidget *) {
         if (old == map)
             closeKeyRun();
     });
 }
 
-SourceTexts SourceDrag::texts() const { return {form_.Text1->text(), form_.Text2->text()}; }
+SourceTexts SourceDrag::texts() const { return {w_.first->text(), w_.second->text()}; }
 
 bool SourceDrag::redraw()
 {
-    return form_.renderCommand->render(reflectance::Model(form_.state.ShownModel), WaitPointer::NotShown);
+    return render_.render(reflectance::Model(state_.ShownModel), WaitPointer::NotShown);
 }
 
 void SourceDrag::apply(const SourceTexts &texts)
 {
     applying_ = true;
-    form_.Text1->setText(texts.first);
-    form_.Text2->setText(texts.second);
+    w_.first->setText(texts.first);
+    w_.second->setText(texts.second);
     applying_ = false;
     redraw();
 }
 
 bool SourceDrag::placeAt(float x, float y)
 {
-    const auto readOut = probe::ReadOutAt(form_.probePanel->inputs(), x, y);
+    const auto readOut = probe::ReadOutAt(probe_.inputs(), x, y);
     if (!readOut)
         return false;
     applying_ = true;
-    form_.Text1->setText(probe::AngleText(readOut->sigmaX));
-    form_.Text2->setText(probe::AngleText(readOut->sigmaY));
+    w_.first->setText(probe::AngleText(readOut->sigmaX));
+    w_.second->setText(probe::AngleText(readOut->sigmaY));
     applying_ = false;
     const bool drawn = redraw();
     // The read-out follows the new map at once, not at the next move.
-    form_.probePanel->GrafikMouseMove(x, y);
+    probe_.GrafikMouseMove(x, y);
     return drawn;
 }
 
 void SourceDrag::press(float x, float y)
 {
-    if (form_.state.ShownModel < reflectance::ModelMatte)
+    if (state_.ShownModel < reflectance::ModelMatte)
         return;
     closeKeyRun();
     dragging_ = true;
     stopped_ = false;
     before_ = texts();
-    form_.Grafik->client()->setCursor(Qt::ClosedHandCursor);
+    w_.map->client()->setCursor(Qt::ClosedHandCursor);
     // A failed render's message box may take the release and end the drag
     // before this returns.
     const bool drawn = placeAt(x, y);
@@ -171,7 +173,7 @@ void SourceDrag::finish()
         drawPending();
     }
     dragging_ = false;
-    form_.Grafik->client()->setCursor(Qt::CrossCursor);
+    w_.map->client()->setCursor(Qt::CrossCursor);
     if (texts() != before_)
         history_->push(new SourceMove(*this, before_, texts(), 0));
 }
@@ -205,7 +207,7 @@ bool SourceDrag::key(int key, Qt::KeyboardModifiers modifiers)
             return false;
         pendingTimer_.stop();
         dragging_ = false;
-        form_.Grafik->client()->setCursor(Qt::CrossCursor);
+        w_.map->client()->setCursor(Qt::CrossCursor);
         apply(before_);
         return true;
     }
@@ -213,11 +215,11 @@ bool SourceDrag::key(int key, Qt::KeyboardModifiers modifiers)
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
     if (!horizontal && !vertical)
         return false;
-    if (form_.state.ShownModel < reflectance::ModelMatte || dragging_)
+    if (state_.ShownModel < reflectance::ModelMatte || dragging_)
         return true;
     const double step = (modifiers & Qt::ShiftModifier ? 0.1 : 1.0) * (key == Qt::Key_Left || key == Qt::Key_Down ? -1 : 1);
-    TextField *field = horizontal ? form_.Text1 : form_.Text2;
-    const double slope = horizontal ? form_.state.SourceSlopeP : form_.state.SourceSlopeQ;
+    TextField *field = horizontal ? w_.first : w_.second;
+    const double slope = horizontal ? state_.SourceSlopeP : state_.SourceSlopeQ;
     const double angle = std::clamp(angleOf(field->text(), slope) + step, -SteppedAngleLimit, SteppedAngleLimit);
     const SourceTexts before = texts();
     applying_ = true;

@@ -4,14 +4,20 @@
 // each run of arrow keys is one step of the window's undo history.
 #pragma once
 
+#include "app/formstate.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QTimer>
 
-class Form1;
+class PictureBox;
+class ProbePanel;
 class QAction;
 class QUndoStack;
+class QWidget;
+class RenderCommand;
+class TextField;
 
 // The two source angles as their fields hold them.
 struct SourceTexts {
@@ -25,7 +31,13 @@ inline constexpr double SteppedAngleLimit = 89.9;
 class SourceDrag : public QObject {
     Q_OBJECT
 public:
-    explicit SourceDrag(Form1 &form);
+    struct Widgets {
+        PictureBox *map;                // Grafik: the cursor while the source is held
+        TextField *first, *second;      // Text1, Text2: the angles the source takes
+    };
+    // Undo and redo are the window's actions.
+    SourceDrag(const FormState &state, const Widgets &widgets, RenderCommand &render, ProbePanel &probe,
+               QWidget *window);
 
     void press(float x, float y);
     void move(float x, float y);
@@ -59,7 +71,10 @@ private:
     SourceTexts texts() const;
     double angleOf(const QString &text, double slope) const;
 
-    Form1 &form_;
+    const FormState &state_;
+    Widgets w_;
+    RenderCommand &render_;
+    ProbePanel &probe_;
     bool dragging_ = false;
     bool stopped_ = false; // a render of this drag failed: nothing more is drawn
     SourceTexts before_;
