@@ -26,9 +26,8 @@ const QString PngFilter = QStringLiteral("PNG (*.png)");
 
 // Where the dialog opens: the folder saved into last in this run, at first
 // the pictures folder.
-QString proposedPath(const Form1 &form, const QString &fileName)
+QString proposedPath(QString folder, const QString &fileName)
 {
-    QString folder = form.figureActions.saveFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
@@ -55,14 +54,14 @@ void showFailure(QWidget &parent, const QString &path, const QString &reason)
 
 } // namespace
 
-void saveThroughDialog(Form1 &form, QWidget &parent, const QString &caption, const QString &fileName,
+void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption, const QString &fileName,
                        const QString &filter, const std::function<QByteArray(const QString &path)> &contents)
 {
-    QString path = fileDialogs::askSaveName(&parent, caption, proposedPath(form, fileName), filter);
+    QString path = fileDialogs::askSaveName(&parent, caption, proposedPath(folder, fileName), filter);
     if (path.isEmpty())
         return;
     const QFileInfo chosen(path);
-    form.figureActions.saveFolder = chosen.absolutePath();
+    folder = chosen.absolutePath();
     // Whatever dialog answered, the name ends in what the entry writes.
     const QStringList extensions = extensionsOf(filter);
     if (!chosen.fileName().contains(u'.') && !chosen.isDir()) {
@@ -91,7 +90,7 @@ namespace {
 void saveMap(Form1 &form, int zoom)
 {
     const QString suffix = figures::ZoomSuffix(zoom);
-    saveThroughDialog(form, form, QStringLiteral("Сохранить карту"),
+    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить карту"),
                       form.shownMapStem + suffix + QStringLiteral(".png"), PngFilter, [&](const QString &) {
                           return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom), zoom,
                                                    figures::MapDescription(form.shownMap, true, zoom));
@@ -100,7 +99,7 @@ void saveMap(Form1 &form, int zoom)
 
 void saveValues(Form1 &form)
 {
-    saveThroughDialog(form, form, QStringLiteral("Сохранить значения ф"), form.shownMapStem + QStringLiteral(".csv"),
+    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить значения ф"), form.shownMapStem + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
                       [&](const QString &) { return figures::MapValuesCsv(form.shownMap.inputs); });
 }
@@ -111,7 +110,7 @@ void saveProfile(Form1 &form)
 {
     const profile::ProfileInputs &shown = form.profilePanel->shown();
     const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
-    saveThroughDialog(form, form, QStringLiteral("Сохранить график"), name,
+    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
                               return figures::ProfileSvg(shown);

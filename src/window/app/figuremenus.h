@@ -40,12 +40,12 @@ void BuildFigureMenus(Form1 &form);
 // Keeps the map just completed for its figures and enables them.
 void KeepMapFigure(Form1 &form, const figures::MapFigure &map, const QString &stem);
 
-// Asks over parent for a name, starting in the folder the window last saved
-// into, and writes what contents gives for it. A name without an extension
+// Asks over parent for a name, starting in folder (the one last saved into;
+// the pictures folder while it is empty, and it takes the one chosen), and writes what contents gives for it. A name without an extension
 // gets the filter's first; one with an extension the filter does not name is
 // refused with a message naming those it does. Any failure is reported over
 // parent and leaves every file as it was.
-void saveThroughDialog(Form1 &form, QWidget &parent, const QString &caption, const QString &fileName,
+void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption, const QString &fileName,
                        const QString &filter, const std::function<QByteArray(const QString &path)> &contents);
 
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered);

@@ -134,7 +134,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     nameFieldsByTheirCaptions(*this);
     wireEvents();
     BuildFigureMenus(*this);
-    sphereWindow = new SphereWindow(*this);
+    sphereWindow = new SphereWindow(this, Grafik, *probePanel, state, figureActions.saveFolder);
     connect(renderCommand, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
     connect(renderCommand, &RenderCommand::mapCompleted, this,
             [this](const figures::MapFigure &map, const QString &stem) { KeepMapFigure(*this, map, stem); });

@@ -2,7 +2,6 @@
 #include "app/spherewindow.h"
 
 #include "app/figuremenus.h"
-#include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/strokes.h"
 #include "figures/description.h"
@@ -51,7 +50,9 @@ void hideCross(const std::array<LineControl *, 4> &lines)
 
 } // namespace
 
-SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
+SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, const ProbePanel &probe, const FormState &state,
+                           QString &saveFolder)
+    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probe_(probe), state_(state), saveFolder_(saveFolder)
 {
     setWindowTitle(QStringLiteral("Сфера — Велинора"));
     setFont(fonts::regular());
@@ -65,15 +66,15 @@ SphereWindow::SphereWindow(Form1 &form) : QWidget(&form, Qt::Tool), form_(form)
     status->setWordWrap(true);
     setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
     sphereCross = crossOn(Sphere);
-    mapCross = crossOn(form.Grafik);
+    mapCross = crossOn(map);
 
     connect(Sphere, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
-    connect(form.Grafik, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverMap);
+    connect(map, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverMap);
     connect(Sphere, &PictureBox::pointerLeft, this, [this] {
         hideCross(mapCross);
         readOut->setCaption(QString());
     });
-    connect(form.Grafik, &PictureBox::pointerLeft, this, [this] { hideCross(sphereCross); });
+    connect(map, &PictureBox::pointerLeft, this, [this] { hideCross(sphereCross); });
 
     menu = new QMenu(this);
     copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
@@ -106,7 +107,7 @@ void SphereWindow::open()
         draw();
     // First beside the main window; afterwards where the user left it.
     if (!placed_) {
-        move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        move(mainWindow_->frameGeometry().topRight() + QPoint(8, 0));
         placed_ = true;
     }
     show();
@@ -149,7 +150,7 @@ void SphereWindow::draw()
 
 void SphereWindow::pointerOverSphere(float x, float y)
 {
-    if (!map_ || form_.state.ShownModel < ModelMatte)
+    if (!map_ || state_.ShownModel < ModelMatte)
         return;
     sphere::SpherePoint at;
     try {
@@ -157,7 +158,7 @@ void SphereWindow::pointerOverSphere(float x, float y)
     } catch (const rt::RuntimeError &) {
         at.onSphere = false;
     }
-    const probe::ProbeInputs probing = form_.probePanel->inputs();
+    const probe::ProbeInputs probing = probe_.inputs();
     const auto shown = at.onSphere ? probe::ReadOutOfOrientation(probing, at.p, at.q) : std::nullopt;
     if (!shown) {
         readOut->setCaption(QString());
@@ -174,9 +175,9 @@ void SphereWindow::pointerOverSphere(float x, float y)
 
 void SphereWindow::pointerOverMap(float x, float y)
 {
-    if (!map_ || form_.state.ShownModel < ModelMatte)
+    if (!map_ || state_.ShownModel < ModelMatte)
         return;
-    const probe::ProbeInputs probing = form_.probePanel->inputs();
+    const probe::ProbeInputs probing = probe_.inputs();
     try {
         const MapPosition at = PositionAt(x, y, probing.mapWidth, probing.mapHeight, probing.mapScale);
         place(sphereCross, sphere::SpherePositionOf(shownInputs(), at.pointP, at.pointQ));
@@ -227,7 +228,7 @@ void SphereWindow::save(int zoom)
     const QString suffix = figures::ZoomSuffix(zoom);
     QString stem = stem_;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
-    saveThroughDialog(form_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+    saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,

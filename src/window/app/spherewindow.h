@@ -13,14 +13,17 @@
 #include <array>
 #include <optional>
 
-class Form1;
+class ProbePanel;
+struct FormState;
 class QAction;
 class QMenu;
 
 class SphereWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SphereWindow(Form1 &form);
+    // Beside mainWindow, linked point for point to map.
+    SphereWindow(QWidget *mainWindow, PictureBox *map, const ProbePanel &probe, const FormState &state,
+                 QString &saveFolder);
     ~SphereWindow() override;
 
     // Shows the window, drawn for the map on show.
@@ -51,7 +54,10 @@ private:
     void pointerOverMap(float x, float y);
     void save(int zoom);
 
-    Form1 &form_;
+    QWidget *mainWindow_;
+    const ProbePanel &probe_;
+    const FormState &state_; // what the map on show is of
+    QString &saveFolder_;    // shared with the main window's figures
     sphere::SphereRenderer renderer_;
     std::optional<reflectance::MapInputs> map_; // the last completed map
     figures::MapFigure shown_;                  // and its figure
