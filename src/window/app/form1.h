@@ -5,6 +5,7 @@
 
 #include "app/figuremenus.h"
 #include "app/formstate.h"
+#include "app/mousepointer.h"
 #include "figures/mapfigure.h"
 #include "reflectance/mappixels.h"
 #include "ui/controls.h"
@@ -22,11 +23,6 @@ class SphereWindow;
 #include <array>
 #include <vector>
 
-// The window's pointer shapes, by their codes.
-enum class MousePointer : int {
-    Default = 0,
-    Hourglass = 11,
-};
 
 class Form1 : public QWidget {
     Q_OBJECT

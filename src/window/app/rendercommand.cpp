@@ -2,13 +2,14 @@
 #include "app/rendercommand.h"
 
 #include "app/fields.h"
-#include "app/form1.h" // MousePointer
+#include "app/mousepointer.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappixels.h"
 #include "reflectance/models.h"
 #include "runtime/runtime.h"
+#include "ui/controls.h"
 
 #include <tuple>
 

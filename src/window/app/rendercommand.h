@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/formstate.h"
+#include "app/mousepointer.h"
 #include "figures/mapfigure.h"
 #include "reflectance/mappixels.h"
 #include "reflectance/mappoint.h"
@@ -19,7 +20,6 @@ class ProbePanel;
 class ProfilePanel;
 class TextField;
 class QWidget;
-enum class MousePointer : int;
 
 // Whether the render shows the wait pointer: the button's render does, a step
 // of the source by pointer or keys, taken at pointer speed, does not.
