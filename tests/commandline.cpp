@@ -556,8 +556,8 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
     EXPECT_EQ(readPng(png), form.Grafik->image());
-    EXPECT_EQ(readPng(large), figures::MapImage(form->shownMap, true, 4));
-    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->shownMap.inputs));
+    EXPECT_EQ(readPng(large), figures::MapImage(form->figureMenus->shownMap(), true, 4));
+    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->figureMenus->shownMap().inputs));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameMap,

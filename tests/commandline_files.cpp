@@ -394,7 +394,7 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
-    const FigureActions &a = form->figureActions;
+    const FigureActions &a = form->figureMenus->actions();
     const SphereWindow &sphere = *form->sphereWindow;
     const std::pair<QAction *, int> entries[] = {{a.saveMap, 1},      {a.saveMap2, 2},         {a.saveMap4, 4},
                                                  {sphere.saveSphere, 1}, {sphere.saveSphere4, 4}, {a.saveProfile, 1}};

@@ -63,8 +63,8 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     EXPECT_FALSE(w.copySphere->isEnabled());
     w.close();
 
-    QAction *entry = f->figureActions.showSphere;
-    ASSERT_TRUE(f->figureActions.mapMenu->actions().contains(entry));
+    QAction *entry = f->figureMenus->actions().showSphere;
+    ASSERT_TRUE(f->figureMenus->actions().mapMenu->actions().contains(entry));
     EXPECT_EQ(entry->text(), u"Показать сферу"_qs);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
@@ -118,7 +118,7 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     w.Sphere->image().fill(Qt::black);
     MapInputs failing = f->renderCommand->inputsFor(ModelGlossy);
     failing.peakSharpness = -1000;
-    w.mapCompleted({failing, f->shownMap.slopeP, f->shownMap.slopeQ, QImage()}, f->shownMapStem);
+    w.mapCompleted({failing, f->figureMenus->shownMap().slopeP, f->figureMenus->shownMap().slopeQ, QImage()}, f->figureMenus->shownStem());
 
     QImage expected = w.Sphere->image().copy();
     int code = 0;
@@ -294,7 +294,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(anyVisible(w.sphereCross));
     QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
-    f->figureActions.showSphere->trigger();
+    f->figureMenus->actions().showSphere->trigger();
     menu->close();
     EXPECT_FALSE(anyVisible(w.sphereCross));
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/figuremenus.h"
 
-#include "app/form1.h"
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/profilefigure.h"
 #include "runtime/runtime.h"
+#include "ui/controls.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -85,51 +84,6 @@ void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption,
                     failure->notRegularFile() ? QStringLiteral("это не обычный файл") : failure->systemReason());
 }
 
-namespace {
-
-void saveMap(Form1 &form, int zoom)
-{
-    const QString suffix = figures::ZoomSuffix(zoom);
-    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить карту"),
-                      form.shownMapStem + suffix + QStringLiteral(".png"), PngFilter, [&](const QString &) {
-                          return figures::PngBytes(figures::MapImage(form.shownMap, true, zoom), zoom,
-                                                   figures::MapDescription(form.shownMap, true, zoom));
-                      });
-}
-
-void saveValues(Form1 &form)
-{
-    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить значения ф"), form.shownMapStem + QStringLiteral(".csv"),
-                      QStringLiteral("CSV (*.csv)"),
-                      [&](const QString &) { return figures::MapValuesCsv(form.shownMap.inputs); });
-}
-
-// The profile of the panel's inputs, drawn again: where the panel stopped at
-// a failure, the same error instead of a curve drawn halfway.
-void saveProfile(Form1 &form)
-{
-    const profile::ProfileInputs &shown = form.profilePanel->shown();
-    const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
-    saveThroughDialog(form.figureActions.saveFolder, form, QStringLiteral("Сохранить график"), name,
-                      PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
-                          if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-                              return figures::ProfileSvg(shown);
-                          return figures::PngBytes(figures::ProfileImage(shown), 1,
-                                                   figures::ProfileDescription(shown));
-                      });
-}
-
-void copyProfile(Form1 &form)
-{
-    try {
-        QGuiApplication::clipboard()->setImage(figures::ProfileImage(form.profilePanel->shown()));
-    } catch (const rt::RuntimeError &error) {
-        messages::show(&form, rt::ErrorText(rt::ErrorForm::Message, error.code(), error.description()), MessageStyle::Critical);
-    }
-}
-
-} // namespace
-
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered)
 {
     QAction *action = menu->addAction(text);
@@ -150,45 +104,86 @@ void attachMenu(PictureBox *box, QMenu *menu)
     }
 }
 
-void BuildFigureMenus(Form1 &form)
+FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, const ProfilePanel &profile, QWidget *window)
+    : QObject(window), window_(window), profile_(profile)
 {
-    FigureActions &a = form.figureActions;
-    a.mapMenu = new QMenu(&form);
-    a.copyMap = addEntry(a.mapMenu, QStringLiteral("Копировать карту"), [&form] {
-        QGuiApplication::clipboard()->setImage(figures::MapImage(form.shownMap, true, 1));
+    FigureActions &a = a_;
+    a.mapMenu = new QMenu(window);
+    a.copyMap = addEntry(a.mapMenu, QStringLiteral("Копировать карту"), [this] {
+        QGuiApplication::clipboard()->setImage(figures::MapImage(shownMap_, true, 1));
     });
     a.copyMap->setShortcut(QKeySequence::Copy);
     a.copyMap->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    form.Grafik->addAction(a.copyMap);
-    a.saveMap = addEntry(a.mapMenu, QStringLiteral("Сохранить карту…"), [&form] { saveMap(form, 1); });
+    map->addAction(a.copyMap);
+    a.saveMap = addEntry(a.mapMenu, QStringLiteral("Сохранить карту…"), [this] { saveMap(1); });
     a.saveMap->setShortcut(QKeySequence::Save);
     a.saveMap->setShortcutContext(Qt::WindowShortcut);
-    form.addAction(a.saveMap);
-    a.saveMap2 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×2…"), [&form] { saveMap(form, 2); });
-    a.saveMap4 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×4…"), [&form] { saveMap(form, 4); });
+    window->addAction(a.saveMap);
+    a.saveMap2 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×2…"), [this] { saveMap(2); });
+    a.saveMap4 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×4…"), [this] { saveMap(4); });
     a.mapMenu->addSeparator();
-    a.saveValues = addEntry(a.mapMenu, QStringLiteral("Сохранить значения ф…"), [&form] { saveValues(form); });
+    a.saveValues = addEntry(a.mapMenu, QStringLiteral("Сохранить значения ф…"), [this] { saveValues(); });
     for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
         action->setEnabled(false);
-    attachMenu(form.Grafik, a.mapMenu);
+    attachMenu(map, a.mapMenu);
 
     a.mapMenu->addSeparator();
     a.showSphere = a.mapMenu->addAction(QStringLiteral("Показать сферу"));
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
-    form.addAction(a.showSphere);
+    window->addAction(a.showSphere);
 
-    a.profileMenu = new QMenu(&form);
-    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [&form] { copyProfile(form); });
-    a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [&form] { saveProfile(form); });
-    attachMenu(form.Picture1, a.profileMenu);
+    a.profileMenu = new QMenu(window);
+    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [this] { copyProfile(); });
+    a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [this] { saveProfile(); });
+    attachMenu(profilePicture, a.profileMenu);
 }
 
-void KeepMapFigure(Form1 &form, const figures::MapFigure &map, const QString &stem)
+void FigureMenus::mapCompleted(const figures::MapFigure &map, const QString &stem)
 {
-    form.shownMap = map;
-    form.shownMapStem = stem;
-    const FigureActions &a = form.figureActions;
-    for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
+    shownMap_ = map;
+    shownStem_ = stem;
+    for (QAction *action : {a_.copyMap, a_.saveMap, a_.saveMap2, a_.saveMap4, a_.saveValues})
         action->setEnabled(true);
+}
+
+void FigureMenus::saveMap(int zoom)
+{
+    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить карту"),
+                      shownStem_ + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), PngFilter,
+                      [&](const QString &) {
+                          return figures::PngBytes(figures::MapImage(shownMap_, true, zoom), zoom,
+                                                   figures::MapDescription(shownMap_, true, zoom));
+                      });
+}
+
+void FigureMenus::saveValues()
+{
+    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить значения ф"), shownStem_ + QStringLiteral(".csv"),
+                      QStringLiteral("CSV (*.csv)"),
+                      [&](const QString &) { return figures::MapValuesCsv(shownMap_.inputs); });
+}
+
+// The profile of the panel's inputs, drawn again: where the panel stopped at
+// a failure, the same error instead of a curve drawn halfway.
+void FigureMenus::saveProfile()
+{
+    const profile::ProfileInputs &shown = profile_.shown();
+    const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
+    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить график"), name,
+                      PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
+                          if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+                              return figures::ProfileSvg(shown);
+                          return figures::PngBytes(figures::ProfileImage(shown), 1,
+                                                   figures::ProfileDescription(shown));
+                      });
+}
+
+void FigureMenus::copyProfile()
+{
+    try {
+        QGuiApplication::clipboard()->setImage(figures::ProfileImage(profile_.shown()));
+    } catch (const rt::RuntimeError &error) {
+        messages::show(window_, rt::ErrorText(rt::ErrorForm::Message, error), MessageStyle::Critical);
+    }
 }

@@ -7,11 +7,12 @@
 #include "reflectance/mappoint.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 
-class Form1;
+class ProfilePanel;
 class QAction;
 class QMenu;
 class QWidget;
@@ -30,15 +31,38 @@ struct FigureActions {
     QAction *copyProfile = nullptr;
     QAction *saveProfile = nullptr;
 
-    QString saveFolder; // where a figure was last saved in this run
 };
 
-// Builds both menus, their shortcuts and the keys that open them; the map's
-// entries stay disabled until the first completed map.
-void BuildFigureMenus(Form1 &form);
+// The context menus of the map and the profile panel, their shortcuts and
+// the keys that open them; the map's entries stay disabled until the first
+// completed map, which they keep for its figures.
+class FigureMenus : public QObject {
+    Q_OBJECT
+public:
+    FigureMenus(PictureBox *map, PictureBox *profilePicture, const ProfilePanel &profile, QWidget *window);
 
-// Keeps the map just completed for its figures and enables them.
-void KeepMapFigure(Form1 &form, const figures::MapFigure &map, const QString &stem);
+    const FigureActions &actions() const { return a_; }
+    // The folder a figure was last saved into in this run, shared with the
+    // window's other figures.
+    QString &saveFolder() { return saveFolder_; }
+    const figures::MapFigure &shownMap() const { return shownMap_; }
+    const QString &shownStem() const { return shownStem_; } // e.g. velinora-glossy-30-20
+
+    void mapCompleted(const figures::MapFigure &map, const QString &stem);
+
+private:
+    void saveMap(int zoom);
+    void saveValues();
+    void saveProfile();
+    void copyProfile();
+
+    QWidget *window_;
+    const ProfilePanel &profile_;
+    FigureActions a_;
+    QString saveFolder_;
+    figures::MapFigure shownMap_;
+    QString shownStem_;
+};
 
 // Asks over parent for a name, starting in folder (the one last saved into;
 // the pictures folder while it is empty, and it takes the one chosen), and writes what contents gives for it. A name without an extension

@@ -133,13 +133,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     nameControls();
     nameFieldsByTheirCaptions(*this);
     wireEvents();
-    BuildFigureMenus(*this);
-    sphereWindow = new SphereWindow(this, Grafik, *probePanel, state, figureActions.saveFolder);
+    figureMenus = new FigureMenus(Grafik, Picture1, *profilePanel, this);
+    sphereWindow = new SphereWindow(this, Grafik, *probePanel, state, figureMenus->saveFolder());
     connect(renderCommand, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
-    connect(renderCommand, &RenderCommand::mapCompleted, this,
-            [this](const figures::MapFigure &map, const QString &stem) { KeepMapFigure(*this, map, stem); });
+    connect(renderCommand, &RenderCommand::mapCompleted, figureMenus, &FigureMenus::mapCompleted);
     connect(renderCommand, &RenderCommand::mapCompleted, sphereWindow, &SphereWindow::mapCompleted);
-    connect(figureActions.showSphere, &QAction::triggered, sphereWindow, &SphereWindow::open);
+    connect(figureMenus->actions().showSphere, &QAction::triggered, sphereWindow, &SphereWindow::open);
 }
 
 Form1::~Form1()

@@ -94,9 +94,7 @@ public:
     // The source taken by the pointer or the arrow keys on the map.
     SourceDrag *drag;
     // The last completed map and the profile on show, as their figures show them.
-    figures::MapFigure shownMap;
-    QString shownMapStem; // its file name, e.g. velinora-glossy-30-20
-    FigureActions figureActions;
+    FigureMenus *figureMenus;
     // The sphere the map on show predicts, in its own window.
     SphereWindow *sphereWindow = nullptr;
 
