@@ -35,7 +35,7 @@ Form1 &loadedForm()
     if (!loaded) {
         auto f = std::make_unique<Form1>();
         f->load();
-        FormState &st = f->state;
+        FormState &st = f->state();
         st.SourceSlopeP = float(std::tan(30.0 * Pi / 180.0));
         st.SourceSlopeQ = float(std::tan(20.0 * Pi / 180.0));
         st.SourceZ = 1;
@@ -57,7 +57,7 @@ const Controls &controls()
 
 MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 {
-    MapInputs in = form.renderCommand->inputsFor(model);
+    MapInputs in = form.renderCommand()->inputsFor(model);
     in.threads = threads;
     return in;
 }
@@ -65,7 +65,7 @@ MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 void renderInto(Form1 &form, const MapInputs &in)
 {
     PictureBox *map = controls().Grafik;
-    form.renderCommand->renderer().render(in, PixelTarget::of(map->image()));
+    form.renderCommand()->renderer().render(in, PixelTarget::of(map->image()));
     map->imageChanged();
 }
 
@@ -78,7 +78,7 @@ void RenderMap(benchmark::State &state, Model model, int threads)
         renderInto(form, in);
         benchmark::ClobberMemory();
     }
-    state.counters["threads"] = ThreadsFor(in.threads, form.renderCommand->renderer().geometry().normalLength.size());
+    state.counters["threads"] = ThreadsFor(in.threads, form.renderCommand()->renderer().geometry().normalLength.size());
 }
 
 void RenderFloor(benchmark::State &state, Model model)
@@ -130,11 +130,11 @@ void Probe(benchmark::State &state)
 {
     Form1 &form = loadedForm();
     renderInto(form, inputsOf(form, ModelMatte));
-    form.state.ShownModel = ModelMatte;
+    form.state().ShownModel = ModelMatte;
     // Alternate between two points so that every move changes the captions.
     float x = 100.25f;
     for (auto _ : state) {
-        form.probePanel->GrafikMouseMove(x, 200.75f);
+        form.probePanel()->GrafikMouseMove(x, 200.75f);
         x = x == 100.25f ? 101.25f : 100.25f;
     }
 }
@@ -148,12 +148,12 @@ void DragFrame(benchmark::State &state)
     Form1 &form = loadedForm();
     controls().Text1->setText(QStringLiteral("30"));
     controls().Text2->setText(QStringLiteral("20"));
-    form.renderCommand->render(ModelGlossy);
+    form.renderCommand()->render(ModelGlossy);
     std::vector<double> steps;
     float x = 180;
     for (auto _ : state) {
         const auto start = Clock::now();
-        form.drag->placeAt(x, 100);
+        form.drag()->placeAt(x, 100);
         steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         x = x == 180 ? 181 : 180;
     }
@@ -167,11 +167,11 @@ void DragFrame(benchmark::State &state)
 void Profile(benchmark::State &state, int16_t axisMode)
 {
     Form1 &form = loadedForm();
-    const int16_t before = form.state.ProfileAxisMode;
-    form.state.ProfileAxisMode = axisMode;
+    const int16_t before = form.state().ProfileAxisMode;
+    form.state().ProfileAxisMode = axisMode;
     for (auto _ : state)
-        form.profilePanel->ПрорисовкаПрофиля();
-    form.state.ProfileAxisMode = before;
+        form.profilePanel()->ПрорисовкаПрофиля();
+    form.state().ProfileAxisMode = before;
 }
 
 BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);
@@ -198,7 +198,7 @@ void RenderSphere(benchmark::State &state, Model model, int threads)
     Form1 &form = loadedForm();
     const auto in = sphere::SphereInputs::of(inputsOf(form, model, threads), sphere::ShownBackground());
     sphere::SphereRenderer renderer;
-    QImage &image = form.sphereWindow->Sphere->image();
+    QImage &image = form.sphereWindow()->Sphere->image();
     for (auto _ : state) {
         renderer.render(in, PixelTarget::of(image));
         benchmark::ClobberMemory();

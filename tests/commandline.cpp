@@ -537,7 +537,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form.Text4[1]->setText(QStringLiteral("0.35"));
     form.Text3[1]->setText(QStringLiteral("0.01"));
-    form->renderCommand->render(c.model);
+    form->renderCommand()->render(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
     ASSERT_EQ(form.Grafik->size(), QSize(figures::MapSide, figures::MapSide));
 
@@ -556,8 +556,8 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
     EXPECT_EQ(readPng(png), form.Grafik->image());
-    EXPECT_EQ(readPng(large), figures::MapImage(form->figureMenus->shownMap(), true, 4));
-    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->figureMenus->shownMap().inputs));
+    EXPECT_EQ(readPng(large), figures::MapImage(form->figureMenus()->shownMap(), true, 4));
+    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->figureMenus()->shownMap().inputs));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameMap,
@@ -577,8 +577,8 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
     form.Text6->setText(QStringLiteral("8"));
     form.Text4[0]->setText(QStringLiteral("0.65"));
     form.Text3[0]->setText(QStringLiteral("0,02"));
-    form->sphereWindow->open();
-    form->renderCommand->render(c.model);
+    form->sphereWindow()->open();
+    form->renderCommand()->render(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
@@ -592,7 +592,7 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    const QImage shown = form->sphereWindow->Sphere->image();
+    const QImage shown = form->sphereWindow()->Sphere->image();
     EXPECT_EQ(readPng(png), shown);
     EXPECT_EQ(readPng(large), figures::Enlarged(shown, 2));
 }
@@ -622,7 +622,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
     EXPECT_EQ(readPng(png), form.Picture1->image());
-    EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->profilePanel->shown()));
+    EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->profilePanel()->shown()));
 }
 
 double childrenProcessorSeconds()

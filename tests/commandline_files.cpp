@@ -389,13 +389,13 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
     form.Text4[0]->setText(QStringLiteral("0.65"));
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form.Option2->click();
-    form->sphereWindow->open();
-    form->renderCommand->render(ModelGlossy);
+    form->sphereWindow()->open();
+    form->renderCommand()->render(ModelGlossy);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
-    const FigureActions &a = form->figureMenus->actions();
-    const SphereWindow &sphere = *form->sphereWindow;
+    const FigureActions &a = form->figureMenus()->actions();
+    const SphereWindow &sphere = *form->sphereWindow();
     const std::pair<QAction *, int> entries[] = {{a.saveMap, 1},      {a.saveMap2, 2},         {a.saveMap4, 4},
                                                  {sphere.saveSphere, 1}, {sphere.saveSphere4, 4}, {a.saveProfile, 1}};
     int k = 0;

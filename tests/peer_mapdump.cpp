@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    form.renderCommand->render(model);
+    form.renderCommand()->render(model);
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "the render failed: %s\n", failure.toUtf8().constData());
         return 1;
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     const QImage &image = ui.Grafik->image();
 
     // The same map drawn again on one thread must match the command's.
-    MapInputs inputs = form.renderCommand->inputsFor(model);
+    MapInputs inputs = form.renderCommand()->inputsFor(model);
     inputs.threads = 1;
     QImage single(image.size(), QImage::Format_RGB32);
     single.fill(Qt::black);

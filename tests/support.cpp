@@ -42,12 +42,12 @@ Rgb pixelAt(const QImage &image, int x, int y)
 
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale)
 {
-    f->state.MapScale = scale;
+    f->state().MapScale = scale;
     f.Text1->setText(QString::fromUtf8(first));
     f.Text2->setText(QString::fromUtf8(second));
-    f->renderCommand->render(model);
+    f->renderCommand()->render(model);
     ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
-    ASSERT_EQ(f->state.ShownModel, model);
+    ASSERT_EQ(f->state().ShownModel, model);
 }
 
 CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under)
@@ -60,7 +60,7 @@ CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &und
         map.image = under.convertToFormat(QImage::Format_RGB32);
     }
     try {
-        reflectance::RenderMapPixels(form.renderCommand->inputsFor(model), reflectance::PixelTarget::of(map.image));
+        reflectance::RenderMapPixels(form.renderCommand()->inputsFor(model), reflectance::PixelTarget::of(map.image));
     } catch (const rt::RuntimeError &error) {
         map.failed = true;
         map.failure = error.number();
@@ -83,7 +83,7 @@ void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage
     if (core.failed)
         return;
     // Corners, the centre and the axes.
-    const reflectance::MapInputs in = form.renderCommand->inputsFor(model);
+    const reflectance::MapInputs in = form.renderCommand()->inputsFor(model);
     for (const auto &[x, y] : {std::pair{0, 0}, {296, 0}, {0, 296}, {296, 296}, {148, 148}, {149, 60}, {60, 149}}) {
         const Colour c = reflectance::MapPixelAt(in, x, y);
         EXPECT_EQ(pixelAt(shown, x, y), (Rgb{c.red(), c.green(), c.blue()})) << "one-point colour at (" << x << ", " << y << ")";

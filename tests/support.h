@@ -39,7 +39,7 @@ struct LoadedWindow {
     LoadedWindow() : form(std::make_unique<Form1>()) { form->load(); }
 };
 
-// The same with its controls: f.Text1 is the window's Text1, f->state its state.
+// The same with its controls: f.Text1 is the window's Text1, f->state() its state.
 struct LoadedForm : LoadedWindow, Controls {
     LoadedForm() : Controls(*form) {}
     Form1 &operator*() { return *form; }

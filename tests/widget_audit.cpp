@@ -91,9 +91,9 @@ TEST_P(AuditReport, EndsTheRenderWithItsMessage)
     Form1 &f = *form;
     if (c.afterCompletedMap) {
         click(form, ModelMatte);
-        ASSERT_EQ(f.state.ShownModel, ModelMatte);
+        ASSERT_EQ(f.state().ShownModel, ModelMatte);
     }
-    const int32_t shownBefore = f.state.ShownModel;
+    const int32_t shownBefore = f.state().ShownModel;
     applyEdits(form, c.edits);
     ASSERT_TRUE(form.recorder.messages().empty()) << "typing showed a message";
     std::vector<Colour> backgrounds;
@@ -108,7 +108,7 @@ TEST_P(AuditReport, EndsTheRenderWithItsMessage)
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(form.recorder.messages()[0].text, c.message);
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
-    EXPECT_EQ(f.state.ShownModel, shownBefore) << "a failed render recorded its model";
+    EXPECT_EQ(f.state().ShownModel, shownBefore) << "a failed render recorded its model";
     EXPECT_EQ(f.mousePointer(), MousePointer::Default) << "the wait pointer stayed";
     TextField *tinted = c.tinted ? c.tinted(form) : nullptr;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -169,16 +169,16 @@ TEST(AuditZeroBase, NegativeNAtAZeroBaseStopsTheMapWithDivisionByZero)
     LoadedForm form;
     Form1 &f = *form;
     form.Text7->setText(scaleTextFor(ZeroBaseScale));
-    ASSERT_EQ(f.state.MapScale, ZeroBaseScale);
+    ASSERT_EQ(f.state().MapScale, ZeroBaseScale);
     form.Text6->setText(QStringLiteral("-1"));
-    EXPECT_EQ(f.state.PeakSharpness, -1.0f);
+    EXPECT_EQ(f.state().PeakSharpness, -1.0f);
     EXPECT_TRUE(form.recorder.messages().empty()) << "the profile's failure must stay silent";
 
     click(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(form.recorder.messages()[0].text, DivisionByZero);
-    EXPECT_EQ(f.state.ShownModel, reflectance::ModelNone);
+    EXPECT_EQ(f.state().ShownModel, reflectance::ModelNone);
     EXPECT_EQ(form.Text2->backColor().value(), colours::White.value());
     // The walk stops at column 103 (offset -45.5), row 130 (offset -18.5).
     const QImage &map = form.Grafik->image();
@@ -196,9 +196,9 @@ TEST(AuditZeroBase, TheProbeKeepsItsReadOutWhereTheBaseIsZero)
     LoadedForm form;
     Form1 &f = *form;
     form.Text7->setText(scaleTextFor(50.0f));
-    ASSERT_EQ(f.state.MapScale, 50.0f);
+    ASSERT_EQ(f.state().MapScale, 50.0f);
     click(form, ModelGlossy);
-    ASSERT_EQ(f.state.ShownModel, ModelGlossy);
+    ASSERT_EQ(f.state().ShownModel, ModelGlossy);
     movePointer(form, 100, 100);
     const QString phi = form.Label13->caption(), sx = form.Label16->caption(), sy = form.Label17->caption();
     const int top = form.Shape3->top();
@@ -280,11 +280,11 @@ TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
     click(form, c.model);
 
     ASSERT_TRUE(form.recorder.messages().empty()) << str(form.recorder.messages()[0].text);
-    ASSERT_EQ(f.state.ShownModel, c.model);
+    ASSERT_EQ(f.state().ShownModel, c.model);
     if (c.scale) {
-        EXPECT_NEAR(double(f.state.MapScale / *c.scale), 1.0, 1e-6);
+        EXPECT_NEAR(double(f.state().MapScale / *c.scale), 1.0, 1e-6);
     }
-    EXPECT_TRUE(std::isfinite(f.state.SourceP) && std::isfinite(f.state.SourceQ));
+    EXPECT_TRUE(std::isfinite(f.state().SourceP) && std::isfinite(f.state().SourceQ));
     if (c.slopes) {
         const auto expectSlope = [](float slope, long double expected) {
             if (expected == 0) {
@@ -293,22 +293,22 @@ TEST_P(AuditMap, CompletesWithTheColoursOfItsGeometry)
                 EXPECT_NEAR(double(slope / expected), 1.0, 1e-6) << slope << " vs " << double(expected);
             }
         };
-        expectSlope(f.state.SourceSlopeP, c.slopes->first);
-        expectSlope(f.state.SourceSlopeQ, c.slopes->second);
+        expectSlope(f.state().SourceSlopeP, c.slopes->first);
+        expectSlope(f.state().SourceSlopeQ, c.slopes->second);
     }
     oracle::Scene scene;
     scene.surface = surfaceOf(c.model);
-    scene.scale = f.state.MapScale;
-    scene.ps = f.state.SourceSlopeP;
-    scene.qs = -static_cast<long double>(f.state.SourceSlopeQ);
+    scene.scale = f.state().MapScale;
+    scene.ps = f.state().SourceSlopeP;
+    scene.qs = -static_cast<long double>(f.state().SourceSlopeQ);
     if (c.adjust)
         c.adjust(scene);
     expectMapMatches(form, scene);
 
     // A marker far off the map leaves no trace on it.
     const QImage shown = form.Grafik->shownImage();
-    const double markerX = 148.5 + double(f.state.MapScale) * double(f.state.SourceSlopeP);
-    const double markerY = 148.5 - double(f.state.MapScale) * double(f.state.SourceSlopeQ);
+    const double markerX = 148.5 + double(f.state().MapScale) * double(f.state().SourceSlopeP);
+    const double markerY = 148.5 - double(f.state().MapScale) * double(f.state().SourceSlopeQ);
     if (!(std::fabs(markerX - 148) < 160 && std::fabs(markerY - 148) < 160)) {
         EXPECT_EQ(shown, form.Grafik->image()) << "a marker off the map shows on it";
     }
@@ -358,17 +358,17 @@ TEST(AuditScale, AQuotientBeyondTheFloatRangeKeepsTheScale)
 {
     LoadedForm form;
     Form1 &f = *form;
-    const float before = f.state.MapScale;
+    const float before = f.state().MapScale;
     // Too big for a float, too big for a double, too small for a normal float,
     // and so small that it rounds to zero.
     for (const QString &text : {digits("1", 37), digits("-1", 37), digits("1", 308), digits("1", 309),
                                 digits("0.", 40, "1"), digits("-0.", 299, "1")}) {
         form.Text7->setText(text);
-        EXPECT_EQ(f.state.MapScale, before) << str(text);
+        EXPECT_EQ(f.state().MapScale, before) << str(text);
         EXPECT_EQ(form.Text7->foreColor().value(), colours::WindowText.value()) << str(text);
     }
     form.Text7->setText(HugeScale);
-    EXPECT_NEAR(f.state.MapScale / (5.9e36 / OneDegree), 1.0, 1e-7);
+    EXPECT_NEAR(f.state().MapScale / (5.9e36 / OneDegree), 1.0, 1e-7);
     EXPECT_TRUE(form.recorder.messages().empty());
 }
 
@@ -381,7 +381,7 @@ TEST(AuditScale, TheProbeKeepsItsReadOutWhenTheScaleCannotMapThePointer)
     const QString phi = form.Label13->caption(), sx = form.Label16->caption();
     ASSERT_FALSE(phi.isEmpty());
     form.Text7->setText(TinyScale);
-    ASSERT_NEAR(f.state.MapScale / (1e-39 / OneDegree), 1.0, 1e-6);
+    ASSERT_NEAR(f.state().MapScale / (1e-39 / OneDegree), 1.0, 1e-6);
     movePointer(form, 250, 20);
     EXPECT_EQ(form.Label13->caption(), phi);
     EXPECT_EQ(form.Label16->caption(), sx);
@@ -395,11 +395,11 @@ TEST(AuditShare, AHugeShareDrawsAProfileOffThePanelAndAnEmptyBar)
     LoadedForm form;
     Form1 &f = *form;
     click(form, ModelGlossy);
-    ASSERT_EQ(f.state.ShownModel, ModelGlossy);
+    ASSERT_EQ(f.state().ShownModel, ModelGlossy);
     form.Text5->setText(QStringLiteral("1e36"));
     EXPECT_EQ(form.Text5->foreColor().value(), colours::Red.value());
     form.Text6->setText(QStringLiteral("8"));
-    EXPECT_EQ(f.state.SpecularFraction, 1e36f);
+    EXPECT_EQ(f.state().SpecularFraction, 1e36f);
     movePointer(form, 30, 30);
     EXPECT_GT(form.Shape3->top(), 105);
     EXPECT_EQ(form.Shape3->fillColour().value(), colours::Black.value());

@@ -37,13 +37,13 @@ QImage clickedMap(Model model, const QString &first, const QString &second)
     LoadedForm other;
     other.Text1->setText(first);
     other.Text2->setText(second);
-    EXPECT_TRUE(other->renderCommand->render(model));
+    EXPECT_TRUE(other->renderCommand()->render(model));
     return other.Grafik->image();
 }
 
 void drawn(LoadedForm &f, Model model)
 {
-    ASSERT_TRUE(f->renderCommand->render(model));
+    ASSERT_TRUE(f->renderCommand()->render(model));
     f.recorder.clear();
 }
 
@@ -63,9 +63,9 @@ TEST(SourceDrag, EndsWithThePointersAnglesAndTheMapAClickDraws)
         QApplication::processEvents();
         EXPECT_EQ(f.Text1->text(), angleAt(200 - 148.5f));
         EXPECT_EQ(f.Text2->text(), angleAt(148.5f - 90));
-        EXPECT_FALSE(f->drag->dragging());
+        EXPECT_FALSE(f->drag()->dragging());
         EXPECT_TRUE(f.recorder.messages().empty());
-        EXPECT_EQ(f->state.ShownModel, model);
+        EXPECT_EQ(f->state().ShownModel, model);
         EXPECT_TRUE(f.Grafik->image() == clickedMap(model, f.Text1->text(), f.Text2->text()));
     }
 }
@@ -87,24 +87,24 @@ TEST(SourceDrag, OnlyTheNewestPositionIsDrawn)
     drawn(f, ModelMatte);
     int changes = 0;
     QObject::connect(f.Text1, &TextField::change, [&] { ++changes; });
-    f->drag->press(100, 100);
+    f->drag()->press(100, 100);
     EXPECT_EQ(changes, 1);
     for (int x = 110; x <= 150; x += 10)
-        f->drag->move(float(x), 100);
+        f->drag()->move(float(x), 100);
     EXPECT_EQ(changes, 1) << "moves wait for the events before them";
     QApplication::processEvents();
     EXPECT_EQ(changes, 2) << "five moves, one map";
     EXPECT_EQ(f.Text1->text(), angleAt(150 - 148.5f));
-    f->drag->release(150, 100);
+    f->drag()->release(150, 100);
 }
 
 TEST(SourceDrag, ReleaseDrawsAPositionStillWaiting)
 {
     LoadedForm f;
     drawn(f, ModelMatte);
-    f->drag->press(100, 100);
-    f->drag->move(20, 30);
-    f->drag->release(20, 30);
+    f->drag()->press(100, 100);
+    f->drag()->move(20, 30);
+    f->drag()->release(20, 30);
     EXPECT_EQ(f.Text1->text(), angleAt(20 - 148.5f));
     EXPECT_EQ(f.Text2->text(), angleAt(148.5f - 30));
 }
@@ -121,7 +121,7 @@ TEST(SourceDrag, EscapePutsBackTheAnglesAndTheirMap)
     QApplication::processEvents();
     ASSERT_NE(f.Text1->text(), QStringLiteral("30"));
     QTest::keyClick(f.Grafik, Qt::Key_Escape);
-    EXPECT_FALSE(f->drag->dragging());
+    EXPECT_FALSE(f->drag()->dragging());
     EXPECT_EQ(f.Text1->text(), QStringLiteral("30"));
     EXPECT_EQ(f.Text2->text(), QStringLiteral("20"));
     EXPECT_TRUE(f.Grafik->image() == before);
@@ -167,7 +167,7 @@ TEST(SourceDrag, NothingBeforeTheFirstMap)
     QTest::keyClick(f.Grafik, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(f.Text1->text(), QStringLiteral("0"));
     EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
-    EXPECT_EQ(f->state.ShownModel, ModelNone);
+    EXPECT_EQ(f->state().ShownModel, ModelNone);
     EXPECT_TRUE(f.Grafik->image() == blank);
     EXPECT_TRUE(f.recorder.messages().empty());
 }
@@ -177,20 +177,20 @@ TEST(SourceDrag, AFailingRenderReportsOnceAndStopsTheDrag)
     LoadedForm f;
     drawn(f, ModelGlossy);
     f.Text4[2]->setText(QStringLiteral("abc"));
-    f->drag->press(100, 100);
+    f->drag()->press(100, 100);
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, QStringLiteral("Исправьте значение abc"));
     const QString first = f.Text1->text();
     for (int x = 110; x <= 200; x += 30) {
-        f->drag->move(float(x), 120);
+        f->drag()->move(float(x), 120);
         QApplication::processEvents();
     }
     EXPECT_EQ(f.recorder.messages().size(), 1u) << "once, not once per move";
     EXPECT_EQ(f.Text1->text(), first) << "the drag draws nothing more";
-    f->drag->release(200, 120);
-    f->drag->press(60, 60);
+    f->drag()->release(200, 120);
+    f->drag()->press(60, 60);
     EXPECT_EQ(f.recorder.messages().size(), 2u) << "a new press tries again";
-    f->drag->release(60, 60);
+    f->drag()->release(60, 60);
 }
 
 // A window on screen, for events that go the whole way through the toolkit:
@@ -233,7 +233,7 @@ TEST(SourceDrag, EndsWhenAContextMenuTakesTheRelease)
     QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(*f, 110, 125));
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_FALSE(f->drag->dragging());
+    EXPECT_FALSE(f->drag()->dragging());
 
     QTest::mouseMove(window, inWindow(*f, 220, 40));
     QApplication::processEvents();
@@ -254,7 +254,7 @@ TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
     form.load();
     const Controls ui(form);
     showAndActivate(form);
-    ASSERT_TRUE(form.renderCommand->render(ModelGlossy));
+    ASSERT_TRUE(form.renderCommand()->render(ModelGlossy));
     ui.Text6->setText(QStringLiteral("-5"));
     QWindow *window = form.windowHandle();
     // Answers every box that comes up; over the first the user lets go of
@@ -276,7 +276,7 @@ TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
     ASSERT_EQ(shown.size(), 1) << "n = -5 fails the glossy map";
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_FALSE(form.drag->dragging());
+    EXPECT_FALSE(form.drag()->dragging());
     const SourceTexts after = textsOf(form);
 
     QTest::mouseMove(window, inWindow(form, 200, 220));
@@ -294,14 +294,14 @@ TEST(SourceDrag, EndsWhenTheButtonComesUpUnseen)
     drawn(f, ModelRocky);
     QWidget *surface = mapSurface(f);
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(f->drag->dragging());
+    ASSERT_TRUE(f->drag()->dragging());
     const SourceTexts pressed = textsOf(*f);
     // A move that says no button is held: the release went to another window.
     QMouseEvent move(QEvent::MouseMove, QPointF(150, 40), surface->mapToGlobal(QPointF(150, 40)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
     QApplication::processEvents();
-    EXPECT_FALSE(f->drag->dragging());
+    EXPECT_FALSE(f->drag()->dragging());
     EXPECT_EQ(textsOf(*f), pressed);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(150, 40));
 }
@@ -313,12 +313,12 @@ TEST(SourceDrag, EndsWhenTheWindowLosesTheFocus)
     drawn(f, ModelMatte);
     QWindow *window = f->windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, inWindow(*f, 80, 80));
-    ASSERT_TRUE(f->drag->dragging());
+    ASSERT_TRUE(f->drag()->dragging());
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_FALSE(f->drag->dragging());
+    EXPECT_FALSE(f->drag()->dragging());
     QTest::mouseRelease(other.windowHandle(), Qt::LeftButton, {}, QPoint(2, 2));
 }
 
@@ -409,7 +409,7 @@ TEST(SourceDrag, UndoAndRedoStepThroughDragsAndKeyRuns)
     QTest::keyClick(f.Grafik, Qt::Key_Up);
     QTest::keyClick(f.Grafik, Qt::Key_Up, Qt::ShiftModifier);
     const SourceTexts last = textsOf(*f);
-    EXPECT_EQ(f->drag->history()->count(), 3);
+    EXPECT_EQ(f->drag()->history()->count(), 3);
 
     const auto expectShown = [&](const SourceTexts &texts, const char *what) {
         SCOPED_TRACE(what);
@@ -444,8 +444,8 @@ TEST(SourceDrag, EscapeAndARunBackToItsStartLeaveNoStep)
     f.Grafik->setFocus();
     QTest::keyClick(f.Grafik, Qt::Key_Left);
     QTest::keyClick(f.Grafik, Qt::Key_Right);
-    EXPECT_EQ(f->drag->history()->count(), 0);
-    EXPECT_FALSE(f->drag->undoAction()->isEnabled());
+    EXPECT_EQ(f->drag()->history()->count(), 0);
+    EXPECT_FALSE(f->drag()->undoAction()->isEnabled());
 }
 
 } // namespace

@@ -85,23 +85,23 @@ std::vector<Case> cases()
         {"Text5 -0.1: below the range", Field::Text5, q("-0.1"), Red},
         {"Text5 0", Field::Text5, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::Text5, q("x"))},
         {"Text5 0.25 reads n again", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
-         [](Form1 &f) { f.state.PeakSharpness = 7; }},
+         [](Form1 &f) { f.state().PeakSharpness = 7; }},
         {"Text5 a lone minus", Field::Text5, q("-"), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state.PeakSharpness = 7;
+             f.state().PeakSharpness = 7;
          }},
         {"Text5 a lone point", Field::Text5, q("."), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state.PeakSharpness = 7;
+             f.state().PeakSharpness = 7;
          }},
         {"Text5 a lone point, accepted before", Field::Text5, q("."), WindowText},
         {"Text5 emptied: colour kept, n read again", Field::Text5, q(""), Red, StartShare, StartSharpness, StartScale,
          true,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state.PeakSharpness = 7;
+             f.state().PeakSharpness = 7;
          }},
         {"Text5 beyond the float range", Field::Text5, q("1") + QString(40, u'0'), Red},
         {"Text5 with Text6 unreadable", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
@@ -112,15 +112,15 @@ std::vector<Case> cases()
         {"Text6 emptied: s read again, n kept", Field::Text6, q(""), Red, StartShare, 7.0f, StartScale, true,
          [](Form1 &f) {
              typeInto(f, Field::Text6, q("x"));
-             f.state.SpecularFraction = 0.25f;
-             f.state.PeakSharpness = 7;
+             f.state().SpecularFraction = 0.25f;
+             f.state().PeakSharpness = 7;
          }},
         {"Text6 a lone minus: s read again stays", Field::Text6, q("-"), WindowText, StartShare, 7.0f, StartScale,
          false,
          [](Form1 &f) {
              typeInto(f, Field::Text6, q("x"));
-             f.state.SpecularFraction = 0.25f;
-             f.state.PeakSharpness = 7;
+             f.state().SpecularFraction = 0.25f;
+             f.state().PeakSharpness = 7;
          }},
         {"Text6 after a red 3 in Text5: s becomes 3", Field::Text6, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
          typed(Field::Text5, q("3"))},
@@ -181,9 +181,9 @@ TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
         typeInto(*f, c.field, c.text);
 
         EXPECT_EQ(fieldOf(f, c.field)->foreColor().value(), c.colour.value());
-        EXPECT_EQ(f->state.SpecularFraction, c.share);
-        EXPECT_EQ(f->state.PeakSharpness, c.sharpness);
-        EXPECT_EQ(f->state.MapScale, c.scale);
+        EXPECT_EQ(f->state().SpecularFraction, c.share);
+        EXPECT_EQ(f->state().PeakSharpness, c.sharpness);
+        EXPECT_EQ(f->state().MapScale, c.scale);
         const QImage &panel = f.Picture1->image();
         if (c.redrawn) {
             EXPECT_NE(panel.pixel(0, 0), marker) << "the profile is redrawn";
@@ -214,12 +214,12 @@ TEST(ParameterFields, TypingKeyByKey)
     f.Text7->selectAll();
     QTest::keyClicks(f.Text7, QStringLiteral("1"));
     EXPECT_EQ(f.Text7->text(), QStringLiteral("1"));
-    EXPECT_EQ(f->state.MapScale, OnePointPerDegree);
+    EXPECT_EQ(f->state().MapScale, OnePointPerDegree);
 
     // "2", "2." and "2.0" are accepted as s = 2; "2.01" turns red and keeps it.
     f.Text5->selectAll();
     QTest::keyClicks(f.Text5, QStringLiteral("2.01"));
-    EXPECT_EQ(f->state.SpecularFraction, 2.0f);
+    EXPECT_EQ(f->state().SpecularFraction, 2.0f);
     EXPECT_EQ(f.Text5->foreColor().value(), colours::Red.value());
 
     // A minus in Text2 turns it red at once and it stays red after the digits.
@@ -240,12 +240,12 @@ TEST(ParameterFields, RenderStillReadsARedSourceField)
     f.Text1->setText(QStringLiteral("-15"));
     f.Text2->setText(QStringLiteral("-15"));
     ASSERT_EQ(f.Text2->foreColor().value(), colours::Red.value());
-    f->renderCommand->render(reflectance::ModelMatte);
+    f->renderCommand()->render(reflectance::ModelMatte);
     EXPECT_TRUE(f.recorder.messages().empty());
-    EXPECT_EQ(f->state.ShownModel, reflectance::ModelMatte);
+    EXPECT_EQ(f->state().ShownModel, reflectance::ModelMatte);
     // tan(-15 deg) = -(2 - sqrt 3) = -0.26794919.
-    EXPECT_FLOAT_EQ(f->state.SourceSlopeP, -0.26794919f);
-    EXPECT_FLOAT_EQ(f->state.SourceSlopeQ, -0.26794919f);
+    EXPECT_FLOAT_EQ(f->state().SourceSlopeP, -0.26794919f);
+    EXPECT_FLOAT_EQ(f->state().SourceSlopeQ, -0.26794919f);
     EXPECT_EQ(f.Text2->foreColor().value(), colours::Red.value());
 }
 

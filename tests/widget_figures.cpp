@@ -65,7 +65,7 @@ private:
 
 std::vector<QAction *> mapEntries(Form1 &form)
 {
-    const FigureActions &a = form.figureMenus->actions();
+    const FigureActions &a = form.figureMenus()->actions();
     return {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues};
 }
 
@@ -120,11 +120,11 @@ struct ShownForm : LoadedForm {
 TEST(FigureMenus, OfferTheirEntriesInRussian)
 {
     LoadedForm form;
-    EXPECT_EQ(entryTexts(form->figureMenus->actions().mapMenu),
+    EXPECT_EQ(entryTexts(form->figureMenus()->actions().mapMenu),
               (QStringList{u"Копировать карту"_qs, u"Сохранить карту…"_qs, u"Сохранить карту ×2…"_qs,
                            u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs,
                            u"Показать сферу"_qs}));
-    EXPECT_EQ(entryTexts(form->figureMenus->actions().profileMenu),
+    EXPECT_EQ(entryTexts(form->figureMenus()->actions().profileMenu),
               (QStringList{u"Копировать график"_qs, u"Сохранить график…"_qs}));
 }
 
@@ -133,12 +133,12 @@ TEST(FigureMenus, MapEntriesWaitForACompletedMap)
     LoadedForm form;
     for (QAction *action : mapEntries(*form))
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-    EXPECT_TRUE(form->figureMenus->actions().copyProfile->isEnabled());
-    EXPECT_TRUE(form->figureMenus->actions().saveProfile->isEnabled());
+    EXPECT_TRUE(form->figureMenus()->actions().copyProfile->isEnabled());
+    EXPECT_TRUE(form->figureMenus()->actions().saveProfile->isEnabled());
 
     // A render that fails leaves them disabled.
     form.Text1->setText(QStringLiteral("x"));
-    form->renderCommand->render(ModelMatte);
+    form->renderCommand()->render(ModelMatte);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     for (QAction *action : mapEntries(*form))
         EXPECT_FALSE(action->isEnabled());
@@ -177,13 +177,13 @@ TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
     form.Grafik->setFocus();
     QTest::keyClick(form.Grafik, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-              figures::MapImage(form->figureMenus->shownMap(), true, 1));
+              figures::MapImage(form->figureMenus()->shownMap(), true, 1));
 }
 
 TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
 {
     ShownForm form;
-    QMenu *menu = form->figureMenus->actions().mapMenu;
+    QMenu *menu = form->figureMenus()->actions().mapMenu;
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form.Grafik->client()->mapToGlobal(QPoint(40, 50)));
     QApplication::sendEvent(form.Grafik->client(), &click);
     EXPECT_TRUE(menu->isVisible());
@@ -198,8 +198,8 @@ TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
 
     QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form.Picture1->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(form.Picture1->client(), &onProfile);
-    EXPECT_TRUE(form->figureMenus->actions().profileMenu->isVisible());
-    form->figureMenus->actions().profileMenu->hide();
+    EXPECT_TRUE(form->figureMenus()->actions().profileMenu->isVisible());
+    form->figureMenus()->actions().profileMenu->hide();
 }
 
 // Source at (tan 45°, tan(-10°)) at 20 pixels per unit: the cross stands
@@ -215,7 +215,7 @@ TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
 {
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
-    form->figureMenus->actions().saveMap->trigger();
+    form->figureMenus()->actions().saveMap->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     const QImage saved = readPng(path);
     EXPECT_EQ(saved, withCrossByHand(form.Grafik->image(), 169, 152));
@@ -227,12 +227,12 @@ TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
 TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
 {
     DialogAnswer one(dir.filePath(QStringLiteral("one.png")));
-    form->figureMenus->actions().saveMap->trigger();
+    form->figureMenus()->actions().saveMap->trigger();
     const QImage small = readPng(dir.filePath(QStringLiteral("one.png")));
     for (int zoom : {2, 4}) {
         const QString path = dir.filePath(QStringLiteral("large%1.png").arg(zoom));
         DialogAnswer answer(path);
-        (zoom == 2 ? form->figureMenus->actions().saveMap2 : form->figureMenus->actions().saveMap4)->trigger();
+        (zoom == 2 ? form->figureMenus()->actions().saveMap2 : form->figureMenus()->actions().saveMap4)->trigger();
         const QImage large = readPng(path);
         ASSERT_EQ(large.size(), small.size() * zoom);
         for (int y = 0; y < large.height(); ++y)
@@ -253,16 +253,16 @@ TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
         const QSignalBlocker quiet(form.Text6);
         form.Text6->setText(QStringLiteral("-1000"));
     }
-    form->renderCommand->render(ModelGlossy);
+    form->renderCommand()->render(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_NE(form.Grafik->image(), completed);
 
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
-    form->figureMenus->actions().saveMap->trigger();
+    form->figureMenus()->actions().saveMap->trigger();
     EXPECT_EQ(readPng(path), withCross);
 
-    form->figureMenus->actions().copyMap->trigger();
+    form->figureMenus()->actions().copyMap->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), withCross);
 }
 
@@ -270,10 +270,10 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
 {
     const QString path = dir.filePath(QStringLiteral("values.csv"));
     DialogAnswer answer(path);
-    form->figureMenus->actions().saveValues->trigger();
+    form->figureMenus()->actions().saveValues->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
-    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->figureMenus->shownMap().inputs));
+    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->figureMenus()->shownMap().inputs));
     EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone,cos_e\n0,0,"));
 }
 
@@ -293,7 +293,7 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
                                            {u"/proc/version"_qs, u"/proc/version.png"_qs}}) {
         form.recorder.clear();
         DialogAnswer answer(answered);
-        form->figureMenus->actions().saveMap->trigger();
+        form->figureMenus()->actions().saveMap->trigger();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << target.toStdString();
         const auto &message = form.recorder.messages()[0];
         EXPECT_EQ(message.style, MessageStyle::Critical);
@@ -304,7 +304,7 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
     EXPECT_FALSE(QFile::exists(plain + u"/map.png"_qs));
     EXPECT_EQ(contentOf(plain), "kept");
     EXPECT_EQ(contentOf(QStringLiteral("/proc/version")), procBefore);
-    EXPECT_EQ(form->state.ShownModel, ModelGlossy);
+    EXPECT_EQ(form->state().ShownModel, ModelGlossy);
 }
 
 TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
@@ -316,13 +316,13 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
     const QString svg = dir.filePath(QStringLiteral("profile.SVG"));
     {
         DialogAnswer answer(png);
-        form->figureMenus->actions().saveProfile->trigger();
+        form->figureMenus()->actions().saveProfile->trigger();
         EXPECT_TRUE(answer.asked.at(0).proposed.endsWith(u"velinora-profile-angle-glossy.png"_qs));
         EXPECT_EQ(answer.asked.at(0).filter, u"PNG (*.png);;SVG (*.svg)"_qs);
     }
     {
         DialogAnswer answer(svg);
-        form->figureMenus->actions().saveProfile->trigger();
+        form->figureMenus()->actions().saveProfile->trigger();
     }
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(readPng(png), form.Picture1->image());
@@ -331,7 +331,7 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
     EXPECT_TRUE(vector.contains("<polyline"));
     EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
 
-    form->figureMenus->actions().copyProfile->trigger();
+    form->figureMenus()->actions().copyProfile->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
 }
 
@@ -346,10 +346,10 @@ struct EveryFigure : ::testing::Test {
     void SetUp() override
     {
         renderWithSource(form, ModelGlossy, "30", "20", 50);
-        form->sphereWindow->open();
+        form->sphereWindow()->open();
         form.Option2->click(); // the profile over angle space, with its labels
     }
-    void TearDown() override { form->sphereWindow->hide(); }
+    void TearDown() override { form->sphereWindow()->hide(); }
 };
 
 struct Entry {
@@ -357,10 +357,10 @@ struct Entry {
     QAction *(*of)(Form1 &form);
 };
 
-QAction *mapEntry(Form1 &form) { return form.figureMenus->actions().saveMap; }
-QAction *valuesEntry(Form1 &form) { return form.figureMenus->actions().saveValues; }
-QAction *profileEntry(Form1 &form) { return form.figureMenus->actions().saveProfile; }
-QAction *sphereEntry(Form1 &form) { return form.sphereWindow->saveSphere; }
+QAction *mapEntry(Form1 &form) { return form.figureMenus()->actions().saveMap; }
+QAction *valuesEntry(Form1 &form) { return form.figureMenus()->actions().saveValues; }
+QAction *profileEntry(Form1 &form) { return form.figureMenus()->actions().saveProfile; }
+QAction *sphereEntry(Form1 &form) { return form.sphereWindow()->saveSphere; }
 
 struct FailedSave {
     Entry entry;
@@ -425,7 +425,7 @@ TEST_F(EveryFigure, OverSomethingNotAFileIsRefused)
     for (const auto &[target, reason] : {std::pair{fifo, u"это не обычный файл"_qs}, {loop, qt_error_string(ELOOP)}}) {
         form.recorder.clear();
         DialogAnswer answer(target);
-        form->figureMenus->actions().saveMap->trigger();
+        form->figureMenus()->actions().saveMap->trigger();
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
     }
@@ -509,10 +509,10 @@ TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
         entry->trigger();
         return dialog.asked.at(0).proposed;
     };
-    const FigureActions &a = form->figureMenus->actions();
+    const FigureActions &a = form->figureMenus()->actions();
     EXPECT_EQ(ask(a.saveMap, first + u"/map"_qs), pictures + u"/velinora-glossy-30-20.png"_qs);
     EXPECT_EQ(ask(a.saveValues, QString()), first + u"/velinora-glossy-30-20.csv"_qs);
-    EXPECT_EQ(ask(form->sphereWindow->saveSphere2, second + u"/sphere.png"_qs),
+    EXPECT_EQ(ask(form->sphereWindow()->saveSphere2, second + u"/sphere.png"_qs),
               first + u"/velinora-sphere-glossy-30-20-x2.png"_qs);
     EXPECT_EQ(ask(a.saveProfile, QString()), second + u"/velinora-profile-angle-glossy.png"_qs);
     EXPECT_TRUE(form.recorder.messages().empty());
@@ -522,7 +522,7 @@ TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
     // A window of its own starts from the pictures folder again.
     LoadedForm other;
     renderWithSource(other, ModelGlossy, "30", "20", 50);
-    EXPECT_EQ(ask(other->figureMenus->actions().saveMap, QString()), pictures + u"/velinora-glossy-30-20.png"_qs);
+    EXPECT_EQ(ask(other->figureMenus()->actions().saveMap, QString()), pictures + u"/velinora-glossy-30-20.png"_qs);
 }
 
 // The toolkit's own dialog, answered by typing a bare name: the chosen
@@ -566,15 +566,15 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     form.Text6->selectAll();
     QTest::keyClicks(form.Text6, QStringLiteral("-1000"));
     form.recorder.clear();
-    form->renderCommand->render(ModelGlossy);
+    form->renderCommand()->render(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    ASSERT_THROW(figures::ProfileImage(form->profilePanel->shown()), rt::RuntimeError);
+    ASSERT_THROW(figures::ProfileImage(form->profilePanel()->shown()), rt::RuntimeError);
 
     QTemporaryDir dir;
     for (const char *name : {"profile.svg", "profile.png"}) {
         form.recorder.clear();
         DialogAnswer answer(dir.filePath(QString::fromLatin1(name)));
-        form->figureMenus->actions().saveProfile->trigger();
+        form->figureMenus()->actions().saveProfile->trigger();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << name;
         EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage)) << name;
     }
@@ -582,7 +582,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form.recorder.clear();
-    form->figureMenus->actions().copyProfile->trigger();
+    form->figureMenus()->actions().copyProfile->trigger();
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_qs);
@@ -591,7 +591,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     // Drawn whole again, it copies and saves as before.
     form.Text6->setText(QStringLiteral("16"));
     form.recorder.clear();
-    form->figureMenus->actions().copyProfile->trigger();
+    form->figureMenus()->actions().copyProfile->trigger();
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
 }

@@ -66,7 +66,7 @@ TEST(Locale, TheWindowStartsAndDrawsEveryMapWithoutAMessage)
             button->click();
             EXPECT_TRUE(f.recorder.messages().empty()) << f.recorder.messages().front().text.toStdString();
         }
-        EXPECT_EQ(f->state.ShownModel, reflectance::ModelRocky);
+        EXPECT_EQ(f->state().ShownModel, reflectance::ModelRocky);
     }
 }
 

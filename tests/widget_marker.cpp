@@ -126,7 +126,7 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
         float scale = 50;
         if (c.scaleText) {
             f.Text7->setText(QString::fromUtf8(c.scaleText));
-            scale = f->state.MapScale;
+            scale = f->state().MapScale;
             ASSERT_GT(scale, 1e36f);
         }
         render(f, c.first, c.second, reflectance::ModelMatte, scale);
@@ -139,7 +139,7 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
         }
         EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "nothing of the cross on the map";
         for (int tick = 0; tick < 4; ++tick)
-            f->probePanel->Timer1Tick();
+            f->probePanel()->Timer1Tick();
         EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image());
         EXPECT_TRUE(f.recorder.messages().empty());
     }
@@ -162,7 +162,7 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
     }};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("tick " + std::to_string(i + 1));
-        f->probePanel->Timer1Tick();
+        f->probePanel()->Timer1Tick();
         for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), steps[i].op);
         EXPECT_EQ(!f.Label4->isHidden(), steps[i].labelShown);
@@ -177,7 +177,7 @@ TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
         for (LineControl *line : strokes(f))
             line->setRasterOp(RasterOp(13));
         f.Label4->setVisible(labelShown);
-        f->probePanel->Timer1Tick();
+        f->probePanel()->Timer1Tick();
         for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), 13);
         EXPECT_EQ(!f.Label4->isHidden(), labelShown);
@@ -190,7 +190,7 @@ TEST(SourceMarker, RenderDuringTheInvisiblePhase)
 {
     LoadedForm f;
     render(f, "0", "0");
-    f->probePanel->Timer1Tick();
+    f->probePanel()->Timer1Tick();
     ASSERT_EQ(f.Line14->rasterOp(), 11);
     render(f, "20", "20");
     EXPECT_NEAR(f.Line16->x1(), 148.5 + 18.198512, 1e-4) << "moved to 50 tan 20 deg right";
@@ -199,10 +199,10 @@ TEST(SourceMarker, RenderDuringTheInvisiblePhase)
     EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "the moved cross is invisible";
     EXPECT_TRUE(f.Label4->isHidden());
 
-    f->probePanel->Timer1Tick();
+    f->probePanel()->Timer1Tick();
     EXPECT_NE(f.Grafik->shownImage(), f.Grafik->image()) << "seen again at 15";
     EXPECT_TRUE(f.Label4->isHidden());
-    f->probePanel->Timer1Tick();
+    f->probePanel()->Timer1Tick();
     EXPECT_FALSE(f.Label4->isHidden());
 }
 
@@ -261,7 +261,7 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
                     EXPECT_EQ(pixelAt(shown, p.x(), p.y()), pixelAt(expected, p.x(), p.y())) << p.x() << ", " << p.y();
             }
             EXPECT_EQ(f.Grafik->image(), stored) << "the overlay never reaches the stored map";
-            f->probePanel->Timer1Tick();
+            f->probePanel()->Timer1Tick();
         }
     }
 }
@@ -319,7 +319,7 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
         PaintWatch onMap, onWindow;
         f.Grafik->client()->installEventFilter(&onMap);
         f->installEventFilter(&onWindow);
-        f->probePanel->Timer1Tick();
+        f->probePanel()->Timer1Tick();
         QCoreApplication::processEvents();
         QTest::qWait(20);
         f.Grafik->client()->removeEventFilter(&onMap);

@@ -122,7 +122,7 @@ TEST(PointerProbe, ReadOutPerModel)
         render(f, c.model, c.first, c.second, c.scale);
         if (c.after)
             c.after(f);
-        f->probePanel->GrafikMouseMove(c.x, c.y);
+        f->probePanel()->GrafikMouseMove(c.x, c.y);
         expectReadout(f, c.want);
         EXPECT_TRUE(f.recorder.messages().empty());
     }
@@ -138,7 +138,7 @@ TEST(PointerProbe, SelfShadowedZoneReadsZero)
         // Source tan 60 deg = 1.732 to the right; at the left edge p = -2.97:
         // 1 + p ps = -4.14 < 0.
         render(f, model, "60", "0");
-        f->probePanel->GrafikMouseMove(0, 148.5);
+        f->probePanel()->GrafikMouseMove(0, 148.5);
         expectReadout(f, {"ф (i,e,g) = 0", "= -71.39°", "= 0°", 105, 0});
         // The map shows that pixel in its shadow colours, not as a grey level.
         const Rgb map = pixelAt(f.Grafik->image(), 0, 148);
@@ -153,7 +153,7 @@ TEST(PointerProbe, OverTheSourcePixel)
     LoadedForm f;
     render(f, reflectance::ModelMatte, "30", "20");
     // The cross's centre: 148.5 + 50 tan 30 deg, 148.5 - 50 tan 20 deg.
-    f->probePanel->GrafikMouseMove(f.Line16->x1(), f.Line14->y1());
+    f->probePanel()->GrafikMouseMove(f.Line16->x1(), f.Line14->y1());
     expectReadout(f, {"ф (i,e,g) = 1", "= 30°", "= 20°", 0, 255});
 }
 
@@ -163,7 +163,7 @@ TEST(PointerProbe, NothingBeforeTheFirstMap)
     const int top = f.Shape3->top();
     const Colour fill = f.Shape3->fillColour();
     for (const QPointF &p : {QPointF(148, 148), QPointF(0, 0), QPointF(296, 10)})
-        f->probePanel->GrafikMouseMove(float(p.x()), float(p.y()));
+        f->probePanel()->GrafikMouseMove(float(p.x()), float(p.y()));
     EXPECT_TRUE(f.Label13->caption().isEmpty());
     EXPECT_TRUE(f.Label16->caption().isEmpty());
     EXPECT_TRUE(f.Label17->caption().isEmpty());
@@ -200,14 +200,14 @@ TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
     LoadedForm f;
     render(f, reflectance::ModelMatte);
     const QImage map = f.Grafik->image().copy();
-    f->probePanel->GrafikMouseMove(0, 0);
+    f->probePanel()->GrafikMouseMove(0, 0);
     expectReadout(f, {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59});
 
     // One point per degree: scale 57.28996, gradient -148.5 / 57.28996 =
     // -2.59208 on both axes, 1 / sqrt(1 + 2 * 6.71888) = 0.26318, atan 2.59208
     // = 68.904 deg; top 77.37, grey 67.11.
     f.Text7->setText(QStringLiteral("1"));
-    f->probePanel->GrafikMouseMove(0, 0);
+    f->probePanel()->GrafikMouseMove(0, 0);
     expectReadout(f, {"ф (i,e,g) = 0.2632", "= -68.9°", "= 68.9°", 77, 67});
     EXPECT_EQ(f.Grafik->image(), map);
 }
@@ -217,7 +217,7 @@ TEST(PointerProbe, RenderKeepsTheLastReadOut)
 {
     LoadedForm f;
     render(f, reflectance::ModelMatte);
-    f->probePanel->GrafikMouseMove(148, 148);
+    f->probePanel()->GrafikMouseMove(148, 148);
     render(f, reflectance::ModelRocky, "40", "0");
     expectReadout(f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
 }
@@ -242,10 +242,10 @@ TEST(PointerProbe, FailingPowerKeepsTheReadOut)
         SCOPED_TRACE(c.name);
         LoadedForm f;
         render(f, reflectance::ModelGlossy);
-        f->probePanel->GrafikMouseMove(148, 148);
+        f->probePanel()->GrafikMouseMove(148, 148);
         const Readout before = readout(f);
         f.Text6->setText(QString::fromUtf8(c.sharpness));
-        f->probePanel->GrafikMouseMove(c.x, c.y);
+        f->probePanel()->GrafikMouseMove(c.x, c.y);
         const Readout after = readout(f);
         EXPECT_EQ(after.phi, before.phi);
         EXPECT_EQ(after.sigmaX, before.sigmaX);
@@ -262,7 +262,7 @@ TEST(PointerProbe, ZeroBaseWithPositiveSharpness)
 {
     LoadedForm f;
     render(f, reflectance::ModelGlossy);
-    f->probePanel->GrafikMouseMove(148.5f, 198.5f);
+    f->probePanel()->GrafikMouseMove(148.5f, 198.5f);
     // q = 1: sigma y = -45 deg; top 105 * 0.64645 = 67.88, grey 90.16.
     expectReadout(f, {"ф (i,e,g) = 0.3536", "= 0°", "= -45°", 68, 90});
 }

@@ -53,10 +53,10 @@ double angleOfColumn(int x) { return (x - Width / 2.0) * Pi / Width; }
 
 void redraw(Form1 &f, int16_t axis, int16_t model, float scale = 50)
 {
-    f.state.ProfileAxisMode = axis;
-    f.state.ProfileModel = model;
-    f.state.MapScale = scale;
-    f.profilePanel->ПрорисовкаПрофиля();
+    f.state().ProfileAxisMode = axis;
+    f.state().ProfileModel = model;
+    f.state().MapScale = scale;
+    f.profilePanel()->ПрорисовкаПрофиля();
 }
 
 // Every pixel of the panel is background, grid or curve, and each column's
@@ -225,14 +225,14 @@ TEST(ProfileOptions, RedrawFirstThenTheLabels)
     f.Label22->installEventFilter(&watch);
 
     QTest::mouseClick(f.Option2, Qt::LeftButton);
-    EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisAngle);
+    EXPECT_EQ(f->state().ProfileAxisMode, profile::AxisAngle);
     for (Label *label : angleLabels(*f))
         EXPECT_FALSE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 1u);
     EXPECT_EQ(watch.seen[0], std::make_pair(QEvent::Show, true)) << "the grid is drawn before the labels appear";
 
     QTest::mouseClick(f.Option1, Qt::LeftButton);
-    EXPECT_EQ(f->state.ProfileAxisMode, profile::AxisGradient);
+    EXPECT_EQ(f->state().ProfileAxisMode, profile::AxisGradient);
     for (Label *label : angleLabels(*f))
         EXPECT_TRUE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 2u);
@@ -282,7 +282,7 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
         std::set<std::string> written; // what the action itself stores
     };
     const std::vector<Case> cases{
-        {"the redraw", [](LoadedForm &f) { f->profilePanel->ПрорисовкаПрофиля(); }, {}},
+        {"the redraw", [](LoadedForm &f) { f->profilePanel()->ПрорисовкаПрофиля(); }, {}},
         {"Option2", [](LoadedForm &f) { f.Option2->click(); }, {"ProfileAxisMode"}},
         {"Option1", [](LoadedForm &f) { f.Option1->click(); }, {}},
         {"an edit of s", [](LoadedForm &f) { f.Text5->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},
@@ -294,16 +294,16 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
             LoadedForm f;
             f.Text1->setText(QStringLiteral("30"));
             f.Text2->setText(QStringLiteral("20"));
-            f->renderCommand->render(model);
+            f->renderCommand()->render(model);
             ASSERT_TRUE(f.recorder.messages().empty());
             // The source away from the viewer: tan 30 deg and -tan 20 deg.
-            ASSERT_NEAR(f->state.SourceP, 0.57735027, 1e-7);
-            ASSERT_NEAR(f->state.SourceQ, -0.36397023, 1e-7);
+            ASSERT_NEAR(f->state().SourceP, 0.57735027, 1e-7);
+            ASSERT_NEAR(f->state().SourceQ, -0.36397023, 1e-7);
 
-            const auto before = stateOf(f->state);
+            const auto before = stateOf(f->state());
             f.Picture1->image().fill(qRgb(255, 0, 255));
             c.act(f);
-            const auto after = stateOf(f->state);
+            const auto after = stateOf(f->state());
             for (std::size_t i = 0; i < before.size(); ++i)
                 if (!c.written.count(before[i].first)) {
                     EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
@@ -335,17 +335,17 @@ TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadedForm f;
-        f->state.MapScale = 50;
-        f->state.ProfileAxisMode = c.axis;
+        f->state().MapScale = 50;
+        f->state().ProfileAxisMode = c.axis;
         if (std::string(c.name) != "Text6")
             f.Text6->setText(QStringLiteral("-1000"));
         f.Picture1->image().fill(qRgb(255, 0, 255));
         c.start(f);
         EXPECT_TRUE(f.recorder.messages().empty());
-        EXPECT_EQ(f->state.PeakSharpness, -1000.0f);
+        EXPECT_EQ(f->state().PeakSharpness, -1000.0f);
 
         const QImage &image = f.Picture1->image();
-        const double s = f->state.SpecularFraction;
+        const double s = f->state().SpecularFraction;
         for (int x = 0; x < InteriorWidth; ++x) {
             bool curve = false;
             for (int r = 0; r < InteriorHeight; ++r) {

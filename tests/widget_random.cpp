@@ -397,7 +397,7 @@ public:
             };
         } else if (roll < 95) {
             what = "timer tick";
-            act = [&f] { f.probePanel->Timer1Tick(); };
+            act = [&f] { f.probePanel()->Timer1Tick(); };
         } else if (roll < 98) {
             what = "retype every field with a plain value";
             std::vector<std::pair<TextField *, QString>> texts;
@@ -486,20 +486,20 @@ public:
         } else {
             const bool undo = random_.chance(0.6);
             what = undo ? "undo" : "redo";
-            act = [&f, undo] { (undo ? f.drag->undoAction() : f.drag->redoAction())->trigger(); };
+            act = [&f, undo] { (undo ? f.drag()->undoAction() : f.drag()->redoAction())->trigger(); };
         }
 
         log(index, what);
-        const int32_t shownModel = f.state.ShownModel;
+        const int32_t shownModel = f.state().ShownModel;
         const size_t messagesBefore = form_.recorder.messages().size();
         watchdog.arm("action " + std::to_string(index) + " (" + what + "), " + seedText());
         act();
         watchdog.disarm();
         if (QApplication::activePopupWidget())
             ADD_FAILURE() << "a pop-up stays open";
-        EXPECT_FALSE(f.drag->dragging()) << "a drag outlives its button";
+        EXPECT_FALSE(f.drag()->dragging()) << "a drag outlives its button";
         EXPECT_FALSE(form_.Grafik->leftHeld());
-        EXPECT_EQ(f.state.ShownModel, shownModel) << "the source's steps draw the model on show";
+        EXPECT_EQ(f.state().ShownModel, shownModel) << "the source's steps draw the model on show";
         const auto &messages = form_.recorder.messages();
         for (size_t k = messagesBefore; k < messages.size(); ++k) {
             const QString &text = messages[k].text;
@@ -550,7 +550,7 @@ private:
 
     Before snapshot() const
     {
-        Before b{form_.form->state.ShownModel, {}};
+        Before b{form_.form->state().ShownModel, {}};
         for (const FieldRef &ref : fields_)
             b.backgrounds.push_back(ref.field->backColor());
         return b;
@@ -615,7 +615,7 @@ private:
 
     QPointF pointerPosition()
     {
-        const FormState &st = form_.form->state;
+        const FormState &st = form_.form->state();
         switch (random_.below(6)) {
         case 0:
             return QPointF(random_.below(297), random_.below(297));
@@ -646,7 +646,7 @@ private:
     Prediction predict(reflectance::Model model) const
     {
         const Form1 &f = *form_.form;
-        const FormState &st = f.state;
+        const FormState &st = f.state();
         Prediction p;
         const auto fieldFails = [&](TextField *field, const QString &message, bool onlyNoNumberNamesField,
                                     const std::string &name) -> bool {
@@ -726,14 +726,14 @@ private:
     {
         const Form1 &f = *form_.form;
         if (o.completed) {
-            if (!shown.empty() || f.state.ShownModel != model)
+            if (!shown.empty() || f.state().ShownModel != model)
                 return false;
             for (int k = 0; k < 7; ++k)
                 if (form_.Text4[k]->backColor() != colours::White || form_.Text3[k]->backColor() != colours::White)
                     return false;
             return form_.Text1->backColor() == colours::White && form_.Text2->backColor() == colours::White;
         }
-        if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state.ShownModel != before.shownModel)
+        if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state().ShownModel != before.shownModel)
             return false;
         if (o.anyArithmetic) {
             const QString &text = shown[0].text;
@@ -755,7 +755,7 @@ private:
                      const std::vector<MessageRecorder::Message> &shown)
     {
         ++renders_;
-        if (shown.empty() && form_.form->state.ShownModel == model)
+        if (shown.empty() && form_.form->state().ShownModel == model)
             ++completed_;
         if (prediction.undecided)
             return;
@@ -765,7 +765,7 @@ private:
         std::string got = shown.empty() ? "no message" : "";
         for (const auto &m : shown)
             got += "message " + quoted(m.text) + " (style " + std::to_string(int(m.style)) + ") ";
-        got += ", ShownModel " + std::to_string(form_.form->state.ShownModel);
+        got += ", ShownModel " + std::to_string(form_.form->state().ShownModel);
         std::string expected;
         for (const Outcome &o : prediction.allowed)
             expected += o.completed ? "  a completed map\n"
@@ -778,7 +778,7 @@ private:
     {
         for (const auto &m : shown)
             ADD_FAILURE() << "a message outside a render: " << quoted(m.text);
-        EXPECT_EQ(form_.form->state.ShownModel, before.shownModel) << "ShownModel changed outside a render";
+        EXPECT_EQ(form_.form->state().ShownModel, before.shownModel) << "ShownModel changed outside a render";
         for (size_t i = 0; i < fields_.size(); ++i)
             EXPECT_EQ(fields_[i].field->backColor().value(), before.backgrounds[i].value())
                 << fields_[i].name << "'s background changed outside a render";
@@ -789,7 +789,7 @@ private:
     void checkAlways()
     {
         const Form1 &f = *form_.form;
-        checkState(f.state);
+        checkState(f.state());
         checkMap(form_);
         checkReadout(f);
     }
@@ -865,7 +865,7 @@ private:
         // pointer move that wrote it.
         if (caption != readoutCaption_) {
             readoutCaption_ = caption;
-            readoutModel_ = f.state.ShownModel;
+            readoutModel_ = f.state().ShownModel;
         }
         if (readoutModel_ != reflectance::ModelGlossy) {
             EXPECT_GE(*phi, 0.0) << "φ below 0 outside the glossy model";

@@ -68,7 +68,7 @@ void renderOnce(LoadedForm &form)
 {
     press(form, ModelMatte);
     ASSERT_TRUE(form.recorder.messages().empty());
-    ASSERT_EQ(form->state.ShownModel, ModelMatte);
+    ASSERT_EQ(form->state().ShownModel, ModelMatte);
     form.recorder.clear();
 }
 
@@ -96,12 +96,12 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     form.Option1->setEnabled(!c.withProfile); // the render sets them
     form.Option2->setEnabled(!c.withProfile);
     form.Picture1->setVisible(!c.withProfile);
-    form->state.ProfileModel = c.model == ModelMatte ? 0 : 1;
+    form->state().ProfileModel = c.model == ModelMatte ? 0 : 1;
 
     press(form, c.model);
 
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state.ShownModel, c.model);
+    EXPECT_EQ(form->state().ShownModel, c.model);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
@@ -114,17 +114,17 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     EXPECT_EQ(!form.Picture1->isHidden(), c.withProfile);
     EXPECT_EQ(form.Option1->isEnabled(), c.withProfile);
     EXPECT_EQ(form.Option2->isEnabled(), c.withProfile);
-    EXPECT_EQ(form->state.ProfileModel, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
+    EXPECT_EQ(form->state().ProfileModel, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
 
-    EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
-    EXPECT_EQ(form->state.SourceSlopeQ, 0.36397022f);
-    EXPECT_EQ(form->state.SourceP, double(0.57735026f));
-    EXPECT_EQ(form->state.SourceQ, -double(0.36397022f));
+    EXPECT_EQ(form->state().SourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state().SourceSlopeQ, 0.36397022f);
+    EXPECT_EQ(form->state().SourceP, double(0.57735026f));
+    EXPECT_EQ(form->state().SourceQ, -double(0.36397022f));
 
     // The bands the map was drawn with are the fields as the conversion reads them.
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(form->state.IsoLevel[k], rt::toFloat(form.Text4[k]->text())) << "level " << k;
-        EXPECT_EQ(form->state.IsoTolerance[k], rt::toFloat(form.Text3[k]->text())) << "tolerance " << k;
+        EXPECT_EQ(form->state().IsoLevel[k], rt::toFloat(form.Text4[k]->text())) << "level " << k;
+        EXPECT_EQ(form->state().IsoTolerance[k], rt::toFloat(form.Text3[k]->text())) << "tolerance " << k;
     }
     ASSERT_EQ(form.Grafik->image().size(), QSize(297, 297));
     expectMapFromCore(*form, c.model);
@@ -137,11 +137,11 @@ TEST(MapRender, OverheadSourceRightAfterStartUp)
 {
     // Source 0, 0 at the scale read back from 0.873.
     LoadedForm form;
-    ASSERT_EQ(form->state.MapScale, 50.014137f);
+    ASSERT_EQ(form->state().MapScale, 50.014137f);
     press(form, ModelMatte);
     expectMapFromCore(*form, ModelMatte);
-    EXPECT_EQ(form->state.SourceP, 0.0);
-    EXPECT_EQ(form->state.SourceQ, 0.0);
+    EXPECT_EQ(form->state().SourceP, 0.0);
+    EXPECT_EQ(form->state().SourceQ, 0.0);
 }
 
 TEST(MapRender, PositiveSecondAngleIsANegativeQ)
@@ -150,7 +150,7 @@ TEST(MapRender, PositiveSecondAngleIsANegativeQ)
     form.Text2->setText(QStringLiteral("30"));
     press(form, ModelMatte);
     // q grows downward on the map.
-    EXPECT_EQ(form->state.SourceQ, -double(0.57735026f));
+    EXPECT_EQ(form->state().SourceQ, -double(0.57735026f));
     expectMapFromCore(*form, ModelMatte);
 }
 
@@ -176,12 +176,12 @@ TEST(MapRender, SourceAnglesWithThePiOfTheProgram)
         form.Text2->setText(QString::fromLatin1(c.second));
         press(form, ModelMatte);
         EXPECT_TRUE(form.recorder.messages().empty());
-        EXPECT_EQ(form->state.SourceSlopeP, c.slopeP) << c.first;
-        EXPECT_EQ(form->state.SourceSlopeQ, c.slopeQ) << c.second;
-        EXPECT_EQ(form->state.SourceP, double(c.slopeP));
-        EXPECT_EQ(form->state.SourceQ, -double(c.slopeQ));
-        EXPECT_EQ(form->state.SourceZ, 1.0);
-        EXPECT_EQ(form->state.NormalZ, 1.0);
+        EXPECT_EQ(form->state().SourceSlopeP, c.slopeP) << c.first;
+        EXPECT_EQ(form->state().SourceSlopeQ, c.slopeQ) << c.second;
+        EXPECT_EQ(form->state().SourceP, double(c.slopeP));
+        EXPECT_EQ(form->state().SourceQ, -double(c.slopeQ));
+        EXPECT_EQ(form->state().SourceZ, 1.0);
+        EXPECT_EQ(form->state().NormalZ, 1.0);
     }
 }
 
@@ -211,7 +211,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
 {
     const LabelCase &c = GetParam();
     LoadedForm form;
-    form->state.ProfileAxisMode = c.axisMode;
+    form->state().ProfileAxisMode = c.axisMode;
     for (Label *l : angleLabels(*form))
         l->setVisible(c.shownBefore);
     press(form, c.model);
@@ -226,7 +226,7 @@ TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
 {
     LoadedForm form;
     QTest::mouseClick(form.Option2, Qt::LeftButton);
-    ASSERT_EQ(form->state.ProfileAxisMode, 1);
+    ASSERT_EQ(form->state().ProfileAxisMode, 1);
     press(form, ModelRocky);
     for (Label *l : angleLabels(*form))
         EXPECT_TRUE(l->isHidden()) << controlName(*form, l);
@@ -247,7 +247,7 @@ TEST(MapRender, SecondRenderOverwritesEveryPixel)
     twice.Text1->setText(QStringLiteral("-40"));
     twice.Text2->setText(QStringLiteral("60"));
     press(twice, ModelRocky);
-    EXPECT_EQ(twice->state.ShownModel, ModelRocky);
+    EXPECT_EQ(twice->state().ShownModel, ModelRocky);
 
     LoadedForm once;
     once.Text1->setText(QStringLiteral("-40"));
@@ -271,7 +271,7 @@ TEST(MapRender, DecimalCommaFieldsRenderTheSameMap)
     withComma.Text4[2]->setText(QStringLiteral("0,75"));
     press(withComma, ModelGlossy);
     EXPECT_TRUE(withComma.recorder.messages().empty());
-    EXPECT_EQ(withComma->state.IsoLevel[2], 0.75f);
+    EXPECT_EQ(withComma->state().IsoLevel[2], 0.75f);
     EXPECT_TRUE(point.Grafik->image() == withComma.Grafik->image());
 }
 
@@ -330,7 +330,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     LoadedForm form;
     if (afterARender)
         renderOnce(form);
-    const int shownBefore = form->state.ShownModel;
+    const int shownBefore = form->state().ShownModel;
     TextField *field = c.field(form);
     field->setText(c.text);
     const Colour background = field->backColor();
@@ -349,7 +349,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
     for (const auto &[f, colour] : others)
         EXPECT_EQ(f->backColor(), colour) << controlName(*form, f);
-    EXPECT_EQ(form->state.ShownModel, shownBefore);
+    EXPECT_EQ(form->state().ShownModel, shownBefore);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     EXPECT_TRUE(form.Grafik->image() == mapBefore);
 }
@@ -381,7 +381,7 @@ TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
 
     form.Text4[3]->setText(QStringLiteral("0.6"));
     press(form, ModelMatte);
-    ASSERT_EQ(form->state.ShownModel, ModelMatte);
+    ASSERT_EQ(form->state().ShownModel, ModelMatte);
     EXPECT_EQ(form.Text4[3]->backColor(), colours::White);
 
     form.Text4[3]->setText(QStringLiteral("0,5x"));
@@ -406,7 +406,7 @@ TEST(MapRenderReport, ShareFieldTintedWhenWhite)
     form.recorder.clear();
     press(form, ModelMatte);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state.ShownModel, ModelMatte);
+    EXPECT_EQ(form->state().ShownModel, ModelMatte);
     EXPECT_EQ(form.Text5->backColor(), colours::Pink); // not among the fields a render whitens
 }
 
@@ -451,7 +451,7 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
     form.recorder.clear();
     press(form, ModelGlossy);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state.ShownModel, ModelGlossy);
+    EXPECT_EQ(form->state().ShownModel, ModelGlossy);
     for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
 }
@@ -468,8 +468,8 @@ TEST(MapRenderSurvives, FailingFirstSourceField)
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(P));
     EXPECT_EQ(form.Text2->backColor(), colours::White);
-    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
-    EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
+    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->state().SourceSlopeP, 0.0f);
     // The window was prepared for the rocky map already.
     EXPECT_TRUE(form.Picture1->isHidden());
     EXPECT_FALSE(form.Option1->isEnabled());
@@ -481,16 +481,16 @@ TEST(MapRenderSurvives, FailingFirstSourceField)
 TEST(MapRenderSurvives, FailingSecondSourceField)
 {
     LoadedForm form;
-    form->state.ProfileModel = 1;
+    form->state().ProfileModel = 1;
     form.Text1->setText(QStringLiteral("30"));
     form.Text2->setText(QStringLiteral("y"));
     form.Text4[0]->setText(QStringLiteral("0.95"));
     press(form, ModelGlossy);
-    EXPECT_EQ(form->state.SourceSlopeP, 0.57735026f);
-    EXPECT_EQ(form->state.SourceSlopeQ, 0.0f);
-    EXPECT_EQ(form->state.ProfileModel, 1); // set only after Text2 was read
-    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
-    EXPECT_EQ(form->state.SourceP, 0.0);
+    EXPECT_EQ(form->state().SourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state().SourceSlopeQ, 0.0f);
+    EXPECT_EQ(form->state().ProfileModel, 1); // set only after Text2 was read
+    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->state().SourceP, 0.0);
 }
 
 struct PassCase {
@@ -513,7 +513,7 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         SCOPED_TRACE(c.name);
         LoadedForm form;
         // The glossy render sets 0 before the levels; the matte one would set 1 after them.
-        form->state.ProfileModel = c.model == ModelGlossy ? 1 : 0;
+        form->state().ProfileModel = c.model == ModelGlossy ? 1 : 0;
         for (int k = 0; k < 7; ++k) {
             form.Text4[k]->setText(QString::fromLatin1(levels[k]));
             form.Text3[k]->setText(QStringLiteral("0.0125"));
@@ -523,30 +523,30 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(CorrectTheValue + "?"));
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(form->state.IsoLevel[k], newLevels[k]) << k;
-            EXPECT_EQ(form->state.IsoTolerance[k], 0.0125f) << k;
+            EXPECT_EQ(form->state().IsoLevel[k], newLevels[k]) << k;
+            EXPECT_EQ(form->state().IsoTolerance[k], 0.0125f) << k;
         }
-        EXPECT_EQ(form->state.IsoLevel[3], c.toleranceFails ? newLevels[3] : 0.6f);
-        EXPECT_EQ(form->state.IsoTolerance[3], 0.005f);
+        EXPECT_EQ(form->state().IsoLevel[3], c.toleranceFails ? newLevels[3] : 0.6f);
+        EXPECT_EQ(form->state().IsoTolerance[3], 0.005f);
         for (int k = 4; k < 7; ++k) {
-            EXPECT_EQ(form->state.IsoLevel[k], float(0.9 - k * 0.1)) << k;
-            EXPECT_EQ(form->state.IsoTolerance[k], 0.005f) << k;
+            EXPECT_EQ(form->state().IsoLevel[k], float(0.9 - k * 0.1)) << k;
+            EXPECT_EQ(form->state().IsoTolerance[k], 0.005f) << k;
         }
-        EXPECT_EQ(form->state.ProfileModel, 0);
+        EXPECT_EQ(form->state().ProfileModel, 0);
     }
 }
 
 TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
 {
     LoadedForm form;
-    ASSERT_EQ(form->state.ProfileModel, 0);
+    ASSERT_EQ(form->state().ProfileModel, 0);
     form.Text4[6]->setText(QStringLiteral("?"));
     press(form, ModelMatte);
-    EXPECT_EQ(form->state.ProfileModel, 0);
+    EXPECT_EQ(form->state().ProfileModel, 0);
     form.Text4[6]->setText(QStringLiteral("0.3"));
     form.recorder.clear();
     press(form, ModelMatte);
-    EXPECT_EQ(form->state.ProfileModel, 1);
+    EXPECT_EQ(form->state().ProfileModel, 1);
 }
 
 TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
@@ -554,15 +554,15 @@ TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
     LoadedForm form;
     form.Text5->setText(QStringLiteral("0.25"));
     form.Text6->setText(QStringLiteral("-"));
-    form->state.SpecularFraction = 0.75f; // as if the fields had not stored it
+    form->state().SpecularFraction = 0.75f; // as if the fields had not stored it
     form.Text4[6]->setText(QStringLiteral("0.35"));
     press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "-"));
-    EXPECT_EQ(form->state.SpecularFraction, 0.25f);
-    EXPECT_EQ(form->state.PeakSharpness, 16.0f);
-    EXPECT_EQ(form->state.IsoLevel[6], 0.35f);
-    EXPECT_EQ(form->state.ShownModel, 0);
+    EXPECT_EQ(form->state().SpecularFraction, 0.25f);
+    EXPECT_EQ(form->state().PeakSharpness, 16.0f);
+    EXPECT_EQ(form->state().IsoLevel[6], 0.35f);
+    EXPECT_EQ(form->state().ShownModel, 0);
 }
 
 TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
@@ -572,19 +572,19 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     // in force.
     LoadedForm form;
     form.Text6->setText(QStringLiteral("-1000000000000000000000000000000"));
-    ASSERT_EQ(form->state.PeakSharpness, -1e30f);
+    ASSERT_EQ(form->state().PeakSharpness, -1e30f);
     form.Text4[0]->setText(QStringLiteral("0.95"));
     press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(Q));
     EXPECT_EQ(form.Text2->backColor(), colours::Pink);
-    EXPECT_EQ(form->state.IsoLevel[0], 0.9f);
+    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The rocky map neither draws the profile nor uses n.
     form.recorder.clear();
     press(form, ModelRocky);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state.ShownModel, ModelRocky);
+    EXPECT_EQ(form->state().ShownModel, ModelRocky);
     EXPECT_EQ(form.Text2->backColor(), colours::White);
 }
 
@@ -609,14 +609,14 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
         SCOPED_TRACE(nameOf(c.model));
         LoadedForm form;
         form.Text7->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
-        ASSERT_LT(form->state.MapScale, 1e-37f);
+        ASSERT_LT(form->state().MapScale, 1e-37f);
         const QImage blank = form.Grafik->image();
         press(form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(c.message));
         EXPECT_EQ(form.Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
         EXPECT_TRUE(form.Grafik->image() == blank);
-        EXPECT_EQ(form->state.ShownModel, 0);
+        EXPECT_EQ(form->state().ShownModel, 0);
         EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     }
 }
@@ -685,11 +685,11 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
-    EXPECT_EQ(form->state.ShownModel, 0);
-    EXPECT_EQ(form->state.IsoLevel[0], 0.95f);
-    EXPECT_EQ(form->state.PeakSharpness, c.sharpness.toFloat());
+    EXPECT_EQ(form->state().ShownModel, 0);
+    EXPECT_EQ(form->state().IsoLevel[0], 0.95f);
+    EXPECT_EQ(form->state().PeakSharpness, c.sharpness.toFloat());
     EXPECT_EQ(form.Text2->backColor(), colours::White);
-    EXPECT_EQ(form->state.ProfileModel, 0);
+    EXPECT_EQ(form->state().ProfileModel, 0);
     // Nothing after the pixel loop: no white fields, no marker, no read-outs.
     for (TextField *f : bandFields(form))
         EXPECT_EQ(f->backColor(), colours::WindowBackground) << controlName(*form, f);
@@ -725,12 +725,12 @@ TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(OverflowMessage));
-    EXPECT_EQ(form->state.ShownModel, ModelRocky);
+    EXPECT_EQ(form->state().ShownModel, ModelRocky);
     EXPECT_EQ(form.Text1->backColor(), colours::Pink);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The new source is in place, the marker stays where the rocky map put it.
-    EXPECT_EQ(form->state.SourceP, 0.0);
-    EXPECT_EQ(form->state.SourceSlopeP, 0.0f);
+    EXPECT_EQ(form->state().SourceP, 0.0);
+    EXPECT_EQ(form->state().SourceSlopeP, 0.0f);
     EXPECT_EQ(form.Line14->x1(), markerX);
     EXPECT_EQ(form.Line14->y1(), markerY);
     // The glossy walk up to its failure over the rocky map.

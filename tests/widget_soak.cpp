@@ -86,7 +86,7 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
         inputs.typeInto(form);
         const int which = inputs.below(3);
         QTest::mouseClick(buttons[size_t(which)], Qt::LeftButton);
-        if ((!form.recorder.messages().empty() || f.state.ShownModel != models[size_t(which)]) && ++failures <= 3)
+        if ((!form.recorder.messages().empty() || f.state().ShownModel != models[size_t(which)]) && ++failures <= 3)
             ADD_FAILURE() << "render " << i << " did not complete"
                           << (form.recorder.messages().empty() ? std::string()
                                                                : ": " + str(form.recorder.messages().back().text));
@@ -95,7 +95,7 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
         QMouseEvent move(QEvent::MouseMove, at, form.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(form.Grafik->client(), &move);
-        f.probePanel->Timer1Tick();
+        f.probePanel()->Timer1Tick();
     };
 
     for (int i = 0; i < WarmUpRenders; ++i)

@@ -33,18 +33,18 @@ struct ShownForm : LoadedForm {
         QApplication::setActiveWindow(form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    SphereWindow &sphere() { return *form->sphereWindow; }
+    SphereWindow &sphere() { return *form->sphereWindow(); }
     void openSphere()
     {
-        form->sphereWindow->open();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->sphereWindow));
+        form->sphereWindow()->open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->sphereWindow()));
     }
 };
 
 // The sphere the core draws for the map on show.
 QImage sphereOf(const Form1 &form, Model model)
 {
-    return sphere::RenderSphere(sphere::SphereInputs::of(form.renderCommand->inputsFor(model), sphere::ShownBackground()));
+    return sphere::RenderSphere(sphere::SphereInputs::of(form.renderCommand()->inputsFor(model), sphere::ShownBackground()));
 }
 
 TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
@@ -63,8 +63,8 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     EXPECT_FALSE(w.copySphere->isEnabled());
     w.close();
 
-    QAction *entry = f->figureMenus->actions().showSphere;
-    ASSERT_TRUE(f->figureMenus->actions().mapMenu->actions().contains(entry));
+    QAction *entry = f->figureMenus()->actions().showSphere;
+    ASSERT_TRUE(f->figureMenus()->actions().mapMenu->actions().contains(entry));
     EXPECT_EQ(entry->text(), u"Показать сферу"_qs);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
@@ -100,10 +100,10 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
         EXPECT_EQ(w.status->caption(), caption);
     }
     // A drag step redraws through the same command.
-    ASSERT_TRUE(f->drag->placeAt(60, 200));
+    ASSERT_TRUE(f->drag()->placeAt(60, 200));
     EXPECT_EQ(w.Sphere->image(), sphereOf(*f, ModelRocky));
     // The source's own orientation is where the sphere faces it.
-    const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state.SourceP), float(f->state.SourceQ));
+    const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state().SourceP), float(f->state().SourceQ));
     EXPECT_LT(facing.x(), 148.5);
     EXPECT_GT(facing.y(), 148.5);
 }
@@ -116,9 +116,9 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     f.openSphere();
     const QImage before = w.Sphere->image();
     w.Sphere->image().fill(Qt::black);
-    MapInputs failing = f->renderCommand->inputsFor(ModelGlossy);
+    MapInputs failing = f->renderCommand()->inputsFor(ModelGlossy);
     failing.peakSharpness = -1000;
-    w.mapCompleted({failing, f->figureMenus->shownMap().slopeP, f->figureMenus->shownMap().slopeQ, QImage()}, f->figureMenus->shownStem());
+    w.mapCompleted({failing, f->figureMenus()->shownMap().slopeP, f->figureMenus()->shownMap().slopeQ, QImage()}, f->figureMenus()->shownStem());
 
     QImage expected = w.Sphere->image().copy();
     int code = 0;
@@ -173,7 +173,7 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {200, 60}, {60, 230}, {149, 20}}) {
         QTest::mouseMove(w.Sphere->client(), QPoint(x, y));
         const oracle::SphereSpot spot = oracle::sphereSpotAt(scene, 140, x, y);
-        expectCrossAt(w.mapCross, mapPixelOf(spot.p, spot.q, f->state.MapScale));
+        expectCrossAt(w.mapCross, mapPixelOf(spot.p, spot.q, f->state().MapScale));
         EXPECT_FALSE(w.readOut->caption().isEmpty());
     }
     // An orientation beyond the map: a read-out, no cross.
@@ -210,8 +210,8 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
         const QImage storedMap = f.Grafik->image();
         for (const auto &[x, y] : {std::pair{148, 148}, {177, 130}, {20, 280}, {290, 5}, {100, 200}}) {
             QTest::mouseMove(f.Grafik->client(), QPoint(x, y));
-            const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state.MapScale);
-            const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state.MapScale);
+            const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state().MapScale);
+            const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state().MapScale);
             const auto [sx, sy] = oracle::spherePositionOf(scene, 140, p, q);
             const QPointF mark{double(float(sx)), double(float(sy))};
             expectCrossAt(w.sphereCross, mark);
@@ -294,7 +294,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(anyVisible(w.sphereCross));
     QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
-    f->figureMenus->actions().showSphere->trigger();
+    f->figureMenus()->actions().showSphere->trigger();
     menu->close();
     EXPECT_FALSE(anyVisible(w.sphereCross));
 

@@ -68,7 +68,7 @@ TEST_P(StartUp, FieldsShowTheDefaults)
 
 TEST_P(StartUp, StateHoldsTheDefaults)
 {
-    const FormState &st = f->state;
+    const FormState &st = f->state();
     // 0.873 read back from the field and divided by tan(1 degree), not the 50 it started from.
     EXPECT_EQ(st.MapScale, 50.014137f);
     EXPECT_EQ(st.SpecularFraction, 0.5f);
@@ -89,7 +89,7 @@ TEST_P(StartUp, StateHoldsTheDefaults)
 
 TEST_P(StartUp, FieldsReadBackAsTheSameValues)
 {
-    const FormState &st = f->state;
+    const FormState &st = f->state();
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(rt::toFloat(f.Text4[k]->text()), st.IsoLevel[k]) << k;
         EXPECT_EQ(rt::toFloat(f.Text3[k]->text()), st.IsoTolerance[k]) << k;
@@ -195,9 +195,9 @@ TEST(StartUpOrder, ChangeHandlingRunsInsideTheAssignments)
     // What the state holds at the moment each field changes.
     float shareWhenScaleShown = -1, scaleWhenShareShown = -1;
     QString levelWhenShareShown = QStringLiteral("unset");
-    QObject::connect(ui.Text7, &TextField::change, [&] { shareWhenScaleShown = f.state.SpecularFraction; });
+    QObject::connect(ui.Text7, &TextField::change, [&] { shareWhenScaleShown = f.state().SpecularFraction; });
     QObject::connect(ui.Text5, &TextField::change, [&] {
-        scaleWhenShareShown = f.state.MapScale;
+        scaleWhenShareShown = f.state().MapScale;
         levelWhenShareShown = ui.Text4[0]->text();
     });
     f.load();

@@ -83,21 +83,6 @@ QPixmap scaleCaption(qreal pixelRatio)
     return pixmap;
 }
 
-// Screen readers announce each field by the caption that stands beside it.
-void nameFieldsByTheirCaptions(Form1 &form)
-{
-    const QString sourceLine = form.Label6->caption() + form.Label3->caption();
-    form.Text1->setAccessibleName(sourceLine);
-    form.Text2->setAccessibleName(sourceLine);
-    for (int k = 0; k < 7; ++k) {
-        form.Text4[k]->setAccessibleName(form.Label1[k]->caption());
-        form.Text3[k]->setAccessibleName(form.Label1[k]->caption());
-    }
-    form.Text5->setAccessibleName(form.Label7->caption());
-    form.Text6->setAccessibleName(form.Label8->caption());
-    form.Text7->setAccessibleName(form.Label18->caption());
-}
-
 QString buttonCaption(reflectance::Model model)
 {
     return QString::fromUtf16(reflectance::EntryOf(model).buttonCaption);
@@ -120,25 +105,25 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     Timer1 = new Timer(this);
-    parameterFields = new ParameterFields(state, {Text1, Text2, Text5, Text6, Text7, Text4, Text3}, this);
-    probePanel = new ProbePanel(state,
+    parameterFields_ = new ParameterFields(state_, {Text1, Text2, Text5, Text6, Text7, Text4, Text3}, this);
+    probePanel_ = new ProbePanel(state_,
                                 {Grafik, {Line14, Line15, Line16, Line17}, Timer1, Label4, Label13, Label16, Label17,
                                  Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
                                 this);
-    profilePanel = new ProfilePanel(state, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
-    renderCommand = new RenderCommand(state, {Text1, Text2, Text5, Text6, Text4, Text3}, Grafik,
-                                      {*parameterFields, *profilePanel, *probePanel}, this);
-    drag = new SourceDrag(state, {Grafik, Text1, Text2}, *renderCommand, *probePanel, this);
+    profilePanel_ = new ProfilePanel(state_, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
+    renderCommand_ = new RenderCommand(state_, {Text1, Text2, Text5, Text6, Text4, Text3}, Grafik,
+                                      {*parameterFields_, *profilePanel_, *probePanel_}, this);
+    drag_ = new SourceDrag(state_, {Grafik, Text1, Text2}, *renderCommand_, *probePanel_, this);
     setTabOrder();
     nameControls();
-    nameFieldsByTheirCaptions(*this);
+    nameFieldsByTheirCaptions();
     wireEvents();
-    figureMenus = new FigureMenus(Grafik, Picture1, *profilePanel, this);
-    sphereWindow = new SphereWindow(this, Grafik, *probePanel, state, figureMenus->saveFolder());
-    connect(renderCommand, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
-    connect(renderCommand, &RenderCommand::mapCompleted, figureMenus, &FigureMenus::mapCompleted);
-    connect(renderCommand, &RenderCommand::mapCompleted, sphereWindow, &SphereWindow::mapCompleted);
-    connect(figureMenus->actions().showSphere, &QAction::triggered, sphereWindow, &SphereWindow::open);
+    figureMenus_ = new FigureMenus(Grafik, Picture1, *profilePanel_, this);
+    sphereWindow_ = new SphereWindow(this, Grafik, *probePanel_, state_, figureMenus_->saveFolder());
+    connect(renderCommand_, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
+    connect(renderCommand_, &RenderCommand::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
+    connect(renderCommand_, &RenderCommand::mapCompleted, sphereWindow_, &SphereWindow::mapCompleted);
+    connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
 }
 
 Form1::~Form1()
@@ -331,6 +316,22 @@ void Form1::nameControls()
     nameArray(Label15, "Label15");
 }
 
+// Screen readers announce each field by the caption that stands beside it.
+void Form1::nameFieldsByTheirCaptions()
+{
+    const QString sourceLine = Label6->caption() + Label3->caption();
+    Text1->setAccessibleName(sourceLine);
+    Text2->setAccessibleName(sourceLine);
+    for (int k = 0; k < 7; ++k) {
+        Text4[k]->setAccessibleName(Label1[k]->caption());
+        Text3[k]->setAccessibleName(Label1[k]->caption());
+    }
+    Text5->setAccessibleName(Label7->caption());
+    Text6->setAccessibleName(Label8->caption());
+    Text7->setAccessibleName(Label18->caption());
+}
+
+
 void Form1::setTabOrder()
 {
     for (PictureBox *box : {Grafik, Indikator, Picture1})
@@ -347,16 +348,16 @@ void Form1::setTabOrder()
 void Form1::wireEvents()
 {
     using reflectance::Model;
-    connect(Command1, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelMatte); });
-    connect(Command2, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelGlossy); });
-    connect(Command3, &QPushButton::clicked, this, [this] { renderCommand->render(reflectance::ModelRocky); });
-    connect(parameterFields, &ParameterFields::profileInputsChanged, profilePanel, &ProfilePanel::redrawQuietly);
-    connect(profilePanel, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state.ProfileAxisMode = axis; });
-    connect(Grafik, &PictureBox::pointerMoved, drag, &SourceDrag::move);
-    connect(Grafik, &PictureBox::leftPressed, drag, &SourceDrag::press);
-    connect(Grafik, &PictureBox::leftReleased, drag, &SourceDrag::release);
-    connect(Grafik, &PictureBox::leftAbandoned, drag, &SourceDrag::abandon);
-    Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag->key(key, modifiers); });
+    connect(Command1, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelMatte); });
+    connect(Command2, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelGlossy); });
+    connect(Command3, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelRocky); });
+    connect(parameterFields_, &ParameterFields::profileInputsChanged, profilePanel_, &ProfilePanel::redrawQuietly);
+    connect(profilePanel_, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state_.ProfileAxisMode = axis; });
+    connect(Grafik, &PictureBox::pointerMoved, drag_, &SourceDrag::move);
+    connect(Grafik, &PictureBox::leftPressed, drag_, &SourceDrag::press);
+    connect(Grafik, &PictureBox::leftReleased, drag_, &SourceDrag::release);
+    connect(Grafik, &PictureBox::leftAbandoned, drag_, &SourceDrag::abandon);
+    Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag_->key(key, modifiers); });
 }
 
 void Form1::setMousePointer(MousePointer shape)
@@ -385,24 +386,24 @@ void Form1::paintEvent(QPaintEvent *)
 
 void Form1::load()
 {
-    state.MapScale = 50;
-    Text7->setText(rt::formatPattern(double(state.MapScale) * reflectance::OneDegreeGradient(), 3));
-    state.SpecularFraction = 0.5f;
-    Text5->setText(rt::floatToText(state.SpecularFraction));
-    state.PeakSharpness = 16;
+    state_.MapScale = 50;
+    Text7->setText(rt::formatPattern(double(state_.MapScale) * reflectance::OneDegreeGradient(), 3));
+    state_.SpecularFraction = 0.5f;
+    Text5->setText(rt::floatToText(state_.SpecularFraction));
+    state_.PeakSharpness = 16;
     Text1->setBackColor(colours::White);
     Text2->setBackColor(colours::White);
     Text1->setForeColor(colours::Black);
     Text2->setForeColor(colours::Black);
     for (int k = 0; k < 7; ++k) {
         Label2[k]->setCaption(QStringLiteral("± "));
-        state.IsoLevel[k] = reflectance::StartLevel(k);
-        Text4[k]->setText(rt::floatToText(state.IsoLevel[k]));
-        state.IsoTolerance[k] = reflectance::StartTolerance();
-        Text3[k]->setText(rt::floatToText(state.IsoTolerance[k]));
+        state_.IsoLevel[k] = reflectance::StartLevel(k);
+        Text4[k]->setText(rt::floatToText(state_.IsoLevel[k]));
+        state_.IsoTolerance[k] = reflectance::StartTolerance();
+        Text3[k]->setText(rt::floatToText(state_.IsoTolerance[k]));
     }
     Shape1[4]->setFillColour(Colour::rgb(0, 190, 240));
     Shape1[6]->setFillColour(Colour::rgb(89, 0, 136));
-    state.ShownModel = reflectance::ModelNone;
+    state_.ShownModel = reflectance::ModelNone;
     Shape3->setShapeHeight(int(Indikator->pixelHeight()));
 }

@@ -38,8 +38,51 @@ public:
     MousePointer mousePointer() const { return mousePointer_; }
     void setMousePointer(MousePointer shape);
 
-    FormState state;
+    // The form state: the window's model, which the controllers read and write.
+    FormState &state() { return state_; }
+    const FormState &state() const { return state_; }
 
+    // The controllers, each with the controls it drives.
+    RenderCommand *renderCommand() const { return renderCommand_; }   // the model buttons' command
+    ParameterFields *parameterFields() const { return parameterFields_; } // live checks, stored values
+    ProbePanel *probePanel() const { return probePanel_; }           // marker and read-out
+    ProfilePanel *profilePanel() const { return profilePanel_; }     // the profile panel
+    SourceDrag *drag() const { return drag_; }                       // the source by pointer and keys
+    FigureMenus *figureMenus() const { return figureMenus_; }        // copying and saving figures
+    SphereWindow *sphereWindow() const { return sphereWindow_; }     // the sphere, in its own window
+
+
+signals:
+    void mousePointerChanged(MousePointer shape);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildMapArea();
+    void buildLegend();
+    void buildReadouts();
+    void buildSourceLine();
+    void buildModelButtons();
+    void buildScaleLine();
+    void buildProfilePanel();
+    void setTabOrder();
+    void nameControls();
+    void nameFieldsByTheirCaptions();
+    void wireEvents();
+
+    // Lines drawn on the window itself (arrows and etched separators).
+    struct StaticLine {
+        QLine line;
+        Colour colour;
+        int width;
+    };
+    std::vector<StaticLine> staticLines_;
+    MousePointer mousePointer_ = MousePointer::Default;
+
+    FormState state_;
+
+    // The controls, by their names in the design.
     // Map area
     PictureBox *Grafik;
     LineControl *Line14, *Line15, *Line16, *Line17;
@@ -83,45 +126,11 @@ public:
 
     Timer *Timer1;
 
-    // The model buttons' command.
-    RenderCommand *renderCommand;
-    // The live checks of the fields and the values stored from them.
-    ParameterFields *parameterFields;
-    // The source marker and the read-out under the pointer.
-    ProbePanel *probePanel;
-    // The profile panel's drawing and options.
-    ProfilePanel *profilePanel;
-    // The source taken by the pointer or the arrow keys on the map.
-    SourceDrag *drag;
-    // The last completed map and the profile on show, as their figures show them.
-    FigureMenus *figureMenus;
-    // The sphere the map on show predicts, in its own window.
-    SphereWindow *sphereWindow = nullptr;
-
-signals:
-    void mousePointerChanged(MousePointer shape);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void buildMapArea();
-    void buildLegend();
-    void buildReadouts();
-    void buildSourceLine();
-    void buildModelButtons();
-    void buildScaleLine();
-    void buildProfilePanel();
-    void setTabOrder();
-    void nameControls();
-    void wireEvents();
-
-    // Lines drawn on the window itself (arrows and etched separators).
-    struct StaticLine {
-        QLine line;
-        Colour colour;
-        int width;
-    };
-    std::vector<StaticLine> staticLines_;
-    MousePointer mousePointer_ = MousePointer::Default;
+    RenderCommand *renderCommand_;
+    ParameterFields *parameterFields_;
+    ProbePanel *probePanel_;
+    ProfilePanel *profilePanel_;
+    SourceDrag *drag_;
+    FigureMenus *figureMenus_;
+    SphereWindow *sphereWindow_ = nullptr;
 };
