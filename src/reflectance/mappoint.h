@@ -75,19 +75,20 @@ struct Shading {
 // steps are taken: e (where needed), cos i, i, the brightness.
 inline Shading ShadeAt(const Lighting &light, const MapPosition &at, float mapScale, Evaluation how)
 {
-    Shading s;
-    if (NeedsEmission(light.model) || how == Evaluation::Probe)
-        s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
-    s.cosIncidence = CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
-    s.incidence = IncidenceAngleOf(s.cosIncidence);
-    if (s.lit() || how == Evaluation::Probe) {
-        s.brightness = ForModel(light.model, [&](auto model) {
-            constexpr Model M = decltype(model)::value;
-            return BrightnessOf<M>(light, s.cosIncidence, s.incidence,
-                                   EntryOf(M).needsEmission ? std::cos(s.emission) : 1.0, how);
-        });
-    }
-    return s;
+    return ForModel(light.model, [&](auto model) {
+        constexpr Model M = decltype(model)::value;
+        constexpr bool needsEmission = EntryOf(M).needsEmission;
+        Shading s;
+        if (needsEmission || how == Evaluation::Probe)
+            s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
+        s.cosIncidence =
+            CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
+        s.incidence = IncidenceAngleOf(s.cosIncidence);
+        if (s.lit() || how == Evaluation::Probe)
+            s.brightness = BrightnessOf<M>(light, s.cosIncidence, s.incidence,
+                                           needsEmission ? std::cos(s.emission) : 1.0, how);
+        return s;
+    });
 }
 
 // The colour of a shaded position, on an axis or not: lit, or in self-shadow.
