@@ -203,7 +203,7 @@ void RenderSphere(benchmark::State &state, Model model, int threads)
         renderer.render(in, PixelTarget::of(image));
         benchmark::ClobberMemory();
     }
-    state.counters["threads"] = ThreadsFor(in.map.threads, renderer.geometry().inside.size());
+    state.counters["threads"] = ThreadsFor(in.map.threads, renderer.geometry().size());
 }
 
 BENCHMARK_CAPTURE(RenderSphere, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);

@@ -75,27 +75,41 @@ struct Shading {
 // steps are taken: e (where needed), cos i, i, the brightness.
 inline Shading ShadeAt(const Lighting &light, const MapPosition &at, float mapScale, Evaluation how)
 {
-    Shading s;
-    if (NeedsEmission(light.model) || how == Evaluation::Probe)
-        s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
-    s.cosIncidence = CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
-    s.incidence = IncidenceAngleOf(s.cosIncidence);
-    if (s.lit() || how == Evaluation::Probe) {
-        s.brightness = ForModel(light.model, [&](auto model) {
-            constexpr Model M = decltype(model)::value;
-            return BrightnessOf<M>(light, s.cosIncidence, s.incidence,
-                                   EntryOf(M).needsEmission ? std::cos(s.emission) : 1.0, how);
-        });
-    }
-    return s;
+    return ForModel(light.model, [&](auto model) {
+        constexpr Model M = decltype(model)::value;
+        constexpr bool needsEmission = EntryOf(M).needsEmission;
+        Shading s;
+        if (needsEmission || how == Evaluation::Probe)
+            s.emission = EmissionAngleOf(at.centredX, at.centredY, mapScale);
+        s.cosIncidence =
+            CosIncidenceOf(at.pointP, at.pointQ, light.sourceP, light.sourceQ, light.normalZ, light.sourceZ);
+        s.incidence = IncidenceAngleOf(s.cosIncidence);
+        if (s.lit() || how == Evaluation::Probe)
+            s.brightness = BrightnessOf<M>(light, s.cosIncidence, s.incidence,
+                                           needsEmission ? std::cos(s.emission) : 1.0, how);
+        return s;
+    });
 }
 
-// The colour of a shaded map position: lit, or in self-shadow.
-inline Colour MapColourOf(const Shading &s, const MapPosition &at, const Bands &bands)
+// The colour of a shaded position, on an axis or not: lit, or in self-shadow.
+inline Colour MapColourOf(const Shading &s, bool axis, const Bands &bands)
 {
     if (s.lit())
-        return LitColour(s.brightness, rt::storeFloat(s.brightness * 255.0), at.centredX, at.centredY, bands);
-    return ShadowColour(s.cosIncidence, at.centredX, at.centredY);
+        return LitColour(s.brightness, rt::storeFloat(s.brightness * 255.0), axis, bands);
+    return ShadowColour(s.cosIncidence, axis);
+}
+
+inline Colour MapColourOf(const Shading &s, const MapPosition &at, const Bands &bands)
+{
+    return MapColourOf(s, onAxis(at.centredX, at.centredY), bands);
+}
+
+// The colour of orientation (p, q) itself, its emission angle from that
+// gradient: the one-point rule of a picture with no map position behind its
+// pixels, such as the sphere.
+inline Colour OrientationColourOf(const Lighting &light, const Bands &bands, float p, float q, bool axis)
+{
+    return MapColourOf(ShadeAt(light, OrientationAt(p, q), 1.0f, Evaluation::MapPixel), axis, bands);
 }
 
 // Everything a map is drawn from.

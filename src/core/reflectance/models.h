@@ -146,9 +146,10 @@ constexpr std::optional<Model> ModelOfProfileSection(int16_t section)
 }
 
 // Calls f with the model as a compile-time constant, for walks made per
-// model; a code that no row has is the first row's.
+// model; a code that no row has is the first row's. Always inlined, as the
+// switch it stands for would be, so that a per-pixel caller keeps f inline.
 template <typename F, std::size_t I = 1>
-decltype(auto) ForModel(Model model, F &&f)
+[[gnu::always_inline]] inline decltype(auto) ForModel(Model model, F &&f)
 {
     if constexpr (I < Models.size()) {
         if (model == Models[I].model)

@@ -75,15 +75,20 @@ inline Colour BandGrey(double g, int band)
     return greyComponents(g + tint[0], g + tint[1], g + tint[2]);
 }
 
-// A lit pixel (cos i > 0).
-inline Colour LitColour(double brightness, float grayLevel, float centredX, float centredY, const Bands &bands)
+// A lit pixel (cos i > 0), on an axis or not.
+inline Colour LitColour(double brightness, float grayLevel, bool axis, const Bands &bands)
 {
     const double g = grayLevel;
-    if (onAxis(centredX, centredY)) {
+    if (axis) {
         const double axisGrey = 0.4 * g + 76.5;
         return greyComponents(axisGrey, axisGrey, axisGrey);
     }
     return BandGrey(g, BandOf(brightness, bands));
+}
+
+inline Colour LitColour(double brightness, float grayLevel, float centredX, float centredY, const Bands &bands)
+{
+    return LitColour(brightness, grayLevel, onAxis(centredX, centredY), bands);
 }
 
 // A self-shadowed pixel (cos i <= 0), on an axis or not.

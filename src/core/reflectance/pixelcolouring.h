@@ -66,7 +66,7 @@ public:
         }
     }
 
-    uint32_t pixel(float centredX, float centredY, double cosIncidence, double brightness, bool axis) const
+    uint32_t pixel(double cosIncidence, double brightness, bool axis) const
     {
         if (!(cosIncidence > 0.0))
             return ShadowColour(cosIncidence, axis).argb();
@@ -80,14 +80,20 @@ public:
                 return BandGrey(level, BandOf(brightness, bands_)).argb();
             }
         }
-        return byTheRules(centredX, centredY, cosIncidence, brightness);
+        return byTheRules(cosIncidence, brightness, axis);
+    }
+
+    // The same for a position given by its offsets, axis being onAxis of them.
+    uint32_t pixel(float, float, double cosIncidence, double brightness, bool axis) const
+    {
+        return pixel(cosIncidence, brightness, axis);
     }
 
     // The pixel of a position of cos i = c, as pixel() colours the
     // brightness LitBrightnessOf<M> gives there. Where the brightness's
     // bounds decide the colour, the incidence angle is never taken.
     template <Model M>
-    uint32_t shaded(const Lighting &light, float centredX, float centredY, double c, double cosE, bool axis) const
+    uint32_t shaded(const Lighting &light, double c, double cosE, bool axis) const
     {
         if constexpr (EntryOf(M).bounds != nullptr) {
             if (c > 0.0 && !axis && !IncidenceAngleMayFail(c)) {
@@ -95,7 +101,7 @@ public:
                     return decided;
             }
         }
-        return pixel(centredX, centredY, c, LitBrightnessOf<M>(light, c, cosE), axis);
+        return pixel(c, LitBrightnessOf<M>(light, c, cosE), axis);
     }
 
     // The colour of a lit pixel off the axes whose brightness lies within
@@ -137,15 +143,12 @@ private:
 #endif
     }
 
-    [[gnu::noinline]] uint32_t byTheRules(float centredX, float centredY, double cosIncidence, double brightness) const
+    [[gnu::noinline]] uint32_t byTheRules(double cosIncidence, double brightness, bool axis) const
     {
-        MapPosition at;
-        at.centredX = centredX;
-        at.centredY = centredY;
         Shading shading;
         shading.cosIncidence = cosIncidence;
         shading.brightness = brightness;
-        return MapColourOf(shading, at, bands_).argb();
+        return MapColourOf(shading, axis, bands_).argb();
     }
 
     Bands bands_;

@@ -49,22 +49,13 @@ QPointF SpherePositionOf(const SphereInputs &in, float p, float q);
 // What the sphere shows at pixel (x, y); raises where its arithmetic fails there.
 Colour SpherePixelAt(const SphereInputs &in, int x, int y);
 
-// What the sphere's pixels stand for apart from the light, in the bits that
-// SpherePointAt, NormOf and EmissionAngleOf give them; built once per size
-// and radius.
-struct SphereGeometry {
+// The sphere's grid: side x side pixels, those off the disc off the surface,
+// in the bits that SpherePointAt, NormOf and EmissionAngleOf give them; built
+// once per size and radius.
+struct SphereGeometry : reflectance::OrientationGrid {
     int side = 0;
     float radius = 0;
     bool built = false;
-    std::vector<float> offsets; // of column or row i
-    std::vector<char> axis;
-    // Row by row, side values each.
-    std::vector<char> inside;
-    std::vector<float> p, q;
-    std::vector<double> normalLength; // sqrt(p^2 + q^2 + 1)
-    std::vector<double> cosEmission;
-
-    std::size_t at(int x, int y) const { return std::size_t(y) * std::size_t(side) + std::size_t(x); }
 
     bool fits(const SphereInputs &in) const;
     void build(const SphereInputs &in, int threads); // threads as MapInputs::threads counts them

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reflectance/grid.h"
+
+#include "reflectance/pixelcolouring.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace reflectance {
+
+void OrientationGrid::reset(int columns, int rows, bool emission)
+{
+    columns_ = std::max(columns, 0);
+    rows_ = std::max(rows, 0);
+    const std::size_t n = std::size_t(columns_) * std::size_t(rows_);
+    // An unplaced position costs the walk a harmless cos i.
+    p.assign(n, 0.0f);
+    q.assign(n, 0.0f);
+    normalLength.assign(n, 1.0);
+    cosEmission.assign(emission ? n : 0, 1.0);
+    flags.assign(n, OffSurface);
+    anyByRule = false;
+}
+
+bool LightingMayFail(const Lighting &light)
+{
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+    if (!within(light.sourceP, -0x1p256, 0x1p256) || !within(light.sourceQ, -0x1p256, 0x1p256))
+        return true;
+    const auto paintMayFail = EntryOf(light.model).paintMayFail;
+    return paintMayFail && paintMayFail(light.specularFraction, light.peakSharpness);
+}
+
+namespace {
+
+// What a drawing keeps for all its positions.
+struct Walk {
+    const OrientationGrid &grid;
+    const GridLook &look;
+    const PixelTarget &target;
+    double sourceLength; // of the source vector, z = 1
+    PixelColouring colours;
+
+    Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
+        : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
+    {
+    }
+};
+
+// Draws rows yBegin .. yEnd - 1, each in two passes: cos i for the whole row,
+// a loop of independent divisions, then the pixels. Rows and columns beyond
+// the target are walked, for they may fail, but not stored.
+template <Model M>
+void drawRows(const Walk &w, int yBegin, int yEnd)
+{
+    const OrientationGrid &g = w.grid;
+    const Lighting &light = w.look.light;
+    const int columns = g.columnCount();
+    const int stored = std::clamp(w.target.width, 0, columns);
+    std::vector<double> c(static_cast<std::size_t>(columns));
+    std::vector<uint32_t> offTarget(static_cast<std::size_t>(columns));
+    for (int y = yBegin; y < yEnd; ++y) {
+        uint32_t *const line =
+            y < w.target.height ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : offTarget.data();
+        const std::size_t first = g.at(0, y);
+        const float *const p = g.p.data() + first;
+        const float *const q = g.q.data() + first;
+        const double *const normalLength = g.normalLength.data() + first;
+        const double *const cosE = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
+        const uint8_t *const flags = g.flags.data() + first;
+        for (int x = 0; x < columns; ++x)
+            c[std::size_t(x)] = CosIncidenceWithNorms(p[x], q[x], light.sourceP, light.sourceQ, 1.0, 1.0,
+                                                      normalLength[x], w.sourceLength);
+        for (int x = 0; x < columns; ++x) {
+            const uint8_t flag = flags[x];
+            uint32_t pixel;
+            if (flag & ~OrientationGrid::Axis) [[unlikely]]
+                pixel = flag & OrientationGrid::OffSurface ? w.look.background : w.look.onePoint(x, y);
+            else
+                pixel = w.colours.shaded<M>(light, c[std::size_t(x)], cosE ? cosE[x] : 1.0, flag);
+            if (x < stored)
+                line[x] = pixel;
+        }
+    }
+}
+
+} // namespace
+
+void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarget &target,
+              std::vector<uint32_t> &former)
+{
+    if (NeedsEmission(look.light.model) && grid.cosEmission.size() != grid.size())
+        throw std::logic_error("DrawGrid: the grid has no cos e for this model");
+    const int threads = ThreadsFor(look.threads, grid.size());
+    const Walk walk(grid, look, target);
+    const bool mayFail = grid.anyByRule || LightingMayFail(look.light);
+    const auto inOrder = [&] { DrawInColumnOrder(grid.columnCount(), grid.rowCount(), target, look.onePoint); };
+    ForModel(look.light.model, [&](auto model) {
+        DrawInBands(
+            grid.rowCount(), target, threads, former, mayFail,
+            [&](int y0, int y1) { drawRows<decltype(model)::value>(walk, y0, y1); }, inOrder);
+    });
+}
+
+namespace {
+
+// One call's tasks, shared with the helpers: a helper may wake only after the
+// call has returned, and then finds nothing left to take.
+struct Spread {
+    const std::function<void(int)> *task; // read only for a task taken
+    int count;
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable allDone;
+    int done = 0; // under lock
+    std::exception_ptr error;
+
+    void work()
+    {
+        int ran = 0;
+        std::exception_ptr failure;
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count; ++ran) {
+            try {
+                (*task)(i);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (ran == 0)
+            return;
+        const std::lock_guard<std::mutex> held(lock);
+        if (failure && !error)
+            error = failure;
+        done += ran;
+        if (done == count)
+            allDone.notify_one();
+    }
+};
+
+// Qt's pool parks its idle threads on a condition: they cost nothing between
+// drawings. The caller draws too and waits only for the tasks under way, not
+// for helpers that the system has not run yet.
+QThreadPool &helpers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+void RunSpread(int count, int threads, const std::function<void(int)> &task)
+{
+    if (count <= 0)
+        return;
+    const int helperCount = std::min(threads, count) - 1;
+    const auto spread = std::make_shared<Spread>();
+    spread->task = &task;
+    spread->count = count;
+    for (int h = 0; h < helperCount; ++h)
+        helpers().start([spread] { spread->work(); });
+    spread->work();
+    std::unique_lock<std::mutex> held(spread->lock);
+    spread->allDone.wait(held, [&] { return spread->done == count; });
+    if (spread->error)
+        std::rethrow_exception(spread->error);
+}
+
+// Three bands per thread: fewer leave a thread idle at the end, more cost
+// each its cold start, the rows it reads and writes still in the caches of
+// the core that drew them last. Each band's former pixels are kept before it
+// is drawn, so that a failure anywhere can give the picture back whole to the
+// walk in column order.
+void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<uint32_t> &former, bool mayFail,
+                 const RowDrawer &drawRows, const OrderedDrawer &drawInOrder)
+{
+    const int bands = std::clamp(threads > 1 ? threads * 3 : 1, 1, std::max(rows, 1));
+    const int bandRows = (rows + bands - 1) / bands;
+    const int keptRows = std::clamp(target.height, 0, rows);
+    const std::size_t keptColumns = std::size_t(std::max(target.width, 0));
+    former.resize(mayFail ? std::size_t(keptRows) * keptColumns : 0);
+    const auto copyRows = [&](int y0, int y1, bool back) {
+        for (int y = y0; y < std::min(y1, keptRows); ++y) {
+            uint32_t *const line = target.bits + std::ptrdiff_t(y) * target.stride;
+            uint32_t *const kept = former.data() + std::size_t(y) * keptColumns;
+            if (back)
+                std::copy_n(kept, keptColumns, line);
+            else
+                std::copy_n(line, keptColumns, kept);
+        }
+    };
+
+    std::vector<char> kept(std::size_t(bands), 0);
+    std::atomic<bool> failed{false};
+    RunSpread(bands, threads, [&](int b) {
+        // Past a failure nothing drawn will be shown.
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        const int y0 = b * bandRows, y1 = std::min(rows, y0 + bandRows);
+        if (mayFail) {
+            copyRows(y0, y1, false);
+            kept[std::size_t(b)] = 1;
+        }
+        try {
+            drawRows(y0, y1);
+        } catch (...) {
+            failed = true;
+        }
+    });
+    if (!failed)
+        return;
+    for (int b = 0; b < bands; ++b) {
+        if (kept[std::size_t(b)])
+            copyRows(b * bandRows, std::min(rows, (b + 1) * bandRows), true);
+    }
+    drawInOrder();
+}
+
+std::optional<int> ThreadsAskedByEnvironment()
+{
+    // OMP_NUM_THREADS may list a count per level of nesting: the first is ours.
+    const QByteArray value = qgetenv("OMP_NUM_THREADS").split(',').value(0).trimmed();
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    return ok && count > 0 ? std::optional(count) : std::nullopt;
+}
+
+// Below this many positions a thread more costs more than it saves: waking
+// it, and the rows it reads and writes still in another core's caches.
+constexpr std::size_t PositionsPerThread = 8192;
+
+int ThreadsFor(int asked, std::size_t positions)
+{
+    if (asked > 0)
+        return asked;
+    static const int limit = [] {
+        const int cores = std::max(QThread::idealThreadCount(), 1);
+        const std::optional<int> cap = ThreadsAskedByEnvironment();
+        return cap ? std::min(*cap, cores) : cores;
+    }();
+    const std::size_t paying = std::max<std::size_t>(positions / PositionsPerThread, 1);
+    return int(std::min<std::size_t>(paying, std::size_t(limit)));
+}
+
+} // namespace reflectance
