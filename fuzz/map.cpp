@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     Reader r(data, size);
     MapInputs in;
-    in.model = Model(1 + r.byte() % 3);
+    in.model = Models[r.byte() % Models.size()].model;
     const int width = 1 + r.byte() % 40, height = 1 + r.byte() % 40;
     in.width = float(width);
     in.height = float(height);

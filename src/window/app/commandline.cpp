@@ -336,8 +336,9 @@ int write(const QString &path, const QByteArray &data)
         const auto number = rt::ErrorNumber::PathFileAccess;
         const QString reason =
             failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
-        say(stderr, QStringLiteral("velinora: ") + rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number))
-                        + QStringLiteral(": ") + path + QStringLiteral(": ") + reason + u'\n');
+        const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
+        say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + path + QStringLiteral(": ") + reason
+                        + u'\n');
         return Failed;
     }
     return 0;
@@ -394,7 +395,8 @@ int render(const QByteArrayList &arguments)
                        "and cos e, the emission term the brightness used (empty for %1, which\n"
                        "%2 none); '.' is the decimal separator and every number reads back to\n"
                        "the same double.\n\n")
-            .arg(listed(withoutEmission), withoutEmission.size() == 1 ? QStringLiteral("takes") : QStringLiteral("take")) +
+            .arg(listed(withoutEmission),
+                 withoutEmission.size() == 1 ? QStringLiteral("takes") : QStringLiteral("take")) +
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
