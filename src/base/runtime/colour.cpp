@@ -3,25 +3,29 @@
 
 #include <QGuiApplication>
 
+namespace {
+
+// The palette role that stands for each system colour.
+QPalette::ColorRole roleOf(SystemColour colour)
+{
+    switch (colour) {
+    case SystemColour::WindowBackground: return QPalette::Base;
+    case SystemColour::WindowText: return QPalette::Text;
+    case SystemColour::HighlightText: return QPalette::HighlightedText;
+    case SystemColour::ButtonFace: return QPalette::Button;
+    case SystemColour::ButtonShadow: return QPalette::Dark;
+    case SystemColour::Highlight3D: return QPalette::Light;
+    }
+    return QPalette::Text;
+}
+
+} // namespace
+
 QColor Colour::toQColor(const QPalette &palette) const
 {
     if (!isSystem())
         return QColor(red(), green(), blue());
-    switch (SystemColour(value_ & 0xFFu)) {
-    case SystemColour::WindowBackground:
-        return palette.color(QPalette::Base);
-    case SystemColour::WindowText:
-        return palette.color(QPalette::Text);
-    case SystemColour::HighlightText:
-        return palette.color(QPalette::HighlightedText);
-    case SystemColour::ButtonFace:
-        return palette.color(QPalette::Button);
-    case SystemColour::ButtonShadow:
-        return palette.color(QPalette::Dark);
-    case SystemColour::Highlight3D:
-        return palette.color(QPalette::Light);
-    }
-    return palette.color(QPalette::Text);
+    return palette.color(roleOf(SystemColour(value_ & 0xFFu)));
 }
 
 QColor Colour::resolved() const { return toQColor(QGuiApplication::palette()); }

@@ -88,20 +88,18 @@ bool normalise(const QString &text, std::string &out)
             out += '-';
         ++i;
     }
-    int mantissaDigits = 0;
-    while (i < end && isDigit(text[i])) {
-        out += char(text[i].unicode());
-        ++i;
-        ++mantissaDigits;
-    }
+    // Copies the run of digits at i; returns how many there were.
+    const auto copyDigits = [&] {
+        int digits = 0;
+        for (; i < end && isDigit(text[i]); ++i, ++digits)
+            out += char(text[i].unicode());
+        return digits;
+    };
+    int mantissaDigits = copyDigits();
     if (i < end && (text[i] == u'.' || text[i] == u',')) {
         out += '.';
         ++i;
-        while (i < end && isDigit(text[i])) {
-            out += char(text[i].unicode());
-            ++i;
-            ++mantissaDigits;
-        }
+        mantissaDigits += copyDigits();
     }
     if (mantissaDigits == 0)
         return false;
@@ -112,13 +110,7 @@ bool normalise(const QString &text, std::string &out)
             out += char(text[i].unicode());
             ++i;
         }
-        int exponentDigits = 0;
-        while (i < end && isDigit(text[i])) {
-            out += char(text[i].unicode());
-            ++i;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0)
+        if (copyDigits() == 0)
             return false;
     }
     return i == end;

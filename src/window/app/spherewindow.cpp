@@ -116,8 +116,7 @@ void SphereWindow::open()
 
 void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &stem)
 {
-    map_ = map.inputs;
-    shown_ = map;
+    map_ = map;
     stem_ = stem;
     drawn_ = false;
     caption_ = sphere::StatusCaption(map.inputs.model, map.slopeP, map.slopeQ);
@@ -128,7 +127,7 @@ void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &st
 
 sphere::SphereInputs SphereWindow::shownInputs() const
 {
-    return sphere::SphereInputs::of(map_.value_or(MapInputs{}), sphere::ShownBackground());
+    return sphere::SphereInputs::of(map_ ? map_->inputs : MapInputs{}, sphere::ShownBackground());
 }
 
 void SphereWindow::draw()
@@ -232,6 +231,6 @@ void SphereWindow::save(int zoom)
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
-                                                   figures::SphereDescription(shown_, zoom));
+                                                   figures::SphereDescription(*map_, zoom));
                       });
 }

@@ -59,8 +59,7 @@ private:
     const FormState &state_; // what the map on show is of
     QString &saveFolder_;    // shared with the main window's figures
     sphere::SphereRenderer renderer_;
-    std::optional<reflectance::MapInputs> map_; // the last completed map
-    figures::MapFigure shown_;                  // and its figure
+    std::optional<figures::MapFigure> map_;     // the last completed map
     QString stem_;                              // its file name
     bool placed_ = false;
     bool drawn_ = false;                        // the sphere on show is of map_

@@ -71,23 +71,13 @@ protected:
     }
     void mousePressEvent(QMouseEvent *event) override
     {
-        const QPointF at = event->position();
-        if (event->button() == Qt::LeftButton) {
-            owner_->leftHeld_ = true;
-            emit owner_->leftPressed(float(at.x()), float(at.y()));
-        } else {
+        if (!left(event, true, &PictureBox::leftPressed))
             QWidget::mousePressEvent(event);
-        }
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const QPointF at = event->position();
-        if (event->button() == Qt::LeftButton) {
-            owner_->leftHeld_ = false;
-            emit owner_->leftReleased(float(at.x()), float(at.y()));
-        } else {
+        if (!left(event, false, &PictureBox::leftReleased))
             QWidget::mouseReleaseEvent(event);
-        }
     }
     void leaveEvent(QEvent *event) override
     {
@@ -96,6 +86,18 @@ protected:
     }
 
 private:
+    // A press or release of the left button, told by the owner's signal;
+    // false for another button.
+    bool left(QMouseEvent *event, bool held, void (PictureBox::*signal)(float, float))
+    {
+        if (event->button() != Qt::LeftButton)
+            return false;
+        owner_->leftHeld_ = held;
+        const QPointF at = event->position();
+        emit(owner_->*signal)(float(at.x()), float(at.y()));
+        return true;
+    }
+
     PictureBox *owner_;
 };
 
