@@ -151,3 +151,9 @@ TEST(SharedRules, SphereStatusLine)
 }
 
 } // namespace
+
+TEST(ModelTable, SaysWhichRowsHaveBounds)
+{
+    for (const reflectance::ModelEntry &entry : reflectance::Models)
+        EXPECT_EQ(entry.hasBounds, entry.bounds != nullptr) << entry.name;
+}

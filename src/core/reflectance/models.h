@@ -57,6 +57,9 @@ struct ModelEntry {
     // Bounds on that brightness from cos i = c alone, so that most pixels
     // need no incidence angle; none for a model exact and cheap already.
     BrightnessBounds (*bounds)(const Lighting &light, double c, double cosE);
+    // Whether it has those bounds: a flag of its own, for a null test of the
+    // function is no constant expression under the sanitizers.
+    bool hasBounds;
     // Whether its s and n can make a position fail whose gradient is a
     // float; none where they never can.
     bool (*paintMayFail)(float s, float n);
@@ -99,6 +102,7 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .profileSection = 1,
      .brightness = models::matte,
      .bounds = nullptr,
+     .hasBounds = false,
      .paintMayFail = nullptr},
     {.model = ModelGlossy,
      .name = "glossy",
@@ -110,6 +114,7 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .profileSection = 0,
      .brightness = models::glossy,
      .bounds = models::glossyBounds,
+     .hasBounds = true,
      .paintMayFail = models::glossyPaintMayFail},
     {.model = ModelRocky,
      .name = "rocky",
@@ -121,6 +126,7 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .profileSection = NoProfileSection,
      .brightness = models::rocky,
      .bounds = models::rockyBounds,
+     .hasBounds = true,
      .paintMayFail = nullptr},
 }};
 

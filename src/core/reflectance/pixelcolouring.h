@@ -37,7 +37,7 @@ template <Model M>
 inline BrightnessBounds LitBrightnessBoundsOf(const Lighting &light, double c, double cosE)
 {
     constexpr auto bounds = EntryOf(M).bounds;
-    if constexpr (bounds != nullptr)
+    if constexpr (EntryOf(M).hasBounds)
         return bounds(light, c, cosE);
     else
         return {};
@@ -95,7 +95,7 @@ public:
     template <Model M>
     uint32_t shaded(const Lighting &light, double c, double cosE, bool axis) const
     {
-        if constexpr (EntryOf(M).bounds != nullptr) {
+        if constexpr (EntryOf(M).hasBounds) {
             if (c > 0.0 && !axis && !IncidenceAngleMayFail(c)) {
                 if (const uint32_t decided = within(LitBrightnessBoundsOf<M>(light, c, cosE)))
                     return decided;
