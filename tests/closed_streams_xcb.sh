@@ -6,11 +6,7 @@
 # captioned "Велинора" must appear.
 set -u
 program=$1
-wait_window=$(cd "$(dirname "$0")/../scripts" && pwd)/wait-window.sh
-if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "xvfb-run and xwininfo are needed" >&2
-  exit 1
-fi
+. "$(dirname "$0")/xcb_common.sh"
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   failed=0
   for closed in "2>&-" "1>&- 2>&-" "0<&- 1>&- 2>&-"; do

@@ -528,13 +528,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
 {
     const SameInputs &c = GetParam();
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("-20"));
-    form.Text2->setText(QStringLiteral("15,5"));
-    form.Text7->setText(QStringLiteral("1.2"));
-    form.Text5->setText(QStringLiteral("0.7"));
-    form.Text6->setText(QStringLiteral("8"));
-    form.Text4[0]->setText(QStringLiteral("0.65"));
-    form.Text3[0]->setText(QStringLiteral("0,02"));
+    typeUncommonInputs(form);
     form.Text4[1]->setText(QStringLiteral("0.35"));
     form.Text3[1]->setText(QStringLiteral("0.01"));
     form->renderCommand()->render(c.model);

@@ -381,13 +381,7 @@ void saveAs(QAction *entry, const QString &path)
 TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
 {
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("-20"));
-    form.Text2->setText(QStringLiteral("15,5"));
-    form.Text7->setText(QStringLiteral("1.2"));
-    form.Text5->setText(QStringLiteral("0.7"));
-    form.Text6->setText(QStringLiteral("8"));
-    form.Text4[0]->setText(QStringLiteral("0.65"));
-    form.Text3[0]->setText(QStringLiteral("0,02"));
+    typeUncommonInputs(form);
     form.Option2->click();
     form->sphereWindow()->open();
     form->renderCommand()->render(ModelGlossy);

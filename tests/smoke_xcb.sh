@@ -4,11 +4,7 @@
 # window, captioned "Велинора", to appear.
 set -u
 program=$1
-wait_window=$(cd "$(dirname "$0")/../scripts" && pwd)/wait-window.sh
-if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "xvfb-run and xwininfo are needed" >&2
-  exit 1
-fi
+. "$(dirname "$0")/xcb_common.sh"
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   QT_QPA_PLATFORM=xcb "$0" &
   pid=$!

@@ -40,6 +40,17 @@ Rgb pixelAt(const QImage &image, int x, int y)
     return {qRed(p), qGreen(p), qBlue(p)};
 }
 
+void typeUncommonInputs(LoadedForm &form)
+{
+    form.Text1->setText(QStringLiteral("-20"));
+    form.Text2->setText(QStringLiteral("15,5"));
+    form.Text7->setText(QStringLiteral("1.2"));
+    form.Text5->setText(QStringLiteral("0.7"));
+    form.Text6->setText(QStringLiteral("8"));
+    form.Text4[0]->setText(QStringLiteral("0.65"));
+    form.Text3[0]->setText(QStringLiteral("0,02"));
+}
+
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale)
 {
     f->state().MapScale = scale;

@@ -46,6 +46,11 @@ struct LoadedForm : LoadedWindow, Controls {
     Form1 *operator->() { return form.get(); }
 };
 
+// Types what no start-up value is, with both decimal separators, into the
+// source, scale, s, n and first band fields: the window's figures that the
+// command line must draw alike.
+void typeUncommonInputs(LoadedForm &form);
+
 // Draws a map of the model for the two source angles at the given scale and
 // expects it to complete.
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/figuremenus.h"
 
-#include "app/profilepanel.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/profilefigure.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
+#include "ui/figuredialogs.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QRegularExpression>
-#include <QShortcut>
-#include <QStandardPaths>
 
 #include <functional>
 
@@ -23,89 +18,10 @@ namespace {
 
 const QString PngFilter = QStringLiteral("PNG (*.png)");
 
-// Where the dialog opens: the folder saved into last in this run, at first
-// the pictures folder.
-QString proposedPath(QString folder, const QString &fileName)
-{
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
-}
-
-// The extensions a filter such as "PNG (*.png);;SVG (*.svg)" names, in order.
-QStringList extensionsOf(const QString &filter)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
-    QStringList extensions;
-    for (const QRegularExpressionMatch &match : pattern.globalMatch(filter))
-        extensions << match.captured(1);
-    return extensions;
-}
-
-void showFailure(QWidget &parent, const QString &path, const QString &reason)
-{
-    const auto number = rt::ErrorNumber::PathFileAccess;
-    messages::show(&parent,
-                   rt::ErrorText(rt::ErrorForm::Message, int(number), rt::describe(number)) + QStringLiteral("\r\n")
-                       + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason,
-                   MessageStyle::Critical);
-}
-
 } // namespace
 
-void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption, const QString &fileName,
-                       const QString &filter, const std::function<QByteArray(const QString &path)> &contents)
-{
-    QString path = fileDialogs::askSaveName(&parent, caption, proposedPath(folder, fileName), filter);
-    if (path.isEmpty())
-        return;
-    const QFileInfo chosen(path);
-    folder = chosen.absolutePath();
-    // Whatever dialog answered, the name ends in what the entry writes.
-    const QStringList extensions = extensionsOf(filter);
-    if (!chosen.fileName().contains(u'.') && !chosen.isDir()) {
-        path += u'.' + extensions.value(0);
-    } else if (!extensions.contains(chosen.suffix(), Qt::CaseInsensitive)) {
-        messages::show(&parent,
-                       QDir::toNativeSeparators(path) + QStringLiteral("\r\nМожно сохранить только в формате ")
-                           + filter.split(QStringLiteral(";;")).join(QStringLiteral(" или ")) + u'.',
-                       MessageStyle::Critical);
-        return;
-    }
-    QByteArray data;
-    try {
-        data = contents(path);
-    } catch (const rt::RuntimeError &error) {
-        messages::show(&parent, rt::ErrorText(rt::ErrorForm::Message, error.code(), error.description()), MessageStyle::Critical);
-        return;
-    }
-    if (const auto failure = figures::WriteWhole(path, data))
-        showFailure(parent, path,
-                    failure->notRegularFile() ? QStringLiteral("это не обычный файл") : failure->systemReason());
-}
-
-QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered)
-{
-    QAction *action = menu->addAction(text);
-    QObject::connect(action, &QAction::triggered, menu, triggered);
-    return action;
-}
-
-// Right button, the Menu key or Shift+F10 on the box open its menu.
-void attachMenu(PictureBox *box, QMenu *menu)
-{
-    box->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(box, &QWidget::customContextMenuRequested, menu,
-                     [box, menu](const QPoint &at) { menu->popup(box->mapToGlobal(at)); });
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        auto *shortcut = new QShortcut(keys, box, nullptr, nullptr, Qt::WidgetShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, menu,
-                         [box, menu] { menu->popup(box->mapToGlobal(box->rect().center())); });
-    }
-}
-
-FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, const ProfilePanel &profile, QWidget *window)
-    : QObject(window), window_(window), profile_(profile)
+FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfile shownProfile, QWidget *window)
+    : QObject(window), window_(window), shownProfile_(std::move(shownProfile))
 {
     FigureActions &a = a_;
     a.mapMenu = new QMenu(window);
@@ -168,7 +84,7 @@ void FigureMenus::saveValues()
 // a failure, the same error instead of a curve drawn halfway.
 void FigureMenus::saveProfile()
 {
-    const profile::ProfileInputs &shown = profile_.shown();
+    const profile::ProfileInputs shown = shownProfile_();
     const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
     saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
@@ -182,7 +98,7 @@ void FigureMenus::saveProfile()
 void FigureMenus::copyProfile()
 {
     try {
-        QGuiApplication::clipboard()->setImage(figures::ProfileImage(profile_.shown()));
+        QGuiApplication::clipboard()->setImage(figures::ProfileImage(shownProfile_()));
     } catch (const rt::RuntimeError &error) {
         messages::show(window_, rt::ErrorText(rt::ErrorForm::Message, error), MessageStyle::Critical);
     }

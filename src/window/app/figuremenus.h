@@ -4,7 +4,9 @@
 #pragma once
 
 #include "figures/mapfigure.h"
+#include "profile/profile.h"
 #include "reflectance/mappoint.h"
+#include "ui/figuredialogs.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,7 +14,6 @@
 
 #include <functional>
 
-class ProfilePanel;
 class QAction;
 class QMenu;
 class QWidget;
@@ -39,7 +40,9 @@ struct FigureActions {
 class FigureMenus : public QObject {
     Q_OBJECT
 public:
-    FigureMenus(PictureBox *map, PictureBox *profilePicture, const ProfilePanel &profile, QWidget *window);
+    // The inputs of the profile on show, as the main window gives them.
+    using ShownProfile = std::function<profile::ProfileInputs()>;
+    FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfile shownProfile, QWidget *window);
 
     const FigureActions &actions() const { return a_; }
     // The folder a figure was last saved into in this run, shared with the
@@ -57,22 +60,10 @@ private:
     void copyProfile();
 
     QWidget *window_;
-    const ProfilePanel &profile_;
+    ShownProfile shownProfile_;
     FigureActions a_;
     QString saveFolder_;
     figures::MapFigure shownMap_;
     QString shownStem_;
 };
 
-// Asks over parent for a name, starting in folder (the one last saved into;
-// the pictures folder while it is empty, and it takes the one chosen), and writes what contents gives for it. A name without an extension
-// gets the filter's first; one with an extension the filter does not name is
-// refused with a message naming those it does. Any failure is reported over
-// parent and leaves every file as it was.
-void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption, const QString &fileName,
-                       const QString &filter, const std::function<QByteArray(const QString &path)> &contents);
-
-QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered);
-
-// Right button, the Menu key or Shift+F10 on the box open its menu.
-void attachMenu(PictureBox *box, QMenu *menu);

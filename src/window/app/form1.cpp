@@ -118,8 +118,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     nameControls();
     nameFieldsByTheirCaptions();
     wireEvents();
-    figureMenus_ = new FigureMenus(Grafik, Picture1, *profilePanel_, this);
-    sphereWindow_ = new SphereWindow(this, Grafik, *probePanel_, state_, figureMenus_->saveFolder());
+    figureMenus_ = new FigureMenus(Grafik, Picture1, [this] { return profilePanel_->shown(); }, this);
+    sphereWindow_ = new SphereWindow(this, Grafik, [this] { return probePanel_->inputs(); }, state_,
+                                     figureMenus_->saveFolder());
     connect(renderCommand_, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
     connect(renderCommand_, &RenderCommand::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
     connect(renderCommand_, &RenderCommand::mapCompleted, sphereWindow_, &SphereWindow::mapCompleted);
@@ -288,32 +289,14 @@ void Form1::buildProfilePanel()
 // Every control goes by its name in the design, as "Text1" or "Text4(2)".
 void Form1::nameControls()
 {
-    const std::pair<QObject *, const char *> single[] = {
-        {Grafik, "Grafik"},     {Label10, "Label10"},   {Label11, "Label11"},   {Image1, "Image1"},
-        {Indikator, "Indikator"}, {Shape3, "Shape3"},   {Label5, "Label5"},     {Shape2, "Shape2"},
-        {Label9, "Label9"},     {Label21, "Label21"},   {Label13, "Label13"},   {Label16, "Label16"},
-        {Label17, "Label17"},   {Label6, "Label6"},     {Label3, "Label3"},     {Label20, "Label20"},
-        {Label4, "Label4"},     {Label12, "Label12"},   {Text1, "Text1"},       {Text2, "Text2"},
-        {Command1, "Command1"}, {Command2, "Command2"}, {Command3, "Command3"}, {Command4, "Command4"},
-        {Label7, "Label7"},     {Label8, "Label8"},     {Text5, "Text5"},       {Text6, "Text6"},
-        {Label18, "Label18"},   {Label19, "Label19"},   {Text7, "Text7"},       {Text8, "Text8"},
-        {Option1, "Option1"},   {Option2, "Option2"},   {Picture1, "Picture1"}, {Label22, "Label22"},
-        {Label23, "Label23"},   {Label24, "Label24"},   {Label25, "Label25"},   {Label26, "Label26"},
-        {Timer1, "Timer1"},
-    };
-    for (const auto &[control, name] : single)
-        control->setObjectName(QString::fromLatin1(name));
-    const auto nameArray = [](const auto &controls, const char *name) {
-        for (std::size_t k = 0; k < controls.size(); ++k)
-            controls[k]->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(k));
-    };
-    nameArray(Shape1, "Shape1");
-    nameArray(Label1, "Label1");
-    nameArray(Text4, "Text4");
-    nameArray(Label2, "Label2");
-    nameArray(Text3, "Text3");
-    nameArray(Label14, "Label14");
-    nameArray(Label15, "Label15");
+    ForEachNamedControl(static_cast<FormControls &>(*this), [](auto &member, const char *name) {
+        if constexpr (requires { member.size(); }) {
+            for (std::size_t k = 0; k < member.size(); ++k)
+                member[k]->setObjectName(ElementName(name, k));
+        } else {
+            member->setObjectName(QString::fromLatin1(name));
+        }
+    });
 }
 
 // Screen readers announce each field by the caption that stands beside it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/figuremenus.h"
+#include "app/formcontrols.h"
 #include "app/formstate.h"
 #include "app/mousepointer.h"
 #include "figures/mapfigure.h"
@@ -24,7 +25,8 @@ class SphereWindow;
 #include <vector>
 
 
-class Form1 : public QWidget {
+// The controls are its own: private, each named by its design name.
+class Form1 : public QWidget, private FormControls {
     Q_OBJECT
 public:
     explicit Form1(QWidget *parent = nullptr);
@@ -82,49 +84,6 @@ private:
 
     FormState state_;
 
-    // The controls, by their names in the design.
-    // Map area
-    PictureBox *Grafik;
-    LineControl *Line14, *Line15, *Line16, *Line17;
-    Label *Label10, *Label11;
-    QLabel *Image1;
-    PictureBox *Indikator;
-    Shape *Shape3;
-
-    // Band legend
-    Label *Label5;
-    std::array<Shape *, 7> Shape1;
-    std::array<Label *, 7> Label1;
-    std::array<TextField *, 7> Text4;
-    std::array<Label *, 7> Label2;
-    std::array<TextField *, 7> Text3;
-    Shape *Shape2;
-    Label *Label9;
-
-    // Read-outs
-    Label *Label21, *Label13, *Label16, *Label17;
-    std::array<Label *, 2> Label14, Label15;
-
-    // Source direction
-    Label *Label6, *Label3, *Label20, *Label4, *Label12;
-    TextField *Text1, *Text2;
-
-    // Models and glossy-paint parameters
-    CommandButton *Command1, *Command2, *Command3, *Command4;
-    Label *Label7, *Label8;
-    TextField *Text5, *Text6;
-
-    // Map scale
-    Label *Label18, *Label19;
-    TextField *Text7;
-
-    // Profile panel
-    MultiLineText *Text8;
-    OptionButton *Option1, *Option2;
-    PictureBox *Picture1;
-    Label *Label22, *Label23, *Label24, *Label25, *Label26;
-
-    Timer *Timer1;
 
     RenderCommand *renderCommand_;
     ParameterFields *parameterFields_;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/spherewindow.h"
 
-#include "app/figuremenus.h"
-#include "app/probepanel.h"
+#include "app/formstate.h"
 #include "app/strokes.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
@@ -10,6 +9,7 @@
 #include "probe/marker.h"
 #include "probe/probe.h"
 #include "runtime/runtime.h"
+#include "ui/figuredialogs.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -50,9 +50,10 @@ void hideCross(const std::array<LineControl *, 4> &lines)
 
 } // namespace
 
-SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, const ProbePanel &probe, const FormState &state,
+SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing, const FormState &state,
                            QString &saveFolder)
-    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probe_(probe), state_(state), saveFolder_(saveFolder)
+    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)), state_(state),
+      saveFolder_(saveFolder)
 {
     setWindowTitle(QStringLiteral("Сфера — Велинора"));
     setFont(fonts::regular());
@@ -157,7 +158,7 @@ void SphereWindow::pointerOverSphere(float x, float y)
     } catch (const rt::RuntimeError &) {
         at.onSphere = false;
     }
-    const probe::ProbeInputs probing = probe_.inputs();
+    const probe::ProbeInputs probing = probing_();
     const auto shown = at.onSphere ? probe::ReadOutOfOrientation(probing, at.p, at.q) : std::nullopt;
     if (!shown) {
         readOut->setCaption(QString());
@@ -176,7 +177,7 @@ void SphereWindow::pointerOverMap(float x, float y)
 {
     if (!map_ || state_.ShownModel < ModelMatte)
         return;
-    const probe::ProbeInputs probing = probe_.inputs();
+    const probe::ProbeInputs probing = probing_();
     try {
         const MapPosition at = PositionAt(x, y, probing.mapWidth, probing.mapHeight, probing.mapScale);
         place(sphereCross, sphere::SpherePositionOf(shownInputs(), at.pointP, at.pointQ));

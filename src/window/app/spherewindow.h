@@ -4,6 +4,7 @@
 #pragma once
 
 #include "figures/mapfigure.h"
+#include "probe/probe.h"
 #include "reflectance/mappoint.h"
 #include "sphere/sphere.h"
 #include "ui/controls.h"
@@ -11,9 +12,9 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
-class ProbePanel;
 struct FormState;
 class QAction;
 class QMenu;
@@ -22,7 +23,9 @@ class SphereWindow : public QWidget {
     Q_OBJECT
 public:
     // Beside mainWindow, linked point for point to map.
-    SphereWindow(QWidget *mainWindow, PictureBox *map, const ProbePanel &probe, const FormState &state,
+    // The probe's inputs for the map on show, as the main window gives them.
+    using Probing = std::function<probe::ProbeInputs()>;
+    SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing, const FormState &state,
                  QString &saveFolder);
     ~SphereWindow() override;
 
@@ -55,7 +58,7 @@ private:
     void save(int zoom);
 
     QWidget *mainWindow_;
-    const ProbePanel &probe_;
+    Probing probing_;
     const FormState &state_; // what the map on show is of
     QString &saveFolder_;    // shared with the main window's figures
     sphere::SphereRenderer renderer_;

@@ -170,18 +170,11 @@ void PictureBox::abandonLeft()
 
 bool PictureBox::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::ContextMenu:
-        // Before the menu opens: it takes the pointer, and the release with it.
+    // A menu about to open takes the pointer, and the release with it; so
+    // does another window.
+    if (event->type() == QEvent::ContextMenu || event->type() == QEvent::WindowDeactivate) {
         abandonLeft();
         emit pointerLeft();
-        break;
-    case QEvent::WindowDeactivate:
-        abandonLeft();
-        emit pointerLeft();
-        break;
-    default:
-        break;
     }
     return QWidget::event(event);
 }
