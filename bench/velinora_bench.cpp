@@ -35,15 +35,11 @@ Form1 &loadedForm()
     if (!loaded) {
         auto f = std::make_unique<Form1>();
         f->load();
-        FormState &st = f->state();
-        st.SourceSlopeP = float(std::tan(30.0 * Pi / 180.0));
-        st.SourceSlopeQ = float(std::tan(20.0 * Pi / 180.0));
-        st.SourceZ = 1;
-        st.NormalZ = 1;
-        st.SourceP = double(st.SourceSlopeP) * st.SourceZ;
-        st.SourceQ = -double(st.SourceSlopeQ) * st.SourceZ;
         loaded = std::move(f);
         loadedControls.emplace(*loaded);
+        loadedControls->Text1->setText(QStringLiteral("30"));
+        loadedControls->Text2->setText(QStringLiteral("20"));
+        loaded->renderCommand()->render(ModelMatte);
     }
     return *loaded;
 }
@@ -129,8 +125,7 @@ void RenderMapOverFloor(benchmark::State &state, Model model)
 void Probe(benchmark::State &state)
 {
     Form1 &form = loadedForm();
-    renderInto(form, inputsOf(form, ModelMatte));
-    form.state().ShownModel = ModelMatte;
+    form.renderCommand()->render(ModelMatte);
     // Alternate between two points so that every move changes the captions.
     float x = 100.25f;
     for (auto _ : state) {
@@ -168,10 +163,10 @@ void Profile(benchmark::State &state, int16_t axisMode)
 {
     Form1 &form = loadedForm();
     const int16_t before = form.state().ProfileAxisMode;
-    form.state().ProfileAxisMode = axisMode;
+    form.setProfileAxisMode(axisMode);
     for (auto _ : state)
         form.profilePanel()->ПрорисовкаПрофиля();
-    form.state().ProfileAxisMode = before;
+    form.setProfileAxisMode(before);
 }
 
 BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);
@@ -198,7 +193,7 @@ void RenderSphere(benchmark::State &state, Model model, int threads)
     Form1 &form = loadedForm();
     const auto in = sphere::SphereInputs::of(inputsOf(form, model, threads), sphere::ShownBackground());
     sphere::SphereRenderer renderer;
-    QImage &image = form.sphereWindow()->Sphere->image();
+    QImage &image = form.sphereWindow()->findChild<PictureBox *>(QStringLiteral("Sphere"))->image();
     for (auto _ : state) {
         renderer.render(in, PixelTarget::of(image));
         benchmark::ClobberMemory();

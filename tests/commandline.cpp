@@ -550,8 +550,8 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
     EXPECT_EQ(readPng(png), form.Grafik->image());
-    EXPECT_EQ(readPng(large), figures::MapImage(form->figureMenus()->shownMap(), true, 4));
-    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->figureMenus()->shownMap().inputs));
+    EXPECT_EQ(readPng(large), figures::MapImage(form->renderCommand()->shown()->figure, true, 4));
+    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->renderCommand()->shown()->figure.inputs));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameMap,
@@ -586,7 +586,7 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    const QImage shown = form->sphereWindow()->Sphere->image();
+    const QImage shown = SphereParts(*form).Sphere->image();
     EXPECT_EQ(readPng(png), shown);
     EXPECT_EQ(readPng(large), figures::Enlarged(shown, 2));
 }

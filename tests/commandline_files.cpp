@@ -389,7 +389,7 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
 
     QTemporaryDir dir;
     const FigureActions &a = form->figureMenus()->actions();
-    const SphereWindow &sphere = *form->sphereWindow();
+    const SphereParts sphere(*form);
     const std::pair<QAction *, int> entries[] = {{a.saveMap, 1},      {a.saveMap2, 2},         {a.saveMap4, 4},
                                                  {sphere.saveSphere, 1}, {sphere.saveSphere4, 4}, {a.saveProfile, 1}};
     int k = 0;

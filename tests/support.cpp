@@ -53,7 +53,7 @@ void typeUncommonInputs(LoadedForm &form)
 
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale)
 {
-    f->state().MapScale = scale;
+    f->setMapScale(scale);
     f.Text1->setText(QString::fromUtf8(first));
     f.Text2->setText(QString::fromUtf8(second));
     f->renderCommand()->render(model);
@@ -99,4 +99,43 @@ void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage
         const Colour c = reflectance::MapPixelAt(in, x, y);
         EXPECT_EQ(pixelAt(shown, x, y), (Rgb{c.red(), c.green(), c.blue()})) << "one-point colour at (" << x << ", " << y << ")";
     }
+}
+
+namespace {
+
+template <typename T>
+T *partOf(const QObject &parent, const char *name)
+{
+    T *part = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!part)
+        qFatal("no %s", name);
+    return part;
+}
+
+std::array<LineControl *, 4> crossOf(const PictureBox &box, const char *prefix)
+{
+    std::array<LineControl *, 4> lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lines[k] = box.line(QStringLiteral("%1%2").arg(QString::fromLatin1(prefix)).arg(k + 1));
+        if (!lines[k])
+            qFatal("no %s%zu", prefix, k + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+SphereParts::SphereParts(const Form1 &form)
+{
+    const SphereWindow &window = *form.sphereWindow();
+    Sphere = partOf<PictureBox>(window, "Sphere");
+    readOut = partOf<Label>(window, "readOut");
+    status = partOf<Label>(window, "status");
+    sphereCross = crossOf(*Sphere, "Cross");
+    mapCross = crossOf(*partOf<PictureBox>(form, "Grafik"), "Linked");
+    menu = partOf<QMenu>(window, "menu");
+    copySphere = partOf<QAction>(window, "copySphere");
+    saveSphere = partOf<QAction>(window, "saveSphere");
+    saveSphere2 = partOf<QAction>(window, "saveSphere2");
+    saveSphere4 = partOf<QAction>(window, "saveSphere4");
 }

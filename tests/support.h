@@ -3,13 +3,17 @@
 #pragma once
 
 #include "app/form1.h"
+#include "app/spherewindow.h"
 #include "common.h"
 #include "controls.h"
 #include "separator.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +48,17 @@ struct LoadedForm : LoadedWindow, Controls {
     LoadedForm() : Controls(*form) {}
     Form1 &operator*() { return *form; }
     Form1 *operator->() { return form.get(); }
+};
+
+// The sphere window's parts, found by their names.
+struct SphereParts {
+    explicit SphereParts(const Form1 &form);
+    PictureBox *Sphere;
+    Label *readOut, *status;
+    std::array<LineControl *, 4> sphereCross; // on the sphere
+    std::array<LineControl *, 4> mapCross;    // on the map, for the pointer over the sphere
+    QMenu *menu;
+    QAction *copySphere, *saveSphere, *saveSphere2, *saveSphere4;
 };
 
 // Types what no start-up value is, with both decimal separators, into the

@@ -85,23 +85,23 @@ std::vector<Case> cases()
         {"Text5 -0.1: below the range", Field::Text5, q("-0.1"), Red},
         {"Text5 0", Field::Text5, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::Text5, q("x"))},
         {"Text5 0.25 reads n again", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
-         [](Form1 &f) { f.state().PeakSharpness = 7; }},
+         [](Form1 &f) { f.setPeakSharpness(7); }},
         {"Text5 a lone minus", Field::Text5, q("-"), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state().PeakSharpness = 7;
+             f.setPeakSharpness(7);
          }},
         {"Text5 a lone point", Field::Text5, q("."), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state().PeakSharpness = 7;
+             f.setPeakSharpness(7);
          }},
         {"Text5 a lone point, accepted before", Field::Text5, q("."), WindowText},
         {"Text5 emptied: colour kept, n read again", Field::Text5, q(""), Red, StartShare, StartSharpness, StartScale,
          true,
          [](Form1 &f) {
              typeInto(f, Field::Text5, q("x"));
-             f.state().PeakSharpness = 7;
+             f.setPeakSharpness(7);
          }},
         {"Text5 beyond the float range", Field::Text5, q("1") + QString(40, u'0'), Red},
         {"Text5 with Text6 unreadable", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
@@ -112,15 +112,15 @@ std::vector<Case> cases()
         {"Text6 emptied: s read again, n kept", Field::Text6, q(""), Red, StartShare, 7.0f, StartScale, true,
          [](Form1 &f) {
              typeInto(f, Field::Text6, q("x"));
-             f.state().SpecularFraction = 0.25f;
-             f.state().PeakSharpness = 7;
+             f.setSpecularFraction(0.25f);
+             f.setPeakSharpness(7);
          }},
         {"Text6 a lone minus: s read again stays", Field::Text6, q("-"), WindowText, StartShare, 7.0f, StartScale,
          false,
          [](Form1 &f) {
              typeInto(f, Field::Text6, q("x"));
-             f.state().SpecularFraction = 0.25f;
-             f.state().PeakSharpness = 7;
+             f.setSpecularFraction(0.25f);
+             f.setPeakSharpness(7);
          }},
         {"Text6 after a red 3 in Text5: s becomes 3", Field::Text6, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
          typed(Field::Text5, q("3"))},

@@ -177,7 +177,7 @@ TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
     form.Grafik->setFocus();
     QTest::keyClick(form.Grafik, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-              figures::MapImage(form->figureMenus()->shownMap(), true, 1));
+              figures::MapImage(form->renderCommand()->shown()->figure, true, 1));
 }
 
 TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
@@ -273,7 +273,7 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
     form->figureMenus()->actions().saveValues->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
-    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->figureMenus()->shownMap().inputs));
+    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->renderCommand()->shown()->figure.inputs));
     EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone,cos_e\n0,0,"));
 }
 
@@ -360,7 +360,7 @@ struct Entry {
 QAction *mapEntry(Form1 &form) { return form.figureMenus()->actions().saveMap; }
 QAction *valuesEntry(Form1 &form) { return form.figureMenus()->actions().saveValues; }
 QAction *profileEntry(Form1 &form) { return form.figureMenus()->actions().saveProfile; }
-QAction *sphereEntry(Form1 &form) { return form.sphereWindow()->saveSphere; }
+QAction *sphereEntry(Form1 &form) { return SphereParts(form).saveSphere; }
 
 struct FailedSave {
     Entry entry;
@@ -512,7 +512,7 @@ TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
     const FigureActions &a = form->figureMenus()->actions();
     EXPECT_EQ(ask(a.saveMap, first + u"/map"_qs), pictures + u"/velinora-glossy-30-20.png"_qs);
     EXPECT_EQ(ask(a.saveValues, QString()), first + u"/velinora-glossy-30-20.csv"_qs);
-    EXPECT_EQ(ask(form->sphereWindow()->saveSphere2, second + u"/sphere.png"_qs),
+    EXPECT_EQ(ask(SphereParts(*form).saveSphere2, second + u"/sphere.png"_qs),
               first + u"/velinora-sphere-glossy-30-20-x2.png"_qs);
     EXPECT_EQ(ask(a.saveProfile, QString()), second + u"/velinora-profile-angle-glossy.png"_qs);
     EXPECT_TRUE(form.recorder.messages().empty());

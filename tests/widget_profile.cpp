@@ -53,9 +53,9 @@ double angleOfColumn(int x) { return (x - Width / 2.0) * Pi / Width; }
 
 void redraw(Form1 &f, int16_t axis, int16_t model, float scale = 50)
 {
-    f.state().ProfileAxisMode = axis;
-    f.state().ProfileModel = model;
-    f.state().MapScale = scale;
+    f.setProfileAxisMode(axis);
+    f.setProfileModel(model);
+    f.setMapScale(scale);
     f.profilePanel()->ПрорисовкаПрофиля();
 }
 
@@ -335,8 +335,8 @@ TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadedForm f;
-        f->state().MapScale = 50;
-        f->state().ProfileAxisMode = c.axis;
+        f->setMapScale(50);
+        f->setProfileAxisMode(c.axis);
         if (std::string(c.name) != "Text6")
             f.Text6->setText(QStringLiteral("-1000"));
         f.Picture1->image().fill(qRgb(255, 0, 255));

@@ -96,7 +96,7 @@ TEST_P(MapRenderCompletes, WindowAndMap)
     form.Option1->setEnabled(!c.withProfile); // the render sets them
     form.Option2->setEnabled(!c.withProfile);
     form.Picture1->setVisible(!c.withProfile);
-    form->state().ProfileModel = c.model == ModelMatte ? 0 : 1;
+    form->setProfileModel(c.model == ModelMatte ? 0 : 1);
 
     press(form, c.model);
 
@@ -211,7 +211,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
 {
     const LabelCase &c = GetParam();
     LoadedForm form;
-    form->state().ProfileAxisMode = c.axisMode;
+    form->setProfileAxisMode(c.axisMode);
     for (Label *l : angleLabels(*form))
         l->setVisible(c.shownBefore);
     press(form, c.model);
@@ -481,7 +481,7 @@ TEST(MapRenderSurvives, FailingFirstSourceField)
 TEST(MapRenderSurvives, FailingSecondSourceField)
 {
     LoadedForm form;
-    form->state().ProfileModel = 1;
+    form->setProfileModel(1);
     form.Text1->setText(QStringLiteral("30"));
     form.Text2->setText(QStringLiteral("y"));
     form.Text4[0]->setText(QStringLiteral("0.95"));
@@ -513,7 +513,7 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         SCOPED_TRACE(c.name);
         LoadedForm form;
         // The glossy render sets 0 before the levels; the matte one would set 1 after them.
-        form->state().ProfileModel = c.model == ModelGlossy ? 1 : 0;
+        form->setProfileModel(c.model == ModelGlossy ? 1 : 0);
         for (int k = 0; k < 7; ++k) {
             form.Text4[k]->setText(QString::fromLatin1(levels[k]));
             form.Text3[k]->setText(QStringLiteral("0.0125"));
@@ -554,7 +554,7 @@ TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
     LoadedForm form;
     form.Text5->setText(QStringLiteral("0.25"));
     form.Text6->setText(QStringLiteral("-"));
-    form->state().SpecularFraction = 0.75f; // as if the fields had not stored it
+    form->setSpecularFraction(0.75f); // as if the fields had not stored it
     form.Text4[6]->setText(QStringLiteral("0.35"));
     press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);

@@ -3,6 +3,7 @@
 // status line, the linked crosses and read-out, and its menu.
 #include "support.h"
 
+#include "app/probepanel.h"
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
@@ -51,6 +52,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     EXPECT_FALSE(w.isVisible());
     QTest::keyClick(f.Text5, Qt::Key_F3);
     ASSERT_TRUE(w.isVisible());
@@ -59,8 +61,8 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     EXPECT_EQ(w.windowType(), Qt::Tool);
     EXPECT_EQ(w.windowModality(), Qt::NonModal);
     // Before the first map: one line, and nothing to copy or save.
-    EXPECT_EQ(w.status->caption(), u"Сначала постройте карту."_qs);
-    EXPECT_FALSE(w.copySphere->isEnabled());
+    EXPECT_EQ(s.status->caption(), u"Сначала постройте карту."_qs);
+    EXPECT_FALSE(s.copySphere->isEnabled());
     w.close();
 
     QAction *entry = f->figureMenus()->actions().showSphere;
@@ -79,12 +81,13 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     // Drawn closed, shown on opening.
     renderWithSource(f, ModelMatte, "30", "20", 50);
     w.open();
-    EXPECT_EQ(w.Sphere->image(), sphereOf(*f, ModelMatte));
-    EXPECT_EQ(w.status->caption(), u"Поверхность матовая, источник (30° ; 20°)"_qs);
-    EXPECT_TRUE(w.copySphere->isEnabled());
+    EXPECT_EQ(s.Sphere->image(), sphereOf(*f, ModelMatte));
+    EXPECT_EQ(s.status->caption(), u"Поверхность матовая, источник (30° ; 20°)"_qs);
+    EXPECT_TRUE(s.copySphere->isEnabled());
 
     struct Step {
         Model model;
@@ -94,14 +97,14 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
     for (const Step &step : {Step{ModelGlossy, "-20", "15,5", "Поверхность глянцевая белая краска, источник (-20° ; 15.5°)"},
                              Step{ModelRocky, "45", "-10", "Поверхность каменистая, источник (45° ; -10°)"}}) {
         renderWithSource(f, step.model, step.p, step.q, 50);
-        EXPECT_EQ(w.Sphere->image(), sphereOf(*f, step.model)) << step.caption;
+        EXPECT_EQ(s.Sphere->image(), sphereOf(*f, step.model)) << step.caption;
         QString caption = QString::fromUtf8(step.caption);
         caption.replace(u'.', rt::decimalSeparator());
-        EXPECT_EQ(w.status->caption(), caption);
+        EXPECT_EQ(s.status->caption(), caption);
     }
     // A drag step redraws through the same command.
     ASSERT_TRUE(f->drag()->placeAt(60, 200));
-    EXPECT_EQ(w.Sphere->image(), sphereOf(*f, ModelRocky));
+    EXPECT_EQ(s.Sphere->image(), sphereOf(*f, ModelRocky));
     // The source's own orientation is where the sphere faces it.
     const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state().SourceP), float(f->state().SourceQ));
     EXPECT_LT(facing.x(), 148.5);
@@ -111,33 +114,41 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
 TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
 {
     ShownForm f;
-    SphereWindow &w = f.sphere();
     renderWithSource(f, ModelGlossy, "30", "20", 50);
-    f.openSphere();
-    const QImage before = w.Sphere->image();
-    w.Sphere->image().fill(Qt::black);
-    MapInputs failing = f->renderCommand()->inputsFor(ModelGlossy);
-    failing.peakSharpness = -1000;
-    w.mapCompleted({failing, f->figureMenus()->shownMap().slopeP, f->figureMenus()->shownMap().slopeQ, QImage()}, f->figureMenus()->shownStem());
+    // A sphere window of its own, for a map on show whose sphere fails
+    // where the map itself would not be asked.
+    ShownMap shown = *f->renderCommand()->shown();
+    ShownMap failing = shown;
+    failing.figure.inputs.peakSharpness = -1000;
+    const ShownMap *onShow = &failing;
+    QString folder;
+    SphereWindow w(f.form.get(), [&] { return f->probePanel()->inputs(); }, [&] { return onShow; }, folder);
+    PictureBox *sphereBox = w.findChild<PictureBox *>(QStringLiteral("Sphere"));
+    Label *status = w.findChild<Label *>(QStringLiteral("status"));
+    sphereBox->image().fill(Qt::black);
+    w.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
-    QImage expected = w.Sphere->image().copy();
+    QImage expected(sphereBox->image().size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
     int code = 0;
     try {
-        sphere::SphereRenderer().render(sphere::SphereInputs::of(failing, sphere::ShownBackground()),
+        sphere::SphereRenderer().render(sphere::SphereInputs::of(failing.figure.inputs, sphere::ShownBackground()),
                                         PixelTarget::of(expected));
     } catch (const rt::RuntimeError &error) {
         code = error.code();
     }
     ASSERT_EQ(code, 6);
-    EXPECT_EQ(w.Sphere->image(), expected);
+    EXPECT_EQ(sphereBox->image(), expected);
     // Drawn up to the failing pixel, not beyond.
-    EXPECT_NE(w.Sphere->image().pixel(0, 0), qRgb(0, 0, 0));
-    EXPECT_EQ(w.Sphere->image().pixel(296, 296), qRgb(0, 0, 0));
-    EXPECT_EQ(w.status->caption(), u"Сфера не дорисована: ошибка № 6, Переполнение"_qs);
+    EXPECT_NE(sphereBox->image().pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(sphereBox->image().pixel(296, 296), qRgb(0, 0, 0));
+    EXPECT_EQ(status->caption(), u"Сфера не дорисована: ошибка № 6, Переполнение"_qs);
     EXPECT_TRUE(f.recorder.messages().empty());
     // The next map draws it whole again.
-    renderWithSource(f, ModelGlossy, "30", "20", 50);
-    EXPECT_EQ(w.Sphere->image(), before);
+    onShow = &shown;
+    w.mapCompleted();
+    EXPECT_EQ(sphereBox->image(), sphereOf(*f, ModelGlossy));
 }
 
 // The map pixel nearest orientation (p, q) at the probe's scale, by hand.
@@ -165,34 +176,35 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     renderWithSource(f, ModelGlossy, "30", "20", 50);
     f.openSphere();
     const QImage storedMap = f.Grafik->image();
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {200, 60}, {60, 230}, {149, 20}}) {
-        QTest::mouseMove(w.Sphere->client(), QPoint(x, y));
+        QTest::mouseMove(s.Sphere->client(), QPoint(x, y));
         const oracle::SphereSpot spot = oracle::sphereSpotAt(scene, 140, x, y);
-        expectCrossAt(w.mapCross, mapPixelOf(spot.p, spot.q, f->state().MapScale));
-        EXPECT_FALSE(w.readOut->caption().isEmpty());
+        expectCrossAt(s.mapCross, mapPixelOf(spot.p, spot.q, f->state().MapScale));
+        EXPECT_FALSE(s.readOut->caption().isEmpty());
     }
     // An orientation beyond the map: a read-out, no cross.
-    QTest::mouseMove(w.Sphere->client(), QPoint(12, 148));
-    EXPECT_FALSE(anyVisible(w.mapCross));
-    EXPECT_TRUE(w.readOut->caption().contains(u"σx = -77"_qs)) << str(w.readOut->caption());
+    QTest::mouseMove(s.Sphere->client(), QPoint(12, 148));
+    EXPECT_FALSE(anyVisible(s.mapCross));
+    EXPECT_TRUE(s.readOut->caption().contains(u"σx = -77"_qs)) << str(s.readOut->caption());
     // Off the disc, and out of the window.
-    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
-    ASSERT_TRUE(anyVisible(w.mapCross));
-    QTest::mouseMove(w.Sphere->client(), QPoint(3, 3));
-    EXPECT_FALSE(anyVisible(w.mapCross));
-    EXPECT_TRUE(w.readOut->caption().isEmpty());
-    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    QTest::mouseMove(s.Sphere->client(), QPoint(200, 60));
+    ASSERT_TRUE(anyVisible(s.mapCross));
+    QTest::mouseMove(s.Sphere->client(), QPoint(3, 3));
+    EXPECT_FALSE(anyVisible(s.mapCross));
+    EXPECT_TRUE(s.readOut->caption().isEmpty());
+    QTest::mouseMove(s.Sphere->client(), QPoint(200, 60));
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(w.Sphere->client(), &leave);
-    EXPECT_FALSE(anyVisible(w.mapCross));
-    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
+    QApplication::sendEvent(s.Sphere->client(), &leave);
+    EXPECT_FALSE(anyVisible(s.mapCross));
+    QTest::mouseMove(s.Sphere->client(), QPoint(200, 60));
     w.close();
-    EXPECT_FALSE(anyVisible(w.mapCross));
+    EXPECT_FALSE(anyVisible(s.mapCross));
     EXPECT_EQ(f.Grafik->image(), storedMap);
 }
 
@@ -200,9 +212,10 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     f.openSphere();
     QTest::mouseMove(f.Grafik->client(), QPoint(100, 100));
-    EXPECT_FALSE(anyVisible(w.sphereCross)); // no map yet
+    EXPECT_FALSE(anyVisible(s.sphereCross)); // no map yet
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
@@ -214,11 +227,11 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
             const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state().MapScale);
             const auto [sx, sy] = oracle::spherePositionOf(scene, 140, p, q);
             const QPointF mark{double(float(sx)), double(float(sy))};
-            expectCrossAt(w.sphereCross, mark);
+            expectCrossAt(s.sphereCross, mark);
             // Back from that point of the sphere: the same map pixel, and the probe's own read-out.
-            emit w.Sphere->pointerMoved(float(sx), float(sy));
-            expectCrossAt(w.mapCross, QPointF(x, y));
-            EXPECT_EQ(w.readOut->caption(), u"σx "_qs + f.Label16->caption() + u"    σy "_qs + f.Label17->caption()
+            emit s.Sphere->pointerMoved(float(sx), float(sy));
+            expectCrossAt(s.mapCross, QPointF(x, y));
+            EXPECT_EQ(s.readOut->caption(), u"σx "_qs + f.Label16->caption() + u"    σy "_qs + f.Label17->caption()
                                                 + u"    "_qs + f.Label13->caption())
                 << model << " at " << x << ", " << y;
         }
@@ -226,22 +239,23 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
     }
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.Grafik->client(), &leave);
-    EXPECT_FALSE(anyVisible(w.sphereCross));
+    EXPECT_FALSE(anyVisible(s.sphereCross));
 }
 
 TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     renderWithSource(f, ModelRocky, "30", "20", 50);
     f.openSphere();
     QStringList texts;
-    for (QAction *action : w.menu->actions())
+    for (QAction *action : s.menu->actions())
         texts << action->text();
     EXPECT_EQ(texts, (QStringList{u"Копировать сферу"_qs, u"Сохранить сферу…"_qs, u"Сохранить сферу ×2…"_qs,
                                   u"Сохранить сферу ×4…"_qs}));
-    w.copySphere->trigger();
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), w.Sphere->image());
+    s.copySphere->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), s.Sphere->image());
 
     QTemporaryDir dir;
     QStringList proposed;
@@ -249,11 +263,11 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
         proposed << QFileInfo(name).fileName();
         return dir.filePath(QFileInfo(name).fileName());
     });
-    for (const auto &[action, zoom] : {std::pair{w.saveSphere, 1}, {w.saveSphere2, 2}, {w.saveSphere4, 4}}) {
+    for (const auto &[action, zoom] : {std::pair{s.saveSphere, 1}, {s.saveSphere2, 2}, {s.saveSphere4, 4}}) {
         action->trigger();
         QImage saved;
         ASSERT_TRUE(saved.load(dir.filePath(proposed.back()), "PNG"));
-        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), figures::Enlarged(w.Sphere->image(), zoom)) << zoom;
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), figures::Enlarged(s.Sphere->image(), zoom)) << zoom;
     }
     // Ctrl+S saves the figure of the window it is pressed in.
     QStringList captions;
@@ -265,7 +279,7 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
     QTest::keyClick(f.Text5, Qt::Key_S, Qt::ControlModifier);
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QTest::keyClick(w.Sphere, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(s.Sphere, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(captions, (QStringList{u"Сохранить карту"_qs, u"Сохранить сферу"_qs}));
     fileDialogs::replace(previous);
     EXPECT_EQ(proposed, (QStringList{u"velinora-sphere-rocky-30-20.png"_qs, u"velinora-sphere-rocky-30-20-x2.png"_qs,
@@ -277,6 +291,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
 {
     ShownForm f;
     SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
     renderWithSource(f, ModelMatte, "30", "20", 50);
     f.openSphere();
     const auto rightPress = [](QWidget *surface, QPoint at) {
@@ -289,33 +304,33 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     // The map's menu: its "Показать сферу" shows the sphere with no cross
     // for a pointer that has gone to the menu.
     QTest::mouseMove(f.Grafik->client(), QPoint(120, 90));
-    ASSERT_TRUE(anyVisible(w.sphereCross));
+    ASSERT_TRUE(anyVisible(s.sphereCross));
     QMenu *menu = rightPress(f.Grafik->client(), QPoint(120, 90));
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(anyVisible(w.sphereCross));
+    EXPECT_FALSE(anyVisible(s.sphereCross));
     QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
     f->figureMenus()->actions().showSphere->trigger();
     menu->close();
-    EXPECT_FALSE(anyVisible(w.sphereCross));
+    EXPECT_FALSE(anyVisible(s.sphereCross));
 
     // The sphere's menu, and its save dialog.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QTest::mouseMove(w.Sphere->client(), QPoint(200, 60));
-    ASSERT_TRUE(anyVisible(w.mapCross));
-    menu = rightPress(w.Sphere->client(), QPoint(200, 60));
+    QTest::mouseMove(s.Sphere->client(), QPoint(200, 60));
+    ASSERT_TRUE(anyVisible(s.mapCross));
+    menu = rightPress(s.Sphere->client(), QPoint(200, 60));
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(anyVisible(w.mapCross));
-    QTest::mouseRelease(w.windowHandle(), Qt::RightButton, {}, w.Sphere->client()->mapTo(&w, QPoint(200, 60)));
+    EXPECT_FALSE(anyVisible(s.mapCross));
+    QTest::mouseRelease(w.windowHandle(), Qt::RightButton, {}, s.Sphere->client()->mapTo(&w, QPoint(200, 60)));
     menu->close();
-    QTest::mouseMove(w.Sphere->client(), QPoint(205, 64));
-    ASSERT_TRUE(anyVisible(w.mapCross));
+    QTest::mouseMove(s.Sphere->client(), QPoint(205, 64));
+    ASSERT_TRUE(anyVisible(s.mapCross));
     bool crossWhileAsked = true;
     const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) {
-        crossWhileAsked = anyVisible(w.mapCross) || anyVisible(w.sphereCross);
+        crossWhileAsked = anyVisible(s.mapCross) || anyVisible(s.sphereCross);
         return QString();
     });
-    QTest::keyClick(w.Sphere, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(s.Sphere, Qt::Key_S, Qt::ControlModifier);
     fileDialogs::replace(previous);
     EXPECT_FALSE(crossWhileAsked);
 
@@ -323,12 +338,12 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
     QTest::mouseMove(f.Grafik->client(), QPoint(124, 94));
-    ASSERT_TRUE(anyVisible(w.sphereCross));
+    ASSERT_TRUE(anyVisible(s.sphereCross));
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_FALSE(anyVisible(w.sphereCross));
+    EXPECT_FALSE(anyVisible(s.sphereCross));
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 

@@ -20,13 +20,14 @@ const QString PngFilter = QStringLiteral("PNG (*.png)");
 
 } // namespace
 
-FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfile shownProfile, QWidget *window)
-    : QObject(window), window_(window), shownProfile_(std::move(shownProfile))
+FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow mapOnShow, ShownProfile shownProfile,
+                         QWidget *window)
+    : QObject(window), window_(window), mapOnShow_(std::move(mapOnShow)), shownProfile_(std::move(shownProfile))
 {
     FigureActions &a = a_;
     a.mapMenu = new QMenu(window);
     a.copyMap = addEntry(a.mapMenu, QStringLiteral("Копировать карту"), [this] {
-        QGuiApplication::clipboard()->setImage(figures::MapImage(shownMap_, true, 1));
+        QGuiApplication::clipboard()->setImage(figures::MapImage(mapOnShow_()->figure, true, 1));
     });
     a.copyMap->setShortcut(QKeySequence::Copy);
     a.copyMap->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -55,29 +56,30 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfi
     attachMenu(profilePicture, a.profileMenu);
 }
 
-void FigureMenus::mapCompleted(const figures::MapFigure &map, const QString &stem)
+void FigureMenus::mapCompleted()
 {
-    shownMap_ = map;
-    shownStem_ = stem;
     for (QAction *action : {a_.copyMap, a_.saveMap, a_.saveMap2, a_.saveMap4, a_.saveValues})
         action->setEnabled(true);
 }
 
+// The map's entries are enabled only once a map is on show.
 void FigureMenus::saveMap(int zoom)
 {
+    const ShownMap &shown = *mapOnShow_();
     saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить карту"),
-                      shownStem_ + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), PngFilter,
+                      shown.stem + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), PngFilter,
                       [&](const QString &) {
-                          return figures::PngBytes(figures::MapImage(shownMap_, true, zoom), zoom,
-                                                   figures::MapDescription(shownMap_, true, zoom));
+                          return figures::PngBytes(figures::MapImage(shown.figure, true, zoom), zoom,
+                                                   figures::MapDescription(shown.figure, true, zoom));
                       });
 }
 
 void FigureMenus::saveValues()
 {
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить значения ф"), shownStem_ + QStringLiteral(".csv"),
+    const ShownMap &shown = *mapOnShow_();
+    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить значения ф"), shown.stem + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
-                      [&](const QString &) { return figures::MapValuesCsv(shownMap_.inputs); });
+                      [&](const QString &) { return figures::MapValuesCsv(shown.figure.inputs); });
 }
 
 // The profile of the panel's inputs, drawn again: where the panel stopped at

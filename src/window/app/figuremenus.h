@@ -3,6 +3,7 @@
 // their figures.
 #pragma once
 
+#include "app/shownmap.h"
 #include "figures/mapfigure.h"
 #include "profile/profile.h"
 #include "reflectance/mappoint.h"
@@ -42,16 +43,15 @@ class FigureMenus : public QObject {
 public:
     // The inputs of the profile on show, as the main window gives them.
     using ShownProfile = std::function<profile::ProfileInputs()>;
-    FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfile shownProfile, QWidget *window);
+    FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow mapOnShow, ShownProfile shownProfile,
+                QWidget *window);
 
     const FigureActions &actions() const { return a_; }
     // The folder a figure was last saved into in this run, shared with the
     // window's other figures.
     QString &saveFolder() { return saveFolder_; }
-    const figures::MapFigure &shownMap() const { return shownMap_; }
-    const QString &shownStem() const { return shownStem_; } // e.g. velinora-glossy-30-20
-
-    void mapCompleted(const figures::MapFigure &map, const QString &stem);
+    // A map was completed: the map's entries are enabled.
+    void mapCompleted();
 
 private:
     void saveMap(int zoom);
@@ -60,10 +60,9 @@ private:
     void copyProfile();
 
     QWidget *window_;
+    MapOnShow mapOnShow_;
     ShownProfile shownProfile_;
     FigureActions a_;
     QString saveFolder_;
-    figures::MapFigure shownMap_;
-    QString shownStem_;
 };
 

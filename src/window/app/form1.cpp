@@ -107,7 +107,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     Timer1 = new Timer(this);
     parameterFields_ = new ParameterFields(state_, {Text1, Text2, Text5, Text6, Text7, Text4, Text3}, this);
     probePanel_ = new ProbePanel(state_,
-                                {Grafik, {Line14, Line15, Line16, Line17}, Timer1, Label4, Label13, Label16, Label17,
+                                {Grafik, {Line14, Line15, Line16, Line17}, linkedCross_, Timer1, Label4, Label13, Label16, Label17,
                                  Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
                                 this);
     profilePanel_ = new ProfilePanel(state_, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
@@ -118,13 +118,19 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     nameControls();
     nameFieldsByTheirCaptions();
     wireEvents();
-    figureMenus_ = new FigureMenus(Grafik, Picture1, [this] { return profilePanel_->shown(); }, this);
-    sphereWindow_ = new SphereWindow(this, Grafik, [this] { return probePanel_->inputs(); }, state_,
+    const MapOnShow mapOnShow = [this] { return renderCommand_->shown(); };
+    figureMenus_ = new FigureMenus(Grafik, Picture1, mapOnShow, [this] { return profilePanel_->shown(); }, this);
+    sphereWindow_ = new SphereWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
                                      figureMenus_->saveFolder());
     connect(renderCommand_, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
     connect(renderCommand_, &RenderCommand::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
     connect(renderCommand_, &RenderCommand::mapCompleted, sphereWindow_, &SphereWindow::mapCompleted);
     connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
+    // The pointer over the map and over the sphere marks its orientation on the other.
+    connect(probePanel_, &ProbePanel::orientationPointed, sphereWindow_, &SphereWindow::pointAtOrientation);
+    connect(probePanel_, &ProbePanel::orientationLeft, sphereWindow_, &SphereWindow::clearPointed);
+    connect(sphereWindow_, &SphereWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(sphereWindow_, &SphereWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
 }
 
 Form1::~Form1()
@@ -150,6 +156,11 @@ void Form1::buildMapArea()
     Line15 = stroke("Line15", 168, 136, 192, 136);
     Line16 = stroke("Line16", 160, 128, 160, 112);
     Line17 = stroke("Line17", 160, 144, 160, 168);
+    for (std::size_t k = 0; k < linkedCross_.size(); ++k) {
+        // XOR with the pen shows on every grey, where inverting mid grey would not.
+        linkedCross_[k] = Grafik->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Linked%1").arg(k + 1));
+        linkedCross_[k]->setVisible(false);
+    }
 
     Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::italic11(), Qt::AlignHCenter);
     Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::italic11(), Qt::AlignHCenter);

@@ -40,9 +40,14 @@ public:
     MousePointer mousePointer() const { return mousePointer_; }
     void setMousePointer(MousePointer shape);
 
-    // The form state: the window's model, which the controllers read and write.
-    FormState &state() { return state_; }
+    // The form state: the window's model, which its controllers write.
     const FormState &state() const { return state_; }
+    // Values stored as the fields and options store them; the next drawing reads them.
+    void setMapScale(float scale) { state_.MapScale = scale; }
+    void setSpecularFraction(float s) { state_.SpecularFraction = s; }
+    void setPeakSharpness(float n) { state_.PeakSharpness = n; }
+    void setProfileAxisMode(int16_t axis) { state_.ProfileAxisMode = axis; }
+    void setProfileModel(int16_t section) { state_.ProfileModel = section; }
 
     // The controllers, each with the controls it drives.
     RenderCommand *renderCommand() const { return renderCommand_; }   // the model buttons' command
@@ -81,6 +86,8 @@ private:
     };
     std::vector<StaticLine> staticLines_;
     MousePointer mousePointer_ = MousePointer::Default;
+    // On the map: the orientation under the pointer in a linked window.
+    std::array<LineControl *, 4> linkedCross_{};
 
     FormState state_;
 

@@ -9,6 +9,8 @@ ProbePanel::ProbePanel(const FormState &state, const ProbeWidgets &widgets, QObj
     : QObject(parent), state_(state), w_(widgets)
 {
     connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::GrafikMouseMove);
+    connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::pointOrientation);
+    connect(w_.map, &PictureBox::pointerLeft, this, &ProbePanel::orientationLeft);
     connect(w_.blink, &Timer::tick, this, &ProbePanel::Timer1Tick);
 }
 
@@ -66,4 +68,35 @@ void ProbePanel::ShowReadOut()
 {
     for (QWidget *widget : w_.readOutFrame)
         widget->setVisible(true);
+}
+
+void ProbePanel::pointOrientation(float x, float y)
+{
+    if (state_.ShownModel < reflectance::ModelMatte)
+        return;
+    const probe::ProbeInputs in = inputs();
+    try {
+        const reflectance::MapPosition at = reflectance::PositionAt(x, y, in.mapWidth, in.mapHeight, in.mapScale);
+        emit orientationPointed(at.pointP, at.pointQ);
+    } catch (const rt::RuntimeError &) {
+        emit orientationLeft();
+    }
+}
+
+void ProbePanel::showLinked(float p, float q)
+{
+    const auto pixel = probe::MapPixelOf(inputs(), p, q);
+    if (!pixel) {
+        hideLinked();
+        return;
+    }
+    PlaceStrokes(w_.linked, probe::SmallCross(float(pixel->x()), float(pixel->y())));
+    for (LineControl *line : w_.linked)
+        line->setVisible(true);
+}
+
+void ProbePanel::hideLinked()
+{
+    for (LineControl *line : w_.linked)
+        line->setVisible(false);
 }

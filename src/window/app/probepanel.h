@@ -21,6 +21,7 @@ class QWidget;
 struct ProbeWidgets {
     PictureBox *map;                      // Grafik: its size, and the pointer over it
     std::array<LineControl *, 4> marker;  // Line14 to Line17
+    std::array<LineControl *, 4> linked;  // the orientation under the pointer in a linked window
     Timer *blink;                         // Timer1
     Label *separator;                     // Label4, the ";" that blinks with the marker
     Label *brightness;                    // Label13
@@ -45,7 +46,19 @@ public:
     // Shows the read-out's captions and the bar box, as a completed map does.
     void ShowReadOut();
 
+    // Marks orientation (p, q) on the map, where it lies on it, for the
+    // pointer over a linked picture; or no orientation.
+    void showLinked(float p, float q);
+    void hideLinked();
+
+signals:
+    // The pointer on the map is over orientation (p, q), or over none.
+    void orientationPointed(float p, float q);
+    void orientationLeft();
+
 private:
+    void pointOrientation(float x, float y);
+
     const FormState &state_;
     ProbeWidgets w_;
 };

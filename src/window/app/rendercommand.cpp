@@ -141,8 +141,9 @@ bool RenderCommand::render(Model model, WaitPointer wait)
         st.ShownModel = model;
         // No copy of the pixels, which a drag would pay for at every step: a
         // completed map is its inputs' render.
-        emit mapCompleted({inputs, st.SourceSlopeP, st.SourceSlopeQ, QImage()},
-                          figures::MapFileStem(model, f_.first->text(), f_.second->text()));
+        shown_ = ShownMap{{inputs, st.SourceSlopeP, st.SourceSlopeQ, QImage()},
+                          figures::MapFileStem(model, f_.first->text(), f_.second->text())};
+        emit mapCompleted(*shown_);
         return true;
     } catch (const rt::RuntimeError &error) {
         showReport(window_, report, error);

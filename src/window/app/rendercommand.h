@@ -5,6 +5,7 @@
 
 #include "app/formstate.h"
 #include "app/mousepointer.h"
+#include "app/shownmap.h"
 #include "figures/mapfigure.h"
 #include "reflectance/mappixels.h"
 #include "reflectance/mappoint.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class ParameterFields;
 class PictureBox;
@@ -50,10 +52,13 @@ public:
 
     reflectance::MapRenderer &renderer() { return renderer_; }
 
+    // The last completed map; none before the first.
+    const ShownMap *shown() const { return shown_ ? &*shown_ : nullptr; }
+
 signals:
     void mousePointerWanted(MousePointer shape);
-    // A map was drawn whole: its figure and its file name.
-    void mapCompleted(const figures::MapFigure &map, const QString &stem);
+    // A map was drawn whole; shown() now gives it.
+    void mapCompleted(const ShownMap &map);
 
 private:
     void drawMap(const reflectance::MapInputs &inputs, WaitPointer wait);
@@ -64,4 +69,5 @@ private:
     Panels panels_;
     QWidget *window_;
     reflectance::MapRenderer renderer_;
+    std::optional<ShownMap> shown_;
 };

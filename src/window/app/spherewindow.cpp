@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/spherewindow.h"
 
-#include "app/formstate.h"
 #include "app/strokes.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
@@ -26,15 +25,6 @@ constexpr int Margin = 12;
 
 const QString MapFirst = QStringLiteral("Сначала постройте карту.");
 
-std::array<LineControl *, 4> crossOn(PictureBox *box)
-{
-    std::array<LineControl *, 4> lines;
-    for (LineControl *&line : lines)
-        // XOR with the pen shows on every grey, where inverting mid grey would not.
-        line = box->addLine(probe::MarkerColour, RasterXorPen);
-    return lines;
-}
-
 void place(const std::array<LineControl *, 4> &lines, QPointF at)
 {
     PlaceStrokes(lines, probe::SmallCross(float(at.x()), float(at.y())));
@@ -50,56 +40,60 @@ void hideCross(const std::array<LineControl *, 4> &lines)
 
 } // namespace
 
-SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing, const FormState &state,
-                           QString &saveFolder)
-    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)), state_(state),
-      saveFolder_(saveFolder)
+SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder)
+    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)),
+      mapOnShow_(std::move(mapOnShow)), saveFolder_(saveFolder)
 {
     setWindowTitle(QStringLiteral("Сфера — Велинора"));
     setFont(fonts::regular());
     const int side = sphere::SphereSide;
-    Sphere = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
-                            colours::WindowText);
-    Sphere->client()->setCursor(Qt::CrossCursor);
-    Sphere->setFocusPolicy(Qt::StrongFocus);
-    readOut = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
-    status = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
-    status->setWordWrap(true);
+    sphere_ = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
+                             colours::WindowText);
+    sphere_->setObjectName(QStringLiteral("Sphere"));
+    sphere_->client()->setCursor(Qt::CrossCursor);
+    sphere_->setFocusPolicy(Qt::StrongFocus);
+    readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
+    readOut_->setObjectName(QStringLiteral("readOut"));
+    status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
     setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
-    sphereCross = crossOn(Sphere);
-    mapCross = crossOn(map);
+    for (std::size_t k = 0; k < cross_.size(); ++k)
+        // XOR with the pen shows on every grey, where inverting mid grey would not.
+        cross_[k] = sphere_->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Cross%1").arg(k + 1));
 
-    connect(Sphere, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
-    connect(map, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverMap);
-    connect(Sphere, &PictureBox::pointerLeft, this, [this] {
-        hideCross(mapCross);
-        readOut->setCaption(QString());
+    connect(sphere_, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
+    connect(sphere_, &PictureBox::pointerLeft, this, [this] {
+        emit orientationLeft();
+        readOut_->setCaption(QString());
     });
-    connect(map, &PictureBox::pointerLeft, this, [this] { hideCross(sphereCross); });
 
-    menu = new QMenu(this);
-    copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
-                          [this] { QGuiApplication::clipboard()->setImage(Sphere->image()); });
-    copySphere->setShortcut(QKeySequence::Copy);
-    copySphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(copySphere);
-    saveSphere = addEntry(menu, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
-    saveSphere->setShortcut(QKeySequence::Save);
-    saveSphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(saveSphere);
-    saveSphere2 = addEntry(menu, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
-    saveSphere4 = addEntry(menu, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
-    for (QAction *action : {copySphere, saveSphere, saveSphere2, saveSphere4})
+    menu_ = new QMenu(this);
+    copy_ = addEntry(menu_, QStringLiteral("Копировать сферу"),
+                     [this] { QGuiApplication::clipboard()->setImage(sphere_->image()); });
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copy_);
+    save_ = addEntry(menu_, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
+    save_->setShortcut(QKeySequence::Save);
+    save_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(save_);
+    save2_ = addEntry(menu_, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
+    save4_ = addEntry(menu_, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
+    menu_->setObjectName(QStringLiteral("menu"));
+    copy_->setObjectName(QStringLiteral("copySphere"));
+    save_->setObjectName(QStringLiteral("saveSphere"));
+    save2_->setObjectName(QStringLiteral("saveSphere2"));
+    save4_->setObjectName(QStringLiteral("saveSphere4"));
+    for (QAction *action : {copy_, save_, save2_, save4_})
         action->setEnabled(false);
-    attachMenu(Sphere, menu);
-
+    attachMenu(sphere_, menu_);
 }
 
 SphereWindow::~SphereWindow()
 {
-    // The map and its crosses are gone before this window: nothing the
-    // sphere's last events say may reach them.
-    Sphere->disconnect(this);
+    // Nothing the sphere's last events say may reach a window half gone.
+    sphere_->disconnect(this);
 }
 
 void SphereWindow::open()
@@ -115,12 +109,9 @@ void SphereWindow::open()
     raise();
 }
 
-void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &stem)
+void SphereWindow::mapCompleted()
 {
-    map_ = map;
-    stem_ = stem;
     drawn_ = false;
-    caption_ = sphere::StatusCaption(map.inputs.model, map.slopeP, map.slopeQ);
     // A closed window is drawn when it is opened.
     if (isVisible())
         draw();
@@ -128,29 +119,33 @@ void SphereWindow::mapCompleted(const figures::MapFigure &map, const QString &st
 
 sphere::SphereInputs SphereWindow::shownInputs() const
 {
-    return sphere::SphereInputs::of(map_ ? map_->inputs : MapInputs{}, sphere::ShownBackground());
+    const ShownMap *shown = mapOnShow_();
+    return sphere::SphereInputs::of(shown ? shown->figure.inputs : MapInputs{}, sphere::ShownBackground());
 }
 
 void SphereWindow::draw()
 {
-    if (!map_)
+    const ShownMap *shown = mapOnShow_();
+    if (!shown)
         return;
     drawn_ = true;
-    for (QAction *action : {copySphere, saveSphere, saveSphere2, saveSphere4})
+    for (QAction *action : {copy_, save_, save2_, save4_})
         action->setEnabled(true);
     try {
-        renderer_.render(shownInputs(), PixelTarget::of(Sphere->image()));
-        status->setCaption(caption_);
+        renderer_.render(shownInputs(), PixelTarget::of(sphere_->image()));
+        status_->setCaption(
+            sphere::StatusCaption(shown->figure.inputs.model, shown->figure.slopeP, shown->figure.slopeQ));
     } catch (const rt::RuntimeError &error) {
         // The map has reported its own failures; this one is the sphere's alone.
-        status->setCaption(sphere::FailureCaption(error));
+        status_->setCaption(sphere::FailureCaption(error));
     }
-    Sphere->imageChanged();
+    sphere_->imageChanged();
 }
 
 void SphereWindow::pointerOverSphere(float x, float y)
 {
-    if (!map_ || state_.ShownModel < ModelMatte)
+    const probe::ProbeInputs probing = probing_();
+    if (!mapOnShow_() || probing.light.model < ModelMatte)
         return;
     sphere::SpherePoint at;
     try {
@@ -158,33 +153,25 @@ void SphereWindow::pointerOverSphere(float x, float y)
     } catch (const rt::RuntimeError &) {
         at.onSphere = false;
     }
-    const probe::ProbeInputs probing = probing_();
     const auto shown = at.onSphere ? probe::ReadOutOfOrientation(probing, at.p, at.q) : std::nullopt;
     if (!shown) {
-        readOut->setCaption(QString());
-        hideCross(mapCross);
+        readOut_->setCaption(QString());
+        emit orientationLeft();
         return;
     }
-    readOut->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
-                        + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
-    if (const auto pixel = probe::MapPixelOf(probing, at.p, at.q))
-        place(mapCross, *pixel);
-    else
-        hideCross(mapCross);
+    readOut_->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
+                         + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
+    emit orientationPointed(at.p, at.q);
 }
 
-void SphereWindow::pointerOverMap(float x, float y)
+void SphereWindow::pointAtOrientation(float p, float q)
 {
-    if (!map_ || state_.ShownModel < ModelMatte)
+    if (!mapOnShow_())
         return;
-    const probe::ProbeInputs probing = probing_();
-    try {
-        const MapPosition at = PositionAt(x, y, probing.mapWidth, probing.mapHeight, probing.mapScale);
-        place(sphereCross, sphere::SpherePositionOf(shownInputs(), at.pointP, at.pointQ));
-    } catch (const rt::RuntimeError &) {
-        hideCross(sphereCross);
-    }
+    place(cross_, sphere::SpherePositionOf(shownInputs(), p, q));
 }
+
+void SphereWindow::clearPointed() { hideCross(cross_); }
 
 // A tool window shares the main window's shortcuts; its own Ctrl+C and
 // Ctrl+S are taken here first.
@@ -202,8 +189,8 @@ bool SphereWindow::event(QEvent *event)
 
 void SphereWindow::keyPressEvent(QKeyEvent *event)
 {
-    QAction *action = event->matches(QKeySequence::Copy)   ? copySphere
-                      : event->matches(QKeySequence::Save) ? saveSphere
+    QAction *action = event->matches(QKeySequence::Copy)   ? copy_
+                      : event->matches(QKeySequence::Save) ? save_
                                                            : nullptr;
     if (!action) {
         QWidget::keyPressEvent(event);
@@ -216,22 +203,23 @@ void SphereWindow::keyPressEvent(QKeyEvent *event)
 void SphereWindow::hideEvent(QHideEvent *event)
 {
     // No cross on the map stays behind a closed window.
-    hideCross(mapCross);
+    emit orientationLeft();
     QWidget::hideEvent(event);
 }
 
 void SphereWindow::save(int zoom)
 {
     // The dialog comes over both pictures.
-    hideCross(mapCross);
-    hideCross(sphereCross);
+    emit orientationLeft();
+    hideCross(cross_);
+    const ShownMap &shown = *mapOnShow_();
     const QString suffix = figures::ZoomSuffix(zoom);
-    QString stem = stem_;
+    QString stem = shown.stem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
     saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
-                          const QImage &image = Sphere->image();
+                          const QImage &image = sphere_->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
-                                                   figures::SphereDescription(*map_, zoom));
+                                                   figures::SphereDescription(shown.figure, zoom));
                       });
 }

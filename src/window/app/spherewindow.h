@@ -3,6 +3,7 @@
 // point for point to the map.
 #pragma once
 
+#include "app/shownmap.h"
 #include "figures/mapfigure.h"
 #include "probe/probe.h"
 #include "reflectance/mappoint.h"
@@ -13,38 +14,35 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
-struct FormState;
+class LineControl;
 class QAction;
 class QMenu;
 
 class SphereWindow : public QWidget {
     Q_OBJECT
 public:
-    // Beside mainWindow, linked point for point to map.
     // The probe's inputs for the map on show, as the main window gives them.
     using Probing = std::function<probe::ProbeInputs()>;
-    SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing, const FormState &state,
-                 QString &saveFolder);
+    // Beside mainWindow; saveFolder is shared with the main window's figures.
+    SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder);
     ~SphereWindow() override;
 
     // Shows the window, drawn for the map on show.
     void open();
     // A map was completed: the sphere follows it while the window is open.
-    void mapCompleted(const figures::MapFigure &map, const QString &stem);
-
-    PictureBox *Sphere;
-    Label *readOut; // the probe's σx, σy and ф for the orientation under the pointer
-    Label *status;  // what the sphere shows, or why it is not whole
-    std::array<LineControl *, 4> sphereCross; // the orientation under the pointer on the map
-    std::array<LineControl *, 4> mapCross;    // on Grafik: the orientation under the pointer here
-
-    QMenu *menu;
-    QAction *copySphere, *saveSphere, *saveSphere2, *saveSphere4;
+    void mapCompleted();
+    // The pointer on the map is over orientation (p, q), or over none.
+    void pointAtOrientation(float p, float q);
+    void clearPointed();
 
     // The sphere's geometry for a pointer position.
     sphere::SphereInputs shownInputs() const;
+
+signals:
+    // The pointer here is over orientation (p, q), or over none.
+    void orientationPointed(float p, float q);
+    void orientationLeft();
 
 protected:
     bool event(QEvent *event) override;
@@ -54,17 +52,20 @@ protected:
 private:
     void draw();
     void pointerOverSphere(float x, float y);
-    void pointerOverMap(float x, float y);
     void save(int zoom);
+
+    PictureBox *sphere_;
+    Label *readOut_; // the probe's σx, σy and ф for the orientation under the pointer
+    Label *status_;  // what the sphere shows, or why it is not whole
+    std::array<LineControl *, 4> cross_; // the orientation under the pointer on the map
+    QMenu *menu_;
+    QAction *copy_, *save_, *save2_, *save4_;
 
     QWidget *mainWindow_;
     Probing probing_;
-    const FormState &state_; // what the map on show is of
-    QString &saveFolder_;    // shared with the main window's figures
+    MapOnShow mapOnShow_;
+    QString &saveFolder_;
     sphere::SphereRenderer renderer_;
-    std::optional<figures::MapFigure> map_;     // the last completed map
-    QString stem_;                              // its file name
     bool placed_ = false;
-    bool drawn_ = false;                        // the sphere on show is of map_
-    QString caption_;                           // the model and the source of map_
+    bool drawn_ = false; // the sphere on show is of the map on show
 };
