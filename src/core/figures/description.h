@@ -17,6 +17,17 @@ namespace figures {
 QString MapDescription(const MapFigure &figure, bool withCross, int zoom);
 QString SphereDescription(const MapFigure &figure, int zoom);
 
+// How a surface image was taken, as `velinora image` takes it.
+struct SurfaceOptions {
+    QString surface;    // "vase", or the height file
+    int side = 0;       // of a built-in surface; 0 for a file
+    double heightScale = 1;
+    bool castShadows = false;
+};
+// "Surface image through the reflectance map, drawn by: velinora image
+// --surface vase --size 256 --height-scale 1 --model glossy ... --zoom 1".
+QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom);
+
 // "Brightness profile, drawn by: velinora profile --axis angle --model glossy
 // --scale 0.873 --s 0.5 --n 16".
 QString ProfileDescription(const profile::ProfileInputs &inputs);

@@ -49,6 +49,10 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow 
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSphere);
+    a.showSurface = a.mapMenu->addAction(QStringLiteral("Показать поверхность"));
+    a.showSurface->setShortcut(Qt::Key_F4);
+    a.showSurface->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(a.showSurface);
 
     a.profileMenu = new QMenu(window);
     a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [this] { copyProfile(); });

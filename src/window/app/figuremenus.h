@@ -28,6 +28,7 @@ struct FigureActions {
     QAction *saveMap4 = nullptr;
     QAction *saveValues = nullptr;
     QAction *showSphere = nullptr;
+    QAction *showSurface = nullptr;
 
     QMenu *profileMenu = nullptr;
     QAction *copyProfile = nullptr;

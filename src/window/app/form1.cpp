@@ -8,6 +8,7 @@
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
+#include "app/surfacewindow.h"
 #include "probe/marker.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
@@ -131,6 +132,16 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(probePanel_, &ProbePanel::orientationLeft, sphereWindow_, &SphereWindow::clearPointed);
     connect(sphereWindow_, &SphereWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(sphereWindow_, &SphereWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+
+    surfaceWindow_ = new SurfaceWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
+                                       figureMenus_->saveFolder());
+    connect(renderCommand_, &RenderCommand::mapCompleted, surfaceWindow_, &SurfaceWindow::mapCompleted);
+    connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
+    connect(probePanel_, &ProbePanel::orientationPointed, surfaceWindow_, &SurfaceWindow::pointAtOrientation);
+    connect(probePanel_, &ProbePanel::orientationLeft, surfaceWindow_, &SurfaceWindow::clearPointed);
+    connect(surfaceWindow_, &SurfaceWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(surfaceWindow_, &SurfaceWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+
 }
 
 Form1::~Form1()

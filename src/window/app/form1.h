@@ -17,6 +17,8 @@ class ProbePanel;
 class ProfilePanel;
 class SourceDrag;
 class SphereWindow;
+class SurfaceWindow;
+class RecoveryWindow;
 
 #include <QLine>
 #include <QWidget>
@@ -57,6 +59,8 @@ public:
     SourceDrag *drag() const { return drag_; }                       // the source by pointer and keys
     FigureMenus *figureMenus() const { return figureMenus_; }        // copying and saving figures
     SphereWindow *sphereWindow() const { return sphereWindow_; }     // the sphere, in its own window
+    SurfaceWindow *surfaceWindow() const { return surfaceWindow_; }  // a surface imaged through the map
+    RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
 
 
 signals:
@@ -99,4 +103,6 @@ private:
     SourceDrag *drag_;
     FigureMenus *figureMenus_;
     SphereWindow *sphereWindow_ = nullptr;
+    SurfaceWindow *surfaceWindow_ = nullptr;
+    RecoveryWindow *recoveryWindow_ = nullptr;
 };

@@ -100,3 +100,5 @@ void ProbePanel::hideLinked()
     for (LineControl *line : w_.linked)
         line->setVisible(false);
 }
+
+void ProbePanel::showOverlay(const QImage &overlay) { w_.map->setOverlayImage(overlay); }

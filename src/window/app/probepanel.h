@@ -50,6 +50,8 @@ public:
     // pointer over a linked picture; or no orientation.
     void showLinked(float p, float q);
     void hideLinked();
+    // Draws a linked window's picture over the map, not into it; a null image takes it away.
+    void showOverlay(const QImage &overlay);
 
 signals:
     // The pointer on the map is over orientation (p, q), or over none.

@@ -143,10 +143,27 @@ void PictureBox::overlay(QImage &target, const QRect &area) const
     }
 }
 
+void PictureBox::setOverlayImage(const QImage &overlay)
+{
+    if (overlay.isNull() && overlayImage_.isNull())
+        return;
+    overlayImage_ = overlay;
+    client_->update();
+}
+
+void PictureBox::compose(QImage &target, const QRect &area) const
+{
+    if (!overlayImage_.isNull()) {
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), overlayImage_, area);
+    }
+    overlay(target, area);
+}
+
 QImage PictureBox::shownImage() const
 {
     QImage shown = image().copy();
-    overlay(shown, shown.rect());
+    compose(shown, shown.rect());
     return shown;
 }
 
@@ -156,7 +173,7 @@ void PictureBox::paintClient(QPainter &painter, const QRect &area) const
     if (clipped.isEmpty())
         return;
     QImage part = image().copy(clipped);
-    overlay(part, clipped);
+    compose(part, clipped);
     painter.drawImage(clipped.topLeft(), part);
 }
 
@@ -394,6 +411,29 @@ SaveAsker replace(SaveAsker asker)
 {
     SaveAsker previous = std::move(current());
     current() = std::move(asker);
+    return previous;
+}
+
+namespace {
+OpenAsker &currentOpen()
+{
+    static OpenAsker asker = [](QWidget *parent, const QString &caption, const QString &folder,
+                                const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    };
+    return asker;
+}
+} // namespace
+
+QString askOpenName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    return currentOpen()(parent, caption, folder, filter);
+}
+
+OpenAsker replaceOpen(OpenAsker asker)
+{
+    OpenAsker previous = std::move(currentOpen());
+    currentOpen() = std::move(asker);
     return previous;
 }
 } // namespace fileDialogs

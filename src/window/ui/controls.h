@@ -84,8 +84,14 @@ public:
     const QImage &image() const { return canvas_.image(); }
     void imageChanged() { client_->update(); }
 
-    // The image as the screen shows it: stored pixels with the line overlays.
+    // The image as the screen shows it: stored pixels, the overlay image
+    // over them, the line overlays over both.
     QImage shownImage() const;
+
+    // Drawn over the stored image, not into it (alpha-blended, same size);
+    // a null image takes it away.
+    void setOverlayImage(const QImage &overlay);
+    const QImage &overlayImage() const { return overlayImage_; }
 
     LineControl *addLine(Colour colour, RasterOp rasterOp, const QString &name = QString());
     // The line of that name, or null.
@@ -131,12 +137,14 @@ private:
     friend class Client;
     void paintClient(QPainter &painter, const QRect &area) const;
     void overlay(QImage &target, const QRect &area) const;
+    void compose(QImage &target, const QRect &area) const;
     void abandonLeft();
 
     QWidget *client_;
     bool bordered_;
     Canvas canvas_;
     std::vector<std::unique_ptr<LineControl>> lines_;
+    QImage overlayImage_;
     KeyHandler keyHandler_;
     bool leftHeld_ = false;
 };
@@ -252,4 +260,9 @@ using SaveAsker =
 QString askSaveName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 // Replaces the asker; returns the previous one.
 SaveAsker replace(SaveAsker asker);
+// Asks for an existing file to open, starting in folder; empty when the user cancels.
+using OpenAsker =
+    std::function<QString(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)>;
+QString askOpenName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+OpenAsker replaceOpen(OpenAsker asker);
 } // namespace fileDialogs

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The image a camera takes of a surface under the map's light, in a tool
+// window of its own, linked point for point to the map.
+#pragma once
+
+#include "app/shownmap.h"
+#include "figures/description.h"
+#include "probe/probe.h"
+#include "surface/surface.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CommandButton;
+class Label;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QSpinBox;
+class TextField;
+class ZoomedPicture;
+
+class SurfaceWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The probe's inputs for the map on show, as the main window gives them.
+    using Probing = std::function<probe::ProbeInputs()>;
+    // Beside mainWindow; saveFolder is shared with the main window's figures.
+    SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder);
+
+    // Shows the window, drawn for the map on show.
+    void open();
+    // A map was completed: the image follows it while the window is open.
+    void mapCompleted();
+    // The pointer on the map is over orientation (p, q): the pixels of the
+    // image with that orientation are marked (with Shift: those with its
+    // brightness); or over none.
+    void pointAtOrientation(float p, float q);
+    void clearPointed();
+
+    // The surface on show and how it is imaged.
+    const surface::HeightField &field() const { return field_; }
+    surface::SurfaceInputs shownInputs() const;
+    figures::SurfaceOptions shownOptions() const;
+
+signals:
+    // The pointer here is over orientation (p, q), or over none.
+    void orientationPointed(float p, float q);
+    void orientationLeft();
+    // The surface was drawn again, for the map on show.
+    void surfaceDrawn();
+    // Shape is to be recovered from images of the surface on show.
+    void recoveryWanted();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void chooseSurface(int index);
+    void sideChosen();
+    void heightScaleEntered();
+    bool rebuildField();
+    void draw();
+    void pointerOverImage(int column, int row);
+    void save(int zoom);
+    void saveValues();
+    QString fileStem() const;
+    // Where each pixel's orientation lies on the map, for the map on show.
+    const std::vector<int32_t> &mapPixels();
+    const std::vector<double> &brightnesses();
+
+    ZoomedPicture *view_;
+    QComboBox *surfaceList_;
+    QSpinBox *side_;
+    TextField *heightScale_;
+    QCheckBox *castShadows_;
+    CommandButton *recover_;
+    Label *readOut_;
+    Label *status_;
+    QMenu *menu_;
+    std::vector<QAction *> figureActions_;
+
+    QWidget *mainWindow_;
+    Probing probing_;
+    MapOnShow mapOnShow_;
+    QString &saveFolder_;
+
+    int shownSurface_ = 0;                   // the list's entry on show
+    std::optional<surface::HeightImage> file_; // the height file opened last
+    QString filePath_;
+    double k_ = 1;
+    surface::HeightField field_;
+    surface::SurfaceRenderer renderer_;
+    bool fieldBuilt_ = false;
+    bool placed_ = false;
+    bool drawn_ = false; // the image on show is of the map on show
+    std::vector<int32_t> mapPixels_; // -1 off the map or off the domain
+    std::vector<double> phi_;        // as the image shows it
+};

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/zoomedpicture.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(parent)
+{
+    setGeometry(geometry);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::CrossCursor);
+}
+
+void ZoomedPicture::setImage(const QImage &image)
+{
+    image_ = image;
+    if (marks_.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
+        marks_.clear();
+    update();
+}
+
+void ZoomedPicture::setMarks(std::vector<uint8_t> marks)
+{
+    marks_ = std::move(marks);
+    update();
+}
+
+void ZoomedPicture::clearMarks()
+{
+    if (marks_.empty())
+        return;
+    marks_.clear();
+    update();
+}
+
+QImage ZoomedPicture::shownImage() const
+{
+    if (marks_.empty() || image_.isNull())
+        return image_;
+    QImage shown = image_.convertToFormat(QImage::Format_RGB32);
+    for (int r = 0; r < shown.height(); ++r) {
+        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(r));
+        const uint8_t *marked = marks_.data() + std::size_t(r) * std::size_t(shown.width());
+        for (int c = 0; c < shown.width(); ++c) {
+            if (marked[c])
+                line[c] ^= 0x00ffffffu;
+        }
+    }
+    return shown;
+}
+
+QRect ZoomedPicture::imageArea() const
+{
+    if (image_.isNull())
+        return {};
+    // Whole blocks where the image is smaller than the square, one side's
+    // share of it otherwise.
+    const int side = std::min(width(), height());
+    const int larger = std::max(image_.width(), image_.height());
+    const double zoom = larger <= side ? double(side / larger) : double(side) / larger;
+    const int w = int(std::lround(image_.width() * zoom)), h = int(std::lround(image_.height() * zoom));
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+std::optional<QPoint> ZoomedPicture::pixelAt(QPointF at) const
+{
+    const QRect area = imageArea();
+    if (area.isEmpty() || !QRectF(area).contains(at))
+        return std::nullopt;
+    const int c = int(std::floor((at.x() - area.x()) * image_.width() / area.width()));
+    const int r = int(std::floor((at.y() - area.y()) * image_.height() / area.height()));
+    if (c < 0 || r < 0 || c >= image_.width() || r >= image_.height())
+        return std::nullopt;
+    return QPoint(c, r);
+}
+
+void ZoomedPicture::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (image_.isNull())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(imageArea(), shownImage());
+}
+
+void ZoomedPicture::mouseMoveEvent(QMouseEvent *event)
+{
+    if (const auto pixel = pixelAt(event->position()))
+        emit pointerMoved(pixel->x(), pixel->y());
+    else
+        emit pointerLeft();
+}
+
+void ZoomedPicture::leaveEvent(QEvent *event)
+{
+    emit pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+bool ZoomedPicture::event(QEvent *event)
+{
+    // A menu is about to come over the picture.
+    if (event->type() == QEvent::ContextMenu)
+        emit pointerLeft();
+    return QWidget::event(event);
+}
+
+void ZoomedPicture::focusOutEvent(QFocusEvent *event)
+{
+    emit pointerLeft();
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A stored image shown enlarged or reduced to a fixed square, pixel for
+// pixel as blocks (never smoothed), with marked pixels shown inverted over
+// it; the pointer is reported in the image's pixels.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ZoomedPicture : public QWidget {
+    Q_OBJECT
+public:
+    ZoomedPicture(QWidget *parent, const QRect &geometry);
+
+    void setImage(const QImage &image);
+    const QImage &image() const { return image_; }
+
+    // One flag per image pixel, row by row; the marked ones are shown
+    // inverted. Not part of the stored image.
+    void setMarks(std::vector<uint8_t> marks);
+    void clearMarks();
+    const std::vector<uint8_t> &marks() const { return marks_; }
+
+    // The image with its marks, as the screen shows it at the image's size.
+    QImage shownImage() const;
+
+    // The image pixel under a point of the widget; none off the image.
+    std::optional<QPoint> pixelAt(QPointF at) const;
+
+signals:
+    void pointerMoved(int column, int row);
+    // The pointer left the image, or a pop-up or a dialog came over it.
+    void pointerLeft();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QRect imageArea() const; // where the image is drawn, centred
+
+    QImage image_;
+    std::vector<uint8_t> marks_;
+};
