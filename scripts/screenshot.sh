@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under Xvfb on the xcb platform, optionally clicks at
 # window positions (xdotool), drags with the left button from one position to
-# another (drag:x,y:x,y) or presses keys (key:F3), and saves a screenshot of
+# another (drag:x,y:x,y), moves the pointer (move:x,y) or presses keys (key:F3), and saves a screenshot of
 # the screen, of SCREENSHOT_SCREEN (900x600) pixels.
-#   scripts/screenshot.sh build/velinora out.png [x,y | drag:x,y:x,y | key:NAME ...]
+#   scripts/screenshot.sh build/velinora out.png [x,y | drag:x,y:x,y | move:x,y | key:NAME ...]
 set -eu
 scripts=$(cd "$(dirname "$0")" && pwd)
 . "$scripts/common.sh"
@@ -26,6 +26,7 @@ xvfb-run -a -s "-screen 0 ${SCREENSHOT_SCREEN:-900x600}x24" bash -c '
   for c in $clicks; do
     case $c in
       key:*) xdotool key --window "$win" "${c#key:}"; sleep 0.4 ;;
+      move:*) IFS="," read -r x y <<<"${c#move:}"; xdotool mousemove --window "$win" "$x" "$y"; sleep 0.4 ;;
       drag:*)
         IFS=":," read -r x0 y0 x1 y1 <<<"${c#drag:}"
         xdotool mousemove --window "$win" "$x0" "$y0" mousedown 1; sleep 0.2
