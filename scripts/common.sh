@@ -3,8 +3,8 @@
 # missing ones, and configuring and building a CMake tree with Ninja.
 
 # What building and running the program needs.
-BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev qt6-qpa-plugins
-                fonts-liberation2 fonts-dejavu-core)
+BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
+                qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core)
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop

@@ -331,7 +331,7 @@ TEST(SurfaceWindow, ItsMenuSavesTheImageAndItsValues)
     ASSERT_TRUE(saved.load(dir.filePath(proposed.back()), "PNG"));
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), figures::Enlarged(s.image->image(), 2));
     EXPECT_TRUE(saved.text(QStringLiteral("Description"))
-                    .startsWith(u"Surface image through the reflectance map, drawn by: velinora image --surface cone "
+                    .startsWith(u"Surface image, drawn by: velinora image --surface cone "
                                 u"--size 256 --height-scale 1 --model rocky"_qs))
         << str(saved.text(QStringLiteral("Description")));
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace figures {
 
 // "Reflectance map, drawn by: velinora render --model glossy --angle-p 30
@@ -17,15 +19,15 @@ namespace figures {
 QString MapDescription(const MapFigure &figure, bool withCross, int zoom);
 QString SphereDescription(const MapFigure &figure, int zoom);
 
-// How a surface image was taken, as `velinora image` takes it.
+// "Surface image, drawn by: velinora image --surface vase --size 256
+// --height-scale 1 --cast-shadows --model glossy --angle-p 30 ... --zoom 1";
+// surface is a shape's name or the file's, size none for a file.
 struct SurfaceOptions {
-    QString surface;    // "vase", or the height file
-    int side = 0;       // of a built-in surface; 0 for a file
+    QString surface;
+    std::optional<int> size;
     double heightScale = 1;
     bool castShadows = false;
 };
-// "Surface image through the reflectance map, drawn by: velinora image
-// --surface vase --size 256 --height-scale 1 --model glossy ... --zoom 1".
 QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom);
 
 // "Brightness profile, drawn by: velinora profile --axis angle --model glossy

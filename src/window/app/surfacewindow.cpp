@@ -175,7 +175,7 @@ figures::SurfaceOptions SurfaceWindow::shownOptions() const
     figures::SurfaceOptions options;
     if (shownSurface_ < int(surface::Shapes.size())) {
         options.surface = QString::fromLatin1(surface::Shapes[std::size_t(shownSurface_)].name);
-        options.side = side_->value();
+        options.size = side_->value();
     } else {
         options.surface = filePath_;
     }
