@@ -8,6 +8,7 @@
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
+#include "app/recoverywindow.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
 #include "reflectance/fieldvalues.h"
@@ -141,6 +142,16 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(probePanel_, &ProbePanel::orientationLeft, surfaceWindow_, &SurfaceWindow::clearPointed);
     connect(surfaceWindow_, &SurfaceWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(surfaceWindow_, &SurfaceWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    recoveryWindow_ = new RecoveryWindow(this);
+    connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] {
+        recoveryWindow_->openFor(surfaceWindow_->field(), renderCommand_->shown()->figure);
+    });
+    connect(surfaceWindow_, &SurfaceWindow::surfaceDrawn, recoveryWindow_, [this] {
+        recoveryWindow_->follow(surfaceWindow_->field(), renderCommand_->shown()->figure);
+    });
+    connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
 
 }
 

@@ -116,6 +116,14 @@ RecoveryWindow::RecoveryWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
     setFixedSize(PanelLeft + PanelWidth + Margin, SecondRow + ViewSide + 26 + 3 * 17 + 4 + 17 + 2 + 17 + Margin);
 }
 
+RecoveryWindow::~RecoveryWindow()
+{
+    // Taking the window down moves the focus out of its fields: nothing they
+    // say then may reach a window half gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
 void RecoveryWindow::buildControls()
 {
     for (int k = 0; k < recovery::SourceCount; ++k) {
@@ -136,8 +144,8 @@ void RecoveryWindow::buildControls()
     auto *legend = new QLabel(this);
     legend->setGeometry(Margin + 2 * Column, SecondRow + ViewSide + 4, ViewSide, 8);
     legend->setPixmap(errorLegend(ViewSide, 8));
-    new Label(this, QRect(Margin + 2 * Column, SecondRow + ViewSide + 12, 40, 14), QStringLiteral("0°"));
-    new Label(this, QRect(Margin + 2 * Column + ViewSide - 40, SecondRow + ViewSide + 12, 40, 14),
+    new Label(this, QRect(Margin + 2 * Column, SecondRow + ViewSide + 12, 40, 17), QStringLiteral("0°"));
+    new Label(this, QRect(Margin + 2 * Column + ViewSide - 100, SecondRow + ViewSide + 12, 100, 17),
               QStringLiteral("5° и более"), Qt::AlignRight);
     for (ZoomedPicture *view : {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_}) {
         connect(view, &ZoomedPicture::pointerMoved, this, &RecoveryWindow::pointerOver);
@@ -145,7 +153,7 @@ void RecoveryWindow::buildControls()
     }
 
     const int below = SecondRow + ViewSide + 30;
-    figures_ = new Label(this, QRect(Margin, below, PanelLeft + PanelWidth - Margin, 3 * 17));
+    figures_ = new Label(this, QRect(Margin, below, PanelLeft + PanelWidth - Margin, 3 * 17), QString());
     figures_->setObjectName(QStringLiteral("Figures"));
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     readOut_ = new Label(this, QRect(Margin, below + 3 * 17 + 4, PanelLeft + PanelWidth - Margin, 17), QString());
@@ -197,8 +205,8 @@ void RecoveryWindow::take(const surface::HeightField &field, const figures::MapF
     field_ = field;
     map_ = map;
     // The first source is the map's.
-    sources_[0].a->setText(rt::floatToText(float(DegreesOfSlope(map.slopeP))));
-    sources_[0].b->setText(rt::floatToText(float(DegreesOfSlope(map.slopeQ))));
+    sources_[0].a->setText(probe::AngleText(DegreesOfSlope(map.slopeP)));
+    sources_[0].b->setText(probe::AngleText(DegreesOfSlope(map.slopeQ)));
 }
 
 void RecoveryWindow::openFor(const surface::HeightField &field, const figures::MapFigure &map)
@@ -206,8 +214,9 @@ void RecoveryWindow::openFor(const surface::HeightField &field, const figures::M
     take(field, map);
     recover();
     if (!placed_) {
+        // Beside the main window, clear of its map.
         if (QWidget *owner = parentWidget())
-            move(owner->frameGeometry().topLeft() + QPoint(40, 40));
+            move(owner->frameGeometry().topRight() + QPoint(8, 0));
         placed_ = true;
     }
     show();

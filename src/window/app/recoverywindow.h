@@ -25,6 +25,7 @@ class RecoveryWindow : public QWidget {
     Q_OBJECT
 public:
     explicit RecoveryWindow(QWidget *parent);
+    ~RecoveryWindow() override;
 
     // Opens for this surface, imaged as the surface window images it under
     // this map: its model, s, n and first source.

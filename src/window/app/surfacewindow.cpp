@@ -52,6 +52,14 @@ SurfaceWindow::SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow map
     setFixedSize(PanelLeft + PanelWidth + Margin, Margin + ViewSide + 6 + 17 + 2 + 30 + Margin);
 }
 
+SurfaceWindow::~SurfaceWindow()
+{
+    // Taking the window down moves the focus out of its fields: nothing they
+    // say then may reach a window half gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
 void SurfaceWindow::buildControls()
 {
     view_ = new ZoomedPicture(this, QRect(Margin, Margin, ViewSide, ViewSide));

@@ -32,6 +32,7 @@ public:
     using Probing = std::function<probe::ProbeInputs()>;
     // Beside mainWindow; saveFolder is shared with the main window's figures.
     SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder);
+    ~SurfaceWindow() override;
 
     // Shows the window, drawn for the map on show.
     void open();

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recovery window: opened from the surface window for the surface and
+// map on show, its pictures and figures against the core's recovery, its
+// sources, noise and grey levels, and the isophotes it draws over the map.
+#include "support.h"
+
+#include "app/probepanel.h"
+#include "app/recoverywindow.h"
+#include "app/rendercommand.h"
+#include "app/surfacewindow.h"
+#include "recovery/isophotes.h"
+#include "recovery/stereo.h"
+#include "surface/surface.h"
+#include "ui/zoomedpicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace reflectance;
+
+namespace {
+
+struct RecoveryParts {
+    explicit RecoveryParts(RecoveryWindow &w) : window(w)
+    {
+        for (int k = 0; k < 3; ++k) {
+            sourceA[std::size_t(k)] = find<TextField>(QStringLiteral("Source%1A").arg(k + 1));
+            sourceB[std::size_t(k)] = find<TextField>(QStringLiteral("Source%1B").arg(k + 1));
+            brightness[std::size_t(k)] = find<ZoomedPicture>(QStringLiteral("Brightness%1").arg(k + 1));
+        }
+        recovered = find<ZoomedPicture>(QStringLiteral("Recovered"));
+        truth = find<ZoomedPicture>(QStringLiteral("True"));
+        error = find<ZoomedPicture>(QStringLiteral("Error"));
+        noise = find<TextField>(QStringLiteral("Noise"));
+        seed = find<QSpinBox>(QStringLiteral("Seed"));
+        quantize = find<QCheckBox>(QStringLiteral("Quantize"));
+        figures = find<Label>(QStringLiteral("Figures"));
+        readOut = find<Label>(QStringLiteral("readOut"));
+        status = find<Label>(QStringLiteral("status"));
+    }
+    template <typename T> T *find(const QString &name)
+    {
+        T *part = window.findChild<T *>(name);
+        if (!part)
+            qFatal("no %s", qPrintable(name));
+        return part;
+    }
+    void type(TextField *field, const char *text) const
+    {
+        field->setText(QString::fromUtf8(text));
+        emit field->editingFinished();
+    }
+    RecoveryWindow &window;
+    std::array<TextField *, 3> sourceA{}, sourceB{};
+    std::array<ZoomedPicture *, 3> brightness{};
+    ZoomedPicture *recovered, *truth, *error;
+    TextField *noise;
+    QSpinBox *seed;
+    QCheckBox *quantize;
+    Label *figures, *readOut, *status;
+};
+
+struct ShownForm : LoadedForm {
+    ShownForm() : parts(*form->recoveryWindow())
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // The surface window on show with this shape at side 64, and the recovery opened from it.
+    void openRecovery(surface::Shape shape)
+    {
+        SurfaceWindow &surface = *form->surfaceWindow();
+        surface.open();
+        emit surface.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(int(shape));
+        surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(64);
+        surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+        ASSERT_TRUE(form->recoveryWindow()->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->recoveryWindow()));
+    }
+    RecoveryParts parts;
+};
+
+recovery::StereoInputs inputsFor(const Form1 &form, std::array<recovery::SourceAngles, 3> sources)
+{
+    const MapInputs &map = form.renderCommand()->shown()->figure.inputs;
+    recovery::StereoInputs in;
+    in.model = map.model;
+    in.s = map.specularFraction;
+    in.n = map.peakSharpness;
+    in.sources = sources;
+    return in;
+}
+
+TEST(RecoveryWindow, OpensFromTheSurfaceWindowForItsSurfaceAndTheMapsSource)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Sphere);
+    RecoveryWindow &w = *f->recoveryWindow();
+    EXPECT_EQ(w.windowTitle(), u"Восстановление формы — Велинора"_qs);
+    EXPECT_EQ(w.windowType(), Qt::Tool);
+    EXPECT_EQ(f.parts.sourceA[0]->text(), u"30"_qs);
+    EXPECT_EQ(f.parts.sourceB[0]->text(), u"20"_qs);
+    EXPECT_EQ(f.parts.sourceA[1]->text(), u"-30"_qs);
+    EXPECT_EQ(f.parts.sourceB[2]->text(), u"-35"_qs);
+
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 64, 1);
+    const recovery::StereoInputs in = inputsFor(*f, recovery::StartSources);
+    const recovery::StereoImages images = recovery::ImageUnder(field, in);
+    const recovery::Recovery expected = recovery::Recover(images, in);
+    EXPECT_EQ(f.parts.recovered->image(), recovery::RecoveredNormalImage(expected));
+    EXPECT_EQ(f.parts.truth->image(), recovery::TrueNormalImage(images));
+    EXPECT_EQ(f.parts.error->image(), recovery::ErrorImage(expected));
+    EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(expected, ModelMatte));
+    EXPECT_TRUE(f.parts.figures->caption().startsWith(
+        QStringLiteral("Восстановлено %1 из %2 пикселей").arg(expected.summary.recovered).arg(expected.summary.domain)));
+    EXPECT_GT(expected.summary.recovered, 0u);
+    EXPECT_LT(expected.summary.mean, 0.01);
+
+    // Another map: the first source follows it.
+    renderWithSource(f, ModelGlossy, "25", "10", 50);
+    EXPECT_EQ(f.parts.sourceA[0]->text(), u"25"_qs);
+    const recovery::StereoInputs glossy = inputsFor(*f, {{{25, 10}, {-30, 20}, {0, -35}}});
+    EXPECT_EQ(f.parts.figures->caption(),
+              RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, glossy), glossy), ModelGlossy));
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(RecoveryWindow, SourcesNoiseAndGreyLevelsRecoverAgain)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+    const QString start = f.parts.figures->caption();
+
+    f.parts.type(f.parts.sourceA[2], "10");
+    recovery::StereoInputs in = inputsFor(*f, {{{30, 20}, {-30, 20}, {10, -35}}});
+    EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
+
+    f.parts.quantize->setChecked(true);
+    in.quantize = true;
+    const recovery::Recovery quantized = recovery::Recover(recovery::ImageUnder(field, in), in);
+    EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(quantized, ModelMatte));
+    EXPECT_GT(quantized.summary.mean, 0.0);
+
+    f.parts.type(f.parts.noise, "0,01");
+    f.parts.seed->setValue(7);
+    in.noise = 0.01;
+    in.seed = 7;
+    EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
+
+    // Refused: the figures stay, the status says why.
+    const QString before = f.parts.figures->caption();
+    f.parts.type(f.parts.sourceA[1], "30");
+    f.parts.type(f.parts.sourceB[1], "20");
+    EXPECT_EQ(f.parts.figures->caption(), before);
+    EXPECT_EQ(f.parts.status->caption(), *recovery::SourcesRefusal({{{30, 20}, {30, 20}, {10, -35}}}));
+    f.parts.type(f.parts.noise, "-1");
+    EXPECT_EQ(f.parts.noise->foreColor(), colours::Red);
+    EXPECT_EQ(f.parts.figures->caption(), before);
+    EXPECT_NE(start, before);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
+{
+    ShownForm f;
+    renderWithSource(f, ModelRocky, "30", "20", 50);
+    f.openRecovery(surface::Shape::Sphere);
+    RecoveryWindow &w = *f->recoveryWindow();
+    const QImage storedMap = f.Grafik->image();
+    ZoomedPicture *view = f.parts.brightness[1];
+    const int c = 30, r = 34;
+    const double zoom = double(view->width()) / 64;
+    // To the window itself: the other tool windows may lie over that place of the screen.
+    QTest::mouseMove(w.windowHandle(), view->mapTo(&w, QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom))));
+
+    const recovery::PixelIsophotes pixel = recovery::IsophotesAt(*w.images(), w.inputs(), c, r);
+    recovery::IsophoteMaps maps;
+    std::array<Lighting, 3> lights;
+    for (int k = 0; k < 3; ++k)
+        lights[std::size_t(k)] = recovery::LightingOf(w.inputs(), k);
+    maps.prepare(lights, 297, 297, f->state().MapScale);
+    recovery::IsophoteLevels levels{pixel.phi, pixel.lit, pixel.crossings};
+    const QImage overlay = maps.overlay(levels);
+    EXPECT_EQ(f.Grafik->overlayImage(), overlay);
+    // Each lit source has its curve on the map.
+    for (int k = 0; k < 3; ++k) {
+        if (!pixel.lit[std::size_t(k)])
+            continue;
+        bool found = false;
+        for (int y = 0; y < overlay.height() && !found; ++y)
+            for (int x = 0; x < overlay.width() && !found; ++x)
+                found = overlay.pixel(x, y) == recovery::IsophoteColours[std::size_t(k)].argb();
+        EXPECT_TRUE(found) << k;
+    }
+    // The true orientation is the cross.
+    const auto cross = SphereParts(*f).mapCross;
+    const auto at = probe::MapPixelOf(f->probePanel()->inputs(), pixel.trueP, pixel.trueQ);
+    ASSERT_TRUE(at);
+    EXPECT_TRUE(cross[0]->isVisible());
+    EXPECT_EQ(cross[0]->x1(), float(at->x() - 2));
+    EXPECT_FALSE(f.parts.readOut->caption().isEmpty());
+    // Over the map, not in it; gone when the pointer leaves.
+    EXPECT_EQ(f.Grafik->image(), storedMap);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_TRUE(f.Grafik->overlayImage().isNull());
+    EXPECT_FALSE(cross[0]->isVisible());
+}
+
+} // namespace
