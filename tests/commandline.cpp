@@ -6,10 +6,15 @@
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/spherewindow.h"
+#include "app/surfacewindow.h"
+#include "ui/zoomedpicture.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -601,6 +606,46 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameSphere,
+                         ::testing::Values(SameInputs{ModelMatte, "matte"}, SameInputs{ModelGlossy, "glossy"},
+                                           SameInputs{ModelRocky, "rocky"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class SameSurface : public ::testing::TestWithParam<SameInputs> {};
+
+// The surface window's picture and values, and velinora image for the same inputs.
+TEST_P(SameSurface, CommandLineDrawsTheWindowsSurface)
+{
+    const SameInputs &c = GetParam();
+    LoadedForm form;
+    typeUncommonInputs(form);
+    SurfaceWindow &window = *form->surfaceWindow();
+    window.open();
+    form->renderCommand()->render(c.model);
+    ASSERT_TRUE(form.recorder.messages().empty());
+    emit window.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(2); // the hills
+    window.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
+    auto *k = window.findChild<TextField *>(QStringLiteral("HeightScale"));
+    k->setText(QStringLiteral("1,5"));
+    emit k->editingFinished();
+    window.findChild<QCheckBox *>(QStringLiteral("CastShadows"))->setChecked(true);
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("hills.png"));
+    const QString csv = dir.filePath(QStringLiteral("hills.csv"));
+    const QStringList inputs{u"image"_qs,    u"--surface"_qs, u"hills"_qs,     u"--size"_qs,    u"96"_qs,
+                             u"--height-scale"_qs, u"1.5"_qs, u"--cast-shadows"_qs, u"--model"_qs,
+                             QString::fromUtf8(c.name), u"--angle-p"_qs, u"-20"_qs, u"--angle-q"_qs,
+                             u"15,5"_qs,     u"--s"_qs,       u"0.7"_qs,       u"--n"_qs,       u"8"_qs,
+                             u"--band"_qs,   u"0.65:0,02"_qs};
+    for (const QString &output : {png, csv}) {
+        const Outcome run = velinora(inputs + QStringList{u"-o"_qs, output});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    }
+    EXPECT_EQ(readPng(png), window.findChild<ZoomedPicture *>(QStringLiteral("Image"))->image());
+    EXPECT_EQ(contentOf(csv), surface::SurfaceValuesCsv(window.field(), window.shownInputs()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SameSurface,
                          ::testing::Values(SameInputs{ModelMatte, "matte"}, SameInputs{ModelGlossy, "glossy"},
                                            SameInputs{ModelRocky, "rocky"}),
                          [](const auto &info) { return std::string(info.param.name); });
