@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -190,10 +191,21 @@ std::array<double, 3> UnitNormalOf(double p, double q)
 
 namespace {
 
+// The angle between two unit normals, 2 asin(|a − b| / 2): exact at small
+// angles, and there by the series of asin, which to x = 1/100 leaves less
+// than a unit in the last place.
 double AngleBetweenNormals(const std::array<double, 3> &a, const std::array<double, 3> &b)
 {
-    const double cx = a[1] * b[2] - a[2] * b[1], cy = a[2] * b[0] - a[0] * b[2], cz = a[0] * b[1] - a[1] * b[0];
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) * 180.0 / Pi;
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    const double x = std::sqrt(dx * dx + dy * dy + dz * dz) / 2.0;
+    double half;
+    if (x < 0.01) {
+        const double x2 = x * x;
+        half = x * (1.0 + x2 * (1.0 / 6.0 + x2 * (3.0 / 40.0 + x2 * (5.0 / 112.0 + x2 * (35.0 / 1152.0)))));
+    } else {
+        half = std::asin(std::min(x, 1.0));
+    }
+    return 2.0 * half * 180.0 / Pi;
 }
 
 // What the noise leaves uncertain in one brightness: σ and the grey level's
@@ -238,8 +250,15 @@ bool Unique(const std::vector<search::Minimum> &minima, const NoiseAllowance &no
 
 Recovery Recover(const StereoImages &images, const StereoInputs &in)
 {
-    const std::size_t size = images.size();
     Recovery out;
+    Recover(images, in, out);
+    return out;
+}
+
+void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
+{
+    const std::size_t size = images.size();
+    out.summary = {};
     out.columns = images.columns;
     out.rows = images.rows;
     out.p.assign(size, 0.0f);
@@ -252,16 +271,11 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
     const Eigen::Matrix3d inverse = DirectionsOf(in.sources).inverse();
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
+    const bool matte = in.model == ModelMatte;
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
-    auto tableFor = [&]() -> const search::Table & {
-        if (!table)
-            table.emplace(problem, noise.reach + 1e-3);
-        return *table;
-    };
-    const bool matte = in.model == ModelMatte;
     if (!matte)
-        tableFor();
+        table.emplace(problem, noise.reach + 1e-3);
 
     auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal) {
         out.p[i] = float(p);
@@ -270,18 +284,25 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
         out.status[i] = PixelStatus::Recovered;
         out.errorDegrees[i] = AngleBetweenNormals(normal, UnitNormalOf(images.trueP[i], images.trueQ[i]));
     };
-    // A matte pixel with a brightness at 1 may be clipped: the search decides it, its albedo taken as 1.
-    auto needsSearch = [&](std::size_t i) {
+    auto search = [&](std::size_t i) {
+        const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
+        const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
+        if (!Unique(minima, noise)) {
+            out.status[i] = PixelStatus::Ambiguous;
+            return;
+        }
+        const search::Minimum &best = minima.front();
+        place(i, best.p, best.q, UnitNormalOf(best.p, best.q));
+    };
+    // A matte pixel with a brightness at 1 may be clipped: the search decides
+    // it in a second pass, its albedo taken as 1.
+    auto clipped = [&](std::size_t i) {
         return images.phi[0][i] >= 1.0 || images.phi[1][i] >= 1.0 || images.phi[2][i] >= 1.0;
     };
-    if (matte) {
-        for (std::size_t i = 0; i < size && !table; ++i) {
-            if (images.inside[i] && images.litByAll(i) && needsSearch(i))
-                tableFor();
-        }
-    }
+    std::atomic<bool> anyClipped = false;
 
-    RunSpread(images.rows, ThreadsFor(in.threads, size), [&](int r) {
+    const int threads = ThreadsFor(in.threads, size);
+    RunSpread(images.rows, threads, [&](int r) {
         for (int c = 0; c < images.columns; ++c) {
             const std::size_t i = images.at(c, r);
             if (!images.inside[i])
@@ -290,30 +311,38 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
                 out.status[i] = PixelStatus::Unlit;
                 continue;
             }
-            const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
-            if (matte && !needsSearch(i)) {
-                const Eigen::Vector3d m = inverse * Eigen::Vector3d(phi[0], phi[1], phi[2]);
-                if (!(m(2) > 0.0)) {
-                    out.status[i] = PixelStatus::Ambiguous;
-                    continue;
-                }
-                const double albedo = m.norm();
-                place(i, m(0) / m(2), m(1) / m(2), {m(0) / albedo, m(1) / albedo, m(2) / albedo});
-                out.albedo[i] = albedo;
+            if (!matte) {
+                search(i);
                 continue;
             }
-            const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
-            if (!Unique(minima, noise)) {
+            if (clipped(i)) {
+                anyClipped.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            const Eigen::Vector3d m = inverse * Eigen::Vector3d(images.phi[0][i], images.phi[1][i], images.phi[2][i]);
+            if (!(m(2) > 0.0)) {
                 out.status[i] = PixelStatus::Ambiguous;
                 continue;
             }
-            const search::Minimum &best = minima.front();
-            place(i, best.p, best.q, UnitNormalOf(best.p, best.q));
+            const double albedo = m.norm(), inverseAlbedo = 1.0 / albedo;
+            place(i, m(0) / m(2), m(1) / m(2), {m(0) * inverseAlbedo, m(1) * inverseAlbedo, m(2) * inverseAlbedo});
+            out.albedo[i] = albedo;
         }
     });
+    if (anyClipped) {
+        table.emplace(problem, noise.reach + 1e-3);
+        RunSpread(images.rows, threads, [&](int r) {
+            for (int c = 0; c < images.columns; ++c) {
+                const std::size_t i = images.at(c, r);
+                if (images.inside[i] && images.litByAll(i) && clipped(i))
+                    search(i);
+            }
+        });
+    }
 
     Summary &sum = out.summary;
-    std::vector<double> errors;
+    thread_local std::vector<double> errors;
+    errors.clear();
     for (std::size_t i = 0; i < size; ++i) {
         switch (out.status[i]) {
         case PixelStatus::Recovered:
@@ -337,16 +366,18 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
             total += e;
         sum.mean = total / double(errors.size());
         const std::size_t n = errors.size();
-        const auto rank = [&](std::size_t k) {
-            std::nth_element(errors.begin(), errors.begin() + std::ptrdiff_t(k), errors.end());
-            return errors[k];
-        };
-        sum.max = *std::max_element(errors.begin(), errors.end());
-        sum.p95 = rank((95 * n + 99) / 100 - 1);
-        const double upper = rank(n / 2);
-        sum.median = n % 2 ? upper : (*std::max_element(errors.begin(), errors.begin() + std::ptrdiff_t(n / 2)) + upper) / 2.0;
+        // Split at the middle once; the 95th percentile and the largest lie above it.
+        const auto middle = errors.begin() + std::ptrdiff_t(n / 2);
+        std::nth_element(errors.begin(), middle, errors.end());
+        const double upper = *middle;
+        // For an even count the lower middle is the largest below the upper one.
+        const double lower = n % 2 ? upper : *std::max_element(errors.begin(), middle);
+        sum.median = n % 2 ? upper : (lower + upper) / 2.0;
+        const auto p95 = errors.begin() + std::ptrdiff_t((95 * n + 99) / 100 - 1);
+        std::nth_element(middle, p95, errors.end());
+        sum.p95 = *p95;
+        sum.max = *std::max_element(p95, errors.end());
     }
-    return out;
 }
 
 // --- colours -------------------------------------------------------------------

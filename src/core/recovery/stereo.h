@@ -130,6 +130,8 @@ struct Recovery {
 // the noise, or the minimum is a valley, the pixel is ambiguous. Spread over
 // the cores by rows. The sources must pass SourcesRefusal.
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
+// The same into out, whose storage is kept from one recovery to the next.
+void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
 
 // The angle in degrees between the normals of two gradients.
 double AngleBetween(double p1, double q1, double p2, double q2);

@@ -105,13 +105,14 @@ double angleBetween(double p1, double q1, double p2, double q2)
 
 } // namespace
 
-Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0)
+namespace {
+
+Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e)
 {
     constexpr int MaxSteps = 80;
     // Beyond this the orientation is within a hundredth of a degree of the horizon.
     constexpr double FarGradient = 1e4;
     double p = p0, q = q0;
-    Evaluation e = evaluate(problem, phi, p, q);
     double damping = 1e-4;
     bool settled = false;
     for (int step = 0; step < MaxSteps && !settled; ++step) {
@@ -156,24 +157,62 @@ Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double 
     return {p, q, e.cost, weakestOf(e), settled};
 }
 
+} // namespace
+
+Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0)
+{
+    return RefineFrom(problem, phi, p0, q0, evaluate(problem, phi, p0, q0));
+}
+
+Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start) const
+{
+    Evaluation e;
+    const std::size_t node = std::size_t(start.node);
+    for (int k = 0; k < 3; ++k) {
+        e.r[k] = values_[node][k] - phi[k];
+        e.jp[k] = slopes_[node][2 * k];
+        e.jq[k] = slopes_[node][2 * k + 1];
+    }
+    e.cost = start.cost;
+    return RefineFrom(problem, phi, start.p, start.q, e);
+}
+
 Table::Table(const Problem &problem, double margin)
 {
     gradients_.resize(Nodes);
     for (int i = 0; i < Nodes; ++i)
         gradients_[std::size_t(i)] = std::tan((FirstDegrees + StepDegrees * i) * Pi / 180.0);
-    values_.resize(std::size_t(Nodes) * Nodes);
+    values_.assign(std::size_t(Nodes) * Nodes, {});
+    slopes_.assign(values_.size(), {});
     litByAll_.resize(values_.size());
     for (int j = 0; j < Nodes; ++j) {
         for (int i = 0; i < Nodes; ++i) {
-            const std::size_t node = std::size_t(j) * Nodes + std::size_t(i);
             const double p = gradients_[std::size_t(i)], q = gradients_[std::size_t(j)];
             bool lit = true;
-            for (int k = 0; k < 3; ++k) {
-                const Source &s = problem.sources[std::size_t(k)];
-                values_[node][k] = BrightnessWithSlope(problem, k, p, q).value;
+            for (const Source &s : problem.sources)
                 lit = lit && p * s.ps + q * s.qs + 1.0 > 0.0;
+            litByAll_[std::size_t(j) * Nodes + std::size_t(i)] = lit;
+        }
+    }
+    // The brightnesses of the nodes of cells with a corner lit by all: the others serve no cell.
+    auto litNear = [&](int i, int j) {
+        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, Nodes - 1); ++b)
+            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, Nodes - 1); ++a)
+                if (litByAll_[std::size_t(b) * Nodes + std::size_t(a)])
+                    return true;
+        return false;
+    };
+    for (int j = 0; j < Nodes; ++j) {
+        for (int i = 0; i < Nodes; ++i) {
+            if (!litNear(i, j))
+                continue;
+            const std::size_t node = std::size_t(j) * Nodes + std::size_t(i);
+            for (int k = 0; k < 3; ++k) {
+                const Slope at = BrightnessWithSlope(problem, k, gradients_[std::size_t(i)], gradients_[std::size_t(j)]);
+                values_[node][k] = at.value;
+                slopes_[node][2 * k] = at.dp;
+                slopes_[node][2 * k + 1] = at.dq;
             }
-            litByAll_[node] = lit;
         }
     }
 
@@ -310,7 +349,7 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
 
     if (found.empty()) {
         if (const auto best = bestStart(phi))
-            starts.push_back({(*best)[0], (*best)[1], 0.0, 0});
+            starts.push_back(*best);
         return;
     }
     // Cluster by cluster, its best corner first, then every other corner of
@@ -333,7 +372,7 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
             }
         }
         auto at = startOf(best);
-        starts.push_back({at[0], at[1], bestCost, int(r)});
+        starts.push_back({at[0], at[1], bestCost, best, int(r)});
         for (std::size_t f = r; f < found.size(); ++f) {
             if (rootOf(int(f)) != int(r))
                 continue;
@@ -342,7 +381,7 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
                 if (node == best)
                     continue;
                 at = startOf(node);
-                starts.push_back({at[0], at[1], costAt(node, phi), int(r)});
+                starts.push_back({at[0], at[1], costAt(node, phi), node, int(r)});
             }
         }
     }
@@ -353,7 +392,7 @@ std::array<double, 2> Table::startOf(int node) const
     return {gradients_[std::size_t(node % Nodes)], gradients_[std::size_t(node / Nodes)]};
 }
 
-std::optional<std::array<double, 2>> Table::bestStart(const std::array<double, 3> &phi) const
+std::optional<Table::Start> Table::bestStart(const std::array<double, 3> &phi) const
 {
     int best = -1;
     double bestCost = HUGE_VAL;
@@ -366,7 +405,8 @@ std::optional<std::array<double, 2>> Table::bestStart(const std::array<double, 3
     }
     if (best < 0)
         return std::nullopt;
-    return startOf(best);
+    const auto at = startOf(best);
+    return Start{at[0], at[1], bestCost, best, 0};
 }
 
 std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
@@ -377,8 +417,8 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
     thread_local std::vector<Table::Start> starts;
     table.startsFor(phi, starts);
     std::vector<Minimum> minima;
-    auto refineFrom = [&](double p, double q) {
-        const Minimum m = Refine(problem, phi, p, q);
+    auto refineFrom = [&](const Table::Start &start) {
+        const Minimum m = table.refineFrom(problem, phi, start);
         const bool known = std::any_of(minima.begin(), minima.end(), [&](const Minimum &other) {
             return angleBetween(m.p, m.q, other.p, other.q) < 1e-3;
         });
@@ -407,14 +447,14 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
             if (tried)
                 continue;
             ++tries;
-            fitted = refineFrom(starts[b].p, starts[b].q);
+            fitted = refineFrom(starts[b]);
         }
         a = b;
     }
     // No start led to an orientation that fits: the table's best node, wherever it lies.
     if (std::none_of(minima.begin(), minima.end(), [&](const Minimum &m) { return m.cost <= fits; })) {
         if (const auto best = table.bestStart(phi))
-            refineFrom((*best)[0], (*best)[1]);
+            refineFrom(*best);
     }
     std::sort(minima.begin(), minima.end(), [](const Minimum &a, const Minimum &b) { return a.cost < b.cost; });
     return minima;

@@ -66,6 +66,7 @@ public:
     struct Start {
         double p, q;
         double cost; // Σ (R_k − φ_k)² at the node
+        int node;
         int cluster;
     };
 
@@ -76,7 +77,10 @@ public:
     void startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const;
 
     // The start at the node nearest phi of all that every source lights.
-    std::optional<std::array<double, 2>> bestStart(const std::array<double, 3> &phi) const;
+    std::optional<Start> bestStart(const std::array<double, 3> &phi) const;
+
+    // Refine from a start, its node's brightnesses and slopes taken from the table.
+    Minimum refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start) const;
 
     // The gradient of node (i, j): tan of its two slope angles.
     double gradientOf(int i) const { return gradients_[std::size_t(i)]; }
@@ -94,6 +98,7 @@ private:
 
     std::vector<double> gradients_;
     std::vector<std::array<double, 3>> values_; // per node, row by row
+    std::vector<std::array<double, 6>> slopes_; // per node: dR_k/dp, dR_k/dq
     std::vector<uint8_t> litByAll_;
     std::vector<Cell> cells_; // while the bins are made
     std::array<double, 3> low_{}, span_{};

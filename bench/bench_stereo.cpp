@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photometric stereo on the 256 x 256 sphere under the three sources at
+// start: the recovery alone (orientations, errors and their figures), the
+// images made once beforehand. On one thread, and spread as the map is.
+#include "recovery/stereo.h"
+#include "surface/surface.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace recovery;
+
+void PhotometricStereo(benchmark::State &state, reflectance::Model model, int threads)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, int(state.range(0)), 1);
+    StereoInputs in;
+    in.model = model;
+    in.threads = threads;
+    const StereoImages images = ImageUnder(field, in);
+    // As the window recovers again, into the storage of the last recovery.
+    Recovery r;
+    for (auto _ : state) {
+        Recover(images, in, r);
+        benchmark::DoNotOptimize(r.summary.mean);
+    }
+    state.counters["recovered"] = double(r.summary.recovered);
+}
+
+BENCHMARK_CAPTURE(PhotometricStereo, matte, reflectance::ModelMatte, 1)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereo, glossy, reflectance::ModelGlossy, 1)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereo, rocky, reflectance::ModelRocky, 1)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereo, threads_matte, reflectance::ModelMatte, 0)
+    ->Name("PhotometricStereoThreads/matte")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PhotometricStereo, threads_glossy, reflectance::ModelGlossy, 0)
+    ->Name("PhotometricStereoThreads/glossy")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PhotometricStereo, threads_rocky, reflectance::ModelRocky, 0)
+    ->Name("PhotometricStereoThreads/rocky")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
