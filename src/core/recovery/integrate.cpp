@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recovery/integrate.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <tuple>
+
+namespace recovery {
+
+QString IntegrationName(Integration method)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (entry.method == method)
+            return QString::fromLatin1(entry.name);
+    }
+    return {};
+}
+
+QString IntegrationCaption(Integration method)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (entry.method == method)
+            return QString::fromUtf16(entry.caption);
+    }
+    return {};
+}
+
+std::optional<Integration> IntegrationNamed(const QString &name)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (name == QLatin1String(entry.name))
+            return entry.method;
+    }
+    return std::nullopt;
+}
+
+IntegrationError::IntegrationError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+namespace {
+
+[[noreturn]] void refuse(const char16_t *message) { throw IntegrationError(QString::fromUtf16(message)); }
+
+// FFTW's buffers, aligned as its plans expect.
+struct FftwFree {
+    void operator()(void *p) const { fftw_free(p); }
+};
+template <typename T> using FftwBuffer = std::unique_ptr<T[], FftwFree>;
+template <typename T> FftwBuffer<T> fftwBuffer(std::size_t count)
+{
+    auto *p = static_cast<T *>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)));
+    if (!p)
+        throw std::bad_alloc();
+    return FftwBuffer<T>(p);
+}
+
+enum class PlanKind { CosineForward, CosineBackward, RealForward, RealBackward };
+
+// One plan per kind and size, made once: FFTW's planner is not safe to call
+// from two threads, its execution is. The plans run on any buffer from
+// fftwBuffer through the new-array calls, out of place as planned.
+fftw_plan planFor(PlanKind kind, int columns, int rows)
+{
+    static std::mutex planning;
+    static std::map<std::tuple<PlanKind, int, int>, fftw_plan> plans;
+    const std::lock_guard lock(planning);
+    const auto key = std::make_tuple(kind, columns, rows);
+    if (const auto found = plans.find(key); found != plans.end())
+        return found->second;
+
+    const std::size_t real = std::size_t(columns) * std::size_t(rows);
+    const std::size_t complex = std::size_t(columns / 2 + 1) * std::size_t(rows);
+    fftw_plan plan = nullptr;
+    switch (kind) {
+    case PlanKind::CosineForward:
+    case PlanKind::CosineBackward: {
+        auto in = fftwBuffer<double>(real), out = fftwBuffer<double>(real);
+        const fftw_r2r_kind r2r = kind == PlanKind::CosineForward ? FFTW_REDFT10 : FFTW_REDFT01;
+        plan = fftw_plan_r2r_2d(rows, columns, in.get(), out.get(), r2r, r2r, FFTW_ESTIMATE);
+        break;
+    }
+    case PlanKind::RealForward: {
+        auto in = fftwBuffer<double>(real);
+        auto out = fftwBuffer<fftw_complex>(complex);
+        plan = fftw_plan_dft_r2c_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
+        break;
+    }
+    case PlanKind::RealBackward: {
+        auto in = fftwBuffer<fftw_complex>(complex);
+        auto out = fftwBuffer<double>(real);
+        plan = fftw_plan_dft_c2r_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
+        break;
+    }
+    }
+    if (!plan)
+        throw std::bad_alloc();
+    plans.emplace(key, plan);
+    return plan;
+}
+
+// The least-squares right-hand side: for every pair of neighbours (a, b) the
+// difference z_b − z_a is asked to be t = pitch·(slope_a + slope_b)/2, and
+// the normal equations give each pixel Σ t of the pairs ending there minus Σ t
+// of those starting there. A pair counts when linked(a, b).
+template <typename Linked>
+void divergence(const GradientField &f, Linked linked, double *b)
+{
+    const double half = 0.5 * f.pitch;
+    std::fill(b, b + f.size(), 0.0);
+    for (int r = 0; r < f.rows; ++r) {
+        for (int c = 0; c < f.columns; ++c) {
+            const std::size_t a = f.at(c, r);
+            if (c + 1 < f.columns && linked(a, a + 1)) {
+                const double t = half * (f.dzdx[a] + f.dzdx[a + 1]);
+                b[a] -= t;
+                b[a + 1] += t;
+            }
+            if (r + 1 < f.rows && linked(a, a + std::size_t(f.columns))) {
+                const double t = half * (f.dzdy[a] + f.dzdy[a + std::size_t(f.columns)]);
+                b[a] -= t;
+                b[a + std::size_t(f.columns)] += t;
+            }
+        }
+    }
+}
+
+std::vector<double> integrateDct(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    auto b = fftwBuffer<double>(n), spectrum = fftwBuffer<double>(n);
+    divergence(f, [](std::size_t, std::size_t) { return true; }, b.get());
+    // The Laplacian of the grid with the natural boundary: −(graph Laplacian)
+    // has the cosines of DCT-II as eigenvectors, with eigenvalues
+    // (2 − 2 cos πk/W) + (2 − 2 cos πl/H).
+    fftw_execute_r2r(planFor(PlanKind::CosineForward, f.columns, f.rows), b.get(), spectrum.get());
+    std::vector<double> across(std::size_t(f.columns)), down(std::size_t(f.rows));
+    for (int k = 0; k < f.columns; ++k)
+        across[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / f.columns);
+    for (int l = 0; l < f.rows; ++l)
+        down[std::size_t(l)] = 2.0 - 2.0 * std::cos(std::numbers::pi * l / f.rows);
+    // FFTW's DCT-III after its DCT-II gives 4·W·H times the input.
+    const double scale = 1.0 / (4.0 * f.columns * f.rows);
+    for (int l = 0; l < f.rows; ++l) {
+        double *row = spectrum.get() + std::size_t(l) * std::size_t(f.columns);
+        for (int k = 0; k < f.columns; ++k) {
+            const double eigen = across[std::size_t(k)] + down[std::size_t(l)];
+            row[k] = eigen > 0 ? row[k] * scale / eigen : 0.0;
+        }
+    }
+    fftw_execute_r2r(planFor(PlanKind::CosineBackward, f.columns, f.rows), spectrum.get(), b.get());
+    return std::vector<double>(b.get(), b.get() + n);
+}
+
+std::vector<double> integrateFft(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    const int half = f.columns / 2 + 1;
+    const std::size_t m = std::size_t(half) * std::size_t(f.rows);
+    auto real = fftwBuffer<double>(n);
+    auto gx = fftwBuffer<fftw_complex>(m), gy = fftwBuffer<fftw_complex>(m);
+    const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows);
+    std::copy(f.dzdx.begin(), f.dzdx.end(), real.get());
+    fftw_execute_dft_r2c(forward, real.get(), gx.get());
+    std::copy(f.dzdy.begin(), f.dzdy.end(), real.get());
+    fftw_execute_dft_r2c(forward, real.get(), gy.get());
+
+    // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
+    // a Nyquist frequency a real field has no derivative to give.
+    const double width = f.columns * f.pitch, height = f.rows * f.pitch;
+    const double scale = 1.0 / (double(f.columns) * f.rows);
+    for (int l = 0; l < f.rows; ++l) {
+        const int wrapped = l <= f.rows / 2 ? l : l - f.rows;
+        const double wy = 2.0 * std::numbers::pi * wrapped / height;
+        const bool nyquistY = f.rows % 2 == 0 && l == f.rows / 2;
+        for (int k = 0; k < half; ++k) {
+            const double wx = 2.0 * std::numbers::pi * k / width;
+            const bool nyquistX = f.columns % 2 == 0 && k == f.columns / 2;
+            const std::size_t at = std::size_t(l) * std::size_t(half) + std::size_t(k);
+            const double denominator = wx * wx + wy * wy;
+            if (denominator == 0) {
+                gx[at][0] = gx[at][1] = 0;
+                continue;
+            }
+            const double ux = nyquistX ? 0.0 : wx, uy = nyquistY ? 0.0 : wy;
+            // −i·(a + ib) = b − ia
+            const double re = ux * gx[at][1] + uy * gy[at][1];
+            const double im = -(ux * gx[at][0] + uy * gy[at][0]);
+            gx[at][0] = re * scale / denominator;
+            gx[at][1] = im * scale / denominator;
+        }
+    }
+    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx.get(), real.get());
+    return std::vector<double>(real.get(), real.get() + n);
+}
+
+std::vector<double> integrateMask(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    // Unknowns: the domain's pixels in row order.
+    constexpr int None = -1;
+    std::vector<int> unknown(n, None);
+    int count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (f.inside[i])
+            unknown[i] = count++;
+    }
+    const auto linked = [&](std::size_t a, std::size_t b) { return f.inside[a] && f.inside[b]; };
+    std::vector<double> b(n);
+    divergence(f, linked, b.data());
+
+    // One pixel of each connected part of the domain is held at 0: the graph
+    // Laplacian is singular by the constant of every part, and without it
+    // positive definite. The pinned pixel's equation follows from the others.
+    std::vector<uint8_t> pinned(n, 0);
+    {
+        std::vector<uint8_t> seen(n, 0);
+        std::vector<std::size_t> stack;
+        for (std::size_t start = 0; start < n; ++start) {
+            if (!f.inside[start] || seen[start])
+                continue;
+            pinned[start] = 1;
+            seen[start] = 1;
+            stack.push_back(start);
+            while (!stack.empty()) {
+                const std::size_t a = stack.back();
+                stack.pop_back();
+                const int c = int(a % std::size_t(f.columns)), r = int(a / std::size_t(f.columns));
+                const auto visit = [&](std::size_t next) {
+                    if (f.inside[next] && !seen[next]) {
+                        seen[next] = 1;
+                        stack.push_back(next);
+                    }
+                };
+                if (c > 0)
+                    visit(a - 1);
+                if (c + 1 < f.columns)
+                    visit(a + 1);
+                if (r > 0)
+                    visit(a - std::size_t(f.columns));
+                if (r + 1 < f.rows)
+                    visit(a + std::size_t(f.columns));
+            }
+        }
+    }
+
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(std::size_t(count) * 3);
+    Eigen::VectorXd rhs(count);
+    for (int r = 0; r < f.rows; ++r) {
+        for (int c = 0; c < f.columns; ++c) {
+            const std::size_t a = f.at(c, r);
+            if (!f.inside[a])
+                continue;
+            const int i = unknown[a];
+            if (pinned[a]) {
+                entries.emplace_back(i, i, 1.0);
+                rhs[i] = 0;
+                continue;
+            }
+            int degree = 0;
+            const auto neighbour = [&](std::size_t next) {
+                if (!f.inside[next])
+                    return;
+                ++degree;
+                // Only the lower triangle is read; a pinned neighbour is a known 0.
+                if (!pinned[next] && unknown[next] < i)
+                    entries.emplace_back(i, unknown[next], -1.0);
+            };
+            if (c > 0)
+                neighbour(a - 1);
+            if (c + 1 < f.columns)
+                neighbour(a + 1);
+            if (r > 0)
+                neighbour(a - std::size_t(f.columns));
+            if (r + 1 < f.rows)
+                neighbour(a + std::size_t(f.columns));
+            entries.emplace_back(i, i, double(degree));
+            rhs[i] = b[a];
+        }
+    }
+    Eigen::SparseMatrix<double> laplacian(count, count);
+    laplacian.setFromTriplets(entries.begin(), entries.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> solver(laplacian);
+    if (solver.info() != Eigen::Success)
+        throw std::bad_alloc();
+    const Eigen::VectorXd solved = solver.solve(rhs);
+
+    std::vector<double> z(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (unknown[i] != None)
+            z[i] = solved[unknown[i]];
+    }
+    return z;
+}
+
+void check(const GradientField &f)
+{
+    if (f.columns <= 0 || f.rows <= 0)
+        refuse(u"Поле наклонов пусто: интегрировать нечего.");
+    const std::size_t n = f.size();
+    if (f.dzdx.size() != n || f.dzdy.size() != n || f.inside.size() != n
+        || (!f.resolved.empty() && f.resolved.size() != n))
+        refuse(u"Размеры массивов поля наклонов не совпадают с его шириной и высотой.");
+    if (!(f.pitch > 0) || !std::isfinite(f.pitch))
+        refuse(u"Шаг пикселя должен быть положительным числом.");
+    bool anyInside = false, anyResolved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!f.inside[i])
+            continue;
+        anyInside = true;
+        if (!f.resolved.empty() && !f.resolved[i])
+            continue;
+        anyResolved = true;
+        if (!std::isfinite(f.dzdx[i]) || !std::isfinite(f.dzdy[i]))
+            refuse(u"Наклон в одном из пикселей области не является конечным числом.");
+    }
+    if (!anyInside)
+        refuse(u"Область поверхности пуста: интегрировать нечего.");
+    if (!anyResolved)
+        refuse(u"Ни один пиксель области не восстановлен: интегрировать нечего.");
+}
+
+} // namespace
+
+GradientField Filled(const GradientField &field, int &filled)
+{
+    check(field);
+    GradientField f = field;
+    const std::size_t n = f.size();
+    std::vector<uint8_t> known(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        known[i] = f.inside[i] && (f.resolved.empty() || f.resolved[i]);
+        if (!f.inside[i])
+            f.dzdx[i] = f.dzdy[i] = 0;
+    }
+    filled = 0;
+    const auto neighbours = [&](std::size_t a, auto &&each) {
+        const int c = int(a % std::size_t(f.columns)), r = int(a / std::size_t(f.columns));
+        if (c > 0)
+            each(a - 1);
+        if (c + 1 < f.columns)
+            each(a + 1);
+        if (r > 0)
+            each(a - std::size_t(f.columns));
+        if (r + 1 < f.rows)
+            each(a + std::size_t(f.columns));
+    };
+    // Layer by layer inward from the known pixels, each layer from the ones before.
+    std::vector<std::size_t> layer;
+    std::vector<uint8_t> queued(n, 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!f.inside[a] || known[a])
+            continue;
+        bool touches = false;
+        neighbours(a, [&](std::size_t b) { touches = touches || known[b]; });
+        if (touches) {
+            layer.push_back(a);
+            queued[a] = 1;
+        }
+    }
+    std::vector<std::pair<double, double>> values;
+    while (!layer.empty()) {
+        values.clear();
+        for (const std::size_t a : layer) {
+            double sx = 0, sy = 0;
+            int count = 0;
+            neighbours(a, [&](std::size_t b) {
+                if (known[b]) {
+                    sx += f.dzdx[b];
+                    sy += f.dzdy[b];
+                    ++count;
+                }
+            });
+            values.emplace_back(sx / count, sy / count);
+        }
+        std::vector<std::size_t> next;
+        for (std::size_t k = 0; k < layer.size(); ++k) {
+            const std::size_t a = layer[k];
+            f.dzdx[a] = values[k].first;
+            f.dzdy[a] = values[k].second;
+            known[a] = 1;
+            ++filled;
+        }
+        for (const std::size_t a : layer) {
+            neighbours(a, [&](std::size_t b) {
+                if (f.inside[b] && !known[b] && !queued[b]) {
+                    queued[b] = 1;
+                    next.push_back(b);
+                }
+            });
+        }
+        layer.swap(next);
+    }
+    // Parts of the domain that no resolved pixel reaches.
+    for (std::size_t a = 0; a < n; ++a) {
+        if (f.inside[a] && !known[a]) {
+            f.dzdx[a] = f.dzdy[a] = 0;
+            ++filled;
+        }
+    }
+    f.resolved.assign(n, 1);
+    return f;
+}
+
+Integrated Integrate(const GradientField &field, Integration method)
+{
+    Integrated result;
+    const GradientField f = Filled(field, result.filled);
+    std::vector<double> z;
+    switch (method) {
+    case Integration::Fft:
+        z = integrateFft(f);
+        break;
+    case Integration::Dct:
+        z = integrateDct(f);
+        break;
+    case Integration::Mask:
+        z = integrateMask(f);
+        break;
+    }
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        if (f.inside[i])
+            lowest = std::min(lowest, z[i]);
+    }
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = f.inside[i] ? z[i] - lowest : 0.0;
+    result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
+    return result;
+}
+
+HeightError Compare(std::span<const double> truth, std::span<const double> recovered, std::span<const uint8_t> inside)
+{
+    if (truth.size() != recovered.size() || truth.size() != inside.size())
+        refuse(u"Истинные и восстановленные высоты разного размера: сравнить их нельзя.");
+    HeightError e;
+    double sum = 0, lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        if (!inside[i])
+            continue;
+        ++e.pixels;
+        sum += recovered[i] - truth[i];
+        lo = std::min(lo, truth[i]);
+        hi = std::max(hi, truth[i]);
+    }
+    if (e.pixels == 0)
+        refuse(u"Область поверхности пуста: сравнивать высоты негде.");
+    const double mean = sum / double(e.pixels);
+    double squares = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        if (!inside[i])
+            continue;
+        const double d = recovered[i] - truth[i] - mean;
+        squares += d * d;
+        e.max = std::max(e.max, std::fabs(d));
+    }
+    e.rms = std::sqrt(squares / double(e.pixels));
+    e.range = hi - lo;
+    const auto share = [&](double value) {
+        if (e.range > 0)
+            return value / e.range;
+        return value == 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    };
+    e.rmsShare = share(e.rms);
+    e.maxShare = share(e.max);
+    return e;
+}
+
+} // namespace recovery
