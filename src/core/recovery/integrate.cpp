@@ -44,6 +44,35 @@ std::optional<Integration> IntegrationNamed(const QString &name)
     return std::nullopt;
 }
 
+GradientField TrueGradients(const surface::HeightField &field)
+{
+    GradientField f;
+    f.columns = field.columns;
+    f.rows = field.rows;
+    f.pitch = field.pitch;
+    f.dzdx.resize(field.p.size());
+    f.dzdy.resize(field.q.size());
+    for (std::size_t i = 0; i < field.p.size(); ++i)
+        f.dzdx[i] = -double(field.p[i]);
+    for (std::size_t i = 0; i < field.q.size(); ++i)
+        f.dzdy[i] = -double(field.q[i]);
+    f.inside = field.inside;
+    return f;
+}
+
+HeightMap TrueHeights(const surface::HeightField &field)
+{
+    HeightMap h{field.columns, field.rows, field.pitch, field.z, field.inside};
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < h.z.size(); ++i) {
+        if (h.inside[i])
+            lowest = std::min(lowest, h.z[i]);
+    }
+    for (std::size_t i = 0; i < h.z.size(); ++i)
+        h.z[i] = h.inside[i] ? h.z[i] - lowest : 0.0;
+    return h;
+}
+
 IntegrationError::IntegrationError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
 
 namespace {

@@ -15,6 +15,8 @@
 // paraboloid come out exact.
 #pragma once
 
+#include "surface/surface.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,6 +40,9 @@ struct GradientField {
     std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
     std::size_t size() const { return std::size_t(columns) * std::size_t(rows); }
 };
+
+// A surface's own slopes, every pixel resolved: ∂z/∂x = −p, ∂z/∂y = −q.
+GradientField TrueGradients(const surface::HeightField &field);
 
 // Heights, row by row: 0 outside the domain, the lowest of the domain 0.
 struct HeightMap {
@@ -81,6 +86,9 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+// The true heights of a surface as a height map, the lowest of the domain 0.
+HeightMap TrueHeights(const surface::HeightField &field);
 
 struct Integrated {
     HeightMap heights;
