@@ -112,9 +112,14 @@ fftw_plan planFor(PlanKind kind, int columns, int rows)
     switch (kind) {
     case PlanKind::CosineForward:
     case PlanKind::CosineBackward: {
+        // Every row on its own: FFTW's cosine codelets are scalar, and one
+        // dimension of them with a direct solve down the columns is faster
+        // than two.
         auto in = fftwBuffer<double>(real), out = fftwBuffer<double>(real);
         const fftw_r2r_kind r2r = kind == PlanKind::CosineForward ? FFTW_REDFT10 : FFTW_REDFT01;
-        plan = fftw_plan_r2r_2d(rows, columns, in.get(), out.get(), r2r, r2r, FFTW_ESTIMATE);
+        const int length[] = {columns};
+        plan = fftw_plan_many_r2r(1, length, rows, in.get(), nullptr, 1, columns, out.get(), nullptr, 1, columns, &r2r,
+                                  FFTW_ESTIMATE);
         break;
     }
     case PlanKind::RealForward: {
@@ -162,45 +167,86 @@ void divergence(const GradientField &f, Linked linked, double *b)
     }
 }
 
-std::vector<double> integrateDct(const GradientField &f)
+// Buffers kept by each thread between calls: fresh pages of this size cost
+// more than the transforms.
+double *scratch(int which, std::size_t count)
 {
-    const std::size_t n = f.size();
-    auto b = fftwBuffer<double>(n), spectrum = fftwBuffer<double>(n);
-    divergence(f, [](std::size_t, std::size_t) { return true; }, b.get());
-    // The Laplacian of the grid with the natural boundary: −(graph Laplacian)
-    // has the cosines of DCT-II as eigenvectors, with eigenvalues
-    // (2 − 2 cos πk/W) + (2 − 2 cos πl/H).
-    fftw_execute_r2r(planFor(PlanKind::CosineForward, f.columns, f.rows), b.get(), spectrum.get());
-    std::vector<double> across(std::size_t(f.columns)), down(std::size_t(f.rows));
-    for (int k = 0; k < f.columns; ++k)
-        across[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / f.columns);
-    for (int l = 0; l < f.rows; ++l)
-        down[std::size_t(l)] = 2.0 - 2.0 * std::cos(std::numbers::pi * l / f.rows);
-    // FFTW's DCT-III after its DCT-II gives 4·W·H times the input.
-    const double scale = 1.0 / (4.0 * f.columns * f.rows);
-    for (int l = 0; l < f.rows; ++l) {
-        double *row = spectrum.get() + std::size_t(l) * std::size_t(f.columns);
-        for (int k = 0; k < f.columns; ++k) {
-            const double eigen = across[std::size_t(k)] + down[std::size_t(l)];
-            row[k] = eigen > 0 ? row[k] * scale / eigen : 0.0;
-        }
+    thread_local std::array<FftwBuffer<double>, 3> buffers;
+    thread_local std::array<std::size_t, 3> sizes = {};
+    if (sizes[std::size_t(which)] < count) {
+        buffers[std::size_t(which)] = fftwBuffer<double>(count);
+        sizes[std::size_t(which)] = count;
     }
-    fftw_execute_r2r(planFor(PlanKind::CosineBackward, f.columns, f.rows), spectrum.get(), b.get());
-    return std::vector<double>(b.get(), b.get() + n);
+    return buffers[std::size_t(which)].get();
 }
 
-std::vector<double> integrateFft(const GradientField &f)
+// The normal equations L z = b, L the graph Laplacian of the whole grid (the
+// natural boundary). FFTW's DCT-II along the rows makes L, row by row, the
+// eigenvalue 2 − 2 cos πk/W plus the Laplacian down the columns: one
+// tridiagonal system per k, solved directly; k = 0, singular by the
+// constant, by summing down the column.
+void integrateDct(const GradientField &f, double *z)
+{
+    const std::size_t n = f.size();
+    const int w = f.columns, h = f.rows;
+    double *b = scratch(0, n), *spectrum = scratch(1, n), *inverse = scratch(2, n);
+    divergence(f, [](std::size_t, std::size_t) { return true; }, b);
+    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h), b, spectrum);
+
+    std::vector<double> eigen(static_cast<std::size_t>(w));
+    for (int k = 0; k < w; ++k)
+        eigen[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / w);
+    // Forward elimination, row after row for all k at once.
+    const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
+    for (int l = 0; l < h; ++l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        double *pivot = inverse + std::size_t(l) * std::size_t(w);
+        const double *above = row - w, *abovePivot = pivot - w;
+        const double d = degree(l);
+        for (int k = 1; k < w; ++k) {
+            const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? abovePivot[k] : 0.0);
+            pivot[k] = 1.0 / diagonal;
+            row[k] = (row[k] + (l > 0 ? above[k] : 0.0)) * pivot[k];
+        }
+    }
+    for (int l = h - 2; l >= 0; --l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        const double *below = row + w, *pivot = inverse + std::size_t(l) * std::size_t(w);
+        for (int k = 1; k < w; ++k)
+            row[k] += pivot[k] * below[k];
+    }
+    // k = 0: z(l + 1) − z(l) = −Σ b(j ≤ l), from z(0) = 0.
+    {
+        double height = 0, flow = 0;
+        for (int l = 0; l < h; ++l) {
+            double &at = spectrum[std::size_t(l) * std::size_t(w)];
+            const double here = at;
+            at = height;
+            flow -= here;
+            height += flow;
+        }
+    }
+    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h), spectrum, b);
+    // FFTW's DCT-III after its DCT-II gives 2W times the input.
+    const double scale = 1.0 / (2.0 * w);
+    for (std::size_t i = 0; i < n; ++i)
+        z[i] = b[i] * scale;
+}
+
+void integrateFft(const GradientField &f, double *z)
 {
     const std::size_t n = f.size();
     const int half = f.columns / 2 + 1;
     const std::size_t m = std::size_t(half) * std::size_t(f.rows);
-    auto real = fftwBuffer<double>(n);
-    auto gx = fftwBuffer<fftw_complex>(m), gy = fftwBuffer<fftw_complex>(m);
+    double *real = scratch(0, n);
+    // Each complex number as two doubles, as fftw_complex is laid out.
+    auto *gx = reinterpret_cast<fftw_complex *>(scratch(1, 2 * m));
+    auto *gy = reinterpret_cast<fftw_complex *>(scratch(2, 2 * m));
     const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows);
-    std::copy(f.dzdx.begin(), f.dzdx.end(), real.get());
-    fftw_execute_dft_r2c(forward, real.get(), gx.get());
-    std::copy(f.dzdy.begin(), f.dzdy.end(), real.get());
-    fftw_execute_dft_r2c(forward, real.get(), gy.get());
+    std::copy(f.dzdx.begin(), f.dzdx.end(), real);
+    fftw_execute_dft_r2c(forward, real, gx);
+    std::copy(f.dzdy.begin(), f.dzdy.end(), real);
+    fftw_execute_dft_r2c(forward, real, gy);
 
     // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
     // a Nyquist frequency a real field has no derivative to give.
@@ -227,11 +273,11 @@ std::vector<double> integrateFft(const GradientField &f)
             gx[at][1] = im * scale / denominator;
         }
     }
-    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx.get(), real.get());
-    return std::vector<double>(real.get(), real.get() + n);
+    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx, real);
+    std::copy(real, real + n, z);
 }
 
-std::vector<double> integrateMask(const GradientField &f)
+void integrateMask(const GradientField &f, double *z)
 {
     const std::size_t n = f.size();
     // Unknowns: the domain's pixels in row order.
@@ -323,12 +369,8 @@ std::vector<double> integrateMask(const GradientField &f)
         throw std::bad_alloc();
     const Eigen::VectorXd solved = solver.solve(rhs);
 
-    std::vector<double> z(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (unknown[i] != None)
-            z[i] = solved[unknown[i]];
-    }
-    return z;
+    for (std::size_t i = 0; i < n; ++i)
+        z[i] = unknown[i] != None ? solved[unknown[i]] : 0.0;
 }
 
 void check(const GradientField &f)
@@ -442,18 +484,30 @@ GradientField Filled(const GradientField &field, int &filled)
 
 Integrated Integrate(const GradientField &field, Integration method)
 {
+    check(field);
     Integrated result;
-    const GradientField f = Filled(field, result.filled);
-    std::vector<double> z;
+    // The field as it is where nothing needs filling or clearing.
+    bool asItIs = true;
+    for (std::size_t i = 0; i < field.size() && asItIs; ++i) {
+        const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
+        const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
+        asItIs = !unresolved && !cleared;
+    }
+    GradientField filled;
+    if (!asItIs)
+        filled = Filled(field, result.filled);
+    const GradientField &f = asItIs ? field : filled;
+
+    std::vector<double> z(f.size());
     switch (method) {
     case Integration::Fft:
-        z = integrateFft(f);
+        integrateFft(f, z.data());
         break;
     case Integration::Dct:
-        z = integrateDct(f);
+        integrateDct(f, z.data());
         break;
     case Integration::Mask:
-        z = integrateMask(f);
+        integrateMask(f, z.data());
         break;
     }
     double lowest = std::numeric_limits<double>::infinity();
