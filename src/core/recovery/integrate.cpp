@@ -185,7 +185,7 @@ double *scratch(int which, std::size_t count)
 // eigenvalue 2 − 2 cos πk/W plus the Laplacian down the columns: one
 // tridiagonal system per k, solved directly; k = 0, singular by the
 // constant, by summing down the column.
-void integrateDct(const GradientField &f, double *z)
+const double *integrateDct(const GradientField &f)
 {
     const std::size_t n = f.size();
     const int w = f.columns, h = f.rows;
@@ -193,6 +193,8 @@ void integrateDct(const GradientField &f, double *z)
     divergence(f, [](std::size_t, std::size_t) { return true; }, b);
     fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h), b, spectrum);
 
+    // FFTW's DCT-III after its DCT-II gives 2W times the input.
+    const double scale = 1.0 / (2.0 * w);
     std::vector<double> eigen(static_cast<std::size_t>(w));
     for (int k = 0; k < w; ++k)
         eigen[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / w);
@@ -206,7 +208,7 @@ void integrateDct(const GradientField &f, double *z)
         for (int k = 1; k < w; ++k) {
             const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? abovePivot[k] : 0.0);
             pivot[k] = 1.0 / diagonal;
-            row[k] = (row[k] + (l > 0 ? above[k] : 0.0)) * pivot[k];
+            row[k] = (row[k] * scale + (l > 0 ? above[k] : 0.0)) * pivot[k];
         }
     }
     for (int l = h - 2; l >= 0; --l) {
@@ -220,20 +222,17 @@ void integrateDct(const GradientField &f, double *z)
         double height = 0, flow = 0;
         for (int l = 0; l < h; ++l) {
             double &at = spectrum[std::size_t(l) * std::size_t(w)];
-            const double here = at;
+            const double here = at * scale;
             at = height;
             flow -= here;
             height += flow;
         }
     }
     fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h), spectrum, b);
-    // FFTW's DCT-III after its DCT-II gives 2W times the input.
-    const double scale = 1.0 / (2.0 * w);
-    for (std::size_t i = 0; i < n; ++i)
-        z[i] = b[i] * scale;
+    return b;
 }
 
-void integrateFft(const GradientField &f, double *z)
+const double *integrateFft(const GradientField &f)
 {
     const std::size_t n = f.size();
     const int half = f.columns / 2 + 1;
@@ -252,12 +251,15 @@ void integrateFft(const GradientField &f, double *z)
     // a Nyquist frequency a real field has no derivative to give.
     const double width = f.columns * f.pitch, height = f.rows * f.pitch;
     const double scale = 1.0 / (double(f.columns) * f.rows);
+    std::vector<double> across(static_cast<std::size_t>(half));
+    for (int k = 0; k < half; ++k)
+        across[std::size_t(k)] = 2.0 * std::numbers::pi * k / width;
     for (int l = 0; l < f.rows; ++l) {
         const int wrapped = l <= f.rows / 2 ? l : l - f.rows;
         const double wy = 2.0 * std::numbers::pi * wrapped / height;
         const bool nyquistY = f.rows % 2 == 0 && l == f.rows / 2;
         for (int k = 0; k < half; ++k) {
-            const double wx = 2.0 * std::numbers::pi * k / width;
+            const double wx = across[std::size_t(k)];
             const bool nyquistX = f.columns % 2 == 0 && k == f.columns / 2;
             const std::size_t at = std::size_t(l) * std::size_t(half) + std::size_t(k);
             const double denominator = wx * wx + wy * wy;
@@ -269,15 +271,16 @@ void integrateFft(const GradientField &f, double *z)
             // −i·(a + ib) = b − ia
             const double re = ux * gx[at][1] + uy * gy[at][1];
             const double im = -(ux * gx[at][0] + uy * gy[at][0]);
-            gx[at][0] = re * scale / denominator;
-            gx[at][1] = im * scale / denominator;
+            const double factor = scale / denominator;
+            gx[at][0] = re * factor;
+            gx[at][1] = im * factor;
         }
     }
     fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx, real);
-    std::copy(real, real + n, z);
+    return real;
 }
 
-void integrateMask(const GradientField &f, double *z)
+const double *integrateMask(const GradientField &f)
 {
     const std::size_t n = f.size();
     // Unknowns: the domain's pixels in row order.
@@ -369,8 +372,10 @@ void integrateMask(const GradientField &f, double *z)
         throw std::bad_alloc();
     const Eigen::VectorXd solved = solver.solve(rhs);
 
+    double *z = scratch(0, n);
     for (std::size_t i = 0; i < n; ++i)
         z[i] = unknown[i] != None ? solved[unknown[i]] : 0.0;
+    return z;
 }
 
 void check(const GradientField &f)
@@ -498,25 +503,26 @@ Integrated Integrate(const GradientField &field, Integration method)
         filled = Filled(field, result.filled);
     const GradientField &f = asItIs ? field : filled;
 
-    std::vector<double> z(f.size());
+    const double *solved = nullptr;
     switch (method) {
     case Integration::Fft:
-        integrateFft(f, z.data());
+        solved = integrateFft(f);
         break;
     case Integration::Dct:
-        integrateDct(f, z.data());
+        solved = integrateDct(f);
         break;
     case Integration::Mask:
-        integrateMask(f, z.data());
+        solved = integrateMask(f);
         break;
     }
     double lowest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < z.size(); ++i) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
         if (f.inside[i])
-            lowest = std::min(lowest, z[i]);
+            lowest = std::min(lowest, solved[i]);
     }
+    std::vector<double> z(f.size());
     for (std::size_t i = 0; i < z.size(); ++i)
-        z[i] = f.inside[i] ? z[i] - lowest : 0.0;
+        z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
     return result;
 }
