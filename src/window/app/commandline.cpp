@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 
 #include "app/commandoptions.h"
+#include "app/imagecommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
@@ -9,6 +10,7 @@
 #include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
 #include "sphere/sphere.h"
+#include "surface/surface.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +27,13 @@ namespace {
 // The models --model takes, in the usage's form: "matte|glossy|rocky".
 QString renderChoices() { return figures::ModelNames().join(u'|'); }
 QString profileChoices() { return figures::SectionNames().join(u'|'); }
+QString surfaceChoices()
+{
+    QStringList names;
+    for (const surface::ShapeEntry &entry : surface::Shapes)
+        names << QString::fromLatin1(entry.name);
+    return names.join(u'|');
+}
 QStringList axisNames() { return {figures::AxisName(profile::AxisGradient), figures::AxisName(profile::AxisAngle)}; }
 
 QString usage()
@@ -37,31 +46,29 @@ QString usage()
                           "       velinora render --sphere --model ... (the options of render) -o FILE.png\n"
                           "       velinora profile [--axis %2] [--model %3] [--scale V]\n"
                           "                        [--s S] [--n N] -o FILE.png|FILE.svg\n"
+                          "       velinora image --surface %4|FILE.png\n"
+                          "                      [--size N] [--height-scale K] [--cast-shadows]\n"
+                          "                      --model ... (the options of render but --scale and\n"
+                          "                      --cross)\n"
+                          "                      -o FILE.png|FILE.csv\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
-                          "'velinora render --help' and 'velinora profile --help' list each option with\n"
-                          "its default, and the exit statuses.\n")
-        .arg(renderChoices(), axisNames().join(u'|'), profileChoices());
+                          "'velinora render --help', 'velinora profile --help' and 'velinora image\n"
+                          "--help' list each option with its default, and the exit statuses.\n")
+        .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices());
 }
 
 int render(const QByteArrayList &arguments)
 {
     Options parser({
-        valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
-                    QStringLiteral("the surface: %1 (required)").arg(listed(figures::ModelNames()))),
-        valueOption(QStringLiteral("angle-p"), QStringLiteral("DEG"),
-                    QStringLiteral("the first slope angle of the source, in degrees"), QStringLiteral("0")),
-        valueOption(QStringLiteral("angle-q"), QStringLiteral("DEG"),
-                    QStringLiteral("the second slope angle of the source, counted upwards"), QStringLiteral("0")),
+        modelOption(),
+        angleOption(QStringLiteral("angle-p")),
+        angleOption(QStringLiteral("angle-q")),
         scaleOption(),
         shareOption(),
         sharpnessOption(),
-        valueOption(QStringLiteral("band"), QStringLiteral("LEVEL:TOL"),
-                    QStringLiteral("replaces the next isoline band, at most %1 times (default %2)")
-                        .arg(BandCount)
-                        .arg(startBands())),
-        valueOption(QStringLiteral("zoom"), QStringLiteral("1|2|4"),
-                    QStringLiteral("draws every pixel of the picture as a block of that side"), QStringLiteral("1")),
+        bandOption(),
+        zoomOption(),
         QCommandLineOption(QStringLiteral("cross"), QStringLiteral("marks the source on the map's picture")),
         QCommandLineOption(QStringLiteral("sphere"),
                            QStringLiteral("draws the lit sphere instead of the map, as a PNG")),
@@ -92,40 +99,19 @@ int render(const QByteArrayList &arguments)
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
-    if (!parser.isSet(QStringLiteral("model")))
-        throw BadArguments{QStringLiteral("missing --model")};
-    const QString model = choiceOf(parser, QStringLiteral("model"), figures::ModelNames());
+    figures::MapFigure figure;
+    MapInputs &in = figure.inputs;
+    in.model = modelOf(parser);
     const bool sphere = parser.isSet(QStringLiteral("sphere"));
     const Output output = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
     if (sphere && parser.isSet(QStringLiteral("cross")))
         throw BadArguments{QStringLiteral("--cross marks the map only, not the sphere")};
-
-    figures::MapFigure figure;
-    MapInputs &in = figure.inputs;
-    in.model = *figures::ModelNamed(model);
     in.width = MapSide;
     in.height = MapSide;
-    figure.slopeP = slopeOf(QStringLiteral("angle-p"), parser.value(QStringLiteral("angle-p")));
-    figure.slopeQ = slopeOf(QStringLiteral("angle-q"), parser.value(QStringLiteral("angle-q")));
-    std::tie(in.sourceP, in.sourceQ) = SourceInMapFrame(figure.slopeP, figure.slopeQ, 1);
+    readSource(parser, figure);
     in.mapScale = scaleOf(parser.value(QStringLiteral("scale")));
-    in.specularFraction = shareOf(parser.value(QStringLiteral("s")));
-    in.peakSharpness = floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n")));
-    for (int k = 0; k < BandCount; ++k) {
-        in.levels[k] = StartLevel(k);
-        in.tolerances[k] = StartTolerance();
-    }
-    const QStringList bands = parser.values(QStringLiteral("band"));
-    if (bands.size() > BandCount)
-        refuse(QStringLiteral("band"), bands[BandCount], QStringLiteral("at most %1 bands").arg(BandCount));
-    for (qsizetype k = 0; k < bands.size(); ++k) {
-        const QStringList parts = bands[k].split(u':');
-        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
-            refuse(QStringLiteral("band"), bands[k], QStringLiteral("expected LEVEL:TOL"));
-        in.levels[k] = floatOf(QStringLiteral("band"), parts[0], bands[k]);
-        in.tolerances[k] = floatOf(QStringLiteral("band"), parts[1], bands[k]);
-    }
-    const int zoom = choiceOf(parser, QStringLiteral("zoom"), {u"1"_qs, u"2"_qs, u"4"_qs}).toInt();
+    readPaintAndBands(parser, in);
+    const int zoom = zoomOf(parser);
 
     QByteArray data;
     try {
@@ -211,7 +197,7 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     if (arguments.size() < 2)
         return std::nullopt;
     const QByteArray first = arguments[1];
-    const bool subcommand = first == "render" || first == "profile";
+    const bool subcommand = first == "render" || first == "profile" || first == "image";
     if (!subcommand) {
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
@@ -240,6 +226,10 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
         if (first == "render" && !arguments.contains("--sphere")) {
             QCoreApplication app(argc, argv);
             return render(arguments);
+        }
+        if (first == "image") {
+            QCoreApplication app(argc, argv);
+            return RunImageCommand(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 #include "app/commandoptions.h"
 
 #include "figures/figurefile.h"
+#include "figures/mapfigure.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappoint.h"
 
@@ -260,6 +261,73 @@ QString startBands()
     for (int k = 0; k < BandCount; ++k)
         bands << rt::floatToText(StartLevel(k)) + u':' + rt::floatToText(StartTolerance());
     return bands.join(u' ');
+}
+
+QCommandLineOption modelOption()
+{
+    return valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
+                       QStringLiteral("the surface: %1 (required)").arg(listed(figures::ModelNames())));
+}
+
+QCommandLineOption angleOption(const QString &name)
+{
+    return valueOption(name, QStringLiteral("DEG"),
+                       name == u"angle-p" ? QStringLiteral("the first slope angle of the source, in degrees")
+                                          : QStringLiteral("the second slope angle of the source, counted upwards"),
+                       QStringLiteral("0"));
+}
+
+QCommandLineOption bandOption()
+{
+    return valueOption(QStringLiteral("band"), QStringLiteral("LEVEL:TOL"),
+                       QStringLiteral("replaces the next isoline band, at most %1 times (default %2)")
+                           .arg(BandCount)
+                           .arg(startBands()));
+}
+
+QCommandLineOption zoomOption()
+{
+    return valueOption(QStringLiteral("zoom"), QStringLiteral("1|2|4"),
+                       QStringLiteral("draws every pixel of the picture as a block of that side"), QStringLiteral("1"));
+}
+
+Model modelOf(const Options &parser)
+{
+    if (!parser.isSet(QStringLiteral("model")))
+        throw BadArguments{QStringLiteral("missing --model")};
+    return *figures::ModelNamed(choiceOf(parser, QStringLiteral("model"), figures::ModelNames()));
+}
+
+void readSource(const Options &parser, figures::MapFigure &figure)
+{
+    figure.slopeP = slopeOf(QStringLiteral("angle-p"), parser.value(QStringLiteral("angle-p")));
+    figure.slopeQ = slopeOf(QStringLiteral("angle-q"), parser.value(QStringLiteral("angle-q")));
+    std::tie(figure.inputs.sourceP, figure.inputs.sourceQ) = SourceInMapFrame(figure.slopeP, figure.slopeQ, 1);
+}
+
+void readPaintAndBands(const Options &parser, MapInputs &in)
+{
+    in.specularFraction = shareOf(parser.value(QStringLiteral("s")));
+    in.peakSharpness = floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n")));
+    for (int k = 0; k < BandCount; ++k) {
+        in.levels[k] = StartLevel(k);
+        in.tolerances[k] = StartTolerance();
+    }
+    const QStringList bands = parser.values(QStringLiteral("band"));
+    if (bands.size() > BandCount)
+        refuse(QStringLiteral("band"), bands[BandCount], QStringLiteral("at most %1 bands").arg(BandCount));
+    for (qsizetype k = 0; k < bands.size(); ++k) {
+        const QStringList parts = bands[k].split(u':');
+        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
+            refuse(QStringLiteral("band"), bands[k], QStringLiteral("expected LEVEL:TOL"));
+        in.levels[k] = floatOf(QStringLiteral("band"), parts[0], bands[k]);
+        in.tolerances[k] = floatOf(QStringLiteral("band"), parts[1], bands[k]);
+    }
+}
+
+int zoomOf(const Options &parser)
+{
+    return choiceOf(parser, QStringLiteral("zoom"), {u"1"_qs, u"2"_qs, u"4"_qs}).toInt();
 }
 
 } // namespace cli

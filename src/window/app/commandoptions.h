@@ -4,6 +4,7 @@
 // output file and the write that leaves nothing behind on a failure.
 #pragma once
 
+#include "figures/mapfigure.h"
 #include "runtime/runtime.h"
 
 #include <QByteArrayList>
@@ -114,6 +115,21 @@ QCommandLineOption valueOption(const QString &name, const QString &valueName, co
 QCommandLineOption scaleOption();
 QCommandLineOption shareOption();
 QCommandLineOption sharpnessOption();
+
+// The options of the light and the paint, as render has them.
+QCommandLineOption modelOption();                    // --model, required
+QCommandLineOption angleOption(const QString &name); // --angle-p, --angle-q
+QCommandLineOption bandOption();
+QCommandLineOption zoomOption();
+
+// --model, which must be given.
+reflectance::Model modelOf(const Options &parser);
+// --angle-p and --angle-q: the source's slopes and its gradient in the map's frame.
+void readSource(const Options &parser, figures::MapFigure &figure);
+// --s, --n and the bands, each --band replacing the next of the bands a map starts with.
+void readPaintAndBands(const Options &parser, reflectance::MapInputs &in);
+// --zoom: 1, 2 or 4.
+int zoomOf(const Options &parser);
 
 // The option's value, one of choices.
 QString choiceOf(const Options &parser, const QString &option, const QStringList &choices);
