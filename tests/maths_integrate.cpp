@@ -300,6 +300,17 @@ TEST(Compare, TakesAwayTheMeanDifferenceOverTheDomain)
     EXPECT_EQ(e.pixels, 4u);
 }
 
+TEST(Compare, TheLineSaysTheMethodAndTheFigures)
+{
+    HeightError e;
+    e.rms = 0.000123456;
+    e.rmsShare = 0.000456789;
+    e.max = 0.0010049;
+    EXPECT_EQ(str(HeightErrorLine(Integration::Dct, e)), "heights (dct): rms 0.000123 (0.0457% of range), max 0.001");
+    e = HeightError{};
+    EXPECT_EQ(str(HeightErrorLine(Integration::Mask, e)), "heights (mask): rms 0 (0% of range), max 0");
+}
+
 TEST(Compare, RefusesAnEmptyDomain)
 {
     const std::vector<double> z = {1, 2};

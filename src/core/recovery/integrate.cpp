@@ -6,6 +6,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -562,6 +564,26 @@ HeightError Compare(std::span<const double> truth, std::span<const double> recov
     e.rmsShare = share(e.rms);
     e.maxShare = share(e.max);
     return e;
+}
+
+namespace {
+
+QString threeDigits(double value)
+{
+    if (std::isinf(value))
+        return QStringLiteral("inf");
+    std::array<char, 32> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 3).ptr;
+    return QString::fromLatin1(text.data(), end - text.data());
+}
+
+} // namespace
+
+QString HeightErrorLine(Integration method, const HeightError &error)
+{
+    return QStringLiteral("heights (%1): rms %2 (%3% of range), max %4")
+        .arg(IntegrationName(method), threeDigits(error.rms), threeDigits(100 * error.rmsShare),
+             threeDigits(error.max));
 }
 
 } // namespace recovery

@@ -120,4 +120,8 @@ struct HeightError {
 HeightError Compare(std::span<const double> truth, std::span<const double> recovered,
                     std::span<const uint8_t> inside);
 
+// "heights (dct): rms 0.000123 (0.0456% of range), max 0.00101", each number
+// to three significant digits with '.', for the command line and the window.
+QString HeightErrorLine(Integration method, const HeightError &error);
+
 } // namespace recovery
