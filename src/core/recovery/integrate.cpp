@@ -517,10 +517,12 @@ Integrated Integrate(const GradientField &field, Integration method)
         solved = integrateMask(f);
         break;
     }
+    // A plain comparison keeps the least in a register, where std::min's
+    // reference sends it through memory.
     double lowest = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f.inside[i])
-            lowest = std::min(lowest, solved[i]);
+        const double here = solved[i];
+        lowest = f.inside[i] && here < lowest ? here : lowest;
     }
     std::vector<double> z(f.size());
     for (std::size_t i = 0; i < z.size(); ++i)
