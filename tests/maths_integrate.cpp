@@ -191,6 +191,27 @@ INSTANTIATE_TEST_SUITE_P(Integrate, Accuracy,
                                     + nameOf(info.param.method);
                          });
 
+// The same surfaces from noise-free matte photometric stereo under the
+// window's three sources at start: within twice those bounds, the pixels
+// that a source leaves unlit filled from their neighbours.
+TEST_P(Accuracy, FromMattePhotometricStereo)
+{
+    const AccuracyCase &a = GetParam();
+    const surface::HeightField field = surface::BuiltInField(a.shape, 256, 1.0);
+    StereoInputs in;
+    in.model = reflectance::ModelMatte;
+    const Recovery recovered = Recover(ImageUnder(field, in), in);
+    const Integrated out = Integrate(RecoveredGradients(recovered, field), a.method);
+    EXPECT_EQ(std::size_t(out.filled), recovered.summary.domain - recovered.summary.recovered);
+    const HeightError error = Compare(field.z, out.heights.z, field.inside);
+    EXPECT_LE(error.rmsShare, 2 * a.rmsShare) << surface::EntryOf(a.shape).name << " by " << nameOf(a.method)
+                                               << ": rms " << error.rms << ", max " << error.max << ", filled "
+                                               << out.filled;
+    RecordProperty("rms_share", std::to_string(error.rmsShare));
+    RecordProperty("max_share", std::to_string(error.maxShare));
+    RecordProperty("filled", out.filled);
+}
+
 // --- unresolved pixels and refusals --------------------------------------------
 
 TEST(Integrate, FillsUnresolvedPixelsFromTheirNeighboursAndCountsThem)

@@ -62,6 +62,25 @@ GradientField TrueGradients(const surface::HeightField &field)
     return f;
 }
 
+GradientField RecoveredGradients(const Recovery &recovery, const surface::HeightField &field)
+{
+    GradientField f;
+    f.columns = recovery.columns;
+    f.rows = recovery.rows;
+    f.pitch = field.pitch;
+    const std::size_t n = recovery.status.size();
+    f.dzdx.resize(n);
+    f.dzdy.resize(n);
+    f.resolved.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        f.resolved[i] = recovery.status[i] == PixelStatus::Recovered;
+        f.dzdx[i] = f.resolved[i] ? -double(recovery.p[i]) : 0.0;
+        f.dzdy[i] = f.resolved[i] ? -double(recovery.q[i]) : 0.0;
+    }
+    f.inside = field.inside;
+    return f;
+}
+
 HeightMap TrueHeights(const surface::HeightField &field)
 {
     HeightMap h{field.columns, field.rows, field.pitch, field.z, field.inside};

@@ -15,6 +15,7 @@
 // paraboloid come out exact.
 #pragma once
 
+#include "recovery/stereo.h"
 #include "surface/surface.h"
 
 #include <QByteArray>
@@ -43,6 +44,10 @@ struct GradientField {
 
 // A surface's own slopes, every pixel resolved: ∂z/∂x = −p, ∂z/∂y = −q.
 GradientField TrueGradients(const surface::HeightField &field);
+
+// The slopes photometric stereo recovered on a surface's domain: resolved
+// where the pixel's status is Recovered, ∂z/∂x = −p, ∂z/∂y = −q.
+GradientField RecoveredGradients(const Recovery &recovery, const surface::HeightField &field);
 
 // Heights, row by row: 0 outside the domain, the lowest of the domain 0.
 struct HeightMap {
