@@ -1,0 +1,610 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recovery/integrate.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <tuple>
+
+namespace recovery {
+
+QString IntegrationName(Integration method)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (entry.method == method)
+            return QString::fromLatin1(entry.name);
+    }
+    return {};
+}
+
+QString IntegrationCaption(Integration method)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (entry.method == method)
+            return QString::fromUtf16(entry.caption);
+    }
+    return {};
+}
+
+std::optional<Integration> IntegrationNamed(const QString &name)
+{
+    for (const IntegrationEntry &entry : Integrations) {
+        if (name == QLatin1String(entry.name))
+            return entry.method;
+    }
+    return std::nullopt;
+}
+
+GradientField TrueGradients(const surface::HeightField &field)
+{
+    GradientField f;
+    f.columns = field.columns;
+    f.rows = field.rows;
+    f.pitch = field.pitch;
+    f.dzdx.resize(field.p.size());
+    f.dzdy.resize(field.q.size());
+    for (std::size_t i = 0; i < field.p.size(); ++i)
+        f.dzdx[i] = -double(field.p[i]);
+    for (std::size_t i = 0; i < field.q.size(); ++i)
+        f.dzdy[i] = -double(field.q[i]);
+    f.inside = field.inside;
+    return f;
+}
+
+GradientField RecoveredGradients(const Recovery &recovery, const surface::HeightField &field)
+{
+    GradientField f;
+    f.columns = recovery.columns;
+    f.rows = recovery.rows;
+    f.pitch = field.pitch;
+    const std::size_t n = recovery.status.size();
+    f.dzdx.resize(n);
+    f.dzdy.resize(n);
+    f.resolved.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        f.resolved[i] = recovery.status[i] == PixelStatus::Recovered;
+        f.dzdx[i] = f.resolved[i] ? -double(recovery.p[i]) : 0.0;
+        f.dzdy[i] = f.resolved[i] ? -double(recovery.q[i]) : 0.0;
+    }
+    f.inside = field.inside;
+    return f;
+}
+
+HeightMap TrueHeights(const surface::HeightField &field)
+{
+    HeightMap h{field.columns, field.rows, field.pitch, field.z, field.inside};
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < h.z.size(); ++i) {
+        if (h.inside[i])
+            lowest = std::min(lowest, h.z[i]);
+    }
+    for (std::size_t i = 0; i < h.z.size(); ++i)
+        h.z[i] = h.inside[i] ? h.z[i] - lowest : 0.0;
+    return h;
+}
+
+IntegrationError::IntegrationError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+namespace {
+
+[[noreturn]] void refuse(const char16_t *message) { throw IntegrationError(QString::fromUtf16(message)); }
+
+// FFTW's buffers, aligned as its plans expect.
+struct FftwFree {
+    void operator()(void *p) const { fftw_free(p); }
+};
+template <typename T> using FftwBuffer = std::unique_ptr<T[], FftwFree>;
+template <typename T> FftwBuffer<T> fftwBuffer(std::size_t count)
+{
+    auto *p = static_cast<T *>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)));
+    if (!p)
+        throw std::bad_alloc();
+    return FftwBuffer<T>(p);
+}
+
+enum class PlanKind { CosineForward, CosineBackward, RealForward, RealBackward };
+
+// One plan per kind and size, made once: FFTW's planner is not safe to call
+// from two threads, its execution is. The plans run on any buffer from
+// fftwBuffer through the new-array calls, out of place as planned.
+fftw_plan planFor(PlanKind kind, int columns, int rows)
+{
+    static std::mutex planning;
+    static std::map<std::tuple<PlanKind, int, int>, fftw_plan> plans;
+    const std::lock_guard lock(planning);
+    const auto key = std::make_tuple(kind, columns, rows);
+    if (const auto found = plans.find(key); found != plans.end())
+        return found->second;
+
+    const std::size_t real = std::size_t(columns) * std::size_t(rows);
+    const std::size_t complex = std::size_t(columns / 2 + 1) * std::size_t(rows);
+    fftw_plan plan = nullptr;
+    switch (kind) {
+    case PlanKind::CosineForward:
+    case PlanKind::CosineBackward: {
+        // Every row on its own: FFTW's cosine codelets are scalar, and one
+        // dimension of them with a direct solve down the columns is faster
+        // than two.
+        auto in = fftwBuffer<double>(real), out = fftwBuffer<double>(real);
+        const fftw_r2r_kind r2r = kind == PlanKind::CosineForward ? FFTW_REDFT10 : FFTW_REDFT01;
+        const int length[] = {columns};
+        plan = fftw_plan_many_r2r(1, length, rows, in.get(), nullptr, 1, columns, out.get(), nullptr, 1, columns, &r2r,
+                                  FFTW_ESTIMATE);
+        break;
+    }
+    case PlanKind::RealForward: {
+        auto in = fftwBuffer<double>(real);
+        auto out = fftwBuffer<fftw_complex>(complex);
+        plan = fftw_plan_dft_r2c_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
+        break;
+    }
+    case PlanKind::RealBackward: {
+        auto in = fftwBuffer<fftw_complex>(complex);
+        auto out = fftwBuffer<double>(real);
+        plan = fftw_plan_dft_c2r_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
+        break;
+    }
+    }
+    if (!plan)
+        throw std::bad_alloc();
+    plans.emplace(key, plan);
+    return plan;
+}
+
+// The least-squares right-hand side: for every pair of neighbours (a, b) the
+// difference z_b − z_a is asked to be t = pitch·(slope_a + slope_b)/2, and
+// the normal equations give each pixel Σ t of the pairs ending there minus Σ t
+// of those starting there. A pair counts when linked(a, b).
+template <typename Linked>
+void divergence(const GradientField &f, Linked linked, double *b)
+{
+    const double half = 0.5 * f.pitch;
+    std::fill(b, b + f.size(), 0.0);
+    for (int r = 0; r < f.rows; ++r) {
+        for (int c = 0; c < f.columns; ++c) {
+            const std::size_t a = f.at(c, r);
+            if (c + 1 < f.columns && linked(a, a + 1)) {
+                const double t = half * (f.dzdx[a] + f.dzdx[a + 1]);
+                b[a] -= t;
+                b[a + 1] += t;
+            }
+            if (r + 1 < f.rows && linked(a, a + std::size_t(f.columns))) {
+                const double t = half * (f.dzdy[a] + f.dzdy[a + std::size_t(f.columns)]);
+                b[a] -= t;
+                b[a + std::size_t(f.columns)] += t;
+            }
+        }
+    }
+}
+
+// Buffers kept by each thread between calls: fresh pages of this size cost
+// more than the transforms.
+double *scratch(int which, std::size_t count)
+{
+    thread_local std::array<FftwBuffer<double>, 3> buffers;
+    thread_local std::array<std::size_t, 3> sizes = {};
+    if (sizes[std::size_t(which)] < count) {
+        buffers[std::size_t(which)] = fftwBuffer<double>(count);
+        sizes[std::size_t(which)] = count;
+    }
+    return buffers[std::size_t(which)].get();
+}
+
+// The normal equations L z = b, L the graph Laplacian of the whole grid (the
+// natural boundary). FFTW's DCT-II along the rows makes L, row by row, the
+// eigenvalue 2 − 2 cos πk/W plus the Laplacian down the columns: one
+// tridiagonal system per k, solved directly; k = 0, singular by the
+// constant, by summing down the column.
+const double *integrateDct(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    const int w = f.columns, h = f.rows;
+    double *b = scratch(0, n), *spectrum = scratch(1, n), *inverse = scratch(2, n);
+    divergence(f, [](std::size_t, std::size_t) { return true; }, b);
+    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h), b, spectrum);
+
+    // FFTW's DCT-III after its DCT-II gives 2W times the input.
+    const double scale = 1.0 / (2.0 * w);
+    std::vector<double> eigen(static_cast<std::size_t>(w));
+    for (int k = 0; k < w; ++k)
+        eigen[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / w);
+    // Forward elimination, row after row for all k at once.
+    const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
+    for (int l = 0; l < h; ++l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        double *pivot = inverse + std::size_t(l) * std::size_t(w);
+        const double *above = row - w, *abovePivot = pivot - w;
+        const double d = degree(l);
+        for (int k = 1; k < w; ++k) {
+            const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? abovePivot[k] : 0.0);
+            pivot[k] = 1.0 / diagonal;
+            row[k] = (row[k] * scale + (l > 0 ? above[k] : 0.0)) * pivot[k];
+        }
+    }
+    for (int l = h - 2; l >= 0; --l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        const double *below = row + w, *pivot = inverse + std::size_t(l) * std::size_t(w);
+        for (int k = 1; k < w; ++k)
+            row[k] += pivot[k] * below[k];
+    }
+    // k = 0: z(l + 1) − z(l) = −Σ b(j ≤ l), from z(0) = 0.
+    {
+        double height = 0, flow = 0;
+        for (int l = 0; l < h; ++l) {
+            double &at = spectrum[std::size_t(l) * std::size_t(w)];
+            const double here = at * scale;
+            at = height;
+            flow -= here;
+            height += flow;
+        }
+    }
+    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h), spectrum, b);
+    return b;
+}
+
+const double *integrateFft(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    const int half = f.columns / 2 + 1;
+    const std::size_t m = std::size_t(half) * std::size_t(f.rows);
+    double *real = scratch(0, n);
+    // Each complex number as two doubles, as fftw_complex is laid out.
+    auto *gx = reinterpret_cast<fftw_complex *>(scratch(1, 2 * m));
+    auto *gy = reinterpret_cast<fftw_complex *>(scratch(2, 2 * m));
+    const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows);
+    std::copy(f.dzdx.begin(), f.dzdx.end(), real);
+    fftw_execute_dft_r2c(forward, real, gx);
+    std::copy(f.dzdy.begin(), f.dzdy.end(), real);
+    fftw_execute_dft_r2c(forward, real, gy);
+
+    // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
+    // a Nyquist frequency a real field has no derivative to give.
+    const double width = f.columns * f.pitch, height = f.rows * f.pitch;
+    const double scale = 1.0 / (double(f.columns) * f.rows);
+    std::vector<double> across(static_cast<std::size_t>(half));
+    for (int k = 0; k < half; ++k)
+        across[std::size_t(k)] = 2.0 * std::numbers::pi * k / width;
+    for (int l = 0; l < f.rows; ++l) {
+        const int wrapped = l <= f.rows / 2 ? l : l - f.rows;
+        const double wy = 2.0 * std::numbers::pi * wrapped / height;
+        const bool nyquistY = f.rows % 2 == 0 && l == f.rows / 2;
+        for (int k = 0; k < half; ++k) {
+            const double wx = across[std::size_t(k)];
+            const bool nyquistX = f.columns % 2 == 0 && k == f.columns / 2;
+            const std::size_t at = std::size_t(l) * std::size_t(half) + std::size_t(k);
+            const double denominator = wx * wx + wy * wy;
+            if (denominator == 0) {
+                gx[at][0] = gx[at][1] = 0;
+                continue;
+            }
+            const double ux = nyquistX ? 0.0 : wx, uy = nyquistY ? 0.0 : wy;
+            // −i·(a + ib) = b − ia
+            const double re = ux * gx[at][1] + uy * gy[at][1];
+            const double im = -(ux * gx[at][0] + uy * gy[at][0]);
+            const double factor = scale / denominator;
+            gx[at][0] = re * factor;
+            gx[at][1] = im * factor;
+        }
+    }
+    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx, real);
+    return real;
+}
+
+const double *integrateMask(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    // Unknowns: the domain's pixels in row order.
+    constexpr int None = -1;
+    std::vector<int> unknown(n, None);
+    int count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (f.inside[i])
+            unknown[i] = count++;
+    }
+    const auto linked = [&](std::size_t a, std::size_t b) { return f.inside[a] && f.inside[b]; };
+    std::vector<double> b(n);
+    divergence(f, linked, b.data());
+
+    // One pixel of each connected part of the domain is held at 0: the graph
+    // Laplacian is singular by the constant of every part, and without it
+    // positive definite. The pinned pixel's equation follows from the others.
+    std::vector<uint8_t> pinned(n, 0);
+    {
+        std::vector<uint8_t> seen(n, 0);
+        std::vector<std::size_t> stack;
+        for (std::size_t start = 0; start < n; ++start) {
+            if (!f.inside[start] || seen[start])
+                continue;
+            pinned[start] = 1;
+            seen[start] = 1;
+            stack.push_back(start);
+            while (!stack.empty()) {
+                const std::size_t a = stack.back();
+                stack.pop_back();
+                const int c = int(a % std::size_t(f.columns)), r = int(a / std::size_t(f.columns));
+                const auto visit = [&](std::size_t next) {
+                    if (f.inside[next] && !seen[next]) {
+                        seen[next] = 1;
+                        stack.push_back(next);
+                    }
+                };
+                if (c > 0)
+                    visit(a - 1);
+                if (c + 1 < f.columns)
+                    visit(a + 1);
+                if (r > 0)
+                    visit(a - std::size_t(f.columns));
+                if (r + 1 < f.rows)
+                    visit(a + std::size_t(f.columns));
+            }
+        }
+    }
+
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(std::size_t(count) * 3);
+    Eigen::VectorXd rhs(count);
+    for (int r = 0; r < f.rows; ++r) {
+        for (int c = 0; c < f.columns; ++c) {
+            const std::size_t a = f.at(c, r);
+            if (!f.inside[a])
+                continue;
+            const int i = unknown[a];
+            if (pinned[a]) {
+                entries.emplace_back(i, i, 1.0);
+                rhs[i] = 0;
+                continue;
+            }
+            int degree = 0;
+            const auto neighbour = [&](std::size_t next) {
+                if (!f.inside[next])
+                    return;
+                ++degree;
+                // Only the lower triangle is read; a pinned neighbour is a known 0.
+                if (!pinned[next] && unknown[next] < i)
+                    entries.emplace_back(i, unknown[next], -1.0);
+            };
+            if (c > 0)
+                neighbour(a - 1);
+            if (c + 1 < f.columns)
+                neighbour(a + 1);
+            if (r > 0)
+                neighbour(a - std::size_t(f.columns));
+            if (r + 1 < f.rows)
+                neighbour(a + std::size_t(f.columns));
+            entries.emplace_back(i, i, double(degree));
+            rhs[i] = b[a];
+        }
+    }
+    Eigen::SparseMatrix<double> laplacian(count, count);
+    laplacian.setFromTriplets(entries.begin(), entries.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> solver(laplacian);
+    if (solver.info() != Eigen::Success)
+        throw std::bad_alloc();
+    const Eigen::VectorXd solved = solver.solve(rhs);
+
+    double *z = scratch(0, n);
+    for (std::size_t i = 0; i < n; ++i)
+        z[i] = unknown[i] != None ? solved[unknown[i]] : 0.0;
+    return z;
+}
+
+void check(const GradientField &f)
+{
+    if (f.columns <= 0 || f.rows <= 0)
+        refuse(u"Поле наклонов пусто: интегрировать нечего.");
+    const std::size_t n = f.size();
+    if (f.dzdx.size() != n || f.dzdy.size() != n || f.inside.size() != n
+        || (!f.resolved.empty() && f.resolved.size() != n))
+        refuse(u"Размеры массивов поля наклонов не совпадают с его шириной и высотой.");
+    if (!(f.pitch > 0) || !std::isfinite(f.pitch))
+        refuse(u"Шаг пикселя должен быть положительным числом.");
+    bool anyInside = false, anyResolved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!f.inside[i])
+            continue;
+        anyInside = true;
+        if (!f.resolved.empty() && !f.resolved[i])
+            continue;
+        anyResolved = true;
+        if (!std::isfinite(f.dzdx[i]) || !std::isfinite(f.dzdy[i]))
+            refuse(u"Наклон в одном из пикселей области не является конечным числом.");
+    }
+    if (!anyInside)
+        refuse(u"Область поверхности пуста: интегрировать нечего.");
+    if (!anyResolved)
+        refuse(u"Ни один пиксель области не восстановлен: интегрировать нечего.");
+}
+
+} // namespace
+
+GradientField Filled(const GradientField &field, int &filled)
+{
+    check(field);
+    GradientField f = field;
+    const std::size_t n = f.size();
+    std::vector<uint8_t> known(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        known[i] = f.inside[i] && (f.resolved.empty() || f.resolved[i]);
+        if (!f.inside[i])
+            f.dzdx[i] = f.dzdy[i] = 0;
+    }
+    filled = 0;
+    const auto neighbours = [&](std::size_t a, auto &&each) {
+        const int c = int(a % std::size_t(f.columns)), r = int(a / std::size_t(f.columns));
+        if (c > 0)
+            each(a - 1);
+        if (c + 1 < f.columns)
+            each(a + 1);
+        if (r > 0)
+            each(a - std::size_t(f.columns));
+        if (r + 1 < f.rows)
+            each(a + std::size_t(f.columns));
+    };
+    // Layer by layer inward from the known pixels, each layer from the ones before.
+    std::vector<std::size_t> layer;
+    std::vector<uint8_t> queued(n, 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!f.inside[a] || known[a])
+            continue;
+        bool touches = false;
+        neighbours(a, [&](std::size_t b) { touches = touches || known[b]; });
+        if (touches) {
+            layer.push_back(a);
+            queued[a] = 1;
+        }
+    }
+    std::vector<std::pair<double, double>> values;
+    while (!layer.empty()) {
+        values.clear();
+        for (const std::size_t a : layer) {
+            double sx = 0, sy = 0;
+            int count = 0;
+            neighbours(a, [&](std::size_t b) {
+                if (known[b]) {
+                    sx += f.dzdx[b];
+                    sy += f.dzdy[b];
+                    ++count;
+                }
+            });
+            values.emplace_back(sx / count, sy / count);
+        }
+        std::vector<std::size_t> next;
+        for (std::size_t k = 0; k < layer.size(); ++k) {
+            const std::size_t a = layer[k];
+            f.dzdx[a] = values[k].first;
+            f.dzdy[a] = values[k].second;
+            known[a] = 1;
+            ++filled;
+        }
+        for (const std::size_t a : layer) {
+            neighbours(a, [&](std::size_t b) {
+                if (f.inside[b] && !known[b] && !queued[b]) {
+                    queued[b] = 1;
+                    next.push_back(b);
+                }
+            });
+        }
+        layer.swap(next);
+    }
+    // Parts of the domain that no resolved pixel reaches.
+    for (std::size_t a = 0; a < n; ++a) {
+        if (f.inside[a] && !known[a]) {
+            f.dzdx[a] = f.dzdy[a] = 0;
+            ++filled;
+        }
+    }
+    f.resolved.assign(n, 1);
+    return f;
+}
+
+Integrated Integrate(const GradientField &field, Integration method)
+{
+    check(field);
+    Integrated result;
+    // The field as it is where nothing needs filling or clearing.
+    bool asItIs = true;
+    for (std::size_t i = 0; i < field.size() && asItIs; ++i) {
+        const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
+        const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
+        asItIs = !unresolved && !cleared;
+    }
+    GradientField filled;
+    if (!asItIs)
+        filled = Filled(field, result.filled);
+    const GradientField &f = asItIs ? field : filled;
+
+    const double *solved = nullptr;
+    switch (method) {
+    case Integration::Fft:
+        solved = integrateFft(f);
+        break;
+    case Integration::Dct:
+        solved = integrateDct(f);
+        break;
+    case Integration::Mask:
+        solved = integrateMask(f);
+        break;
+    }
+    // A plain comparison keeps the least in a register, where std::min's
+    // reference sends it through memory.
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const double here = solved[i];
+        lowest = f.inside[i] && here < lowest ? here : lowest;
+    }
+    std::vector<double> z(f.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
+    result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
+    return result;
+}
+
+HeightError Compare(std::span<const double> truth, std::span<const double> recovered, std::span<const uint8_t> inside)
+{
+    if (truth.size() != recovered.size() || truth.size() != inside.size())
+        refuse(u"Истинные и восстановленные высоты разного размера: сравнить их нельзя.");
+    HeightError e;
+    double sum = 0, lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        if (!inside[i])
+            continue;
+        ++e.pixels;
+        sum += recovered[i] - truth[i];
+        lo = std::min(lo, truth[i]);
+        hi = std::max(hi, truth[i]);
+    }
+    if (e.pixels == 0)
+        refuse(u"Область поверхности пуста: сравнивать высоты негде.");
+    const double mean = sum / double(e.pixels);
+    double squares = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        if (!inside[i])
+            continue;
+        const double d = recovered[i] - truth[i] - mean;
+        squares += d * d;
+        e.max = std::max(e.max, std::fabs(d));
+    }
+    e.rms = std::sqrt(squares / double(e.pixels));
+    e.range = hi - lo;
+    const auto share = [&](double value) {
+        if (e.range > 0)
+            return value / e.range;
+        return value == 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    };
+    e.rmsShare = share(e.rms);
+    e.maxShare = share(e.max);
+    return e;
+}
+
+namespace {
+
+QString threeDigits(double value)
+{
+    if (std::isinf(value))
+        return QStringLiteral("inf");
+    std::array<char, 32> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 3).ptr;
+    return QString::fromLatin1(text.data(), end - text.data());
+}
+
+} // namespace
+
+QString HeightErrorLine(Integration method, const HeightError &error)
+{
+    return QStringLiteral("heights (%1): rms %2 (%3% of range), max %4")
+        .arg(IntegrationName(method), threeDigits(error.rms), threeDigits(100 * error.rmsShare),
+             threeDigits(error.max));
+}
+
+} // namespace recovery
