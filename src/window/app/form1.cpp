@@ -126,22 +126,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
                                      figureMenus_->saveFolder());
     connect(renderCommand_, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
     connect(renderCommand_, &RenderCommand::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
-    connect(renderCommand_, &RenderCommand::mapCompleted, sphereWindow_, &SphereWindow::mapCompleted);
     connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
-    // The pointer over the map and over the sphere marks its orientation on the other.
-    connect(probePanel_, &ProbePanel::orientationPointed, sphereWindow_, &SphereWindow::pointAtOrientation);
-    connect(probePanel_, &ProbePanel::orientationLeft, sphereWindow_, &SphereWindow::clearPointed);
-    connect(sphereWindow_, &SphereWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(sphereWindow_, &SphereWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
-
     surfaceWindow_ = new SurfaceWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
                                        figureMenus_->saveFolder());
-    connect(renderCommand_, &RenderCommand::mapCompleted, surfaceWindow_, &SurfaceWindow::mapCompleted);
     connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
-    connect(probePanel_, &ProbePanel::orientationPointed, surfaceWindow_, &SurfaceWindow::pointAtOrientation);
-    connect(probePanel_, &ProbePanel::orientationLeft, surfaceWindow_, &SurfaceWindow::clearPointed);
-    connect(surfaceWindow_, &SurfaceWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(surfaceWindow_, &SurfaceWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    linkToMap(sphereWindow_);
+    linkToMap(surfaceWindow_);
     recoveryWindow_ = new RecoveryWindow(this);
     connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] {
         recoveryWindow_->openFor(surfaceWindow_->field(), renderCommand_->shown()->figure);
@@ -153,6 +143,18 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
 
+}
+
+// A window of orientations follows every completed map; the pointer over
+// the map and over the window marks its orientation on the other.
+template <typename LinkedWindow>
+void Form1::linkToMap(LinkedWindow *window)
+{
+    connect(renderCommand_, &RenderCommand::mapCompleted, window, &LinkedWindow::mapCompleted);
+    connect(probePanel_, &ProbePanel::orientationPointed, window, &LinkedWindow::pointAtOrientation);
+    connect(probePanel_, &ProbePanel::orientationLeft, window, &LinkedWindow::clearPointed);
+    connect(window, &LinkedWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(window, &LinkedWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
 }
 
 Form1::~Form1()

@@ -81,6 +81,7 @@ private:
     void nameControls();
     void nameFieldsByTheirCaptions();
     void wireEvents();
+    template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
 
     // Lines drawn on the window itself (arrows and etched separators).
     struct StaticLine {

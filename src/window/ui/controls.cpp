@@ -380,9 +380,12 @@ Shower replace(Shower shower)
 
 namespace fileDialogs {
 namespace {
-SaveAsker &current()
+// The askers in force, one per question; both take the same arguments.
+enum class Question { Save, Open };
+
+SaveAsker &current(Question question)
 {
-    static SaveAsker asker = [](QWidget *parent, const QString &caption, const QString &proposed,
+    static SaveAsker save = [](QWidget *parent, const QString &caption, const QString &proposed,
                                 const QString &filter) {
         QFileDialog dialog(parent, caption, proposed, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -398,42 +401,32 @@ SaveAsker &current()
             return QString();
         return dialog.selectedFiles().value(0);
     };
-    return asker;
+    static OpenAsker open = [](QWidget *parent, const QString &caption, const QString &folder,
+                               const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    };
+    return question == Question::Save ? save : open;
+}
+
+SaveAsker replaced(Question question, SaveAsker asker)
+{
+    SaveAsker previous = std::move(current(question));
+    current(question) = std::move(asker);
+    return previous;
 }
 } // namespace
 
 QString askSaveName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
 {
-    return current()(parent, caption, proposed, filter);
+    return current(Question::Save)(parent, caption, proposed, filter);
 }
 
-SaveAsker replace(SaveAsker asker)
-{
-    SaveAsker previous = std::move(current());
-    current() = std::move(asker);
-    return previous;
-}
-
-namespace {
-OpenAsker &currentOpen()
-{
-    static OpenAsker asker = [](QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    };
-    return asker;
-}
-} // namespace
+SaveAsker replace(SaveAsker asker) { return replaced(Question::Save, std::move(asker)); }
 
 QString askOpenName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
-    return currentOpen()(parent, caption, folder, filter);
+    return current(Question::Open)(parent, caption, folder, filter);
 }
 
-OpenAsker replaceOpen(OpenAsker asker)
-{
-    OpenAsker previous = std::move(currentOpen());
-    currentOpen() = std::move(asker);
-    return previous;
-}
+OpenAsker replaceOpen(OpenAsker asker) { return replaced(Question::Open, std::move(asker)); }
 } // namespace fileDialogs
