@@ -22,6 +22,11 @@ using namespace reflectance;
 
 namespace {
 
+// The command line's own texts are written in English.
+class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
 constexpr int Failed = 1;
 constexpr int BadInput = 2;
 
@@ -30,7 +35,7 @@ QString listed(const QStringList &items)
 {
     if (items.size() < 2)
         return items.join(QString());
-    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + items.back();
+    return CommandLine::tr("%1 or %2").arg(items.mid(0, items.size() - 1).join(QStringLiteral(", ")), items.back());
 }
 
 // The models --model takes, in the usage's form: "matte|glossy|rocky".
@@ -40,7 +45,7 @@ QStringList axisNames() { return {figures::AxisName(profile::AxisGradient), figu
 
 QString usage()
 {
-    return QStringLiteral("Usage: velinora                 the window\n"
+    return CommandLine::tr("Usage: velinora                 the window\n"
                           "       velinora --help | --version\n"
                           "       velinora render --model %1 [--angle-p DEG] [--angle-q DEG]\n"
                           "                       [--scale V] [--s S] [--n N] [--band LEVEL:TOL]...\n"
@@ -51,15 +56,18 @@ QString usage()
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
                           "'velinora render --help' and 'velinora profile --help' list each option with\n"
-                          "its default, and the exit statuses.\n")
+                          "its default, and the exit statuses.\n"
+                          "--language en|ru, anywhere on the line, sets the language of the window and\n"
+                          "of the errors (the one last chosen in the window's menu, at first Russian).\n")
         .arg(renderChoices(), axisNames().join(u'|'), profileChoices());
 }
 
-const char *const Statuses = "Exit status:\n"
-                             "  0  the figure was written (or this help, or the version)\n"
-                             "  1  the arithmetic failed, or the file or this help could not be written\n"
-                             "  2  the command line was not understood\n"
-                             "No file is created or changed unless the status is 0.\n";
+const char *const Statuses =
+    QT_TRANSLATE_NOOP("CommandLine", "Exit status:\n"
+                                     "  0  the figure was written (or this help, or the version)\n"
+                                     "  1  the arithmetic failed, or the file or this help could not be written\n"
+                                     "  2  the command line was not understood\n"
+                                     "No file is created or changed unless the status is 0.\n");
 
 QString version() { return QStringLiteral("velinora %1\n").arg(QStringLiteral(VELINORA_VERSION)); }
 
@@ -79,20 +87,20 @@ int print(const QString &text)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
     const int error = errno != 0 ? errno : EIO;
-    say(stderr, QStringLiteral("velinora: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(error))));
+    say(stderr, CommandLine::tr("velinora: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(error))));
     return Failed;
 }
 
 [[noreturn]] void refuse(const QString &option, const QString &value, const QString &why)
 {
     const QString dashes = option == u"o" ? QStringLiteral("-") : QStringLiteral("--");
-    throw BadArguments{QStringLiteral("invalid value '%1' for %2%3: %4").arg(value, dashes, option, why)};
+    throw BadArguments{CommandLine::tr("invalid value '%1' for %2%3: %4").arg(value, dashes, option, why)};
 }
 
 QString whyUnreadable(const rt::RuntimeError &error)
 {
-    return error.number() == rt::ErrorNumber::TypeMismatch ? QStringLiteral("not a number")
-                                                           : QStringLiteral("out of range");
+    return error.number() == rt::ErrorNumber::TypeMismatch ? CommandLine::tr("not a number")
+                                                           : CommandLine::tr("out of range");
 }
 
 // text is the number; given, what the option was given, for the message.
@@ -128,7 +136,7 @@ float scaleOf(const QString &text)
     const auto scale = MapScaleOfPointsPerDegree(pointsPerDegree);
     if (!scale)
         refuse(QStringLiteral("scale"), text, pointsPerDegree == 0 ? QStringLiteral("the scale cannot be 0")
-                                                                   : QStringLiteral("out of range"));
+                                                                   : CommandLine::tr("out of range"));
     return *scale;
 }
 
@@ -136,7 +144,7 @@ float shareOf(const QString &text)
 {
     const float s = floatOf(QStringLiteral("s"), text);
     if (!IsSpecularFractionAllowed(s))
-        refuse(QStringLiteral("s"), text, QStringLiteral("s must lie from 0 to 2"));
+        refuse(QStringLiteral("s"), text, CommandLine::tr("s must lie from 0 to 2"));
     return s;
 }
 
@@ -148,12 +156,16 @@ public:
     explicit Options(QList<QCommandLineOption> options) : options_(std::move(options))
     {
         options_ << QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
-                                       QStringLiteral("the file to write, of the kind that its name ends in"),
+                                       CommandLine::tr("the file to write, of the kind that its name ends in"),
                                        QStringLiteral("FILE"))
+                 << QCommandLineOption(QStringLiteral("language"),
+                                       CommandLine::tr("the language of the errors, English or Russian; by default "
+                                                       "the one last chosen in the window, at first Russian"),
+                                       QStringLiteral("en|ru"))
                  << QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                                       QStringLiteral("prints this help and exits"))
+                                       CommandLine::tr("prints this help and exits"))
                  << QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
-                                       QStringLiteral("prints the version and exits"));
+                                       CommandLine::tr("prints the version and exits"));
         for (const QCommandLineOption &option : options_)
             parser_.addOption(option);
     }
@@ -190,7 +202,7 @@ public:
                 line += u' ' + option.valueName();
             QStringList words = option.description().split(u' ');
             if (!option.defaultValues().isEmpty())
-                words << QStringLiteral("(default %1)").arg(option.defaultValues().join(u' '));
+                words << CommandLine::tr("(default %1)").arg(option.defaultValues().join(u' '));
             if (line.size() >= Column - 1) {
                 text += line + u'\n';
                 line.clear();
@@ -230,26 +242,26 @@ QCommandLineOption valueOption(const QString &name, const QString &valueName, co
 QCommandLineOption scaleOption()
 {
     return valueOption(QStringLiteral("scale"), QStringLiteral("V"),
-                       QStringLiteral("the scale of the map in points per degree of slope"), QStringLiteral("0.873"));
+                       CommandLine::tr("the scale of the map in points per degree of slope"), QStringLiteral("0.873"));
 }
 
 QCommandLineOption shareOption()
 {
     return valueOption(QStringLiteral("s"), QStringLiteral("S"),
-                       QStringLiteral("the specular share of the glossy paint, 0 to 2"), QStringLiteral("0.5"));
+                       CommandLine::tr("the specular share of the glossy paint, 0 to 2"), QStringLiteral("0.5"));
 }
 
 QCommandLineOption sharpnessOption()
 {
     return valueOption(QStringLiteral("n"), QStringLiteral("N"),
-                       QStringLiteral("the peak sharpness of the glossy paint"), QStringLiteral("16"));
+                       CommandLine::tr("the peak sharpness of the glossy paint"), QStringLiteral("16"));
 }
 
 QString choiceOf(const Options &parser, const QString &option, const QStringList &choices)
 {
     const QString value = parser.value(option);
     if (!choices.contains(value))
-        refuse(option, value, QStringLiteral("expected ") + choices.join(u'|'));
+        refuse(option, value, CommandLine::tr("expected %1").arg(choices.join(u'|')));
     return value;
 }
 
@@ -282,17 +294,20 @@ struct Output {
 Output outputOf(const Options &parser, const QStringList &suffixes)
 {
     if (!parser.isSet(QStringLiteral("o")))
-        throw BadArguments{QStringLiteral("missing -o FILE")};
+        throw BadArguments{CommandLine::tr("missing -o FILE")};
     const QByteArray name = parser.bytes(QStringLiteral("o"));
     const QString path = QFile::decodeName(name);
     // A name that does not come back to its bytes would be written as another file.
     if (QFile::encodeName(path) != name)
-        refuse(QStringLiteral("o"), shownName(name), QStringLiteral("the name is not valid UTF-8"));
+        refuse(QStringLiteral("o"), shownName(name), CommandLine::tr("the name is not valid UTF-8"));
     for (const QString &suffix : suffixes) {
         if (path.endsWith(u'.' + suffix, Qt::CaseInsensitive))
             return {path, suffix};
     }
-    refuse(QStringLiteral("o"), path, QStringLiteral("FILE must end in .") + suffixes.join(QStringLiteral(" or .")));
+    QStringList dotted;
+    for (const QString &suffix : suffixes)
+        dotted << u'.' + suffix;
+    refuse(QStringLiteral("o"), path, CommandLine::tr("FILE must end in %1").arg(listed(dotted)));
 }
 
 // The status when --help or --version answers the command line, wherever
@@ -311,7 +326,7 @@ std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString dashes = unknown.front().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
-            throw BadArguments{QStringLiteral("unknown option '%1%2'").arg(dashes, unknown.front())};
+            throw BadArguments{CommandLine::tr("unknown option '%1%2'").arg(dashes, unknown.front())};
         }
         QString error = parser.errorText();
         if (error.endsWith(u'.'))
@@ -319,7 +334,7 @@ std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const
         throw BadArguments{error.isEmpty() ? error : error.front().toLower() + error.mid(1)};
     }
     if (!parser.positionalArguments().isEmpty())
-        throw BadArguments{QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front())};
+        throw BadArguments{CommandLine::tr("unexpected argument '%1'").arg(parser.positionalArguments().front())};
     return std::nullopt;
 }
 
@@ -335,10 +350,9 @@ int write(const QString &path, const QByteArray &data)
     if (const auto failure = figures::WriteWhole(path, data)) {
         const auto number = rt::ErrorNumber::PathFileAccess;
         const QString reason =
-            failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
+            failure->notRegularFile() ? CommandLine::tr("not a regular file") : failure->systemReason();
         const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
-        say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + path + QStringLiteral(": ") + reason
-                        + u'\n');
+        say(stderr, QStringLiteral("velinora: %1: %2: %3\n").arg(error, path, reason));
         return Failed;
     }
     return 0;
@@ -356,23 +370,23 @@ int render(const QByteArrayList &arguments)
 {
     Options parser({
         valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
-                    QStringLiteral("the surface: %1 (required)").arg(listed(figures::ModelNames()))),
+                    CommandLine::tr("the surface: %1 (required)").arg(listed(figures::ModelNames()))),
         valueOption(QStringLiteral("angle-p"), QStringLiteral("DEG"),
-                    QStringLiteral("the first slope angle of the source, in degrees"), QStringLiteral("0")),
+                    CommandLine::tr("the first slope angle of the source, in degrees"), QStringLiteral("0")),
         valueOption(QStringLiteral("angle-q"), QStringLiteral("DEG"),
-                    QStringLiteral("the second slope angle of the source, counted upwards"), QStringLiteral("0")),
+                    CommandLine::tr("the second slope angle of the source, counted upwards"), QStringLiteral("0")),
         scaleOption(),
         shareOption(),
         sharpnessOption(),
         valueOption(QStringLiteral("band"), QStringLiteral("LEVEL:TOL"),
-                    QStringLiteral("replaces the next isoline band, at most %1 times (default %2)")
+                    CommandLine::tr("replaces the next isoline band, at most %1 times (default %2)")
                         .arg(BandCount)
                         .arg(startBands())),
         valueOption(QStringLiteral("zoom"), QStringLiteral("1|2|4"),
-                    QStringLiteral("draws every pixel of the picture as a block of that side"), QStringLiteral("1")),
+                    CommandLine::tr("draws every pixel of the picture as a block of that side"), QStringLiteral("1")),
         QCommandLineOption(QStringLiteral("cross"), QStringLiteral("marks the source on the map's picture")),
         QCommandLineOption(QStringLiteral("sphere"),
-                           QStringLiteral("draws the lit sphere instead of the map, as a PNG")),
+                           CommandLine::tr("draws the lit sphere instead of the map, as a PNG")),
     });
     QStringList withoutEmission;
     for (const ModelEntry &entry : Models) {
@@ -380,14 +394,14 @@ int render(const QByteArrayList &arguments)
             withoutEmission << QString::fromLatin1(entry.name);
     }
     const QString help =
-        QStringLiteral("Usage: velinora render --model %1 [OPTION]... -o FILE.png|FILE.csv\n"
+        CommandLine::tr("Usage: velinora render --model %1 [OPTION]... -o FILE.png|FILE.csv\n"
                        "       velinora render --sphere --model %1 [OPTION]... -o FILE.png\n"
                        "Draws the reflectance map that the window draws for the same values, as a\n"
                        "picture or as the numbers behind it, or with --sphere the lit sphere, with no\n"
                        "display.\n\nOptions:\n")
             .arg(renderChoices()) +
         parser.help() +
-        QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
+        CommandLine::tr("\nNumbers take '.' or ',' as the decimal separator.\n\n"
                        "A FILE ending in .png gets the picture, .csv the map's values: the header\n"
                        "x,y,p,q,cos_i,phi,zone,cos_e and one line per map pixel in row order, with\n"
                        "the pixel's column and row, p and q as the map computes them (q downward),\n"
@@ -396,17 +410,17 @@ int render(const QByteArrayList &arguments)
                        "%2 none); '.' is the decimal separator and every number reads back to\n"
                        "the same double.\n\n")
             .arg(listed(withoutEmission),
-                 withoutEmission.size() == 1 ? QStringLiteral("takes") : QStringLiteral("take")) +
-        QString::fromUtf8(Statuses);
+                 withoutEmission.size() == 1 ? CommandLine::tr("takes") : CommandLine::tr("take")) +
+        CommandLine::tr(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
     if (!parser.isSet(QStringLiteral("model")))
-        throw BadArguments{QStringLiteral("missing --model")};
+        throw BadArguments{CommandLine::tr("missing --model")};
     const QString model = choiceOf(parser, QStringLiteral("model"), figures::ModelNames());
     const bool sphere = parser.isSet(QStringLiteral("sphere"));
     const Output output = sphere ? outputOf(parser, {u"png"_qs}) : outputOf(parser, {u"png"_qs, u"csv"_qs});
     if (sphere && parser.isSet(QStringLiteral("cross")))
-        throw BadArguments{QStringLiteral("--cross marks the map only, not the sphere")};
+        throw BadArguments{CommandLine::tr("--cross marks the map only, not the sphere")};
 
     figures::MapFigure figure;
     MapInputs &in = figure.inputs;
@@ -462,7 +476,7 @@ QString sectionPhrases()
     for (const QString &name : figures::SectionNames())
         phrases << QString::fromLatin1(EntryOf(*figures::ModelNamed(name)).phrase);
     for (qsizetype k = 1; k < phrases.size(); ++k)
-        phrases[k] = QStringLiteral("of ") + phrases[k];
+        phrases[k] = CommandLine::tr("of %1").arg(phrases[k]);
     return listed(phrases);
 }
 
@@ -470,23 +484,23 @@ int drawProfile(const QByteArrayList &arguments)
 {
     Options parser({
         valueOption(QStringLiteral("axis"), QStringLiteral("AXIS"),
-                    QStringLiteral("plots against the gradient p or the slope angle: %1").arg(listed(axisNames())),
+                    CommandLine::tr("plots against the gradient p or the slope angle: %1").arg(listed(axisNames())),
                     figures::AxisName(profile::AxisGradient)),
         valueOption(QStringLiteral("model"), QStringLiteral("MODEL"),
-                    QStringLiteral("the section of %1: %2").arg(sectionPhrases(), listed(figures::SectionNames())),
+                    CommandLine::tr("the section of %1: %2").arg(sectionPhrases(), listed(figures::SectionNames())),
                     figures::SectionName(profile::SectionGlossy)),
         scaleOption(),
         shareOption(),
         sharpnessOption(),
     });
     const QString help =
-        QStringLiteral("Usage: velinora profile [OPTION]... -o FILE.png|FILE.svg\n"
+        CommandLine::tr("Usage: velinora profile [OPTION]... -o FILE.png|FILE.svg\n"
                        "Draws the brightness along the p axis for a source in the viewer's direction,\n"
                        "as the window's side panel does, with no display.\n\nOptions:\n") +
         parser.help() +
-        QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
+        CommandLine::tr("\nNumbers take '.' or ',' as the decimal separator.\n\n"
                        "A FILE ending in .png gets the picture, .svg the plot as vector lines.\n\n") +
-        QString::fromUtf8(Statuses);
+        CommandLine::tr(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;
     const bool angle =
@@ -511,7 +525,7 @@ int drawProfile(const QByteArrayList &arguments)
 
 } // namespace
 
-std::optional<int> RunCommandLine(int argc, char *argv[])
+std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
 {
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
@@ -523,16 +537,21 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     if (!subcommand) {
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
-            if (argument == "--help" || argument == "-h")
+            if (argument == "--help" || argument == "-h") {
+                const QCoreApplication app(argc, argv);
+                const Translation translation(language, QtTexts::Left);
                 return print(usage());
+            }
             if (argument == "--version" || argument == "-v")
                 return print(version());
         }
         // Qt's own options (-platform, -style, ...) still go to the window.
         if (first.startsWith('-') && !first.startsWith("--"))
             return std::nullopt;
-        say(stderr, (first.startsWith('-') ? QStringLiteral("velinora: unknown option '%1'\n")
-                                           : QStringLiteral("velinora: unknown command '%1'\n"))
+        const QCoreApplication app(argc, argv);
+        const Translation translation(language, QtTexts::Left);
+        say(stderr, (first.startsWith('-') ? CommandLine::tr("velinora: unknown option '%1'\n")
+                                           : CommandLine::tr("velinora: unknown command '%1'\n"))
                         .arg(QFile::decodeName(first)));
         return BadInput;
     }
@@ -547,11 +566,13 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     try {
         if (first == "render" && !arguments.contains("--sphere")) {
             QCoreApplication app(argc, argv);
+            const Translation translation(language, QtTexts::Left);
             return render(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        const Translation translation(language, QtTexts::Left);
         // The sphere's background is the window's, from the palette.
         if (first == "render")
             return render(arguments);

@@ -25,33 +25,33 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, ShownProfi
 {
     FigureActions &a = a_;
     a.mapMenu = new QMenu(window);
-    a.copyMap = addEntry(a.mapMenu, QStringLiteral("Копировать карту"), [this] {
+    a.copyMap = addEntry(a.mapMenu, tr("Копировать карту"), [this] {
         QGuiApplication::clipboard()->setImage(figures::MapImage(shownMap_, true, 1));
     });
     a.copyMap->setShortcut(QKeySequence::Copy);
     a.copyMap->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     map->addAction(a.copyMap);
-    a.saveMap = addEntry(a.mapMenu, QStringLiteral("Сохранить карту…"), [this] { saveMap(1); });
+    a.saveMap = addEntry(a.mapMenu, tr("Сохранить карту…"), [this] { saveMap(1); });
     a.saveMap->setShortcut(QKeySequence::Save);
     a.saveMap->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.saveMap);
-    a.saveMap2 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×2…"), [this] { saveMap(2); });
-    a.saveMap4 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×4…"), [this] { saveMap(4); });
+    a.saveMap2 = addEntry(a.mapMenu, tr("Сохранить карту ×2…"), [this] { saveMap(2); });
+    a.saveMap4 = addEntry(a.mapMenu, tr("Сохранить карту ×4…"), [this] { saveMap(4); });
     a.mapMenu->addSeparator();
-    a.saveValues = addEntry(a.mapMenu, QStringLiteral("Сохранить значения ф…"), [this] { saveValues(); });
+    a.saveValues = addEntry(a.mapMenu, tr("Сохранить значения ф…"), [this] { saveValues(); });
     for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
         action->setEnabled(false);
     attachMenu(map, a.mapMenu);
 
     a.mapMenu->addSeparator();
-    a.showSphere = a.mapMenu->addAction(QStringLiteral("Показать сферу"));
+    a.showSphere = a.mapMenu->addAction(tr("Показать сферу"));
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSphere);
 
     a.profileMenu = new QMenu(window);
-    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [this] { copyProfile(); });
-    a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [this] { saveProfile(); });
+    a.copyProfile = addEntry(a.profileMenu, tr("Копировать график"), [this] { copyProfile(); });
+    a.saveProfile = addEntry(a.profileMenu, tr("Сохранить график…"), [this] { saveProfile(); });
     attachMenu(profilePicture, a.profileMenu);
 }
 
@@ -65,7 +65,7 @@ void FigureMenus::mapCompleted(const figures::MapFigure &map, const QString &ste
 
 void FigureMenus::saveMap(int zoom)
 {
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить карту"),
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить карту"),
                       shownStem_ + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), PngFilter,
                       [&](const QString &) {
                           return figures::PngBytes(figures::MapImage(shownMap_, true, zoom), zoom,
@@ -75,7 +75,7 @@ void FigureMenus::saveMap(int zoom)
 
 void FigureMenus::saveValues()
 {
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить значения ф"), shownStem_ + QStringLiteral(".csv"),
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить значения ф"), shownStem_ + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
                       [&](const QString &) { return figures::MapValuesCsv(shownMap_.inputs); });
 }
@@ -86,7 +86,7 @@ void FigureMenus::saveProfile()
 {
     const profile::ProfileInputs shown = shownProfile_();
     const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить график"), name,
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
                               return figures::ProfileSvg(shown);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int Margin = 12;
 
-const QString MapFirst = QStringLiteral("Сначала постройте карту.");
+const char *const MapFirst = QT_TRANSLATE_NOOP("SphereWindow", "Сначала постройте карту.");
 
 std::array<LineControl *, 4> crossOn(PictureBox *box)
 {
@@ -55,7 +55,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing
     : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)), state_(state),
       saveFolder_(saveFolder)
 {
-    setWindowTitle(QStringLiteral("Сфера — Велинора"));
+    setWindowTitle(tr("Сфера — Велинора"));
     setFont(fonts::regular());
     const int side = sphere::SphereSide;
     Sphere = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
@@ -63,7 +63,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing
     Sphere->client()->setCursor(Qt::CrossCursor);
     Sphere->setFocusPolicy(Qt::StrongFocus);
     readOut = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
-    status = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
+    status = new Label(this, QRect(Margin, Margin + side + 25, side, 30), tr(MapFirst));
     status->setWordWrap(true);
     setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
     sphereCross = crossOn(Sphere);
@@ -78,17 +78,17 @@ SphereWindow::SphereWindow(QWidget *mainWindow, PictureBox *map, Probing probing
     connect(map, &PictureBox::pointerLeft, this, [this] { hideCross(sphereCross); });
 
     menu = new QMenu(this);
-    copySphere = addEntry(menu, QStringLiteral("Копировать сферу"),
+    copySphere = addEntry(menu, tr("Копировать сферу"),
                           [this] { QGuiApplication::clipboard()->setImage(Sphere->image()); });
     copySphere->setShortcut(QKeySequence::Copy);
     copySphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(copySphere);
-    saveSphere = addEntry(menu, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
+    saveSphere = addEntry(menu, tr("Сохранить сферу…"), [this] { save(1); });
     saveSphere->setShortcut(QKeySequence::Save);
     saveSphere->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(saveSphere);
-    saveSphere2 = addEntry(menu, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
-    saveSphere4 = addEntry(menu, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
+    saveSphere2 = addEntry(menu, tr("Сохранить сферу ×2…"), [this] { save(2); });
+    saveSphere4 = addEntry(menu, tr("Сохранить сферу ×4…"), [this] { save(4); });
     for (QAction *action : {copySphere, saveSphere, saveSphere2, saveSphere4})
         action->setEnabled(false);
     attachMenu(Sphere, menu);
@@ -165,8 +165,8 @@ void SphereWindow::pointerOverSphere(float x, float y)
         hideCross(mapCross);
         return;
     }
-    readOut->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
-                        + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
+    readOut->setCaption(QStringLiteral("σx %1    σy %2    %3")
+                            .arg(shown->sigmaXCaption, shown->sigmaYCaption, shown->brightnessCaption));
     if (const auto pixel = probe::MapPixelOf(probing, at.p, at.q))
         place(mapCross, *pixel);
     else
@@ -228,7 +228,7 @@ void SphereWindow::save(int zoom)
     const QString suffix = figures::ZoomSuffix(zoom);
     QString stem = stem_;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
-    saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+    saveThroughDialog(saveFolder_, *this, tr("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = Sphere->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,
