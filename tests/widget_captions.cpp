@@ -121,18 +121,14 @@ std::vector<Cut> cutScaleCaption()
     return {{"Form1/Image1", word + QStringLiteral("100°"), {width, 0}, {95, 0}}};
 }
 
-// The windows, each as the main window opens it.
+// The windows, all open.
 struct WindowRow {
     const char *name;
     std::function<QWidget *(Form1 &)> open;
 };
 const std::vector<WindowRow> Windows{
     {"Form1", [](Form1 &form) -> QWidget * { return &form; }},
-    {"SphereWindow",
-     [](Form1 &form) -> QWidget * {
-         form.sphereWindow()->open();
-         return form.sphereWindow();
-     }},
+    {"SphereWindow", [](Form1 &form) -> QWidget * { return form.sphereWindow(); }},
 };
 
 struct LanguageRow {
@@ -152,6 +148,9 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
 {
     const Translation translation(GetParam().language);
     LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    f->sphereWindow()->open();
     expectNoCut(cutScaleCaption(), "at start");
     for (const WindowRow &row : Windows) {
         SCOPED_TRACE(row.name);
@@ -166,6 +165,9 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
             QTest::mouseClick(button, Qt::LeftButton);
             QTest::mouseMove(f.Grafik->client(), QPoint(5, 290));
             QTest::mouseMove(f->sphereWindow()->Sphere->client(), QPoint(60, 250));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(f.Label13->text().isEmpty() || f->sphereWindow()->readOut->text().isEmpty())
+                << "the read-outs are measured";
             expectNoCut(cutCaptions(window), button->text().toUtf8().constData());
         }
     }
