@@ -96,15 +96,13 @@ Language LanguageInForce(std::optional<Language> asked)
 
 Translation::Translation(Language language, QtTexts qtTexts) : language_(language), previous_(installed())
 {
-    // The texts are written in Russian: Russian needs only Qt's own.
-    if (language == Language::English) {
-        if (own_.load(ownFile(language)))
-            QCoreApplication::installTranslator(&own_);
-    } else if (qtTexts == QtTexts::Included
-               && qt_.load(QStringLiteral("qtbase_") + LanguageCode(language),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // The program's texts are written in Russian, Qt's in English.
+    if (language != Language::Russian && own_.load(ownFile(language)))
+        QCoreApplication::installTranslator(&own_);
+    if (qtTexts == QtTexts::Included && language != Language::English
+        && qt_.load(QStringLiteral("qtbase_") + LanguageCode(language),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt_);
-    }
     installed() = language;
 }
 
