@@ -53,10 +53,12 @@ if [ "${1:-}" = --in-root ]; then
 
   # The window, captioned "Велинора" (with --language en "Velinora"), within
   # 20 s; the program is then killed.
+  # The arguments go by the environment: xvfb-run would take an option as its own.
   for run in "Велинора" "Velinora --language en"; do
-    in_root xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-      title=$0; shift
-      QT_QPA_PLATFORM=xcb velinora "$@" &
+    read -r title arguments <<<"$run"
+    in_root env TITLE="$title" ARGUMENTS="$arguments" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+      title=$TITLE
+      QT_QPA_PLATFORM=xcb velinora $ARGUMENTS &
       pid=$!
       for _ in $(seq 1 200); do
         if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then
@@ -70,7 +72,7 @@ if [ "${1:-}" = --in-root ]; then
       kill "$pid"
       echo "no window captioned $title within 20 s" >&2
       exit 1
-    ' $run || fail "the installed program did not open its window"
+    ' || fail "the installed program did not open its window"
   done
   exit 0
 fi

@@ -120,7 +120,9 @@ void AddLanguageEntries(QMenu *menu, QWidget *window)
     menu->addSeparator();
     auto *group = new QActionGroup(menu);
     // Each language by its own name, readable whichever is in force.
-    for (const auto &[language, name] : {std::pair{Language::English, u"English"_qs}, {Language::Russian, u"Русский"_qs}}) {
+    const std::pair<Language, QString> names[] = {{Language::English, u"English"_qs},
+                                                  {Language::Russian, u"Русский"_qs}};
+    for (const auto &[language, name] : names) {
         QAction *action = menu->addAction(name);
         action->setObjectName(QStringLiteral("language-") + LanguageCode(language));
         action->setCheckable(true);
@@ -128,11 +130,9 @@ void AddLanguageEntries(QMenu *menu, QWidget *window)
         group->addAction(action);
         QObject::connect(action, &QAction::triggered, menu, [window, language = language] {
             RememberLanguage(language);
-            messages::show(window,
-                           inLanguage(language, "Language",
-                                      QT_TRANSLATE_NOOP("Language",
-                                                        "Интерфейс будет на этом языке со следующего запуска.")),
-                           MessageStyle::Plain);
+            // In the language chosen, which the user can read.
+            const char *const kept = QT_TRANSLATE_NOOP("Language", "Интерфейс будет на этом языке со следующего запуска.");
+            messages::show(window, inLanguage(language, "Language", kept), MessageStyle::Plain);
         });
     }
 }
