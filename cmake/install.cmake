@@ -86,7 +86,8 @@ install(FILES ${VELINORA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${VELINORA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB: library dependencies come from the binary; the Qt platform
-# plugins and a Cyrillic sans are loaded at run time, so they are named here.
+# plugins, a Cyrillic sans and Qt's own Russian texts are loaded at run time,
+# so they are named here.
 set(CPACK_PACKAGE_NAME velinora)
 set(CPACK_PACKAGE_VENDOR "Velinora")
 set(CPACK_PACKAGE_CONTACT "Velinora developers <velinora@users.noreply.invalid>"
@@ -95,11 +96,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching tool for reflectance maps in sha
 set(CPACK_PACKAGE_DESCRIPTION "Velinora draws the reflectance map of a matte, a glossy-paint and a rocky\n\
 surface in gradient space for a light source the user places, with isolines of\n\
 brightness, the self-shadowed zone, a pointer read-out and a brightness\n\
-profile. The interface is in Russian.")
+profile. The interface is in Russian or in English.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -2,15 +2,19 @@
 # Sourced by every script: the Debian packages each task needs, installing the
 # missing ones, and configuring and building a CMake tree with Ninja.
 
-# What building and running the program needs; FFTW and Eigen for recovering shape.
+# What building and running the program needs: FFTW and Eigen for recovering
+# shape; lupdate and lrelease come with qt6-l10n-tools, which qt6-tools-dev's
+# CMake targets need but do not pull in.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
-                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core)
+                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools)
+# What running it adds: Qt's own texts (dialog buttons, the file dialog) in Russian.
+RUN_PACKAGES=(qt6-translations-l10n)
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop
 # entries and AppStream metadata, numpy for the peer that the map is checked
 # against, and groff for the manual page.
-TEST_PACKAGES=(googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
                man-db groff-base lintian)
 # The benchmarks, the numpy peer and the start-up measurement.
 BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)

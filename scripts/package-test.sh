@@ -33,7 +33,7 @@ if [ "${1:-}" = --in-root ]; then
   apt_install "$deb"
   with_package=$(installed)
   echo "The package brought in: $(comm -13 <(echo "$before") <(echo "$with_package") | brought_in | tr '\n' ' ')"
-  for needed in libqt6widgets6 qt6-qpa-plugins; do
+  for needed in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
     grep -qx "$needed" <<<"$with_package" || fail "installing the package did not bring in $needed"
   done
   grep -Eqx 'fonts-liberation2|fonts-dejavu-core' <<<"$with_package" || fail "installing the package brought in no font"
@@ -51,23 +51,29 @@ if [ "${1:-}" = --in-root ]; then
     grep -qF "$version" <<<"$out" || fail "velinora --version printed '$out'"
   fi
 
-  # The window, captioned "Велинора", within 20 s; the program is then killed.
-  in_root xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    QT_QPA_PLATFORM=xcb velinora &
-    pid=$!
-    for _ in $(seq 1 200); do
-      if xwininfo -root -tree 2>/dev/null | grep -q "\"Велинора\""; then
-        kill "$pid"; wait "$pid" 2>/dev/null
-        echo "window Велинора appeared in the new root"
-        exit 0
-      fi
-      kill -0 "$pid" 2>/dev/null || { echo "velinora ended before its window appeared" >&2; exit 1; }
-      sleep 0.1
-    done
-    kill "$pid"
-    echo "no window captioned Велинора within 20 s" >&2
-    exit 1
-  ' || fail "the installed program did not open its window"
+  # The window, captioned "Велинора" (with --language en "Velinora"), within
+  # 20 s; the program is then killed.
+  # The arguments go by the environment: xvfb-run would take an option as its own.
+  for run in "Велинора" "Velinora --language en"; do
+    read -r title arguments <<<"$run"
+    in_root env TITLE="$title" ARGUMENTS="$arguments" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+      title=$TITLE
+      QT_QPA_PLATFORM=xcb velinora $ARGUMENTS &
+      pid=$!
+      for _ in $(seq 1 200); do
+        if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then
+          kill "$pid"; wait "$pid" 2>/dev/null
+          echo "window $title appeared in the new root"
+          exit 0
+        fi
+        kill -0 "$pid" 2>/dev/null || { echo "velinora ended before its window appeared" >&2; exit 1; }
+        sleep 0.1
+      done
+      kill "$pid"
+      echo "no window captioned $title within 20 s" >&2
+      exit 1
+    ' || fail "the installed program did not open its window"
+  done
   exit 0
 fi
 

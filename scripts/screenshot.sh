@@ -3,7 +3,8 @@
 # Starts the program under Xvfb on the xcb platform, optionally clicks at
 # window positions (xdotool), drags with the left button from one position to
 # another (drag:x,y:x,y), moves the pointer (move:x,y) or presses keys (key:F3), and saves a screenshot of
-# the screen, of SCREENSHOT_SCREEN (900x600) pixels.
+# the screen, of SCREENSHOT_SCREEN (900x600) pixels, in the interface language
+# SCREENSHOT_LANGUAGE (ru or en; the program's default when unset).
 #   scripts/screenshot.sh build/velinora out.png [x,y | drag:x,y:x,y | move:x,y | key:NAME ...]
 set -eu
 scripts=$(cd "$(dirname "$0")" && pwd)
@@ -11,17 +12,20 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 install_missing "${SCREENSHOT_PACKAGES[@]}"
 program=$1; out=$2; shift 2
 clicks="$*"
+language=${SCREENSHOT_LANGUAGE:-}
+title=Велинора
+[ "$language" = en ] && title=Velinora
 xvfb-run -a -s "-screen 0 ${SCREENSHOT_SCREEN:-900x600}x24" bash -c '
-  program=$0; out=$1; clicks=$2; wait_window=$3
-  QT_QPA_PLATFORM=xcb "$program" &
+  program=$0; out=$1; clicks=$2; wait_window=$3; language=$4; title=$5
+  QT_QPA_PLATFORM=xcb "$program" ${language:+--language "$language"} &
   pid=$!
-  if ! "$wait_window" "Велинора" 10 "$pid"; then
+  if ! "$wait_window" "$title" 10 "$pid"; then
     kill "$pid" 2>/dev/null
-    echo "no window captioned Велинора appeared" >&2
+    echo "no window captioned $title appeared" >&2
     exit 1
   fi
   sleep 0.5
-  win=$(xdotool search --name "^Велинора$" | head -1)
+  win=$(xdotool search --name "^$title\$" | head -1)
   xdotool windowmove "$win" 0 0; sleep 0.3
   for c in $clicks; do
     case $c in
@@ -39,4 +43,4 @@ xvfb-run -a -s "-screen 0 ${SCREENSHOT_SCREEN:-900x600}x24" bash -c '
   done
   import -window root "$out"
   kill "$pid"
-' "$program" "$out" "$clicks" "$scripts/wait-window.sh"
+' "$program" "$out" "$clicks" "$scripts/wait-window.sh" "$language" "$title"

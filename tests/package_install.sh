@@ -33,13 +33,18 @@ out=$(desktop-file-validate "$desktop" 2>&1) || { echo "$out"; fail "desktop-fil
 echo "$out"
 ! grep -Eq 'error:|warning:' <<<"$out" || fail "desktop-file-validate reports problems"
 key() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(key Name)" = "Велинора" ] || fail "Name is '$(key Name)'"
+[ "$(key Name)" = "Velinora" ] || fail "Name is '$(key Name)'"
+[ "$(key 'Name\[ru\]')" = "Велинора" ] || fail "Name[ru] is '$(key 'Name\[ru\]')'"
 [ "$(key Categories)" = "Education;Science;" ] || fail "Categories are '$(key Categories)'"
 [ "$(key Exec)" = "velinora" ] || fail "Exec is '$(key Exec)'"
 [ "$(key Icon)" = "$APP_ID" ] || fail "Icon is '$(key Icon)'"
 [ "$(key Type)" = "Application" ] || fail "Type is '$(key Type)'"
-# Cyrillic letters are two bytes in UTF-8, the first of them D0 or D1.
-LC_ALL=C grep -q $'^Comment=.*[\xd0\xd1][\x80-\xbf]' "$desktop" || fail "the Comment is not Russian"
+# English untranslated, Russian under [ru]: Cyrillic letters are two bytes in
+# UTF-8, the first of them D0 or D1.
+for k in Name GenericName Comment Keywords; do
+  LC_ALL=C grep -q $'^'"$k"$'=.*[\xd0\xd1][\x80-\xbf]' "$desktop" && fail "the untranslated $k is not English"
+  LC_ALL=C grep -q $'^'"$k"$'\\[ru\\]=.*[\xd0\xd1][\x80-\xbf]' "$desktop" || fail "$k[ru] is not Russian"
+done
 
 metainfo=$root/usr/share/metainfo/$APP_ID.metainfo.xml
 out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || { echo "$out"; fail "appstreamcli validate"; }

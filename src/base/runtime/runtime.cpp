@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/runtime.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -14,15 +16,15 @@ QString describe(ErrorNumber number)
 {
     switch (number) {
     case ErrorNumber::InvalidArgument:
-        return QStringLiteral("Недопустимый вызов процедуры или аргумент");
+        return QCoreApplication::translate("Errors", "Недопустимый вызов процедуры или аргумент");
     case ErrorNumber::Overflow:
-        return QStringLiteral("Переполнение");
+        return QCoreApplication::translate("Errors", "Переполнение");
     case ErrorNumber::DivisionByZero:
-        return QStringLiteral("Деление на ноль");
+        return QCoreApplication::translate("Errors", "Деление на ноль");
     case ErrorNumber::TypeMismatch:
-        return QStringLiteral("Несоответствие типа");
+        return QCoreApplication::translate("Errors", "Несоответствие типа");
     case ErrorNumber::PathFileAccess:
-        return QStringLiteral("Ошибка доступа к пути/файлу");
+        return QCoreApplication::translate("Errors", "Ошибка доступа к пути/файлу");
     }
     return QString();
 }
@@ -30,8 +32,13 @@ QString describe(ErrorNumber number)
 QString ErrorText(ErrorForm form, int number, const QString &description)
 {
     if (form == ErrorForm::Message)
-        return QStringLiteral(" Ошибка  № ") + QString::number(number) + QStringLiteral("\r\n") + description;
-    return QStringLiteral("error ") + QString::number(number) + QStringLiteral(": ") + description;
+        return QCoreApplication::translate("Errors", " Ошибка  № %1\r\n%2").arg(QString::number(number), description);
+    return QCoreApplication::translate("Errors", "error %1: %2").arg(QString::number(number), description);
+}
+
+QString translated(const char *context, const char16_t *source)
+{
+    return QCoreApplication::translate(context, QString::fromUtf16(source).toUtf8().constData());
 }
 
 RuntimeError::RuntimeError(ErrorNumber number)

@@ -46,6 +46,10 @@ inline QString ErrorText(ErrorForm form, const RuntimeError &error)
     return ErrorText(form, error.code(), error.description());
 }
 
+// A text held in a table as UTF-16, in the language installed; the table's
+// text is the source it is looked up by.
+QString translated(const char *context, const char16_t *source);
+
 [[noreturn]] void raise(ErrorNumber number);
 [[noreturn]] void raiseOverflow();
 

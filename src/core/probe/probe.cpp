@@ -3,6 +3,8 @@
 
 #include "reflectance/fieldvalues.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,8 @@ ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
     out.grey = nearestWithinInt16(out.brightness * 255.0);
     out.sigmaX = DegreesOfSlope(double(at.pointP) / in.light.normalZ);
     out.sigmaY = -DegreesOfSlope(double(at.pointQ) / in.light.normalZ);
-    out.brightnessCaption = QStringLiteral("ф (i,e,g) = ") + rt::formatPattern(out.brightness, 4);
+    out.brightnessCaption =
+        QCoreApplication::translate("Probe", "ф (i,e,g) = %1").arg(rt::formatPattern(out.brightness, 4));
     out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
     out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
     return out;

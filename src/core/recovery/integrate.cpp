@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recovery/integrate.h"
 
+#include <QCoreApplication>
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <fftw3.h>
@@ -32,7 +33,7 @@ QString IntegrationCaption(Integration method)
 {
     for (const IntegrationEntry &entry : Integrations) {
         if (entry.method == method)
-            return QString::fromUtf16(entry.caption);
+            return rt::translated("Heights", entry.caption);
     }
     return {};
 }
@@ -98,7 +99,7 @@ IntegrationError::IntegrationError(QString message) : message_(std::move(message
 
 namespace {
 
-[[noreturn]] void refuse(const char16_t *message) { throw IntegrationError(QString::fromUtf16(message)); }
+[[noreturn]] void refuse(const char *message) { throw IntegrationError(QCoreApplication::translate("Heights", message)); }
 
 // FFTW's buffers, aligned as its plans expect.
 struct FftwFree {
@@ -402,13 +403,13 @@ const double *integrateMask(const GradientField &f)
 void check(const GradientField &f)
 {
     if (f.columns <= 0 || f.rows <= 0)
-        refuse(u"Поле наклонов пусто: интегрировать нечего.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Поле наклонов пусто: интегрировать нечего."));
     const std::size_t n = f.size();
     if (f.dzdx.size() != n || f.dzdy.size() != n || f.inside.size() != n
         || (!f.resolved.empty() && f.resolved.size() != n))
-        refuse(u"Размеры массивов поля наклонов не совпадают с его шириной и высотой.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Размеры массивов поля наклонов не совпадают с его шириной и высотой."));
     if (!(f.pitch > 0) || !std::isfinite(f.pitch))
-        refuse(u"Шаг пикселя должен быть положительным числом.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Шаг пикселя должен быть положительным числом."));
     bool anyInside = false, anyResolved = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!f.inside[i])
@@ -418,12 +419,12 @@ void check(const GradientField &f)
             continue;
         anyResolved = true;
         if (!std::isfinite(f.dzdx[i]) || !std::isfinite(f.dzdy[i]))
-            refuse(u"Наклон в одном из пикселей области не является конечным числом.");
+            refuse(QT_TRANSLATE_NOOP("Heights", "Наклон в одном из пикселей области не является конечным числом."));
     }
     if (!anyInside)
-        refuse(u"Область поверхности пуста: интегрировать нечего.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: интегрировать нечего."));
     if (!anyResolved)
-        refuse(u"Ни один пиксель области не восстановлен: интегрировать нечего.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Ни один пиксель области не восстановлен: интегрировать нечего."));
 }
 
 } // namespace
@@ -553,7 +554,7 @@ Integrated Integrate(const GradientField &field, Integration method)
 HeightError Compare(std::span<const double> truth, std::span<const double> recovered, std::span<const uint8_t> inside)
 {
     if (truth.size() != recovered.size() || truth.size() != inside.size())
-        refuse(u"Истинные и восстановленные высоты разного размера: сравнить их нельзя.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Истинные и восстановленные высоты разного размера: сравнить их нельзя."));
     HeightError e;
     double sum = 0, lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (std::size_t i = 0; i < truth.size(); ++i) {
@@ -565,7 +566,7 @@ HeightError Compare(std::span<const double> truth, std::span<const double> recov
         hi = std::max(hi, truth[i]);
     }
     if (e.pixels == 0)
-        refuse(u"Область поверхности пуста: сравнивать высоты негде.");
+        refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: сравнивать высоты негде."));
     const double mean = sum / double(e.pixels);
     double squares = 0;
     for (std::size_t i = 0; i < truth.size(); ++i) {

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <cstddef>
@@ -69,9 +70,9 @@ struct IntegrationEntry {
 };
 
 inline constexpr std::array<IntegrationEntry, 3> Integrations = {{
-    {Integration::Fft, "fft", u"Франкот–Челлаппа (БПФ)"},
-    {Integration::Dct, "dct", u"Наименьшие квадраты (ДКП)"},
-    {Integration::Mask, "mask", u"Наименьшие квадраты по области"},
+    {Integration::Fft, "fft", u"" QT_TRANSLATE_NOOP("Heights", "Франкот–Челлаппа (БПФ)")},
+    {Integration::Dct, "dct", u"" QT_TRANSLATE_NOOP("Heights", "Наименьшие квадраты (ДКП)")},
+    {Integration::Mask, "mask", u"" QT_TRANSLATE_NOOP("Heights", "Наименьшие квадраты по области")},
 }};
 
 inline constexpr Integration DefaultIntegration = Integration::Dct;

@@ -7,6 +7,7 @@
 #include "reflectance/mappoint.h"
 
 #include <Eigen/Dense>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -53,7 +54,7 @@ std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount
         for (int b = a + 1; b < SourceCount; ++b) {
             if (SlopeOfDegrees(sources[std::size_t(a)].a) == SlopeOfDegrees(sources[std::size_t(b)].a)
                 && SlopeOfDegrees(sources[std::size_t(a)].b) == SlopeOfDegrees(sources[std::size_t(b)].b))
-                return QStringLiteral("Источники %1 и %2 светят с одного направления: нужны три разных источника.")
+                return QCoreApplication::translate("Stereo", "Источники %1 и %2 светят с одного направления: нужны три разных источника.")
                     .arg(a + 1)
                     .arg(b + 1);
         }
@@ -63,7 +64,7 @@ std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> squares(s.transpose() * s, Eigen::EigenvaluesOnly);
     const Eigen::Vector3d &values = squares.eigenvalues();
     if (!(values(0) > LeastConditioning * LeastConditioning * values(2)))
-        return QStringLiteral("Направления трёх источников лежат в одной плоскости (или почти): "
+        return QCoreApplication::translate("Stereo", "Направления трёх источников лежат в одной плоскости (или почти): "
                               "по трём яркостям ориентацию не восстановить.");
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 
 #include "reflectance/reflectance.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -42,9 +44,9 @@ struct ModelEntry {
     const char *name;
     // In the command line's help: "the section of the glossy paint".
     const char *phrase;
-    // As the sphere window's status line names the surface.
+    // As the sphere window's status line names the surface, and on the button
+    // that draws its map: source texts of the translations, context "Models".
     const char16_t *caption;
-    // On the button that draws its map.
     const char16_t *buttonCaption;
     // Its brightness takes cos e.
     bool needsEmission;
@@ -95,8 +97,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
     {.model = ModelMatte,
      .name = "matte",
      .phrase = "the matte surface",
-     .caption = u"матовая",
-     .buttonCaption = u"Матовая (ламбертова) поверхность ф = cos i",
+     .caption = u"" QT_TRANSLATE_NOOP("Models", "матовая"),
+     .buttonCaption = u"" QT_TRANSLATE_NOOP("Models", "Матовая (ламбертова) поверхность ф = cos i"),
      .needsEmission = false,
      .takesIncidenceAngle = false,
      .profileSection = 1,
@@ -107,8 +109,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
     {.model = ModelGlossy,
      .name = "glossy",
      .phrase = "the glossy paint",
-     .caption = u"глянцевая белая краска",
-     .buttonCaption = u"Глянцевая белая краска",
+     .caption = u"" QT_TRANSLATE_NOOP("Models", "глянцевая белая краска"),
+     .buttonCaption = u"" QT_TRANSLATE_NOOP("Models", "Глянцевая белая краска"),
      .needsEmission = true,
      .takesIncidenceAngle = true,
      .profileSection = 0,
@@ -119,8 +121,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
     {.model = ModelRocky,
      .name = "rocky",
      .phrase = "the rocky surface",
-     .caption = u"каменистая",
-     .buttonCaption = u"Каменистая поверхность ф = cos i / cos e",
+     .caption = u"" QT_TRANSLATE_NOOP("Models", "каменистая"),
+     .buttonCaption = u"" QT_TRANSLATE_NOOP("Models", "Каменистая поверхность ф = cos i / cos e"),
      .needsEmission = true,
      .takesIncidenceAngle = true,
      .profileSection = NoProfileSection,

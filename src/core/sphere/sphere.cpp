@@ -4,6 +4,8 @@
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -104,13 +106,14 @@ QString degreesOf(float slope) { return probe::AngleText(DegreesOfSlope(slope)) 
 
 QString StatusCaption(Model model, float slopeP, float slopeQ)
 {
-    return QStringLiteral("Поверхность ") + QString::fromUtf16(EntryOf(model).caption) + QStringLiteral(", источник (")
-           + degreesOf(slopeP) + QStringLiteral(" ; ") + degreesOf(slopeQ) + u')';
+    return QCoreApplication::translate("Sphere", "Поверхность %1, источник (%2 ; %3)")
+        .arg(rt::translated("Models", EntryOf(model).caption), degreesOf(slopeP), degreesOf(slopeQ));
 }
 
 QString FailureCaption(const rt::RuntimeError &error)
 {
-    return QStringLiteral("Сфера не дорисована: ошибка № %1, %2").arg(error.code()).arg(error.description());
+    return QCoreApplication::translate("Sphere", "Сфера не дорисована: ошибка № %1, %2")
+        .arg(QString::number(error.code()), error.description());
 }
 
 } // namespace sphere

@@ -3,6 +3,7 @@
 
 #include "figures/csvwriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -214,20 +215,20 @@ HeightImage ReadHeightFile(const QString &path)
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        refuse(Reason::Unreadable, QStringLiteral("Файл «%1» не прочитан: его нет или он закрыт для чтения."));
+        refuse(Reason::Unreadable, QCoreApplication::translate("Surface", "Файл «%1» не прочитан: его нет или он закрыт для чтения."));
     if (file.size() == 0)
-        refuse(Reason::Empty, QStringLiteral("Файл «%1» пуст."));
+        refuse(Reason::Empty, QCoreApplication::translate("Surface", "Файл «%1» пуст."));
     QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
-    const auto notPng = QStringLiteral("Файл «%1» не прочитан: это не изображение PNG или оно повреждено.");
+    const auto notPng = QCoreApplication::translate("Surface", "Файл «%1» не прочитан: это не изображение PNG или оно повреждено.");
     if (!reader.canRead())
         refuse(Reason::Unreadable, notPng);
     // Refused before its pixels are decoded.
     const auto tooLarge = [&](QSize size) {
         if (size.width() > MaxFileSide || size.height() > MaxFileSide)
-            refuse(Reason::TooLarge, QStringLiteral("Изображение «%1» больше 2048 × 2048 точек: в нём ")
-                                         + QString::number(size.width()) + QStringLiteral(" × ")
-                                         + QString::number(size.height()) + u'.');
+            refuse(Reason::TooLarge,
+                   QCoreApplication::translate("Surface", "Изображение «%1» больше 2048 × 2048 точек: в нём %2 × %3.")
+                       .arg(QStringLiteral("%1"), QString::number(size.width()), QString::number(size.height())));
     };
     tooLarge(reader.size());
     const QImage image = reader.read();
@@ -235,19 +236,19 @@ HeightImage ReadHeightFile(const QString &path)
         refuse(Reason::Unreadable, notPng);
     tooLarge(image.size());
     if (image.width() == 0 || image.height() == 0)
-        refuse(Reason::Empty, QStringLiteral("Изображение «%1» пусто: в нём нет ни одной точки."));
+        refuse(Reason::Empty, QCoreApplication::translate("Surface", "Изображение «%1» пусто: в нём нет ни одной точки."));
     const QImage::Format format = image.format();
     if (format != QImage::Format_Grayscale8 && format != QImage::Format_Grayscale16) {
         if (image.hasAlphaChannel())
-            refuse(Reason::Transparent, QStringLiteral("Изображение «%1» с прозрачностью, а высоты читаются "
+            refuse(Reason::Transparent, QCoreApplication::translate("Surface", "Изображение «%1» с прозрачностью, а высоты читаются "
                                                        "только из серого PNG в 8 или 16 бит без неё."));
         if (!image.convertToFormat(QImage::Format_RGB32).allGray())
-            refuse(Reason::Colour, QStringLiteral("Изображение «%1» цветное, а высоты читаются только из серого "
+            refuse(Reason::Colour, QCoreApplication::translate("Surface", "Изображение «%1» цветное, а высоты читаются только из серого "
                                                   "PNG в 8 или 16 бит."));
         if (image.depth() > 8)
-            refuse(Reason::Colour, QStringLiteral("Изображение «%1» записано как цветное, а высоты читаются только "
+            refuse(Reason::Colour, QCoreApplication::translate("Surface", "Изображение «%1» записано как цветное, а высоты читаются только "
                                                   "из серого PNG в 8 или 16 бит."));
-        refuse(Reason::Depth, QStringLiteral("Изображение «%1» серое, но не в 8 или 16 бит на точку."));
+        refuse(Reason::Depth, QCoreApplication::translate("Surface", "Изображение «%1» серое, но не в 8 или 16 бит на точку."));
     }
 
     HeightImage heights;
@@ -488,6 +489,19 @@ QByteArray SurfaceValuesCsv(const HeightField &field, const SurfaceInputs &input
         }
     }
     return csv;
+}
+
+} // namespace surface
+
+namespace surface {
+
+QString ShownCaption(const HeightField &field)
+{
+    for (const ShapeEntry &entry : Shapes) {
+        if (field.caption == QString::fromUtf16(entry.caption))
+            return rt::translated("Shapes", entry.caption);
+    }
+    return field.caption;
 }
 
 } // namespace surface

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <cstddef>
@@ -32,11 +33,11 @@ struct ShapeEntry {
 };
 
 inline constexpr std::array<ShapeEntry, 5> Shapes{{
-    {Shape::Sphere, "sphere", u"Сфера"},
-    {Shape::Vase, "vase", u"Ваза"},
-    {Shape::Hills, "hills", u"Холмы"},
-    {Shape::Cone, "cone", u"Конус"},
-    {Shape::Pyramid, "pyramid", u"Пирамида"},
+    {Shape::Sphere, "sphere", u"" QT_TRANSLATE_NOOP("Shapes", "Сфера")},
+    {Shape::Vase, "vase", u"" QT_TRANSLATE_NOOP("Shapes", "Ваза")},
+    {Shape::Hills, "hills", u"" QT_TRANSLATE_NOOP("Shapes", "Холмы")},
+    {Shape::Cone, "cone", u"" QT_TRANSLATE_NOOP("Shapes", "Конус")},
+    {Shape::Pyramid, "pyramid", u"" QT_TRANSLATE_NOOP("Shapes", "Пирамида")},
 }};
 
 const ShapeEntry &EntryOf(Shape shape);
@@ -89,6 +90,10 @@ struct HeightImage {
     std::vector<double> value;
     QString name; // the file's name without its folder
 };
+
+// What the windows call the field: a shape's caption in the interface
+// language, or the file's name.
+QString ShownCaption(const HeightField &field);
 
 // Why a height file was refused.
 class HeightFileError : public std::runtime_error {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
+#include "app/language.h"
+
 #include "app/commandoptions.h"
 #include "app/imagecommand.h"
 #include "figures/description.h"
@@ -54,7 +56,9 @@ QString usage()
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
                           "'velinora render --help', 'velinora profile --help' and 'velinora image\n"
-                          "--help' list each option with its default, and the exit statuses.\n")
+                          "--help' list each option with its default, and the exit statuses.\n"
+                          "--language en|ru, anywhere on the line, sets the language of the window and\n"
+                          "of the errors (the one last chosen in the window's menu, at first Russian).\n")
         .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices());
 }
 
@@ -189,7 +193,7 @@ int drawProfile(const QByteArrayList &arguments)
 
 } // namespace
 
-std::optional<int> RunCommandLine(int argc, char *argv[])
+std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
 {
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
@@ -201,14 +205,19 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     if (!subcommand) {
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
-            if (argument == "--help" || argument == "-h")
+            if (argument == "--help" || argument == "-h") {
+                const QCoreApplication app(argc, argv);
+                const Translation translation(language, QtTexts::Left);
                 return print(usage());
+            }
             if (argument == "--version" || argument == "-v")
                 return print(version());
         }
         // Qt's own options (-platform, -style, ...) still go to the window.
         if (first.startsWith('-') && !first.startsWith("--"))
             return std::nullopt;
+        const QCoreApplication app(argc, argv);
+        const Translation translation(language, QtTexts::Left);
         say(stderr, (first.startsWith('-') ? QStringLiteral("velinora: unknown option '%1'\n")
                                            : QStringLiteral("velinora: unknown command '%1'\n"))
                         .arg(QFile::decodeName(first)));
@@ -225,15 +234,18 @@ std::optional<int> RunCommandLine(int argc, char *argv[])
     try {
         if (first == "render" && !arguments.contains("--sphere")) {
             QCoreApplication app(argc, argv);
+            const Translation translation(language, QtTexts::Left);
             return render(arguments);
         }
         if (first == "image") {
             QCoreApplication app(argc, argv);
+            const Translation translation(language, QtTexts::Left);
             return RunImageCommand(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        const Translation translation(language, QtTexts::Left);
         // The sphere's background is the window's, from the palette.
         if (first == "render")
             return render(arguments);

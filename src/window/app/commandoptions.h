@@ -68,6 +68,10 @@ public:
         options_ << QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                        QStringLiteral("the file to write, of the kind that its name ends in"),
                                        QStringLiteral("FILE"))
+                 << QCommandLineOption(QStringLiteral("language"),
+                                       QStringLiteral("the language of the errors, English or Russian; by default "
+                                                      "the one last chosen in the window, at first Russian"),
+                                       QStringLiteral("en|ru"))
                  << QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                        QStringLiteral("prints this help and exits"))
                  << QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},

@@ -26,37 +26,37 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow 
 {
     FigureActions &a = a_;
     a.mapMenu = new QMenu(window);
-    a.copyMap = addEntry(a.mapMenu, QStringLiteral("Копировать карту"), [this] {
+    a.copyMap = addEntry(a.mapMenu, tr("Копировать карту"), [this] {
         QGuiApplication::clipboard()->setImage(figures::MapImage(mapOnShow_()->figure, true, 1));
     });
     a.copyMap->setShortcut(QKeySequence::Copy);
     a.copyMap->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     map->addAction(a.copyMap);
-    a.saveMap = addEntry(a.mapMenu, QStringLiteral("Сохранить карту…"), [this] { saveMap(1); });
+    a.saveMap = addEntry(a.mapMenu, tr("Сохранить карту…"), [this] { saveMap(1); });
     a.saveMap->setShortcut(QKeySequence::Save);
     a.saveMap->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.saveMap);
-    a.saveMap2 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×2…"), [this] { saveMap(2); });
-    a.saveMap4 = addEntry(a.mapMenu, QStringLiteral("Сохранить карту ×4…"), [this] { saveMap(4); });
+    a.saveMap2 = addEntry(a.mapMenu, tr("Сохранить карту ×2…"), [this] { saveMap(2); });
+    a.saveMap4 = addEntry(a.mapMenu, tr("Сохранить карту ×4…"), [this] { saveMap(4); });
     a.mapMenu->addSeparator();
-    a.saveValues = addEntry(a.mapMenu, QStringLiteral("Сохранить значения ф…"), [this] { saveValues(); });
+    a.saveValues = addEntry(a.mapMenu, tr("Сохранить значения ф…"), [this] { saveValues(); });
     for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
         action->setEnabled(false);
     attachMenu(map, a.mapMenu);
 
     a.mapMenu->addSeparator();
-    a.showSphere = a.mapMenu->addAction(QStringLiteral("Показать сферу"));
+    a.showSphere = a.mapMenu->addAction(tr("Показать сферу"));
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSphere);
-    a.showSurface = a.mapMenu->addAction(QStringLiteral("Показать поверхность"));
+    a.showSurface = a.mapMenu->addAction(tr("Показать поверхность"));
     a.showSurface->setShortcut(Qt::Key_F4);
     a.showSurface->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSurface);
 
     a.profileMenu = new QMenu(window);
-    a.copyProfile = addEntry(a.profileMenu, QStringLiteral("Копировать график"), [this] { copyProfile(); });
-    a.saveProfile = addEntry(a.profileMenu, QStringLiteral("Сохранить график…"), [this] { saveProfile(); });
+    a.copyProfile = addEntry(a.profileMenu, tr("Копировать график"), [this] { copyProfile(); });
+    a.saveProfile = addEntry(a.profileMenu, tr("Сохранить график…"), [this] { saveProfile(); });
     attachMenu(profilePicture, a.profileMenu);
 }
 
@@ -70,7 +70,7 @@ void FigureMenus::mapCompleted()
 void FigureMenus::saveMap(int zoom)
 {
     const ShownMap &shown = *mapOnShow_();
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить карту"),
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить карту"),
                       shown.stem + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), PngFilter,
                       [&](const QString &) {
                           return figures::PngBytes(figures::MapImage(shown.figure, true, zoom), zoom,
@@ -81,7 +81,7 @@ void FigureMenus::saveMap(int zoom)
 void FigureMenus::saveValues()
 {
     const ShownMap &shown = *mapOnShow_();
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить значения ф"), shown.stem + QStringLiteral(".csv"),
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить значения ф"), shown.stem + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
                       [&](const QString &) { return figures::MapValuesCsv(shown.figure.inputs); });
 }
@@ -92,7 +92,7 @@ void FigureMenus::saveProfile()
 {
     const profile::ProfileInputs shown = shownProfile_();
     const QString name = figures::ProfileFileStem(shown) + QStringLiteral(".png");
-    saveThroughDialog(saveFolder_, *window_, QStringLiteral("Сохранить график"), name,
+    saveThroughDialog(saveFolder_, *window_, tr("Сохранить график"), name,
                       PngFilter + QStringLiteral(";;SVG (*.svg)"), [&](const QString &path) {
                           if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
                               return figures::ProfileSvg(shown);

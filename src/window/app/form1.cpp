@@ -3,6 +3,7 @@
 
 #include "app/fields.h"
 #include "app/figuremenus.h"
+#include "app/language.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString BandCaption = QStringLiteral("ф (i,e,g) =");
+const char *const BandCaption = QT_TRANSLATE_NOOP("Form1", "ф (i,e,g) =");
 
 // Swatch k: border, fill as designed.
 struct Swatch {
@@ -71,7 +72,7 @@ QPixmap scaleCaption(qreal pixelRatio)
     QFont regular = fonts::regular();
     QFont bold = regular;
     bold.setBold(true);
-    const QString word = QStringLiteral("масштаб ");
+    const QString word = Form1::tr("масштаб ");
     const QString number = QStringLiteral("100°");
     const int total = QFontMetrics(regular).horizontalAdvance(word) + QFontMetrics(bold).horizontalAdvance(number);
     int x = std::max(0, (95 - total) / 2);
@@ -87,14 +88,14 @@ QPixmap scaleCaption(qreal pixelRatio)
 
 QString buttonCaption(reflectance::Model model)
 {
-    return QString::fromUtf16(reflectance::EntryOf(model).buttonCaption);
+    return rt::translated("Models", reflectance::EntryOf(model).buttonCaption);
 }
 
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
 {
-    setWindowTitle(QStringLiteral("Велинора"));
+    setWindowTitle(tr("Велинора"));
     setFont(fonts::regular());
     resize(802, 485);
     setWindowIcon(reflectanceIcon());
@@ -142,7 +143,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-
+    AddLanguageEntries(figureMenus_->actions().mapMenu, this);
 }
 
 // A window of orientations follows every completed map; the pointer over
@@ -208,12 +209,12 @@ void Form1::buildMapArea()
 
 void Form1::buildLegend()
 {
-    Label5 = makeLabel(this, QRect(352, 24, 161, 17), QStringLiteral("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
+    Label5 = makeLabel(this, QRect(352, 24, 161, 17), tr("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 24 * k;
         Shape1[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
         const QRect captionBox = k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17);
-        Label1[k] = makeLabel(this, captionBox, BandCaption, fonts::regular());
+        Label1[k] = makeLabel(this, captionBox, tr(BandCaption), fonts::regular());
         Text4[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
         Label2[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
         const int toleranceTop = k == 4 ? y : y - 2;
@@ -221,7 +222,7 @@ void Form1::buildLegend()
     }
     Shape2 = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
     Label9 = makeLabel(this, QRect(368, 248, 161, 49),
-                       QStringLiteral("В этой зоне поверхность становится самозатеняющейся"), fonts::regular());
+                       tr("В этой зоне поверхность становится самозатеняющейся"), fonts::regular());
 
     const Colour highlight = Colour::system(SystemColour::Highlight3D);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
@@ -234,7 +235,7 @@ void Form1::buildLegend()
 void Form1::buildReadouts()
 {
     const QFont font = fonts::regular();
-    Label21 = makeLabel(this, QRect(336, 294, 177, 25), QStringLiteral("Функция отражательной способности"), font,
+    Label21 = makeLabel(this, QRect(336, 294, 177, 25), tr("Функция отражательной способности"), font,
                         Qt::AlignHCenter, true);
     Label21->setVisible(false);
     Label13 = makeLabel(this, QRect(376, 325, 129, 17), QString(), font, Qt::AlignLeft, true);
@@ -255,9 +256,9 @@ void Form1::buildReadouts()
 void Form1::buildSourceLine()
 {
     const QFont bold = fonts::bold10();
-    Label6 = makeLabel(this, QRect(24, 328, 297, 17), QStringLiteral("Направление источника определяется "), bold,
+    Label6 = makeLabel(this, QRect(24, 328, 297, 17), tr("Направление источника определяется "), bold,
                        Qt::AlignHCenter);
-    Label3 = makeLabel(this, QRect(60, 344, 145, 17), QStringLiteral("углами ("), bold, Qt::AlignRight);
+    Label3 = makeLabel(this, QRect(60, 344, 145, 17), tr("углами ("), bold, Qt::AlignRight);
     Text1 = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
     Label20 = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
     Label4 = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
@@ -270,13 +271,13 @@ void Form1::buildModelButtons()
     Command1 = new CommandButton(this, QRect(8, 376, 145, 33), buttonCaption(reflectance::ModelMatte));
     Command3 = new CommandButton(this, QRect(8, 416, 145, 33), buttonCaption(reflectance::ModelRocky));
     Command2 = new CommandButton(this, QRect(164, 376, 89, 41), buttonCaption(reflectance::ModelGlossy));
-    Label7 = makeLabel(this, QRect(160, 424, 209, 17), QStringLiteral("Доля зеркально отражаемого света s ="),
+    Label7 = makeLabel(this, QRect(160, 424, 209, 17), tr("Доля зеркально отражаемого света s ="),
                        fonts::regular(), Qt::AlignRight);
     Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
-    Label8 = makeLabel(this, QRect(208, 440, 161, 17), QStringLiteral("Степень остроты пика n ="), fonts::regular(),
+    Label8 = makeLabel(this, QRect(208, 440, 161, 17), tr("Степень остроты пика n ="), fonts::regular(),
                        Qt::AlignRight);
     Text6 = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
-    Command4 = new CommandButton(this, QRect(416, 376, 97, 81), QStringLiteral("Зеркальная поверхность      ф = 1 при i = e"));
+    Command4 = new CommandButton(this, QRect(416, 376, 97, 81), tr("Зеркальная поверхность      ф = 1 при i = e"));
     Command4->setEnabled(false);
 
     const Colour highlight = Colour::system(SystemColour::HighlightText);
@@ -292,18 +293,18 @@ void Form1::buildModelButtons()
 
 void Form1::buildScaleLine()
 {
-    Label18 = makeLabel(this, QRect(312, 2, 81, 17), QStringLiteral("Масштаб :"), fonts::regular(), Qt::AlignRight);
+    Label18 = makeLabel(this, QRect(312, 2, 81, 17), tr("Масштаб :"), fonts::regular(), Qt::AlignRight);
     Text7 = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::regular(), Qt::AlignHCenter);
-    Label19 = makeLabel(this, QRect(456, 2, 97, 17), QStringLiteral("точек на градус"), fonts::regular());
+    Label19 = makeLabel(this, QRect(456, 2, 97, 17), tr("точек на градус"), fonts::regular());
 }
 
 void Form1::buildProfilePanel()
 {
     Text8 = new MultiLineText(this, QRect(544, 16, 249, 49),
-                              QStringLiteral("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
-                                             "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
-    Option1 = new OptionButton(this, QRect(552, 72, 233, 17), QStringLiteral("В виде пространства градиентов"));
-    Option2 = new OptionButton(this, QRect(552, 96, 241, 17), QStringLiteral("В виде пространства углов"));
+                              tr("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
+                                 "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
+    Option1 = new OptionButton(this, QRect(552, 72, 233, 17), tr("В виде пространства градиентов"));
+    Option2 = new OptionButton(this, QRect(552, 96, 241, 17), tr("В виде пространства углов"));
     Option1->setChecked(true);
     Picture1 = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true, colours::WindowBackground, colours::WindowText);
 

@@ -8,6 +8,7 @@
 #include "ui/zoomedpicture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSpinBox>
 
@@ -84,14 +85,14 @@ Label *caption(QWidget *parent, int x, int y, const QString &text)
 QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
 {
     const recovery::Summary &s = recovery.summary;
-    QString text = QStringLiteral("Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4.")
+    QString text = QCoreApplication::translate("RecoveryWindow", "Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4.")
                        .arg(s.recovered)
                        .arg(s.domain)
                        .arg(s.unlit)
                        .arg(s.ambiguous);
     if (s.recovered == 0)
         return text;
-    text += QStringLiteral("\nУгловая ошибка: средняя %1, медиана %2, 95-й процентиль %3, наибольшая %4.")
+    text += QCoreApplication::translate("RecoveryWindow", "\nУгловая ошибка: средняя %1, медиана %2, 95-й процентиль %3, наибольшая %4.")
                 .arg(degreesText(s.mean), degreesText(s.median), degreesText(s.p95), degreesText(s.max));
     if (model == ModelMatte) {
         double sum = 0;
@@ -103,14 +104,14 @@ QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
             }
         }
         if (count)
-            text += QStringLiteral("\nАльбедо: среднее %1.").arg(shareText(sum / double(count)));
+            text += QCoreApplication::translate("RecoveryWindow", "\nАльбедо: среднее %1.").arg(shareText(sum / double(count)));
     }
     return text;
 }
 
 RecoveryWindow::RecoveryWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
-    setWindowTitle(QStringLiteral("Восстановление формы — Велинора"));
+    setWindowTitle(tr("Восстановление формы — Велинора"));
     setFont(fonts::regular());
     buildControls();
     setFixedSize(PanelLeft + PanelWidth + Margin, SecondRow + ViewSide + 26 + 3 * 17 + 4 + 17 + 2 + 17 + Margin);
@@ -129,24 +130,24 @@ void RecoveryWindow::buildControls()
     for (int k = 0; k < recovery::SourceCount; ++k) {
         auto *view = new ZoomedPicture(this, QRect(Margin + k * Column, FirstRow, ViewSide, ViewSide));
         view->setObjectName(QStringLiteral("Brightness%1").arg(k + 1));
-        caption(this, Margin + k * Column, Margin, QStringLiteral("Яркость ф, источник %1").arg(k + 1));
+        caption(this, Margin + k * Column, Margin, tr("Яркость ф, источник %1").arg(k + 1));
         brightness_[std::size_t(k)] = view;
     }
     recovered_ = new ZoomedPicture(this, QRect(Margin, SecondRow, ViewSide, ViewSide));
     recovered_->setObjectName(QStringLiteral("Recovered"));
-    caption(this, Margin, SecondRow - 19, QStringLiteral("Восстановленные нормали"));
+    caption(this, Margin, SecondRow - 19, tr("Восстановленные нормали"));
     truth_ = new ZoomedPicture(this, QRect(Margin + Column, SecondRow, ViewSide, ViewSide));
     truth_->setObjectName(QStringLiteral("True"));
-    caption(this, Margin + Column, SecondRow - 19, QStringLiteral("Истинные нормали"));
+    caption(this, Margin + Column, SecondRow - 19, tr("Истинные нормали"));
     error_ = new ZoomedPicture(this, QRect(Margin + 2 * Column, SecondRow, ViewSide, ViewSide));
     error_->setObjectName(QStringLiteral("Error"));
-    caption(this, Margin + 2 * Column, SecondRow - 19, QStringLiteral("Угловая ошибка"));
+    caption(this, Margin + 2 * Column, SecondRow - 19, tr("Угловая ошибка"));
     auto *legend = new QLabel(this);
     legend->setGeometry(Margin + 2 * Column, SecondRow + ViewSide + 4, ViewSide, 8);
     legend->setPixmap(errorLegend(ViewSide, 8));
     new Label(this, QRect(Margin + 2 * Column, SecondRow + ViewSide + 12, 40, 17), QStringLiteral("0°"));
     new Label(this, QRect(Margin + 2 * Column + ViewSide - 100, SecondRow + ViewSide + 12, 100, 17),
-              QStringLiteral("5° и более"), Qt::AlignRight);
+              tr("5° и более"), Qt::AlignRight);
     for (ZoomedPicture *view : {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_}) {
         connect(view, &ZoomedPicture::pointerMoved, this, &RecoveryWindow::pointerOver);
         connect(view, &ZoomedPicture::pointerLeft, this, &RecoveryWindow::pointerGone);
@@ -163,7 +164,7 @@ void RecoveryWindow::buildControls()
 
     int y = Margin;
     for (int k = 0; k < recovery::SourceCount; ++k) {
-        new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Источник %1 (a° ; b°):").arg(k + 1));
+        new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1));
         const auto start = recovery::StartSources[std::size_t(k)];
         SourceFields &fields = sources_[std::size_t(k)];
         fields.a = new TextField(this, QRect(PanelLeft, y + 19, 70, 21), rt::floatToText(start.a), Qt::AlignLeft);
@@ -175,12 +176,12 @@ void RecoveryWindow::buildControls()
             connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::recover);
         y += 50;
     }
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Шум, σ:"));
+    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Шум, σ:"));
     noise_ = new TextField(this, QRect(PanelLeft + 86, y - 2, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
     noise_->setObjectName(QStringLiteral("Noise"));
     connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::recover);
     y += 28;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Зерно шума:"));
+    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Зерно шума:"));
     seed_ = new QSpinBox(this);
     seed_->setObjectName(QStringLiteral("Seed"));
     seed_->setGeometry(PanelLeft + 86, y - 3, 90, 24);
@@ -189,12 +190,12 @@ void RecoveryWindow::buildControls()
     seed_->setKeyboardTracking(false);
     connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::recover);
     y += 30;
-    quantize_ = new QCheckBox(QStringLiteral("8 бит"), this);
+    quantize_ = new QCheckBox(tr("8 бит"), this);
     quantize_->setObjectName(QStringLiteral("Quantize"));
     quantize_->setGeometry(PanelLeft, y, PanelWidth, 21);
     connect(quantize_, &QCheckBox::toggled, this, &RecoveryWindow::recover);
     y += 34;
-    heights_ = new CommandButton(this, QRect(PanelLeft, y, 120, 25), QStringLiteral("Высоты…"));
+    heights_ = new CommandButton(this, QRect(PanelLeft, y, 120, 25), tr("Высоты…"));
     heights_->setObjectName(QStringLiteral("Heights"));
     heights_->setEnabled(false);
     connect(heights_, &QPushButton::clicked, this, &RecoveryWindow::heightsWanted);
@@ -254,8 +255,8 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
             throw rt::RuntimeError(rt::ErrorNumber::Overflow);
     } catch (const rt::RuntimeError &) {
         reading->setForeColor(colours::Red);
-        status_->setCaption(reading == noise_ ? QStringLiteral("Исправьте σ шума: число от 0 до 1.")
-                                              : QStringLiteral("Исправьте угол источника: число строго между -90 и 90."));
+        status_->setCaption(reading == noise_ ? tr("Исправьте σ шума: число от 0 до 1.")
+                                              : tr("Исправьте угол источника: число строго между -90 и 90."));
         return std::nullopt;
     }
     for (const SourceFields &fields : sources_) {
@@ -294,8 +295,8 @@ void RecoveryWindow::recover()
     for (int k = 0; k < recovery::SourceCount; ++k)
         lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
     isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
-    status_->setCaption(QStringLiteral("%1, поверхность %2, размер %3 × %4.")
-                            .arg(field_.caption, QString::fromUtf16(EntryOf(inputs_.model).caption))
+    status_->setCaption(tr("%1, поверхность %2, размер %3 × %4.")
+                            .arg(surface::ShownCaption(field_), rt::translated("Models", EntryOf(inputs_.model).caption))
                             .arg(field_.columns)
                             .arg(field_.rows));
     showPictures();
@@ -337,17 +338,17 @@ void RecoveryWindow::pointerOver(int column, int row)
 
     QStringList parts;
     for (int k = 0; k < recovery::SourceCount; ++k)
-        parts << QStringLiteral("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
-                                                                                  : QStringLiteral("нет"));
+        parts << tr("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
+                                                                                  : tr("нет"));
     switch (result_->status[i]) {
     case recovery::PixelStatus::Recovered:
-        parts << QStringLiteral("ошибка %1").arg(degreesText(result_->errorDegrees[i]));
+        parts << tr("ошибка %1").arg(degreesText(result_->errorDegrees[i]));
         break;
     case recovery::PixelStatus::Unlit:
-        parts << QStringLiteral("не восстановлено: не освещено всеми источниками");
+        parts << tr("не восстановлено: не освещено всеми источниками");
         break;
     case recovery::PixelStatus::Ambiguous:
-        parts << QStringLiteral("не восстановлено: неоднозначно");
+        parts << tr("не восстановлено: неоднозначно");
         break;
     case recovery::PixelStatus::Outside:
         break;

@@ -17,17 +17,19 @@ using namespace reflectance;
 
 namespace {
 
-const QString CorrectTheValue = QStringLiteral("Исправьте значение ");
+const char *const CorrectTheValue = QT_TRANSLATE_NOOP("RenderCommand", "Исправьте значение %1");
+
+QString correctTheValue(const QString &named) { return RenderCommand::tr(CorrectTheValue).arg(named); }
 
 // The report in force: which field a failure names and tints.
 struct Report {
     TextField *field = nullptr;
-    QString message;               // empty: "Исправьте значение " and the field's text
+    QString message;               // empty: "Исправьте значение %1" with the field's text
     bool onlyTypeMismatch = false; // other errors get the general message
 };
 
 // A source field: its own message whatever the error.
-Report sourceReport(TextField *field, const QString &letter) { return {field, CorrectTheValue + letter, false}; }
+Report sourceReport(TextField *field, const QString &letter) { return {field, correctTheValue(letter), false}; }
 // A level field: its text in the message whatever the error.
 Report fieldReport(TextField *field) { return {field, QString(), false}; }
 // A tolerance field and everything after it: its text for an unreadable
@@ -41,7 +43,7 @@ void showReport(QWidget *window, const Report &report, const rt::RuntimeError &e
         return;
     }
     TextField *field = report.field;
-    messages::show(window, report.message.isEmpty() ? CorrectTheValue + field->text() : report.message,
+    messages::show(window, report.message.isEmpty() ? correctTheValue(field->text()) : report.message,
                    MessageStyle::Critical);
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);

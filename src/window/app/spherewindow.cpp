@@ -23,7 +23,7 @@ namespace {
 
 constexpr int Margin = 12;
 
-const QString MapFirst = QStringLiteral("Сначала постройте карту.");
+const char *const MapFirst = QT_TRANSLATE_NOOP("SphereWindow", "Сначала постройте карту.");
 
 void place(const std::array<LineControl *, 4> &lines, QPointF at)
 {
@@ -44,7 +44,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOn
     : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)),
       mapOnShow_(std::move(mapOnShow)), saveFolder_(saveFolder)
 {
-    setWindowTitle(QStringLiteral("Сфера — Велинора"));
+    setWindowTitle(tr("Сфера — Велинора"));
     setFont(fonts::regular());
     const int side = sphere::SphereSide;
     sphere_ = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
@@ -54,7 +54,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOn
     sphere_->setFocusPolicy(Qt::StrongFocus);
     readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
-    status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), MapFirst);
+    status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), tr(MapFirst));
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
@@ -69,17 +69,17 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOn
     });
 
     menu_ = new QMenu(this);
-    copy_ = addEntry(menu_, QStringLiteral("Копировать сферу"),
+    copy_ = addEntry(menu_, tr("Копировать сферу"),
                      [this] { QGuiApplication::clipboard()->setImage(sphere_->image()); });
     copy_->setShortcut(QKeySequence::Copy);
     copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(copy_);
-    save_ = addEntry(menu_, QStringLiteral("Сохранить сферу…"), [this] { save(1); });
+    save_ = addEntry(menu_, tr("Сохранить сферу…"), [this] { save(1); });
     save_->setShortcut(QKeySequence::Save);
     save_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(save_);
-    save2_ = addEntry(menu_, QStringLiteral("Сохранить сферу ×2…"), [this] { save(2); });
-    save4_ = addEntry(menu_, QStringLiteral("Сохранить сферу ×4…"), [this] { save(4); });
+    save2_ = addEntry(menu_, tr("Сохранить сферу ×2…"), [this] { save(2); });
+    save4_ = addEntry(menu_, tr("Сохранить сферу ×4…"), [this] { save(4); });
     menu_->setObjectName(QStringLiteral("menu"));
     copy_->setObjectName(QStringLiteral("copySphere"));
     save_->setObjectName(QStringLiteral("saveSphere"));
@@ -159,8 +159,8 @@ void SphereWindow::pointerOverSphere(float x, float y)
         emit orientationLeft();
         return;
     }
-    readOut_->setCaption(QStringLiteral("σx ") + shown->sigmaXCaption + QStringLiteral("    σy ")
-                         + shown->sigmaYCaption + QStringLiteral("    ") + shown->brightnessCaption);
+    readOut_->setCaption(QStringLiteral("σx %1    σy %2    %3")
+                             .arg(shown->sigmaXCaption, shown->sigmaYCaption, shown->brightnessCaption));
     emit orientationPointed(at.p, at.q);
 }
 
@@ -216,7 +216,7 @@ void SphereWindow::save(int zoom)
     const QString suffix = figures::ZoomSuffix(zoom);
     QString stem = shown.stem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));
-    saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
+    saveThroughDialog(saveFolder_, *this, tr("Сохранить сферу"), stem + suffix + QStringLiteral(".png"),
                       QStringLiteral("PNG (*.png)"), [&](const QString &) {
                           const QImage &image = sphere_->image();
                           return figures::PngBytes(zoom == 1 ? image : figures::Enlarged(image, zoom), zoom,

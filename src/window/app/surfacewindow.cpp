@@ -30,8 +30,8 @@ constexpr int ViewSide = 512;
 constexpr int PanelLeft = Margin + ViewSide + Margin;
 constexpr int PanelWidth = 170;
 
-const QString MapFirst = QStringLiteral("Сначала постройте карту.");
-const QString FromFile = QStringLiteral("Из файла…");
+const char *const MapFirst = QT_TRANSLATE_NOOP("SurfaceWindow", "Сначала постройте карту.");
+const char *const FromFile = QT_TRANSLATE_NOOP("SurfaceWindow", "Из файла…");
 // The height scale a file opens with: its grey levels span a tenth of its width.
 constexpr double FileHeightScale = 0.1;
 
@@ -45,7 +45,7 @@ SurfaceWindow::SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow map
     : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)),
       mapOnShow_(std::move(mapOnShow)), saveFolder_(saveFolder)
 {
-    setWindowTitle(QStringLiteral("Поверхность — Велинора"));
+    setWindowTitle(tr("Поверхность — Велинора"));
     setFont(fonts::regular());
     buildControls();
     buildMenu();
@@ -72,19 +72,19 @@ void SurfaceWindow::buildControls()
     });
 
     int y = Margin;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Поверхность:"));
+    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Поверхность:"));
     surfaceList_ = new QComboBox(this);
     surfaceList_->setObjectName(QStringLiteral("SurfaceList"));
     surfaceList_->setGeometry(PanelLeft, y + 19, PanelWidth, 24);
     for (const surface::ShapeEntry &entry : surface::Shapes)
-        surfaceList_->addItem(QString::fromUtf16(entry.caption));
-    surfaceList_->addItem(FromFile);
+        surfaceList_->addItem(rt::translated("Shapes", entry.caption));
+    surfaceList_->addItem(tr(FromFile));
     surfaceList_->setCurrentIndex(int(surface::Shape::Vase));
     shownSurface_ = surfaceList_->currentIndex();
     connect(surfaceList_, &QComboBox::activated, this, &SurfaceWindow::chooseSurface);
 
     y += 56;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Сторона изображения N:"));
+    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Сторона изображения N:"));
     side_ = new QSpinBox(this);
     side_->setObjectName(QStringLiteral("Side"));
     side_->setGeometry(PanelLeft, y + 19, 90, 24);
@@ -94,13 +94,13 @@ void SurfaceWindow::buildControls()
     connect(side_, &QSpinBox::valueChanged, this, &SurfaceWindow::sideChosen);
 
     y += 56;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), QStringLiteral("Масштаб высот k:"));
+    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Масштаб высот k:"));
     heightScale_ = new TextField(this, QRect(PanelLeft, y + 19, 90, 21), heightScaleText(k_), Qt::AlignLeft);
     heightScale_->setObjectName(QStringLiteral("HeightScale"));
     connect(heightScale_, &QLineEdit::editingFinished, this, &SurfaceWindow::heightScaleEntered);
 
     y += 56;
-    castShadows_ = new QCheckBox(QStringLiteral("Падающие тени"), this);
+    castShadows_ = new QCheckBox(tr("Падающие тени"), this);
     castShadows_->setObjectName(QStringLiteral("CastShadows"));
     castShadows_->setGeometry(PanelLeft, y, PanelWidth, 21);
     connect(castShadows_, &QCheckBox::toggled, this, [this] {
@@ -109,14 +109,14 @@ void SurfaceWindow::buildControls()
     });
 
     y += 40;
-    recover_ = new CommandButton(this, QRect(PanelLeft, y, PanelWidth, 25), QStringLiteral("Восстановить форму…"));
+    recover_ = new CommandButton(this, QRect(PanelLeft, y, PanelWidth, 25), tr("Восстановить форму…"));
     recover_->setObjectName(QStringLiteral("Recover"));
     recover_->setEnabled(false);
     connect(recover_, &QPushButton::clicked, this, &SurfaceWindow::recoveryWanted);
 
     readOut_ = new Label(this, QRect(Margin, Margin + ViewSide + 6, PanelLeft + PanelWidth - Margin, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
-    status_ = new Label(this, QRect(Margin, Margin + ViewSide + 25, PanelLeft + PanelWidth - Margin, 30), MapFirst);
+    status_ = new Label(this, QRect(Margin, Margin + ViewSide + 25, PanelLeft + PanelWidth - Margin, 30), tr(MapFirst));
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
 }
@@ -125,23 +125,23 @@ void SurfaceWindow::buildMenu()
 {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("menu"));
-    QAction *copy = addEntry(menu_, QStringLiteral("Копировать изображение"),
+    QAction *copy = addEntry(menu_, tr("Копировать изображение"),
                              [this] { QGuiApplication::clipboard()->setImage(view_->image()); });
     copy->setObjectName(QStringLiteral("copyImage"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view_->addAction(copy);
-    QAction *save1 = addEntry(menu_, QStringLiteral("Сохранить изображение…"), [this] { save(1); });
+    QAction *save1 = addEntry(menu_, tr("Сохранить изображение…"), [this] { save(1); });
     save1->setObjectName(QStringLiteral("saveImage"));
-    QAction *save2 = addEntry(menu_, QStringLiteral("Сохранить изображение ×2…"), [this] { save(2); });
+    QAction *save2 = addEntry(menu_, tr("Сохранить изображение ×2…"), [this] { save(2); });
     save2->setObjectName(QStringLiteral("saveImage2"));
-    QAction *save4 = addEntry(menu_, QStringLiteral("Сохранить изображение ×4…"), [this] { save(4); });
+    QAction *save4 = addEntry(menu_, tr("Сохранить изображение ×4…"), [this] { save(4); });
     save4->setObjectName(QStringLiteral("saveImage4"));
     menu_->addSeparator();
-    QAction *values = addEntry(menu_, QStringLiteral("Сохранить значения…"), [this] { saveValues(); });
+    QAction *values = addEntry(menu_, tr("Сохранить значения…"), [this] { saveValues(); });
     values->setObjectName(QStringLiteral("saveValues"));
     menu_->addSeparator();
-    QAction *recover = addEntry(menu_, QStringLiteral("Восстановить форму…"), [this] { emit recoveryWanted(); });
+    QAction *recover = addEntry(menu_, tr("Восстановить форму…"), [this] { emit recoveryWanted(); });
     recover->setObjectName(QStringLiteral("recover"));
     figureActions_ = {copy, save1, save2, save4, values, recover};
     for (QAction *action : figureActions_)
@@ -202,7 +202,7 @@ void SurfaceWindow::chooseSurface(int index)
     }
     // A file: nothing on show changes unless it is read whole.
     surfaceList_->setCurrentIndex(shownSurface_);
-    const QString path = fileDialogs::askOpenName(this, QStringLiteral("Открыть файл высот"), saveFolder_,
+    const QString path = fileDialogs::askOpenName(this, tr("Открыть файл высот"), saveFolder_,
                                                   QStringLiteral("PNG (*.png)"));
     if (path.isEmpty())
         return;
@@ -240,7 +240,7 @@ void SurfaceWindow::heightScaleEntered()
     }
     if (!surface::HeightScaleAccepted(k)) {
         heightScale_->setForeColor(colours::Red);
-        status_->setCaption(QStringLiteral("Масштаб высот k: число больше 0 и не больше %1.")
+        status_->setCaption(tr("Масштаб высот k: число больше 0 и не больше %1.")
                                 .arg(heightScaleText(surface::MaxHeightScale)));
         return;
     }
@@ -283,10 +283,10 @@ void SurfaceWindow::draw()
     try {
         renderer_.render(field_, inputs, PixelTarget::of(image));
         status_->setCaption(QStringLiteral("%1. %2").arg(
-            field_.caption, sphere::StatusCaption(inputs.map.model, shown->figure.slopeP, shown->figure.slopeQ)));
+            surface::ShownCaption(field_), sphere::StatusCaption(inputs.map.model, shown->figure.slopeP, shown->figure.slopeQ)));
     } catch (const rt::RuntimeError &error) {
         // The map has reported its own failures; this one is the image's alone.
-        status_->setCaption(QStringLiteral("Изображение не дорисовано: ошибка № %1, %2")
+        status_->setCaption(tr("Изображение не дорисовано: ошибка № %1, %2")
                                 .arg(error.code())
                                 .arg(error.description()));
     }
@@ -399,7 +399,7 @@ void SurfaceWindow::save(int zoom)
     emit orientationLeft();
     view_->clearMarks();
     const ShownMap &shown = *mapOnShow_();
-    saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить изображение"),
+    saveThroughDialog(saveFolder_, *this, tr("Сохранить изображение"),
                       fileStem() + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), QStringLiteral("PNG (*.png)"),
                       [&](const QString &) {
                           const QImage &image = view_->image();
@@ -412,7 +412,7 @@ void SurfaceWindow::saveValues()
 {
     emit orientationLeft();
     view_->clearMarks();
-    saveThroughDialog(saveFolder_, *this, QStringLiteral("Сохранить значения"), fileStem() + QStringLiteral(".csv"),
+    saveThroughDialog(saveFolder_, *this, tr("Сохранить значения"), fileStem() + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
                       [&](const QString &) { return surface::SurfaceValuesCsv(field_, shownInputs()); });
 }

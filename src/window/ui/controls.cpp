@@ -356,7 +356,7 @@ namespace {
 void showModal(QWidget *parent, const QString &text, MessageStyle style)
 {
     const auto icon = style == MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QMessageBox box(icon, QStringLiteral("Велинора"), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, QCoreApplication::translate("Messages", "Велинора"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 Shower &current()

@@ -5,6 +5,7 @@
 #include "runtime/runtime.h"
 #include "ui/controls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -33,6 +34,15 @@ QStringList extensionsOf(const QString &filter)
     return extensions;
 }
 
+// "PNG (*.png) или SVG (*.svg)".
+QString alternatives(const QStringList &items)
+{
+    QString text = items.value(0);
+    for (qsizetype k = 1; k < items.size(); ++k)
+        text = QCoreApplication::translate("FigureDialogs", "%1 или %2").arg(text, items[k]);
+    return text;
+}
+
 void showFailure(QWidget &parent, const QString &path, const QString &reason)
 {
     const auto number = rt::ErrorNumber::PathFileAccess;
@@ -58,8 +68,8 @@ void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption,
         path += u'.' + extensions.value(0);
     } else if (!extensions.contains(chosen.suffix(), Qt::CaseInsensitive)) {
         messages::show(&parent,
-                       QDir::toNativeSeparators(path) + QStringLiteral("\r\nМожно сохранить только в формате ")
-                           + filter.split(QStringLiteral(";;")).join(QStringLiteral(" или ")) + u'.',
+                       QCoreApplication::translate("FigureDialogs", "%1\r\nМожно сохранить только в формате %2.")
+                           .arg(QDir::toNativeSeparators(path), alternatives(filter.split(QStringLiteral(";;")))),
                        MessageStyle::Critical);
         return;
     }
@@ -72,7 +82,7 @@ void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption,
     }
     if (const auto failure = figures::WriteWhole(path, data))
         showFailure(parent, path,
-                    failure->notRegularFile() ? QStringLiteral("это не обычный файл") : failure->systemReason());
+                    failure->notRegularFile() ? QCoreApplication::translate("FigureDialogs", "это не обычный файл") : failure->systemReason());
 }
 
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered)

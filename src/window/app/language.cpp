@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/language.h"
+
+#include "ui/controls.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QSettings>
+
+#include <cstring>
+
+namespace {
+
+const char *const OptionName = "--language";
+const QString SettingsKey = QStringLiteral("language");
+
+Language &installed()
+{
+    static Language language = Language::Russian;
+    return language;
+}
+
+QSettings settings() { return QSettings(QStringLiteral("velinora"), QStringLiteral("velinora")); }
+
+// Where the program's own translations are built in.
+QString ownFile(Language language) { return QStringLiteral(":/i18n/velinora_%1.qm").arg(LanguageCode(language)); }
+
+// A text of the program in the given language, whichever is installed.
+QString inLanguage(Language language, const char *context, const char *source)
+{
+    QTranslator translator;
+    if (language != Language::Russian && translator.load(ownFile(language))) {
+        const QString text = translator.translate(context, source);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(source);
+}
+
+} // namespace
+
+QString LanguageCode(Language language) { return language == Language::English ? u"en"_qs : u"ru"_qs; }
+
+std::optional<Language> LanguageOfCode(const QString &code)
+{
+    for (Language language : {Language::Russian, Language::English}) {
+        if (code == LanguageCode(language))
+            return language;
+    }
+    return std::nullopt;
+}
+
+LanguageOption TakeLanguageOption(int &argc, char **argv)
+{
+    LanguageOption option;
+    const std::size_t nameLength = std::strlen(OptionName);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        std::optional<QString> value;
+        if (std::strcmp(argument, OptionName) == 0) {
+            value = i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString();
+        } else if (std::strncmp(argument, OptionName, nameLength) == 0 && argument[nameLength] == '=') {
+            value = QString::fromLocal8Bit(argument + nameLength + 1);
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        // The last one given counts, as for the other options.
+        option.language = LanguageOfCode(*value);
+        option.refused = option.language ? std::nullopt : value;
+    }
+    argv[kept] = nullptr;
+    argc = kept;
+    return option;
+}
+
+std::optional<Language> RememberedLanguage() { return LanguageOfCode(settings().value(SettingsKey).toString()); }
+
+void RememberLanguage(Language language)
+{
+    QSettings kept = settings();
+    kept.setValue(SettingsKey, LanguageCode(language));
+    kept.sync();
+}
+
+Language LanguageInForce(std::optional<Language> asked)
+{
+    if (asked)
+        return *asked;
+    return RememberedLanguage().value_or(Language::Russian);
+}
+
+Translation::Translation(Language language, QtTexts qtTexts) : language_(language), previous_(installed())
+{
+    // The program's texts are written in Russian, Qt's in English.
+    if (language != Language::Russian && own_.load(ownFile(language)))
+        QCoreApplication::installTranslator(&own_);
+    if (qtTexts == QtTexts::Included && language != Language::English
+        && qt_.load(QStringLiteral("qtbase_") + LanguageCode(language),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_);
+    installed() = language;
+}
+
+Translation::~Translation()
+{
+    QCoreApplication::removeTranslator(&own_);
+    QCoreApplication::removeTranslator(&qt_);
+    installed() = previous_;
+}
+
+Language Translation::current() { return installed(); }
+
+void AddLanguageEntries(QMenu *menu, QWidget *window)
+{
+    menu->addSeparator();
+    auto *group = new QActionGroup(menu);
+    // Each language by its own name, readable whichever is in force.
+    const std::pair<Language, QString> names[] = {{Language::English, u"English"_qs},
+                                                  {Language::Russian, u"Русский"_qs}};
+    for (const auto &[language, name] : names) {
+        QAction *action = menu->addAction(name);
+        action->setObjectName(QStringLiteral("language-") + LanguageCode(language));
+        action->setCheckable(true);
+        action->setChecked(language == Translation::current());
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [window, language = language] {
+            RememberLanguage(language);
+            // In the language chosen, which the user can read.
+            const char *const kept = QT_TRANSLATE_NOOP("Language", "Интерфейс будет на этом языке со следующего запуска.");
+            messages::show(window, inLanguage(language, "Language", kept), MessageStyle::Plain);
+        });
+    }
+}

@@ -1,0 +1,565 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Errors</name>
+    <message>
+        <source>Недопустимый вызов процедуры или аргумент</source>
+        <translation>Invalid procedure call or argument</translation>
+    </message>
+    <message>
+        <source>Переполнение</source>
+        <translation>Overflow</translation>
+    </message>
+    <message>
+        <source>Деление на ноль</source>
+        <translation>Division by zero</translation>
+    </message>
+    <message>
+        <source>Несоответствие типа</source>
+        <translation>Type mismatch</translation>
+    </message>
+    <message>
+        <source>Ошибка доступа к пути/файлу</source>
+        <translation>Path/File access error</translation>
+    </message>
+    <message>
+        <source> Ошибка  № %1<byte value="xd"/>
+%2</source>
+        <translation> Error %1<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>error %1: %2</source>
+        <translation>error %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FigureDialogs</name>
+    <message>
+        <source>%1 или %2</source>
+        <translation>%1 or %2</translation>
+    </message>
+    <message>
+        <source>%1<byte value="xd"/>
+Можно сохранить только в формате %2.</source>
+        <translation>%1<byte value="xd"/>
+This can be saved only as %2.</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>FigureMenus</name>
+    <message>
+        <source>Копировать карту</source>
+        <translation>Copy map</translation>
+    </message>
+    <message>
+        <source>Сохранить карту…</source>
+        <translation>Save map…</translation>
+    </message>
+    <message>
+        <source>Сохранить карту ×2…</source>
+        <translation>Save map ×2…</translation>
+    </message>
+    <message>
+        <source>Сохранить карту ×4…</source>
+        <translation>Save map ×4…</translation>
+    </message>
+    <message>
+        <source>Сохранить значения ф…</source>
+        <translation>Save φ values…</translation>
+    </message>
+    <message>
+        <source>Показать сферу</source>
+        <translation>Show sphere</translation>
+    </message>
+    <message>
+        <source>Копировать график</source>
+        <translation>Copy plot</translation>
+    </message>
+    <message>
+        <source>Сохранить график…</source>
+        <translation>Save plot…</translation>
+    </message>
+    <message>
+        <source>Сохранить карту</source>
+        <translation>Save map</translation>
+    </message>
+    <message>
+        <source>Сохранить значения ф</source>
+        <translation>Save φ values</translation>
+    </message>
+    <message>
+        <source>Сохранить график</source>
+        <translation>Save plot</translation>
+    </message>
+    <message>
+        <source>Показать поверхность</source>
+        <translation>Show surface</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>ф (i,e,g) =</source>
+        <translation>φ (i,e,g) =</translation>
+    </message>
+    <message>
+        <source>масштаб </source>
+        <translation>scale </translation>
+    </message>
+    <message>
+        <source>Велинора</source>
+        <translation>Velinora</translation>
+    </message>
+    <message>
+        <source>ИЗОЛИНИИ ОСВЕЩЁННОСТИ</source>
+        <translation>BRIGHTNESS ISOLINES</translation>
+    </message>
+    <message>
+        <source>В этой зоне поверхность становится самозатеняющейся</source>
+        <translation>In this zone the surface shadows itself</translation>
+    </message>
+    <message>
+        <source>Функция отражательной способности</source>
+        <translation>Reflectance function</translation>
+    </message>
+    <message>
+        <source>Направление источника определяется </source>
+        <translation>The source&apos;s direction is given by </translation>
+    </message>
+    <message>
+        <source>углами (</source>
+        <translation>the angles (</translation>
+    </message>
+    <message>
+        <source>Доля зеркально отражаемого света s =</source>
+        <translation>Share of specular reflection s =</translation>
+    </message>
+    <message>
+        <source>Степень остроты пика n =</source>
+        <translation>Sharpness of the peak n =</translation>
+    </message>
+    <message>
+        <source>Зеркальная поверхность      ф = 1 при i = e</source>
+        <translation>Mirror surface      φ = 1 for i = e</translation>
+    </message>
+    <message>
+        <source>Масштаб :</source>
+        <translation>Scale :</translation>
+    </message>
+    <message>
+        <source>точек на градус</source>
+        <translation>points per degree</translation>
+    </message>
+    <message>
+        <source>ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ
+НА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА
+В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ
+</source>
+        <translation>BRIGHTNESS SECTION PLOTTED
+FOR A LIGHT SOURCE IN THE
+DIRECTION OF THE VIEWER
+</translation>
+    </message>
+    <message>
+        <source>В виде пространства градиентов</source>
+        <translation>In gradient space</translation>
+    </message>
+    <message>
+        <source>В виде пространства углов</source>
+        <translation>In angle space</translation>
+    </message>
+</context>
+<context>
+    <name>Heights</name>
+    <message>
+        <source>Поле наклонов пусто: интегрировать нечего.</source>
+        <translation>The field of slopes is empty: there is nothing to integrate.</translation>
+    </message>
+    <message>
+        <source>Размеры массивов поля наклонов не совпадают с его шириной и высотой.</source>
+        <translation>The arrays of the field of slopes do not match its width and height.</translation>
+    </message>
+    <message>
+        <source>Шаг пикселя должен быть положительным числом.</source>
+        <translation>The pixel pitch must be a positive number.</translation>
+    </message>
+    <message>
+        <source>Наклон в одном из пикселей области не является конечным числом.</source>
+        <translation>A slope in one pixel of the domain is not a finite number.</translation>
+    </message>
+    <message>
+        <source>Область поверхности пуста: интегрировать нечего.</source>
+        <translation>The surface’s domain is empty: there is nothing to integrate.</translation>
+    </message>
+    <message>
+        <source>Ни один пиксель области не восстановлен: интегрировать нечего.</source>
+        <translation>No pixel of the domain was recovered: there is nothing to integrate.</translation>
+    </message>
+    <message>
+        <source>Истинные и восстановленные высоты разного размера: сравнить их нельзя.</source>
+        <translation>The true and the recovered heights differ in size: they cannot be compared.</translation>
+    </message>
+    <message>
+        <source>Область поверхности пуста: сравнивать высоты негде.</source>
+        <translation>The surface’s domain is empty: there are no heights to compare.</translation>
+    </message>
+    <message>
+        <source>Франкот–Челлаппа (БПФ)</source>
+        <translation>Frankot–Chellappa (FFT)</translation>
+    </message>
+    <message>
+        <source>Наименьшие квадраты (ДКП)</source>
+        <translation>Least squares (DCT)</translation>
+    </message>
+    <message>
+        <source>Наименьшие квадраты по области</source>
+        <translation>Least squares over the domain</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>Интерфейс будет на этом языке со следующего запуска.</source>
+        <translation>The interface will be in this language from the next start.</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>Велинора</source>
+        <translation>Velinora</translation>
+    </message>
+</context>
+<context>
+    <name>Models</name>
+    <message>
+        <source>матовая</source>
+        <translation>matte</translation>
+    </message>
+    <message>
+        <source>Матовая (ламбертова) поверхность ф = cos i</source>
+        <translation>Matte (Lambertian) surface φ = cos i</translation>
+    </message>
+    <message>
+        <source>глянцевая белая краска</source>
+        <translation>glossy white paint</translation>
+    </message>
+    <message>
+        <source>Глянцевая белая краска</source>
+        <translation>Glossy white paint</translation>
+    </message>
+    <message>
+        <source>каменистая</source>
+        <translation>rocky</translation>
+    </message>
+    <message>
+        <source>Каменистая поверхность ф = cos i / cos e</source>
+        <translation>Rocky surface φ = cos i / cos e</translation>
+    </message>
+</context>
+<context>
+    <name>Probe</name>
+    <message>
+        <source>ф (i,e,g) = %1</source>
+        <translation>φ (i,e,g) = %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryWindow</name>
+    <message>
+        <source>Восстановление формы — Велинора</source>
+        <translation>Shape recovery — Velinora</translation>
+    </message>
+    <message>
+        <source>Яркость ф, источник %1</source>
+        <translation>Brightness φ, source %1</translation>
+    </message>
+    <message>
+        <source>Восстановленные нормали</source>
+        <translation>Recovered normals</translation>
+    </message>
+    <message>
+        <source>Истинные нормали</source>
+        <translation>True normals</translation>
+    </message>
+    <message>
+        <source>Угловая ошибка</source>
+        <translation>Angular error</translation>
+    </message>
+    <message>
+        <source>5° и более</source>
+        <translation>5° and more</translation>
+    </message>
+    <message>
+        <source>Источник %1 (a° ; b°):</source>
+        <translation>Source %1 (a° ; b°):</translation>
+    </message>
+    <message>
+        <source>Шум, σ:</source>
+        <translation>Noise, σ:</translation>
+    </message>
+    <message>
+        <source>Зерно шума:</source>
+        <translation>Noise seed:</translation>
+    </message>
+    <message>
+        <source>8 бит</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>Высоты…</source>
+        <translation>Heights…</translation>
+    </message>
+    <message>
+        <source>Исправьте σ шума: число от 0 до 1.</source>
+        <translation>Correct the noise σ: a number from 0 to 1.</translation>
+    </message>
+    <message>
+        <source>Исправьте угол источника: число строго между -90 и 90.</source>
+        <translation>Correct the source angle: a number strictly between -90 and 90.</translation>
+    </message>
+    <message>
+        <source>%1, поверхность %2, размер %3 × %4.</source>
+        <translation>%1, %2 surface, size %3 × %4.</translation>
+    </message>
+    <message>
+        <source>ф%1 %2</source>
+        <translation>φ%1 %2</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>ошибка %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>не восстановлено: не освещено всеми источниками</source>
+        <translation>not recovered: not lit by every source</translation>
+    </message>
+    <message>
+        <source>не восстановлено: неоднозначно</source>
+        <translation>not recovered: ambiguous</translation>
+    </message>
+    <message>
+        <source>Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4.</source>
+        <translation>Recovered %1 of %2 pixels; not recovered: unlit %3, ambiguous %4.</translation>
+    </message>
+    <message>
+        <source>
+Угловая ошибка: средняя %1, медиана %2, 95-й процентиль %3, наибольшая %4.</source>
+        <translation>
+Angular error: mean %1, median %2, 95th percentile %3, largest %4.</translation>
+    </message>
+    <message>
+        <source>
+Альбедо: среднее %1.</source>
+        <translation>
+Albedo: mean %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RenderCommand</name>
+    <message>
+        <source>Исправьте значение %1</source>
+        <translation>Correct the value %1</translation>
+    </message>
+</context>
+<context>
+    <name>Shapes</name>
+    <message>
+        <source>Сфера</source>
+        <translation>Sphere</translation>
+    </message>
+    <message>
+        <source>Ваза</source>
+        <translation>Vase</translation>
+    </message>
+    <message>
+        <source>Холмы</source>
+        <translation>Hills</translation>
+    </message>
+    <message>
+        <source>Конус</source>
+        <translation>Cone</translation>
+    </message>
+    <message>
+        <source>Пирамида</source>
+        <translation>Pyramid</translation>
+    </message>
+</context>
+<context>
+    <name>Sphere</name>
+    <message>
+        <source>Поверхность %1, источник (%2 ; %3)</source>
+        <translation>Surface: %1, source (%2 ; %3)</translation>
+    </message>
+    <message>
+        <source>Сфера не дорисована: ошибка № %1, %2</source>
+        <translation>Sphere not drawn in full: error %1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>SphereWindow</name>
+    <message>
+        <source>Сначала постройте карту.</source>
+        <translation>Draw a map first.</translation>
+    </message>
+    <message>
+        <source>Сфера — Велинора</source>
+        <translation>Sphere — Velinora</translation>
+    </message>
+    <message>
+        <source>Копировать сферу</source>
+        <translation>Copy sphere</translation>
+    </message>
+    <message>
+        <source>Сохранить сферу…</source>
+        <translation>Save sphere…</translation>
+    </message>
+    <message>
+        <source>Сохранить сферу ×2…</source>
+        <translation>Save sphere ×2…</translation>
+    </message>
+    <message>
+        <source>Сохранить сферу ×4…</source>
+        <translation>Save sphere ×4…</translation>
+    </message>
+    <message>
+        <source>Сохранить сферу</source>
+        <translation>Save sphere</translation>
+    </message>
+</context>
+<context>
+    <name>Stereo</name>
+    <message>
+        <source>Источники %1 и %2 светят с одного направления: нужны три разных источника.</source>
+        <translation>Sources %1 and %2 shine from one direction: three different sources are needed.</translation>
+    </message>
+    <message>
+        <source>Направления трёх источников лежат в одной плоскости (или почти): по трём яркостям ориентацию не восстановить.</source>
+        <translation>The three sources’ directions lie in one plane (or nearly): three brightnesses cannot give the orientation.</translation>
+    </message>
+</context>
+<context>
+    <name>Surface</name>
+    <message>
+        <source>Файл «%1» не прочитан: его нет или он закрыт для чтения.</source>
+        <translation>The file “%1” was not read: it does not exist or may not be read.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» пуст.</source>
+        <translation>The file “%1” is empty.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: это не изображение PNG или оно повреждено.</source>
+        <translation>The file “%1” was not read: it is no PNG image, or a damaged one.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» больше 2048 × 2048 точек: в нём %2 × %3.</source>
+        <translation>The image “%1” is larger than 2048 × 2048 pixels: it has %2 × %3.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» пусто: в нём нет ни одной точки.</source>
+        <translation>The image “%1” is empty: it has no pixel.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» с прозрачностью, а высоты читаются только из серого PNG в 8 или 16 бит без неё.</source>
+        <translation>The image “%1” has transparency; heights are read only from a greyscale PNG of 8 or 16 bits without it.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» цветное, а высоты читаются только из серого PNG в 8 или 16 бит.</source>
+        <translation>The image “%1” is in colour; heights are read only from a greyscale PNG of 8 or 16 bits.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» записано как цветное, а высоты читаются только из серого PNG в 8 или 16 бит.</source>
+        <translation>The image “%1” is stored as colour; heights are read only from a greyscale PNG of 8 or 16 bits.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» серое, но не в 8 или 16 бит на точку.</source>
+        <translation>The image “%1” is grey, but not of 8 or 16 bits a pixel.</translation>
+    </message>
+</context>
+<context>
+    <name>SurfaceWindow</name>
+    <message>
+        <source>Сначала постройте карту.</source>
+        <translation>Draw a map first.</translation>
+    </message>
+    <message>
+        <source>Из файла…</source>
+        <translation>From a file…</translation>
+    </message>
+    <message>
+        <source>Поверхность — Велинора</source>
+        <translation>Surface — Velinora</translation>
+    </message>
+    <message>
+        <source>Поверхность:</source>
+        <translation>Surface:</translation>
+    </message>
+    <message>
+        <source>Сторона изображения N:</source>
+        <translation>Image side N:</translation>
+    </message>
+    <message>
+        <source>Масштаб высот k:</source>
+        <translation>Height scale k:</translation>
+    </message>
+    <message>
+        <source>Падающие тени</source>
+        <translation>Cast shadows</translation>
+    </message>
+    <message>
+        <source>Восстановить форму…</source>
+        <translation>Recover the shape…</translation>
+    </message>
+    <message>
+        <source>Копировать изображение</source>
+        <translation>Copy image</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение…</source>
+        <translation>Save image…</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение ×2…</source>
+        <translation>Save image ×2…</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение ×4…</source>
+        <translation>Save image ×4…</translation>
+    </message>
+    <message>
+        <source>Сохранить значения…</source>
+        <translation>Save values…</translation>
+    </message>
+    <message>
+        <source>Открыть файл высот</source>
+        <translation>Open a height file</translation>
+    </message>
+    <message>
+        <source>Масштаб высот k: число больше 0 и не больше %1.</source>
+        <translation>Height scale k: a number above 0 and at most %1.</translation>
+    </message>
+    <message>
+        <source>Изображение не дорисовано: ошибка № %1, %2</source>
+        <translation>Image not drawn whole: error %1, %2</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>Сохранить значения</source>
+        <translation>Save values</translation>
+    </message>
+</context>
+</TS>
