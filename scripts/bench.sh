@@ -37,6 +37,7 @@ echo "Program benchmarks ($repetitions repetitions each)..."
 run_bench "$out/program.json"
 echo "numpy peer..."
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer.py time 30 >"$out/peer.txt"
+OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_surface.py time 10 >"$out/peer_surface.txt"
 two_cores=""
 if [ "$(nproc)" -ge 2 ]; then
   echo "The map on two cores (taskset -c 0,1)..."
@@ -66,5 +67,7 @@ render_times=$(
 
 /usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores" "$out/loaded.json" \
   "$cores" "$render_times"
+echo
+/usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 echo
 scripts/startup.sh "$dir"

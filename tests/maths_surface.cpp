@@ -530,6 +530,17 @@ TEST(SurfaceRenderer, CastColourAndANewField)
     const HeightField taller = BuiltInField(Shape::Cone, 128, 4);
     renderer.render(taller, in, PixelTarget::of(image));
     EXPECT_EQ(image, byTheOnePointRule(taller, in));
+    // Changed in place under a new stamp, and without one.
+    HeightField changed = taller;
+    std::fill(changed.p.begin(), changed.p.end(), 0.5f);
+    changed.stamp = NewStamp();
+    renderer.render(changed, in, PixelTarget::of(image));
+    EXPECT_EQ(image, byTheOnePointRule(changed, in));
+    std::fill(changed.q.begin(), changed.q.end(), -0.5f);
+    changed.stamp = 0;
+    renderer.render(changed, in, PixelTarget::of(image));
+    EXPECT_EQ(image, byTheOnePointRule(changed, in));
+    EXPECT_NE(BuiltInField(Shape::Cone, 128, 4).stamp, taller.stamp);
 }
 
 // --- values ---------------------------------------------------------------------
@@ -584,8 +595,9 @@ TEST(SurfaceValues, CsvHoldsEveryPixelAsItIsComputed)
                 EXPECT_EQ(numberOf(f[4]), double(field.q[field.at(c, r)]));
                 EXPECT_EQ(numberOf(f[5]), v.cosIncidence);
                 EXPECT_EQ(f[6].empty(), v.zone != Zone::Lit);
-                if (v.zone == Zone::Lit)
+                if (v.zone == Zone::Lit) {
                     EXPECT_EQ(numberOf(f[6]), v.phi);
+                }
             }
         }
         const std::set<std::string> shown =

@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -40,6 +41,12 @@ std::optional<Shape> ShapeNamed(const QString &name)
     if (QString::fromLatin1(latin) != name)
         return std::nullopt;
     return ShapeNamed(std::string_view(latin.constData(), std::size_t(latin.size())));
+}
+
+uint64_t NewStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool HeightScaleAccepted(double k) { return k > 0.0 && k <= MaxHeightScale; }
@@ -159,6 +166,7 @@ HeightField emptyField(int columns, int rows, QString caption)
     field.q.assign(n, 0.0f);
     field.inside.assign(n, 0);
     field.caption = std::move(caption);
+    field.stamp = NewStamp();
     return field;
 }
 
@@ -421,28 +429,13 @@ void SurfaceGrid::build(const HeightField &field, int threads)
     });
 }
 
-namespace {
-
-// Whether the grid holds this field's orientations and domain.
-bool holds(const SurfaceGrid &grid, const HeightField &field)
-{
-    if (grid.columnCount() != field.columns || grid.rowCount() != field.rows || grid.size() != field.size())
-        return false;
-    if (grid.p != field.p || grid.q != field.q)
-        return false;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (bool(grid.flags[i] & OrientationGrid::OffSurface) == bool(field.inside[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void SurfaceRenderer::render(const HeightField &field, const SurfaceInputs &inputs, const PixelTarget &target)
 {
-    if (!holds(grid_, field))
+    if (field.stamp == 0 || field.stamp != gridStamp_ || grid_.size() != field.size()) {
+        gridStamp_ = 0;
         grid_.build(field, inputs.map.threads);
+        gridStamp_ = field.stamp;
+    }
     if (inputs.castShadows)
         cast_ = CastShadows(field, inputs.map.sourceP, inputs.map.sourceQ);
     else

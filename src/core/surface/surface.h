@@ -64,12 +64,20 @@ struct HeightField {
     std::vector<float> p, q;
     std::vector<uint8_t> inside;
     QString caption; // "Сфера" or the file's name
+    // Which values these are: every field built gets a stamp of its own, and
+    // one whose values are changed in place must take a new one (NewStamp),
+    // for a renderer keeps its grid while the stamp stays. 0: none, built anew
+    // for every picture.
+    uint64_t stamp = 0;
 
     double x(int c) const { return (c + 0.5) / columns - 0.5; }
     double y(int r) const { return (r + 0.5) / columns - 0.5 * rows / columns; }
     std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
     std::size_t size() const { return inside.size(); }
 };
+
+// A stamp that no field had before.
+uint64_t NewStamp();
 
 // The shape on side x side pixels at height scale k (HeightScaleAccepted);
 // a side outside MinSide .. MaxSide or another k: std::invalid_argument.
@@ -158,7 +166,7 @@ struct SurfaceGrid : reflectance::OrientationGrid {
     void build(const HeightField &field, int threads); // threads as MapInputs::threads counts them
 };
 
-// Draws a field's pictures, building its grid once per field.
+// Draws a field's pictures, building its grid once per field (per stamp).
 class SurfaceRenderer {
 public:
     // Colours every pixel of the field that lies on the target. A failure
@@ -172,6 +180,7 @@ public:
 
 private:
     SurfaceGrid grid_;
+    uint64_t gridStamp_ = 0; // of the field the grid holds; 0 for none
     std::vector<uint8_t> cast_;
     std::vector<uint32_t> former_;
 };
