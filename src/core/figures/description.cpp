@@ -84,18 +84,42 @@ QString SphereDescription(const MapFigure &figure, int zoom)
            + paintAndBands(figure.inputs) + QStringLiteral(" --zoom %1").arg(zoom);
 }
 
-QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom)
+namespace {
+
+QString doubleText(double v)
 {
-    const double k = surface.heightScale;
+    return shortestText(v, [v](const QString &text) { return rt::toDouble(text) == v; });
+}
+
+QString surfaceOptions(const SurfaceOptions &surface)
+{
     QString options = QStringLiteral("--surface ") + surface.surface;
     if (surface.size)
         options += QStringLiteral(" --size %1").arg(*surface.size);
-    options += QStringLiteral(" --height-scale ")
-               + shortestText(k, [k](const QString &text) { return rt::toDouble(text) == k; });
+    return options + QStringLiteral(" --height-scale ") + doubleText(surface.heightScale);
+}
+
+} // namespace
+
+QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom)
+{
+    QString options = surfaceOptions(surface);
     if (surface.castShadows)
         options += QStringLiteral(" --cast-shadows");
     return QStringLiteral("Surface image, drawn by: velinora image ") + options + u' ' + lightOptions(figure)
            + paintAndBands(figure.inputs) + QStringLiteral(" --zoom %1").arg(zoom);
+}
+
+QString RecoveryDescription(const SurfaceOptions &surface, const recovery::StereoInputs &in)
+{
+    QString options = surfaceOptions(surface)
+                      + QStringLiteral(" --model %1 --s %2 --n %3").arg(ModelName(in.model), floatText(in.s), floatText(in.n));
+    for (const recovery::SourceAngles &source : in.sources)
+        options += QStringLiteral(" --source %1:%2").arg(floatText(source.a), floatText(source.b));
+    options += QStringLiteral(" --noise %1 --seed %2").arg(doubleText(in.noise)).arg(in.seed);
+    if (in.quantize)
+        options += QStringLiteral(" --quantize");
+    return QStringLiteral("Recovered normals, drawn by: velinora recover ") + options;
 }
 
 QString ProfileDescription(const profile::ProfileInputs &inputs)

@@ -6,6 +6,7 @@
 
 #include "figures/mapfigure.h"
 #include "profile/profile.h"
+#include "recovery/stereo.h"
 
 #include <QString>
 
@@ -29,6 +30,11 @@ struct SurfaceOptions {
     bool castShadows = false;
 };
 QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom);
+
+// "Recovered normals, drawn by: velinora recover --surface sphere --size 256
+// --height-scale 1 --model glossy --s 0.5 --n 16 --source 30:20 --source
+// -30:20 --source 0:-35 --noise 0 --seed 1", with --quantize where asked.
+QString RecoveryDescription(const SurfaceOptions &surface, const recovery::StereoInputs &in);
 
 // "Brightness profile, drawn by: velinora profile --axis angle --model glossy
 // --scale 0.873 --s 0.5 --n 16".

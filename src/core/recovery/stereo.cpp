@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -48,15 +49,23 @@ constexpr double LeastConditioning = 1e-3;
 
 } // namespace
 
-std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources)
+QString SourcesFault::message() const
+{
+    if (kind == Same)
+        return QCoreApplication::translate("Stereo", "Источники %1 и %2 светят с одного направления: нужны три разных источника.")
+            .arg(first)
+            .arg(second);
+    return QCoreApplication::translate("Stereo", "Направления трёх источников лежат в одной плоскости (или почти): "
+                                                 "по трём яркостям ориентацию не восстановить.");
+}
+
+std::optional<SourcesFault> SourcesFaultOf(const std::array<SourceAngles, SourceCount> &sources)
 {
     for (int a = 0; a < SourceCount; ++a) {
         for (int b = a + 1; b < SourceCount; ++b) {
             if (SlopeOfDegrees(sources[std::size_t(a)].a) == SlopeOfDegrees(sources[std::size_t(b)].a)
                 && SlopeOfDegrees(sources[std::size_t(a)].b) == SlopeOfDegrees(sources[std::size_t(b)].b))
-                return QCoreApplication::translate("Stereo", "Источники %1 и %2 светят с одного направления: нужны три разных источника.")
-                    .arg(a + 1)
-                    .arg(b + 1);
+                return SourcesFault{SourcesFault::Same, a + 1, b + 1};
         }
     }
     const Eigen::Matrix3d s = DirectionsOf(sources);
@@ -64,8 +73,14 @@ std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> squares(s.transpose() * s, Eigen::EigenvaluesOnly);
     const Eigen::Vector3d &values = squares.eigenvalues();
     if (!(values(0) > LeastConditioning * LeastConditioning * values(2)))
-        return QCoreApplication::translate("Stereo", "Направления трёх источников лежат в одной плоскости (или почти): "
-                              "по трём яркостям ориентацию не восстановить.");
+        return SourcesFault{SourcesFault::Coplanar, 0, 0};
+    return std::nullopt;
+}
+
+std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources)
+{
+    if (const auto fault = SourcesFaultOf(sources))
+        return fault->message();
     return std::nullopt;
 }
 
@@ -175,6 +190,52 @@ QString SummaryLine(const Summary &summary)
     return head
            + QStringLiteral("; angular error mean %1, median %2, p95 %3, max %4")
                  .arg(degrees(summary.mean), degrees(summary.median), degrees(summary.p95), degrees(summary.max));
+}
+
+namespace {
+
+template <typename T> void appendNumber(QByteArray &out, T value)
+{
+    std::array<char, 32> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    out.append(text.data(), end - text.data());
+}
+
+} // namespace
+
+QByteArray RecoveryValuesCsv(const StereoImages &images, const Recovery &recovery)
+{
+    QByteArray csv("x,y,p,q,p_true,q_true,error_deg,status\n");
+    csv.reserve(qsizetype(images.size()) * 64);
+    for (int r = 0; r < images.rows; ++r) {
+        for (int c = 0; c < images.columns; ++c) {
+            const std::size_t i = images.at(c, r);
+            const PixelStatus status = recovery.status[i];
+            if (status == PixelStatus::Outside)
+                continue;
+            const bool recovered = status == PixelStatus::Recovered;
+            appendNumber(csv, c);
+            csv.append(',');
+            appendNumber(csv, r);
+            csv.append(',');
+            if (recovered)
+                appendNumber(csv, recovery.p[i]);
+            csv.append(',');
+            if (recovered)
+                appendNumber(csv, recovery.q[i]);
+            csv.append(',');
+            appendNumber(csv, images.trueP[i]);
+            csv.append(',');
+            appendNumber(csv, images.trueQ[i]);
+            csv.append(',');
+            if (recovered)
+                appendNumber(csv, recovery.errorDegrees[i]);
+            csv.append(',');
+            csv.append(StatusName(status));
+            csv.append('\n');
+        }
+    }
+    return csv;
 }
 
 double AngleBetween(double p1, double q1, double p2, double q2)

@@ -10,6 +10,7 @@
 #include "runtime/colour.h"
 #include "surface/surface.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -45,9 +46,19 @@ struct StereoInputs {
 // Source k's light, its gradient in the map's frame as the main window turns the angles.
 reflectance::Lighting LightingOf(const StereoInputs &in, int k);
 
-// Why three sources cannot recover orientations, as a sentence for the user:
-// two of them the same direction, or the three directions in one plane (the
-// matrix of their unit directions singular or nearly so); none where they can.
+// Why three sources cannot recover orientations: two of them the same
+// direction (first and second, counted from 1), or the three directions in
+// one plane, the matrix of their unit directions singular or nearly so (its
+// least singular value below a thousandth of its largest).
+struct SourcesFault {
+    enum Kind { Same, Coplanar } kind = Same;
+    int first = 0, second = 0;
+    // As the window says it.
+    QString message() const;
+};
+std::optional<SourcesFault> SourcesFaultOf(const std::array<SourceAngles, SourceCount> &sources);
+
+// The fault's message; none where the sources can recover orientations.
 std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources);
 
 // The brightness φ each pixel shows under each source, before colouring, and
@@ -132,6 +143,14 @@ struct Recovery {
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
 // The same into out, whose storage is kept from one recovery to the next.
 void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
+
+// The header "x,y,p,q,p_true,q_true,error_deg,status", then one line per
+// pixel of the domain in row order: its column and row, the recovered
+// gradient (empty where not recovered), the true one (q downward as in the
+// map's CSV), the angular error in degrees (empty where not recovered) and
+// the status. Every number reads back to the same float or double; '.'
+// whatever the locale.
+QByteArray RecoveryValuesCsv(const StereoImages &images, const Recovery &recovery);
 
 // The angle in degrees between the normals of two gradients.
 double AngleBetween(double p1, double q1, double p2, double q2);

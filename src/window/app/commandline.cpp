@@ -5,6 +5,7 @@
 
 #include "app/commandoptions.h"
 #include "app/imagecommand.h"
+#include "app/recovercommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
@@ -53,10 +54,15 @@ QString usage()
                           "                      --model ... (the options of render but --scale and\n"
                           "                      --cross)\n"
                           "                      -o FILE.png|FILE.csv\n"
+                          "       velinora recover --surface ... [--size N] [--height-scale K]\n"
+                          "                        --model ... [--s S] [--n N] --source A:B --source A:B\n"
+                          "                        --source A:B [--noise SIGMA] [--seed K] [--quantize]\n"
+                          "                        [--normals-out FILE.csv] -o FILE.png|FILE.csv\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
-                          "'velinora render --help', 'velinora profile --help' and 'velinora image\n"
-                          "--help' list each option with its default, and the exit statuses.\n"
+                          "'velinora render --help', 'velinora profile --help', 'velinora image --help'\n"
+                          "and 'velinora recover --help' list each option with its default, and the\n"
+                          "exit statuses.\n"
                           "--language en|ru, anywhere on the line, sets the language of the window and\n"
                           "of the errors (the one last chosen in the window's menu, at first Russian).\n")
         .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices());
@@ -201,7 +207,7 @@ std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
     if (arguments.size() < 2)
         return std::nullopt;
     const QByteArray first = arguments[1];
-    const bool subcommand = first == "render" || first == "profile" || first == "image";
+    const bool subcommand = first == "render" || first == "profile" || first == "image" || first == "recover";
     if (!subcommand) {
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
@@ -241,6 +247,11 @@ std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
             QCoreApplication app(argc, argv);
             const Translation translation(language, QtTexts::Left);
             return RunImageCommand(arguments);
+        }
+        if (first == "recover") {
+            QCoreApplication app(argc, argv);
+            const Translation translation(language, QtTexts::Left);
+            return RunRecoverCommand(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");

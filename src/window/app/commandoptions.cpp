@@ -157,6 +157,109 @@ QCommandLineOption sharpnessOption()
                        QStringLiteral("the peak sharpness of the glossy paint"), QStringLiteral("16"));
 }
 
+QStringList shapeNames()
+{
+    QStringList names;
+    for (const surface::ShapeEntry &entry : surface::Shapes)
+        names << QString::fromLatin1(entry.name);
+    return names;
+}
+
+namespace {
+
+// The reason a height file was refused, in the command line's words.
+QString whyRefused(const surface::HeightFileError &error)
+{
+    using Reason = surface::HeightFileError::Reason;
+    switch (error.reason()) {
+    case Reason::Unreadable:
+        return QStringLiteral("cannot be read as a PNG image");
+    case Reason::Empty:
+        return QStringLiteral("the file is empty");
+    case Reason::Colour:
+        return QStringLiteral("a colour image; heights are read from a greyscale PNG of 8 or 16 bits");
+    case Reason::Transparent:
+        return QStringLiteral("an image with transparency; heights are read from a greyscale PNG of 8 or 16 bits");
+    case Reason::Depth:
+        return QStringLiteral("a greyscale image of neither 8 nor 16 bits");
+    case Reason::TooLarge:
+        break;
+    }
+    return QStringLiteral("larger than %1 x %1 pixels").arg(surface::MaxFileSide);
+}
+
+int sideOf(const QString &text)
+{
+    bool whole = false;
+    const int side = text.trimmed().toInt(&whole);
+    if (!whole || side < surface::MinSide || side > surface::MaxSide)
+        refuse(QStringLiteral("size"), text,
+               QStringLiteral("expected a whole number from %1 to %2").arg(surface::MinSide).arg(surface::MaxSide));
+    return side;
+}
+
+double heightScaleOf(const QString &text)
+{
+    double k;
+    try {
+        k = rt::toDouble(text);
+    } catch (const rt::RuntimeError &error) {
+        refuse(QStringLiteral("height-scale"), text, whyUnreadable(error));
+    }
+    if (!surface::HeightScaleAccepted(k))
+        refuse(QStringLiteral("height-scale"), text,
+               QStringLiteral("K must lie above 0 and at most %1").arg(surface::MaxHeightScale));
+    return k;
+}
+
+} // namespace
+
+QList<QCommandLineOption> surfaceOptions()
+{
+    return {
+        valueOption(QStringLiteral("surface"), QStringLiteral("SURFACE"),
+                    QStringLiteral("the shape: %1, or a greyscale PNG of heights (required)").arg(listed(shapeNames()))),
+        valueOption(QStringLiteral("size"), QStringLiteral("N"),
+                    QStringLiteral("the side of a shape's image in pixels, %1 to %2; a file has its own")
+                        .arg(surface::MinSide)
+                        .arg(surface::MaxSide),
+                    QString::number(surface::DefaultSide)),
+        valueOption(QStringLiteral("height-scale"), QStringLiteral("K"),
+                    QStringLiteral("multiplies every height (default 1, for a file 0.1)")),
+    };
+}
+
+figures::SurfaceOptions surfaceOf(const Options &parser)
+{
+    if (!parser.isSet(QStringLiteral("surface")))
+        throw BadArguments{QStringLiteral("missing --surface")};
+    figures::SurfaceOptions described;
+    described.surface = parser.value(QStringLiteral("surface"));
+    const std::optional<surface::Shape> shape = surface::ShapeNamed(described.surface);
+    if (!shape && !described.surface.endsWith(u".png", Qt::CaseInsensitive))
+        refuse(QStringLiteral("surface"), described.surface,
+               QStringLiteral("expected ") + shapeNames().join(u'|') + QStringLiteral(" or a FILE.png"));
+    if (!shape && parser.isSet(QStringLiteral("size")))
+        throw BadArguments{QStringLiteral("--size sets the side of a shape's image; a file has its own")};
+    if (shape)
+        described.size = sideOf(parser.value(QStringLiteral("size")));
+    described.heightScale = parser.isSet(QStringLiteral("height-scale"))
+                                ? heightScaleOf(parser.value(QStringLiteral("height-scale")))
+                                : (shape ? 1.0 : 0.1);
+    return described;
+}
+
+surface::HeightField fieldOf(const figures::SurfaceOptions &described)
+{
+    if (const std::optional<surface::Shape> shape = surface::ShapeNamed(described.surface))
+        return surface::BuiltInField(*shape, *described.size, described.heightScale);
+    try {
+        return surface::FileField(surface::ReadHeightFile(described.surface), described.heightScale);
+    } catch (const surface::HeightFileError &error) {
+        refuse(QStringLiteral("surface"), described.surface, whyRefused(error));
+    }
+}
+
 QString choiceOf(const Options &parser, const QString &option, const QStringList &choices)
 {
     const QString value = parser.value(option);

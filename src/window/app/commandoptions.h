@@ -4,8 +4,10 @@
 // output file and the write that leaves nothing behind on a failure.
 #pragma once
 
+#include "figures/description.h"
 #include "figures/mapfigure.h"
 #include "runtime/runtime.h"
+#include "surface/surface.h"
 
 #include <QByteArrayList>
 #include <QCommandLineOption>
@@ -134,6 +136,15 @@ void readSource(const Options &parser, figures::MapFigure &figure);
 void readPaintAndBands(const Options &parser, reflectance::MapInputs &in);
 // --zoom: 1, 2 or 4.
 int zoomOf(const Options &parser);
+
+// The shapes' names, "sphere" .. "pyramid".
+QStringList shapeNames();
+// --surface, --size and --height-scale.
+QList<QCommandLineOption> surfaceOptions();
+// The surface they name, checked as far as it can be without reading a file.
+figures::SurfaceOptions surfaceOf(const Options &parser);
+// Its height field; a height file that cannot be taken is refused with the reason.
+surface::HeightField fieldOf(const figures::SurfaceOptions &described);
 
 // The option's value, one of choices.
 QString choiceOf(const Options &parser, const QString &option, const QStringList &choices);

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/recovercommand.h"
+
+#include "app/commandoptions.h"
+#include "figures/description.h"
+#include "figures/figurefile.h"
+#include "recovery/stereo.h"
+
+#include <QFile>
+
+#include <cmath>
+
+using namespace cli;
+using namespace reflectance;
+
+namespace {
+
+QString startSources()
+{
+    QStringList sources;
+    for (const recovery::SourceAngles &source : recovery::StartSources)
+        sources << rt::floatToText(source.a) + u':' + rt::floatToText(source.b);
+    return sources.join(u' ');
+}
+
+std::array<recovery::SourceAngles, recovery::SourceCount> sourcesOf(const Options &parser)
+{
+    const QStringList given = parser.values(QStringLiteral("source"));
+    if (given.size() != recovery::SourceCount)
+        throw BadArguments{QStringLiteral("expected --source A:B three times, not %1").arg(given.size())};
+    std::array<recovery::SourceAngles, recovery::SourceCount> sources;
+    for (int k = 0; k < recovery::SourceCount; ++k) {
+        const QString &text = given[k];
+        const QStringList parts = text.split(u':');
+        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
+            refuse(QStringLiteral("source"), text, QStringLiteral("expected A:B, two angles in degrees"));
+        // Read as the angle fields are, and refused where their slopes are.
+        sources[std::size_t(k)] = {floatOf(QStringLiteral("source"), parts[0], text),
+                                   floatOf(QStringLiteral("source"), parts[1], text)};
+        slopeOf(QStringLiteral("source"), parts[0]);
+        slopeOf(QStringLiteral("source"), parts[1]);
+    }
+    if (const auto fault = recovery::SourcesFaultOf(sources)) {
+        if (fault->kind == recovery::SourcesFault::Same)
+            throw BadArguments{QStringLiteral("sources %1 and %2 shine from the same direction: three different "
+                                              "sources are needed")
+                                   .arg(fault->first)
+                                   .arg(fault->second)};
+        throw BadArguments{QStringLiteral("the directions of the three sources lie in one plane (or nearly): "
+                                          "three brightnesses cannot tell an orientation")};
+    }
+    return sources;
+}
+
+double noiseOf(const QString &text)
+{
+    double sigma;
+    try {
+        sigma = rt::toDouble(text);
+    } catch (const rt::RuntimeError &error) {
+        refuse(QStringLiteral("noise"), text, whyUnreadable(error));
+    }
+    if (!(sigma >= 0 && std::isfinite(sigma)))
+        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 or more"));
+    return sigma;
+}
+
+uint32_t seedOf(const QString &text)
+{
+    bool whole = false;
+    const qulonglong seed = text.trimmed().toULongLong(&whole);
+    if (!whole || seed > 0xFFFFFFFFull)
+        refuse(QStringLiteral("seed"), text, QStringLiteral("expected a whole number from 0 to 4294967295"));
+    return uint32_t(seed);
+}
+
+// The one place the recovered orientations come from.
+struct Recovered {
+    recovery::StereoImages images;
+    recovery::Recovery recovery;
+};
+
+Recovered recover(const surface::HeightField &field, const recovery::StereoInputs &in)
+{
+    Recovered out;
+    out.images = recovery::ImageUnder(field, in);
+    out.recovery = recovery::Recover(out.images, in);
+    return out;
+}
+
+// Two files, each written whole; where the second cannot be written, the
+// first is put back as it was (removed if it was not there), so that no
+// file is changed unless both are written.
+int writeBoth(const QString &first, const QByteArray &firstData, const QString &second, const QByteArray &secondData)
+{
+    QFile before(first);
+    const bool existed = before.exists();
+    QByteArray former;
+    if (existed && before.open(QIODevice::ReadOnly))
+        former = before.readAll();
+    if (const int status = write(first, firstData))
+        return status;
+    const int status = write(second, secondData);
+    if (status != 0) {
+        if (!existed)
+            QFile::remove(first);
+        else
+            write(first, former);
+    }
+    return status;
+}
+
+} // namespace
+
+int RunRecoverCommand(const QByteArrayList &arguments)
+{
+    Options parser(surfaceOptions() + QList<QCommandLineOption>{
+        modelOption(),
+        shareOption(),
+        sharpnessOption(),
+        valueOption(QStringLiteral("source"), QStringLiteral("A:B"),
+                    QStringLiteral("a source's two slope angles in degrees, b counted upwards, as the main "
+                                   "window's angle fields take them; three times (the window starts at %1)")
+                        .arg(startSources())),
+        valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
+                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness"),
+                    QStringLiteral("0")),
+        valueOption(QStringLiteral("seed"), QStringLiteral("K"),
+                    QStringLiteral("the noise's seed: the same seed, the same noise"), QStringLiteral("1")),
+        QCommandLineOption(QStringLiteral("quantize"),
+                           QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
+        valueOption(QStringLiteral("normals-out"), QStringLiteral("FILE.csv"),
+                    QStringLiteral("also writes the values, as -o FILE.csv does")),
+    });
+    const QString help =
+        QStringLiteral("Usage: velinora recover --surface %1|FILE.png\n"
+                       "                        --model %2\n"
+                       "                        --source A:B --source A:B --source A:B\n"
+                       "                        [OPTION]... -o FILE.png|FILE.csv\n"
+                       "Images a surface under three sources, recovers every pixel's orientation\n"
+                       "from its three brightnesses through the model (photometric stereo), writes\n"
+                       "the recovered normals or their values and prints the angular error against\n"
+                       "the true orientations on one line:\n"
+                       "  recovered R of D pixels; angular error mean M°, median M°, p95 P°, max X°\n"
+                       "(D the pixels of the surface, R those recovered, each error in degrees with\n"
+                       "four decimals; \"no angular error\" where none is recovered).\n\n"
+                       "Options:\n")
+            .arg(shapeNames().join(u'|'), figures::ModelNames().join(u'|')) +
+        parser.help() +
+        QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
+                       "The matte surface is recovered by the closed form (the normal times the\n"
+                       "albedo is the inverse of the matrix of the unit source directions applied to\n"
+                       "the three brightnesses); the glossy paint, the rocky surface and a matte\n"
+                       "pixel with a brightness clipped at 1 by the orientation whose brightnesses\n"
+                       "come nearest, searched over a grid of slope angles and refined. A pixel that\n"
+                       "some source does not light is unlit; one that more than one orientation\n"
+                       "fits within the noise is ambiguous; neither is guessed.\n\n"
+                       "A FILE ending in .png gets the recovered normals, each (n + 1) / 2 * 255 of\n"
+                       "the unit normal with x to the right, y upward and z toward the viewer; unlit\n"
+                       "pixels black, ambiguous ones magenta, off the surface white. A FILE ending\n"
+                       "in .csv gets the values: the header x,y,p,q,p_true,q_true,error_deg,status\n"
+                       "and one line per pixel of the surface in row order, with the pixel's column\n"
+                       "and row, the recovered gradient (q downward, empty where not recovered), the\n"
+                       "true one, the angular error in degrees (empty where not recovered) and\n"
+                       "recovered, unlit or ambiguous; '.' is the decimal separator and every number\n"
+                       "reads back to the same value.\n\n"
+                       "Sources that are the same direction, or three directions in one plane, are\n"
+                       "refused with status 2.\n\n") +
+        QString::fromUtf8(Statuses);
+    if (const auto answered = parse(parser, arguments, help))
+        return *answered;
+
+    recovery::StereoInputs in;
+    in.model = modelOf(parser);
+    const Output output = outputOf(parser, {u"png"_qs, u"csv"_qs});
+    const figures::SurfaceOptions described = surfaceOf(parser);
+    in.s = shareOf(parser.value(QStringLiteral("s")));
+    in.n = floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n")));
+    in.sources = sourcesOf(parser);
+    in.noise = noiseOf(parser.value(QStringLiteral("noise")));
+    in.seed = seedOf(parser.value(QStringLiteral("seed")));
+    in.quantize = parser.isSet(QStringLiteral("quantize"));
+    const QString normalsOut = parser.value(QStringLiteral("normals-out"));
+    if (parser.isSet(QStringLiteral("normals-out")) && !normalsOut.endsWith(u".csv", Qt::CaseInsensitive))
+        refuse(QStringLiteral("normals-out"), normalsOut, QStringLiteral("expected a FILE.csv"));
+
+    const surface::HeightField field = fieldOf(described);
+    Recovered recovered;
+    QByteArray data, values;
+    try {
+        recovered = recover(field, in);
+        if (output.format == u"csv" || !normalsOut.isEmpty())
+            values = recovery::RecoveryValuesCsv(recovered.images, recovered.recovery);
+        data = output.format == u"csv"
+                   ? values
+                   : figures::PngBytes(recovery::RecoveredNormalImage(recovered.recovery), 1,
+                                       figures::RecoveryDescription(described, in));
+    } catch (const rt::RuntimeError &error) {
+        return arithmeticFailure(error);
+    }
+    if (normalsOut.isEmpty()) {
+        if (const int status = write(output.path, data))
+            return status;
+    } else if (const int status = writeBoth(normalsOut, values, output.path, data)) {
+        return status;
+    }
+    return print(recovery::SummaryLine(recovered.recovery.summary) + u'\n');
+}
