@@ -82,8 +82,8 @@ QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> 
     return action;
 }
 
-// Right button, the Menu key or Shift+F10 on the box open its menu.
-void attachMenu(PictureBox *box, QMenu *menu)
+// Right button, the Menu key or Shift+F10 on the picture open its menu.
+void attachMenu(QWidget *box, QMenu *menu)
 {
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(box, &QWidget::customContextMenuRequested, menu,

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class PictureBox;
 class QAction;
 class QMenu;
 class QWidget;
@@ -25,5 +24,5 @@ void saveThroughDialog(QString &folder, QWidget &parent, const QString &caption,
 // An entry of the menu that calls triggered.
 QAction *addEntry(QMenu *menu, const QString &text, const std::function<void()> &triggered);
 
-// Right button, the Menu key or Shift+F10 on the box open its menu.
-void attachMenu(PictureBox *box, QMenu *menu);
+// Right button, the Menu key or Shift+F10 on the picture open its menu.
+void attachMenu(QWidget *box, QMenu *menu);

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/shapeview.h"
+
+#include "recovery/relief.h"
+#include "reflectance/reflectance.h"
+#include "runtime/colour.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+ShapeView::ShapeView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::OpenHandCursor);
+}
+
+int ShapeView::stepFor(int columns, int rows)
+{
+    const int side = std::max(columns, rows) - 1;
+    return std::max(1, (side + MaxQuads - 1) / MaxQuads);
+}
+
+ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, const reflectance::Lighting &light)
+{
+    Mesh mesh;
+    if (h.columns < 2 || h.rows < 2 || h.z.size() != h.size() || h.inside.size() != h.size())
+        return mesh;
+    const int step = stepFor(h.columns, h.rows);
+    const int across = (h.columns - 2 + step) / step + 1, down = (h.rows - 2 + step) / step + 1;
+    const auto column = [&](int k) { return std::min(k * step, h.columns - 1); };
+    const auto row = [&](int k) { return std::min(k * step, h.rows - 1); };
+
+    std::vector<uint8_t> inside;
+    for (int kr = 0; kr < down; ++kr) {
+        for (int k = 0; k < across; ++k) {
+            const int c = column(k), r = row(kr);
+            const std::size_t i = h.at(c, r);
+            mesh.x.push_back(float((c + 0.5) * h.pitch - 0.5 * h.columns * h.pitch));
+            mesh.y.push_back(float(0.5 * h.rows * h.pitch - (r + 0.5) * h.pitch));
+            mesh.z.push_back(float(h.inside[i] ? h.z[i] - middle : 0.0));
+            inside.push_back(h.inside[i]);
+            if (h.inside[i]) {
+                const double x = mesh.x.back(), y = mesh.y.back(), z = mesh.z.back();
+                mesh.radius = std::max(mesh.radius, std::sqrt(x * x + y * y + z * z));
+            }
+        }
+    }
+    const int wires = std::max(1, (across - 1 + MaxWires - 1) / MaxWires);
+    const auto wire = [&](int k, int last) { return k % wires == 0 || k == last; };
+    for (int kr = 0; kr + 1 < down; ++kr) {
+        for (int k = 0; k + 1 < across; ++k) {
+            const int a = kr * across + k, b = a + 1, c = b + across, d = a + across;
+            if (!inside[a] || !inside[b] || !inside[c] || !inside[d])
+                continue;
+            // The quad's own slopes (y down), from its corners.
+            const double dx = (column(k + 1) - column(k)) * h.pitch, dy = (row(kr + 1) - row(kr)) * h.pitch;
+            const double dzdx = (double(mesh.z[b]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[d]) / (2 * dx);
+            const double dzdy = (double(mesh.z[d]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[b]) / (2 * dy);
+            const int grey = recovery::ShadeGrey(recovery::MatteShade(light, dzdx, dzdy));
+            mesh.quads.push_back({{a, b, c, d},
+                                  qRgb(grey, grey, grey),
+                                  wire(k, across - 1),
+                                  wire(kr, down - 1),
+                                  wire(k + 1, across - 1),
+                                  wire(kr + 1, down - 1)});
+        }
+    }
+    return mesh;
+}
+
+void ShapeView::setShapes(const recovery::HeightMap &truth, const recovery::HeightMap &recovered,
+                          const reflectance::Lighting &light)
+{
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < truth.z.size() && i < truth.inside.size(); ++i) {
+        if (truth.inside[i]) {
+            low = std::min(low, truth.z[i]);
+            high = std::max(high, truth.z[i]);
+        }
+    }
+    const double middle = low <= high ? (low + high) / 2 : 0.0;
+    meshes_ = {meshOf(truth, middle, light), meshOf(recovered, middle, light)};
+    captions_ = {tr("Истинная форма"), tr("Восстановленная форма")};
+    update();
+}
+
+void ShapeView::clear()
+{
+    meshes_ = {};
+    update();
+}
+
+void ShapeView::setWireframe(bool on)
+{
+    wireframe_ = on;
+    update();
+}
+
+void ShapeView::setTurn(double azimuth, double elevation)
+{
+    azimuth_ = std::remainder(azimuth, 360.0);
+    elevation_ = std::clamp(elevation, -90.0, 90.0);
+    update();
+}
+
+void ShapeView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, size());
+}
+
+void ShapeView::paint(QPainter &painter, const QSize &size) const
+{
+    painter.fillRect(QRect(QPoint(), size), Qt::white);
+    const double radius = std::max(meshes_[0].radius, meshes_[1].radius);
+    const QFontMetrics metrics(painter.font());
+    const double top = metrics.height() + 4;
+    const double half = size.width() / 2.0;
+    const double scale = radius > 0 ? 0.95 * std::min(half, size.height() - top) / (2 * radius) : 0.0;
+    for (std::size_t m = 0; m < meshes_.size(); ++m) {
+        if (meshes_[m].quads.empty())
+            continue;
+        const QRectF area(double(m) * half, top, half, size.height() - top);
+        painter.setPen(colours::WindowText.resolved());
+        painter.drawText(QRectF(area.left(), 2, half, metrics.height()), Qt::AlignHCenter, captions_[m]);
+        paintMesh(painter, meshes_[m], area, scale);
+    }
+}
+
+void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &area, double scale) const
+{
+    const double a = azimuth_ * reflectance::Pi / 180, e = elevation_ * reflectance::Pi / 180;
+    const double ca = std::cos(a), sa = std::sin(a), ce = std::cos(e), se = std::sin(e);
+    const QPointF centre = area.center();
+    // Orthographic: turned about the vertical by the azimuth, then tipped
+    // toward the eye by the elevation; depth grows toward the eye.
+    std::vector<QPointF> screen(mesh.x.size());
+    std::vector<float> depth(mesh.x.size());
+    for (std::size_t i = 0; i < mesh.x.size(); ++i) {
+        const double x = mesh.x[i] * ca - mesh.y[i] * sa, y = mesh.x[i] * sa + mesh.y[i] * ca, z = mesh.z[i];
+        screen[i] = QPointF(centre.x() + scale * x, centre.y() - scale * (y * se + z * ce));
+        depth[i] = float(z * se - y * ce);
+    }
+    std::vector<std::pair<float, int>> order(mesh.quads.size());
+    for (std::size_t q = 0; q < mesh.quads.size(); ++q) {
+        const auto &k = mesh.quads[q].corners;
+        order[q] = {depth[std::size_t(k[0])] + depth[std::size_t(k[1])] + depth[std::size_t(k[2])]
+                        + depth[std::size_t(k[3])],
+                    int(q)};
+    }
+    std::sort(order.begin(), order.end());
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPen wirePen(QColor(20, 40, 110), 0);
+    for (const auto &[far, q] : order) {
+        const Quad &quad = mesh.quads[std::size_t(q)];
+        const QPointF corners[4] = {screen[std::size_t(quad.corners[0])], screen[std::size_t(quad.corners[1])],
+                                    screen[std::size_t(quad.corners[2])], screen[std::size_t(quad.corners[3])]};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(quad.colour));
+        painter.drawConvexPolygon(corners, 4);
+        if (!wireframe_)
+            continue;
+        painter.setPen(wirePen);
+        const bool edges[4] = {quad.wireTop, quad.wireRight, quad.wireBottom, quad.wireLeft};
+        for (int side = 0; side < 4; ++side) {
+            if (edges[side])
+                painter.drawLine(corners[side], corners[(side + 1) % 4]);
+        }
+    }
+}
+
+void ShapeView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    dragFrom_ = event->position();
+    azimuthFrom_ = azimuth_;
+    elevationFrom_ = elevation_;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ShapeView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A release that went elsewhere shows here as a move without the button.
+    if (dragging_ && !(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+        setCursor(Qt::OpenHandCursor);
+    }
+    if (!dragging_)
+        return;
+    const QPointF moved = event->position() - dragFrom_;
+    setTurn(azimuthFrom_ + 0.5 * moved.x(), elevationFrom_ + 0.5 * moved.y());
+}
+
+void ShapeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        setCursor(Qt::OpenHandCursor);
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ShapeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    dragging_ = false;
+    setTurn(StartAzimuth, StartElevation);
+}
