@@ -69,23 +69,24 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder)
     recoveredRelief_->setObjectName(QStringLiteral("recoveredRelief"));
     recoveredRelief_->setGeometry(2 * Margin + ReliefSide, top + 18, ReliefSide, ReliefSide);
 
-    const int leftWidth = 2 * ReliefSide + Margin;
-    section_ = new SectionPlot(this);
-    section_->setObjectName(QStringLiteral("section"));
-    section_->setGeometry(Margin, top + 18 + ReliefSide + 8, leftWidth, 190);
-    const int below = section_->geometry().bottom() + 1 + 8;
-    figures_ = new Label(this, QRect(Margin, below, leftWidth, 68), QString());
-    figures_->setObjectName(QStringLiteral("figures"));
-    figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    const int right = 2 * Margin + leftWidth;
+    // The solids beside the reliefs; the section and the figures below all three.
+    const int right = 3 * Margin + 2 * ReliefSide;
+    constexpr int ShapesWidth = 560, SectionHeight = 190, FiguresWidth = 290;
     shapes_ = new ShapeView(this);
     shapes_->setObjectName(QStringLiteral("shapes"));
-    shapes_->setGeometry(right, top, 560, below + 68 - top);
-    status_ = new Label(this, QRect(Margin, below + 68 + 6, right + 560 - Margin, 17),
+    shapes_->setGeometry(right, top, ShapesWidth, 18 + ReliefSide);
+    const int width = right + ShapesWidth + Margin;
+    const int below = top + 18 + ReliefSide + 8;
+    section_ = new SectionPlot(this);
+    section_->setObjectName(QStringLiteral("section"));
+    section_->setGeometry(Margin, below, width - 3 * Margin - FiguresWidth, SectionHeight);
+    figures_ = new Label(this, QRect(width - Margin - FiguresWidth, below, FiguresWidth, 4 * 17), QString());
+    figures_->setObjectName(QStringLiteral("figures"));
+    figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_ = new Label(this, QRect(Margin, below + SectionHeight + 6, width - 2 * Margin, 17),
                         tr("Нет восстановленных наклонов."));
     status_->setObjectName(QStringLiteral("status"));
-    setFixedSize(right + 560 + Margin, status_->geometry().bottom() + 1 + Margin);
+    setFixedSize(width, status_->geometry().bottom() + 1 + Margin);
 
     menu_ = new QMenu(this);
     saveHeights_ = addEntry(menu_, tr("Сохранить высоты…"), [this] { save(); });

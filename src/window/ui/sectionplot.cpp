@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 SectionPlot::SectionPlot(QWidget *parent) : QWidget(parent) {}
 
 void SectionPlot::setSection(Section section)
@@ -20,7 +23,13 @@ QColor SectionPlot::recoveredColour() { return QColor(220, 60, 20); }
 
 namespace {
 
-QString heightText(double value) { return QString::number(value, 'g', 3).replace(u'.', rt::decimalSeparator()); }
+// Three significant digits of the axis' span: a height far below it is 0.
+QString heightText(double value, double span)
+{
+    if (std::fabs(value) < 1e-3 * span)
+        value = 0;
+    return QString::number(value, 'g', 3).replace(u'.', rt::decimalSeparator());
+}
 
 } // namespace
 
@@ -29,21 +38,22 @@ void SectionPlot::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     const QFontMetrics metrics(font());
-    const int axisWidth = metrics.horizontalAdvance(QStringLiteral("-0,000")) + 8;
+    const Section &s = section_;
+    const double span = s.high > s.low ? s.high - s.low : 1.0;
+    const QString highText = heightText(s.low + span, span), lowText = heightText(s.low, span);
+    const int axisWidth = std::max(metrics.horizontalAdvance(highText), metrics.horizontalAdvance(lowText)) + 8;
     const QRectF plot(axisWidth, metrics.height() + 10, width() - axisWidth - 10,
                       height() - 2 * metrics.height() - 18);
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(plot);
-    const Section &s = section_;
     if (s.row < 0 || s.truth.empty() || plot.width() <= 0 || plot.height() <= 0)
         return;
 
     painter.setPen(colours::WindowText.resolved());
-    const double span = s.high > s.low ? s.high - s.low : 1.0;
     painter.drawText(QRectF(0, plot.top() - metrics.height() / 2.0, axisWidth - 4, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, heightText(s.low + span));
+                     Qt::AlignRight | Qt::AlignVCenter, highText);
     painter.drawText(QRectF(0, plot.bottom() - metrics.height() / 2.0, axisWidth - 4, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, heightText(s.low));
+                     Qt::AlignRight | Qt::AlignVCenter, lowText);
     painter.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), metrics.height()), Qt::AlignHCenter,
                      tr("Строка %1, столбцы 0–%2").arg(s.row).arg(s.truth.size() - 1));
 

@@ -156,13 +156,22 @@ void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &are
     std::sort(order.begin(), order.end());
 
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // One brush per grey and no pen change per quad: a state change is most
+    // of what a quad of a few pixels costs.
+    static const std::array<QBrush, 256> greys = [] {
+        std::array<QBrush, 256> brushes;
+        for (int g = 0; g < 256; ++g)
+            brushes[std::size_t(g)] = QBrush(QColor(g, g, g));
+        return brushes;
+    }();
     const QPen wirePen(QColor(20, 40, 110), 0);
+    const QPen noPen(Qt::NoPen);
+    painter.setPen(noPen);
     for (const auto &[far, q] : order) {
         const Quad &quad = mesh.quads[std::size_t(q)];
         const QPointF corners[4] = {screen[std::size_t(quad.corners[0])], screen[std::size_t(quad.corners[1])],
                                     screen[std::size_t(quad.corners[2])], screen[std::size_t(quad.corners[3])]};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgb(quad.colour));
+        painter.setBrush(greys[std::size_t(qRed(quad.colour))]);
         painter.drawConvexPolygon(corners, 4);
         if (!wireframe_)
             continue;
@@ -172,6 +181,7 @@ void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &are
             if (edges[side])
                 painter.drawLine(corners[side], corners[(side + 1) % 4]);
         }
+        painter.setPen(noPen);
     }
 }
 

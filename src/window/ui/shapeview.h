@@ -21,8 +21,10 @@ class ShapeView : public QWidget {
 public:
     // The turn a view starts with and a double click goes back to.
     static constexpr double StartAzimuth = -30, StartElevation = 40;
-    // At most this many quads a side: a larger map is sampled every few pixels.
-    static constexpr int MaxQuads = 128;
+    // At most this many quads a side, a larger map sampled every few pixels:
+    // each quad is a paint call, and finer ones than about three screen
+    // pixels show nothing more.
+    static constexpr int MaxQuads = 96;
     // Wire lines at most this many a side.
     static constexpr int MaxWires = 32;
 
