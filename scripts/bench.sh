@@ -6,7 +6,8 @@
 # the program's ratio to its arithmetic floor (from the two medians, and from
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
-# command line against the time it runs, and then the start-up.
+# command line against the time it runs, the integration of slopes into
+# heights beside the numpy peer, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_startprobe
+  -- velinora velinora_bench velinora_bench_integrate velinora_startprobe
 
 out=$(mktemp -d)
 busy=()
@@ -66,5 +67,11 @@ render_times=$(
 
 /usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores" "$out/loaded.json" \
   "$cores" "$render_times"
+
+# Slopes into heights on one thread, and the numpy peer of Frankot–Chellappa.
+"$dir/bench/velinora_bench_integrate" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
+OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"
+/usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
 echo
 scripts/startup.sh "$dir"

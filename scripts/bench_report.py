@@ -6,6 +6,9 @@ on two cores when that run was made, one step of a drag beside BUSY busy
 processes and the wall and processor times of the render command's runs
 (lines "WALL USER SYSTEM" in seconds).
   bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON [LOADED_JSON BUSY RENDER_TIMES]]
+Or the integration of heights: every median, and the numpy peer's best beside
+Frankot-Chellappa's.
+  bench_report.py --heights INTEGRATE_JSON PEER_TXT
 """
 import json, os, sys
 
@@ -19,6 +22,18 @@ def median_runs(path):
 def medians(runs):
     return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
             for name, b in runs.items() if "ratio" not in b}
+
+if sys.argv[1] == "--heights":
+    heights = medians(median_runs(sys.argv[2]))
+    peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[3])))
+    print()
+    print("%-24s %12s %13s %13s" % ("heights", "program ms", "peer best ms", "peer/program"))
+    for name in sorted(heights):
+        if name in peer:
+            print("%-24s %12.3f %13.3f %12.1fx" % (name, heights[name], peer[name], peer[name] / heights[name]))
+        else:
+            print("%-24s %12.3f" % (name, heights[name]))
+    sys.exit(0)
 
 program_runs = median_runs(sys.argv[1])
 median = medians(program_runs)

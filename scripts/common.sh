@@ -2,9 +2,9 @@
 # Sourced by every script: the Debian packages each task needs, installing the
 # missing ones, and configuring and building a CMake tree with Ninja.
 
-# What building and running the program needs; FFTW and Eigen integrate slopes into heights.
-BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev qt6-qpa-plugins
-                fonts-liberation2 fonts-dejavu-core libfftw3-dev libeigen3-dev)
+# What building and running the program needs; FFTW and Eigen for recovering shape.
+BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
+                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core)
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop

@@ -168,6 +168,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
     EXPECT_TRUE(help.out.contains(u"velinora render --model matte|glossy|rocky"_qs));
     EXPECT_TRUE(help.out.contains(u"velinora render --sphere --model"_qs));
     EXPECT_TRUE(help.out.contains(u"velinora profile [--axis gradient|angle]"_qs));
+    EXPECT_TRUE(help.out.contains(u"velinora image --surface sphere|vase|hills|cone|pyramid|FILE.png"_qs));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 
     const Outcome version = velinora({QStringLiteral("--version")});
@@ -513,7 +514,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"--axis"_qs, u"--model"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs, u"-o, --output"_qs,
                      u"-h, --help"_qs, u"-v, --version"_qs},
                     {u"--axis"_qs, u"--model"_qs, u"--scale"_qs, u"--s"_qs, u"--n"_qs},
-                    Statuses}),
+                    Statuses},
+        CommandHelp{"image",
+                    {u"--surface"_qs, u"vase"_qs, u"--model"_qs, u"rocky"_qs},
+                    {u"--surface"_qs, u"--size"_qs, u"--height-scale"_qs, u"--cast-shadows"_qs, u"--model"_qs,
+                     u"--angle-p"_qs, u"--angle-q"_qs, u"--s"_qs, u"--n"_qs, u"--band"_qs, u"--zoom"_qs,
+                     u"-o, --output"_qs, u"-h, --help"_qs, u"-v, --version"_qs},
+                    {u"--size"_qs, u"--angle-p"_qs, u"--angle-q"_qs, u"--s"_qs, u"--n"_qs, u"--band"_qs,
+                     u"--zoom"_qs},
+                    Statuses + QStringList{u"x,y,z,p,q,cos_i,phi,zone"_qs}}),
     [](const auto &info) { return std::string(info.param.command); });
 
 // The same texts typed into the window and given on the command line.

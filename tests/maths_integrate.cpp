@@ -4,6 +4,7 @@
 // measures, and the height files read back by parsers of their own.
 #include "recovery/heightfiles.h"
 #include "recovery/integrate.h"
+#include "surface/surface.h"
 #include "common.h"
 
 #include <QBuffer>
@@ -83,68 +84,6 @@ Sampled quadric(int columns, int rows, std::function<bool(double, double)> insid
 
 bool disc(double x, double y) { return x * x + y * y < 0.4 * 0.4; }
 
-// The hills of the surface window: a constant and three bumps.
-Sampled hills(int side)
-{
-    struct Bump {
-        double a, x, y, s;
-    };
-    static constexpr Bump Bumps[] = {{0.12, -0.18, -0.12, 0.10}, {0.08, 0.20, 0.05, 0.08}, {-0.06, -0.05, 0.22, 0.07}};
-    const auto term = [](const Bump &b, double x, double y) {
-        return b.a * std::exp(-((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (2 * b.s * b.s));
-    };
-    return sample(
-        side, side,
-        [=](double x, double y) {
-            double z = 0.2;
-            for (const Bump &b : Bumps)
-                z += term(b, x, y);
-            return z;
-        },
-        [=](double x, double y) {
-            double d = 0;
-            for (const Bump &b : Bumps)
-                d -= term(b, x, y) * (x - b.x) / (b.s * b.s);
-            return d;
-        },
-        [=](double x, double y) {
-            double d = 0;
-            for (const Bump &b : Bumps)
-                d -= term(b, x, y) * (y - b.y) / (b.s * b.s);
-            return d;
-        });
-}
-
-Sampled cone(int side)
-{
-    const auto radius = [](double x, double y) { return std::sqrt(x * x + y * y); };
-    return sample(
-        side, side, [=](double x, double y) { return 0.3 * (0.4 - radius(x, y)); },
-        [=](double x, double y) { return radius(x, y) == 0 ? 0.0 : -0.3 * x / radius(x, y); },
-        [=](double x, double y) { return radius(x, y) == 0 ? 0.0 : -0.3 * y / radius(x, y); },
-        [=](double x, double y) { return radius(x, y) < 0.4; });
-}
-
-// The vase: a body of revolution about the vertical axis, its rim vertical.
-Sampled vase(int side)
-{
-    const auto f = [](double y) {
-        const double Y = y + 0.5;
-        return 0.15 - 0.1 * Y * std::pow(6 * Y + 1, 2) * std::pow(Y - 1, 2) * std::pow(3 * Y - 2, 2);
-    };
-    const auto df = [](double y) {
-        const double Y = y + 0.5, a = 6 * Y + 1, b = Y - 1, c = 3 * Y - 2;
-        // d/dY of Y a² b² c²
-        const double d = a * a * b * b * c * c + Y * (12 * a * b * b * c * c + 2 * a * a * b * c * c + 6 * a * a * b * b * c);
-        return -0.1 * d;
-    };
-    return sample(
-        side, side, [=](double x, double y) { return std::sqrt(f(y) * f(y) - x * x); },
-        [=](double x, double y) { return -x / std::sqrt(f(y) * f(y) - x * x); },
-        [=](double x, double y) { return f(y) * df(y) / std::sqrt(f(y) * f(y) - x * x); },
-        [=](double x, double y) { return x * x < f(y) * f(y); });
-}
-
 HeightError errorOf(const Sampled &s, Integration method)
 {
     const Integrated out = Integrate(s.field, method);
@@ -221,29 +160,57 @@ TEST(Integrate, MaskOverTheWholeRectangleEqualsTheFullSolver)
 // --- accuracy from the true slopes at N = 256 ----------------------------------
 
 struct AccuracyCase {
-    const char *surface;
+    surface::Shape shape;
     Integration method;
     double rmsShare; // at most, of the true range
 };
 
 class Accuracy : public ::testing::TestWithParam<AccuracyCase> {};
 
-TEST_P(Accuracy, FromTheTrueSlopes)
+TEST_P(Accuracy, FromTheSurfacesTrueSlopes)
 {
     const AccuracyCase &a = GetParam();
-    const std::string name = a.surface;
-    const Sampled s = name == "hills" ? hills(256) : name == "cone" ? cone(256) : vase(256);
-    const HeightError error = errorOf(s, a.method);
-    EXPECT_LE(error.rmsShare, a.rmsShare) << name << " by " << nameOf(a.method) << ": rms " << error.rms
-                                           << ", max " << error.max << ", range " << error.range;
+    const surface::HeightField field = surface::BuiltInField(a.shape, 256, 1.0);
+    const Integrated out = Integrate(TrueGradients(field), a.method);
+    EXPECT_EQ(out.filled, 0);
+    const HeightError error = Compare(field.z, out.heights.z, field.inside);
+    EXPECT_LE(error.rmsShare, a.rmsShare) << surface::EntryOf(a.shape).name << " by " << nameOf(a.method)
+                                           << ": rms " << error.rms << ", max " << error.max << ", range "
+                                           << error.range;
     RecordProperty("rms_share", std::to_string(error.rmsShare));
+    RecordProperty("max_share", std::to_string(error.maxShare));
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrate, Accuracy,
-                         ::testing::Values(AccuracyCase{"hills", Integration::Dct, 0.0005},
-                                           AccuracyCase{"hills", Integration::Fft, 0.005},
-                                           AccuracyCase{"cone", Integration::Mask, 0.0005},
-                                           AccuracyCase{"vase", Integration::Mask, 0.02}));
+                         ::testing::Values(AccuracyCase{surface::Shape::Hills, Integration::Dct, 0.0005},
+                                           AccuracyCase{surface::Shape::Hills, Integration::Fft, 0.005},
+                                           AccuracyCase{surface::Shape::Cone, Integration::Mask, 0.0005},
+                                           AccuracyCase{surface::Shape::Vase, Integration::Mask, 0.02}),
+                         [](const auto &info) {
+                             return std::string(surface::EntryOf(info.param.shape).name) + "_"
+                                    + nameOf(info.param.method);
+                         });
+
+// The same surfaces from noise-free matte photometric stereo under the
+// window's three sources at start: within twice those bounds, the pixels
+// that a source leaves unlit filled from their neighbours.
+TEST_P(Accuracy, FromMattePhotometricStereo)
+{
+    const AccuracyCase &a = GetParam();
+    const surface::HeightField field = surface::BuiltInField(a.shape, 256, 1.0);
+    StereoInputs in;
+    in.model = reflectance::ModelMatte;
+    const Recovery recovered = Recover(ImageUnder(field, in), in);
+    const Integrated out = Integrate(RecoveredGradients(recovered, field), a.method);
+    EXPECT_EQ(std::size_t(out.filled), recovered.summary.domain - recovered.summary.recovered);
+    const HeightError error = Compare(field.z, out.heights.z, field.inside);
+    EXPECT_LE(error.rmsShare, 2 * a.rmsShare) << surface::EntryOf(a.shape).name << " by " << nameOf(a.method)
+                                               << ": rms " << error.rms << ", max " << error.max << ", filled "
+                                               << out.filled;
+    RecordProperty("rms_share", std::to_string(error.rmsShare));
+    RecordProperty("max_share", std::to_string(error.maxShare));
+    RecordProperty("filled", out.filled);
+}
 
 // --- unresolved pixels and refusals --------------------------------------------
 
@@ -352,6 +319,17 @@ TEST(Compare, TakesAwayTheMeanDifferenceOverTheDomain)
     EXPECT_DOUBLE_EQ(e.rmsShare, std::sqrt(0.75 / 4) / 3);
     EXPECT_DOUBLE_EQ(e.maxShare, 0.25);
     EXPECT_EQ(e.pixels, 4u);
+}
+
+TEST(Compare, TheLineSaysTheMethodAndTheFigures)
+{
+    HeightError e;
+    e.rms = 0.000123456;
+    e.rmsShare = 0.000456789;
+    e.max = 0.0010049;
+    EXPECT_EQ(str(HeightErrorLine(Integration::Dct, e)), "heights (dct): rms 0.000123 (0.0457% of range), max 0.001");
+    e = HeightError{};
+    EXPECT_EQ(str(HeightErrorLine(Integration::Mask, e)), "heights (mask): rms 0 (0% of range), max 0");
 }
 
 TEST(Compare, RefusesAnEmptyDomain)
@@ -467,7 +445,7 @@ ParsedMesh parsePly(const QByteArray &bytes)
 
 } // namespace
 
-TEST(HeightFiles, CsvHasEveryPixelOfTheDomainWithItsHeight)
+TEST(HeightExport, CsvHasEveryPixelOfTheDomainWithItsHeight)
 {
     const HeightMap h = discHeights();
     const auto lines = linesOf(HeightCsvBytes(h));
@@ -488,11 +466,11 @@ TEST(HeightFiles, CsvHasEveryPixelOfTheDomainWithItsHeight)
     EXPECT_EQ(row, lines.size());
 }
 
-class Meshes : public ::testing::TestWithParam<HeightFormat> {};
+class MeshExport : public ::testing::TestWithParam<HeightFormat> {};
 
 // Every pixel of the domain a vertex at its place, two triangles facing up
 // for every 2 x 2 block of the domain and none elsewhere.
-TEST_P(Meshes, ReadBackToTheDomainsPixelsAndQuads)
+TEST_P(MeshExport, ReadBackToTheDomainsPixelsAndQuads)
 {
     const HeightMap h = discHeights();
     const bool obj = GetParam() == HeightFormat::Obj;
@@ -552,10 +530,10 @@ TEST_P(Meshes, ReadBackToTheDomainsPixelsAndQuads)
     EXPECT_FALSE(expected.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(HeightFiles, Meshes, ::testing::Values(HeightFormat::Obj, HeightFormat::Ply),
+INSTANTIATE_TEST_SUITE_P(HeightExport, MeshExport, ::testing::Values(HeightFormat::Obj, HeightFormat::Ply),
                          [](const auto &info) { return info.param == HeightFormat::Obj ? "obj" : "ply"; });
 
-TEST(HeightFiles, PngHoldsSixteenBitsAndSaysItsScale)
+TEST(HeightExport, PngHoldsSixteenBitsAndSaysItsScale)
 {
     const HeightMap h = discHeights();
     const GreyScale scale = GreyScale::of(h);
@@ -579,7 +557,7 @@ TEST(HeightFiles, PngHoldsSixteenBitsAndSaysItsScale)
     }
 }
 
-TEST(HeightFiles, FormatBySuffix)
+TEST(HeightExport, FormatBySuffix)
 {
     EXPECT_EQ(HeightFormatOf(QStringLiteral("a/b.PNG")), HeightFormat::Png);
     EXPECT_EQ(HeightFormatOf(QStringLiteral("b.csv")), HeightFormat::Csv);
@@ -588,7 +566,7 @@ TEST(HeightFiles, FormatBySuffix)
     EXPECT_EQ(HeightFormatOf(QStringLiteral("b.stl")), std::nullopt);
 }
 
-TEST(HeightFiles, WrittenWholeToTheirPath)
+TEST(HeightExport, WrittenWholeToTheirPath)
 {
     QTemporaryDir dir;
     const HeightMap h = discHeights();
@@ -598,4 +576,24 @@ TEST(HeightFiles, WrittenWholeToTheirPath)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), HeightObjBytes(h));
     EXPECT_TRUE(WriteHeights(dir.filePath(QStringLiteral("missing/heights.obj")), h, HeightFormat::Obj).has_value());
+}
+
+// The surface window's "Из файла…" reads the PNG back to the same heights at
+// the height scale its text gives, within one grey level.
+TEST(HeightExport, PngReadsBackAsTheSameHeightsThroughTheSurfaceReader)
+{
+    const surface::HeightField vase = surface::BuiltInField(surface::Shape::Vase, 128, 1.0);
+    const HeightMap h = Integrate(TrueGradients(vase), Integration::Mask).heights;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vase.png"));
+    ASSERT_FALSE(WriteHeights(path, h, HeightFormat::Png).has_value());
+    const GreyScale scale = GreyScale::of(h);
+    const surface::HeightField read = surface::FileField(surface::ReadHeightFile(path), scale.heightScale());
+    ASSERT_EQ(read.columns, h.columns);
+    ASSERT_EQ(read.rows, h.rows);
+    double worst = 0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        worst = std::max(worst, std::fabs(read.z[i] - h.z[i]));
+    EXPECT_LE(worst, scale.heightScale() / 65535.0);
+    EXPECT_GT(scale.heightScale(), 0.1);
 }

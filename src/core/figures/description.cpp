@@ -84,6 +84,20 @@ QString SphereDescription(const MapFigure &figure, int zoom)
            + paintAndBands(figure.inputs) + QStringLiteral(" --zoom %1").arg(zoom);
 }
 
+QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom)
+{
+    const double k = surface.heightScale;
+    QString options = QStringLiteral("--surface ") + surface.surface;
+    if (surface.size)
+        options += QStringLiteral(" --size %1").arg(*surface.size);
+    options += QStringLiteral(" --height-scale ")
+               + shortestText(k, [k](const QString &text) { return rt::toDouble(text) == k; });
+    if (surface.castShadows)
+        options += QStringLiteral(" --cast-shadows");
+    return QStringLiteral("Surface image, drawn by: velinora image ") + options + u' ' + lightOptions(figure)
+           + paintAndBands(figure.inputs) + QStringLiteral(" --zoom %1").arg(zoom);
+}
+
 QString ProfileDescription(const profile::ProfileInputs &inputs)
 {
     return QStringLiteral("Brightness profile, drawn by: velinora profile --axis %1 --model %2 --scale %3 --s %4 --n %5")

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace figures {
 
 // "Reflectance map, drawn by: velinora render --model glossy --angle-p 30
@@ -16,6 +18,17 @@ namespace figures {
 // --cross"; the sphere's leaves out the scale, which plays no part in it.
 QString MapDescription(const MapFigure &figure, bool withCross, int zoom);
 QString SphereDescription(const MapFigure &figure, int zoom);
+
+// "Surface image, drawn by: velinora image --surface vase --size 256
+// --height-scale 1 --cast-shadows --model glossy --angle-p 30 ... --zoom 1";
+// surface is a shape's name or the file's, size none for a file.
+struct SurfaceOptions {
+    QString surface;
+    std::optional<int> size;
+    double heightScale = 1;
+    bool castShadows = false;
+};
+QString SurfaceDescription(const MapFigure &figure, const SurfaceOptions &surface, int zoom);
 
 // "Brightness profile, drawn by: velinora profile --axis angle --model glossy
 // --scale 0.873 --s 0.5 --n 16".

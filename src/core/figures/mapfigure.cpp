@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures/mapfigure.h"
 
+#include "figures/csvwriter.h"
 #include "probe/marker.h"
 #include "reflectance/mappixels.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace figures {
@@ -46,30 +45,6 @@ QImage MapImage(const MapFigure &figure, bool withCross, int zoom)
     }
     return zoom == 1 ? shown : Enlarged(shown, zoom);
 }
-
-namespace {
-
-class CsvWriter {
-public:
-    explicit CsvWriter(QByteArray &out) : out_(out) {}
-    template <typename T> CsvWriter &number(T value)
-    {
-        std::array<char, 32> text;
-        const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-        out_.append(text.data(), end - text.data());
-        return *this;
-    }
-    CsvWriter &text(const char *s)
-    {
-        out_.append(s);
-        return *this;
-    }
-
-private:
-    QByteArray &out_;
-};
-
-} // namespace
 
 QByteArray MapValuesCsv(const MapInputs &inputs)
 {

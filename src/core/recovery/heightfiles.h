@@ -30,7 +30,8 @@ struct GreyScale {
 };
 
 // The PNG, its Description saying the scale: "Heights, grey 0 = 0, grey
-// 65535 = 0.4417; read back with height scale 0.4417".
+// 65535 = 0.19166; read back with height scale 0.19166", each number
+// shortest that reads back.
 QByteArray HeightPngBytes(const HeightMap &heights);
 
 // The header "x,y,z", then one line per pixel of the domain in row order: its

@@ -6,6 +6,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -56,6 +58,25 @@ GradientField TrueGradients(const surface::HeightField &field)
         f.dzdx[i] = -double(field.p[i]);
     for (std::size_t i = 0; i < field.q.size(); ++i)
         f.dzdy[i] = -double(field.q[i]);
+    f.inside = field.inside;
+    return f;
+}
+
+GradientField RecoveredGradients(const Recovery &recovery, const surface::HeightField &field)
+{
+    GradientField f;
+    f.columns = recovery.columns;
+    f.rows = recovery.rows;
+    f.pitch = field.pitch;
+    const std::size_t n = recovery.status.size();
+    f.dzdx.resize(n);
+    f.dzdy.resize(n);
+    f.resolved.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        f.resolved[i] = recovery.status[i] == PixelStatus::Recovered;
+        f.dzdx[i] = f.resolved[i] ? -double(recovery.p[i]) : 0.0;
+        f.dzdy[i] = f.resolved[i] ? -double(recovery.q[i]) : 0.0;
+    }
     f.inside = field.inside;
     return f;
 }
@@ -112,9 +133,14 @@ fftw_plan planFor(PlanKind kind, int columns, int rows)
     switch (kind) {
     case PlanKind::CosineForward:
     case PlanKind::CosineBackward: {
+        // Every row on its own: FFTW's cosine codelets are scalar, and one
+        // dimension of them with a direct solve down the columns is faster
+        // than two.
         auto in = fftwBuffer<double>(real), out = fftwBuffer<double>(real);
         const fftw_r2r_kind r2r = kind == PlanKind::CosineForward ? FFTW_REDFT10 : FFTW_REDFT01;
-        plan = fftw_plan_r2r_2d(rows, columns, in.get(), out.get(), r2r, r2r, FFTW_ESTIMATE);
+        const int length[] = {columns};
+        plan = fftw_plan_many_r2r(1, length, rows, in.get(), nullptr, 1, columns, out.get(), nullptr, 1, columns, &r2r,
+                                  FFTW_ESTIMATE);
         break;
     }
     case PlanKind::RealForward: {
@@ -162,56 +188,99 @@ void divergence(const GradientField &f, Linked linked, double *b)
     }
 }
 
-std::vector<double> integrateDct(const GradientField &f)
+// Buffers kept by each thread between calls: fresh pages of this size cost
+// more than the transforms.
+double *scratch(int which, std::size_t count)
 {
-    const std::size_t n = f.size();
-    auto b = fftwBuffer<double>(n), spectrum = fftwBuffer<double>(n);
-    divergence(f, [](std::size_t, std::size_t) { return true; }, b.get());
-    // The Laplacian of the grid with the natural boundary: −(graph Laplacian)
-    // has the cosines of DCT-II as eigenvectors, with eigenvalues
-    // (2 − 2 cos πk/W) + (2 − 2 cos πl/H).
-    fftw_execute_r2r(planFor(PlanKind::CosineForward, f.columns, f.rows), b.get(), spectrum.get());
-    std::vector<double> across(std::size_t(f.columns)), down(std::size_t(f.rows));
-    for (int k = 0; k < f.columns; ++k)
-        across[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / f.columns);
-    for (int l = 0; l < f.rows; ++l)
-        down[std::size_t(l)] = 2.0 - 2.0 * std::cos(std::numbers::pi * l / f.rows);
-    // FFTW's DCT-III after its DCT-II gives 4·W·H times the input.
-    const double scale = 1.0 / (4.0 * f.columns * f.rows);
-    for (int l = 0; l < f.rows; ++l) {
-        double *row = spectrum.get() + std::size_t(l) * std::size_t(f.columns);
-        for (int k = 0; k < f.columns; ++k) {
-            const double eigen = across[std::size_t(k)] + down[std::size_t(l)];
-            row[k] = eigen > 0 ? row[k] * scale / eigen : 0.0;
-        }
+    thread_local std::array<FftwBuffer<double>, 3> buffers;
+    thread_local std::array<std::size_t, 3> sizes = {};
+    if (sizes[std::size_t(which)] < count) {
+        buffers[std::size_t(which)] = fftwBuffer<double>(count);
+        sizes[std::size_t(which)] = count;
     }
-    fftw_execute_r2r(planFor(PlanKind::CosineBackward, f.columns, f.rows), spectrum.get(), b.get());
-    return std::vector<double>(b.get(), b.get() + n);
+    return buffers[std::size_t(which)].get();
 }
 
-std::vector<double> integrateFft(const GradientField &f)
+// The normal equations L z = b, L the graph Laplacian of the whole grid (the
+// natural boundary). FFTW's DCT-II along the rows makes L, row by row, the
+// eigenvalue 2 − 2 cos πk/W plus the Laplacian down the columns: one
+// tridiagonal system per k, solved directly; k = 0, singular by the
+// constant, by summing down the column.
+const double *integrateDct(const GradientField &f)
+{
+    const std::size_t n = f.size();
+    const int w = f.columns, h = f.rows;
+    double *b = scratch(0, n), *spectrum = scratch(1, n), *inverse = scratch(2, n);
+    divergence(f, [](std::size_t, std::size_t) { return true; }, b);
+    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h), b, spectrum);
+
+    // FFTW's DCT-III after its DCT-II gives 2W times the input.
+    const double scale = 1.0 / (2.0 * w);
+    std::vector<double> eigen(static_cast<std::size_t>(w));
+    for (int k = 0; k < w; ++k)
+        eigen[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / w);
+    // Forward elimination, row after row for all k at once.
+    const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
+    for (int l = 0; l < h; ++l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        double *pivot = inverse + std::size_t(l) * std::size_t(w);
+        const double *above = row - w, *abovePivot = pivot - w;
+        const double d = degree(l);
+        for (int k = 1; k < w; ++k) {
+            const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? abovePivot[k] : 0.0);
+            pivot[k] = 1.0 / diagonal;
+            row[k] = (row[k] * scale + (l > 0 ? above[k] : 0.0)) * pivot[k];
+        }
+    }
+    for (int l = h - 2; l >= 0; --l) {
+        double *row = spectrum + std::size_t(l) * std::size_t(w);
+        const double *below = row + w, *pivot = inverse + std::size_t(l) * std::size_t(w);
+        for (int k = 1; k < w; ++k)
+            row[k] += pivot[k] * below[k];
+    }
+    // k = 0: z(l + 1) − z(l) = −Σ b(j ≤ l), from z(0) = 0.
+    {
+        double height = 0, flow = 0;
+        for (int l = 0; l < h; ++l) {
+            double &at = spectrum[std::size_t(l) * std::size_t(w)];
+            const double here = at * scale;
+            at = height;
+            flow -= here;
+            height += flow;
+        }
+    }
+    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h), spectrum, b);
+    return b;
+}
+
+const double *integrateFft(const GradientField &f)
 {
     const std::size_t n = f.size();
     const int half = f.columns / 2 + 1;
     const std::size_t m = std::size_t(half) * std::size_t(f.rows);
-    auto real = fftwBuffer<double>(n);
-    auto gx = fftwBuffer<fftw_complex>(m), gy = fftwBuffer<fftw_complex>(m);
+    double *real = scratch(0, n);
+    // Each complex number as two doubles, as fftw_complex is laid out.
+    auto *gx = reinterpret_cast<fftw_complex *>(scratch(1, 2 * m));
+    auto *gy = reinterpret_cast<fftw_complex *>(scratch(2, 2 * m));
     const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows);
-    std::copy(f.dzdx.begin(), f.dzdx.end(), real.get());
-    fftw_execute_dft_r2c(forward, real.get(), gx.get());
-    std::copy(f.dzdy.begin(), f.dzdy.end(), real.get());
-    fftw_execute_dft_r2c(forward, real.get(), gy.get());
+    std::copy(f.dzdx.begin(), f.dzdx.end(), real);
+    fftw_execute_dft_r2c(forward, real, gx);
+    std::copy(f.dzdy.begin(), f.dzdy.end(), real);
+    fftw_execute_dft_r2c(forward, real, gy);
 
     // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
     // a Nyquist frequency a real field has no derivative to give.
     const double width = f.columns * f.pitch, height = f.rows * f.pitch;
     const double scale = 1.0 / (double(f.columns) * f.rows);
+    std::vector<double> across(static_cast<std::size_t>(half));
+    for (int k = 0; k < half; ++k)
+        across[std::size_t(k)] = 2.0 * std::numbers::pi * k / width;
     for (int l = 0; l < f.rows; ++l) {
         const int wrapped = l <= f.rows / 2 ? l : l - f.rows;
         const double wy = 2.0 * std::numbers::pi * wrapped / height;
         const bool nyquistY = f.rows % 2 == 0 && l == f.rows / 2;
         for (int k = 0; k < half; ++k) {
-            const double wx = 2.0 * std::numbers::pi * k / width;
+            const double wx = across[std::size_t(k)];
             const bool nyquistX = f.columns % 2 == 0 && k == f.columns / 2;
             const std::size_t at = std::size_t(l) * std::size_t(half) + std::size_t(k);
             const double denominator = wx * wx + wy * wy;
@@ -223,15 +292,16 @@ std::vector<double> integrateFft(const GradientField &f)
             // −i·(a + ib) = b − ia
             const double re = ux * gx[at][1] + uy * gy[at][1];
             const double im = -(ux * gx[at][0] + uy * gy[at][0]);
-            gx[at][0] = re * scale / denominator;
-            gx[at][1] = im * scale / denominator;
+            const double factor = scale / denominator;
+            gx[at][0] = re * factor;
+            gx[at][1] = im * factor;
         }
     }
-    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx.get(), real.get());
-    return std::vector<double>(real.get(), real.get() + n);
+    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx, real);
+    return real;
 }
 
-std::vector<double> integrateMask(const GradientField &f)
+const double *integrateMask(const GradientField &f)
 {
     const std::size_t n = f.size();
     // Unknowns: the domain's pixels in row order.
@@ -323,11 +393,9 @@ std::vector<double> integrateMask(const GradientField &f)
         throw std::bad_alloc();
     const Eigen::VectorXd solved = solver.solve(rhs);
 
-    std::vector<double> z(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (unknown[i] != None)
-            z[i] = solved[unknown[i]];
-    }
+    double *z = scratch(0, n);
+    for (std::size_t i = 0; i < n; ++i)
+        z[i] = unknown[i] != None ? solved[unknown[i]] : 0.0;
     return z;
 }
 
@@ -442,27 +510,42 @@ GradientField Filled(const GradientField &field, int &filled)
 
 Integrated Integrate(const GradientField &field, Integration method)
 {
+    check(field);
     Integrated result;
-    const GradientField f = Filled(field, result.filled);
-    std::vector<double> z;
+    // The field as it is where nothing needs filling or clearing.
+    bool asItIs = true;
+    for (std::size_t i = 0; i < field.size() && asItIs; ++i) {
+        const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
+        const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
+        asItIs = !unresolved && !cleared;
+    }
+    GradientField filled;
+    if (!asItIs)
+        filled = Filled(field, result.filled);
+    const GradientField &f = asItIs ? field : filled;
+
+    const double *solved = nullptr;
     switch (method) {
     case Integration::Fft:
-        z = integrateFft(f);
+        solved = integrateFft(f);
         break;
     case Integration::Dct:
-        z = integrateDct(f);
+        solved = integrateDct(f);
         break;
     case Integration::Mask:
-        z = integrateMask(f);
+        solved = integrateMask(f);
         break;
     }
+    // A plain comparison keeps the least in a register, where std::min's
+    // reference sends it through memory.
     double lowest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        if (f.inside[i])
-            lowest = std::min(lowest, z[i]);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const double here = solved[i];
+        lowest = f.inside[i] && here < lowest ? here : lowest;
     }
+    std::vector<double> z(f.size());
     for (std::size_t i = 0; i < z.size(); ++i)
-        z[i] = f.inside[i] ? z[i] - lowest : 0.0;
+        z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
     return result;
 }
@@ -502,6 +585,26 @@ HeightError Compare(std::span<const double> truth, std::span<const double> recov
     e.rmsShare = share(e.rms);
     e.maxShare = share(e.max);
     return e;
+}
+
+namespace {
+
+QString threeDigits(double value)
+{
+    if (std::isinf(value))
+        return QStringLiteral("inf");
+    std::array<char, 32> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 3).ptr;
+    return QString::fromLatin1(text.data(), end - text.data());
+}
+
+} // namespace
+
+QString HeightErrorLine(Integration method, const HeightError &error)
+{
+    return QStringLiteral("heights (%1): rms %2 (%3% of range), max %4")
+        .arg(IntegrationName(method), threeDigits(error.rms), threeDigits(100 * error.rmsShare),
+             threeDigits(error.max));
 }
 
 } // namespace recovery

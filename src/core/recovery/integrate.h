@@ -15,6 +15,7 @@
 // paraboloid come out exact.
 #pragma once
 
+#include "recovery/stereo.h"
 #include "surface/surface.h"
 
 #include <QByteArray>
@@ -43,6 +44,10 @@ struct GradientField {
 
 // A surface's own slopes, every pixel resolved: ∂z/∂x = −p, ∂z/∂y = −q.
 GradientField TrueGradients(const surface::HeightField &field);
+
+// The slopes photometric stereo recovered on a surface's domain: resolved
+// where the pixel's status is Recovered, ∂z/∂x = −p, ∂z/∂y = −q.
+GradientField RecoveredGradients(const Recovery &recovery, const surface::HeightField &field);
 
 // Heights, row by row: 0 outside the domain, the lowest of the domain 0.
 struct HeightMap {
@@ -119,5 +124,9 @@ struct HeightError {
 };
 HeightError Compare(std::span<const double> truth, std::span<const double> recovered,
                     std::span<const uint8_t> inside);
+
+// "heights (dct): rms 0.000123 (0.0456% of range), max 0.00101", each number
+// to three significant digits with '.', for the command line and the window.
+QString HeightErrorLine(Integration method, const HeightError &error);
 
 } // namespace recovery

@@ -1,6 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "surface/surface.h"
 
+#include "figures/csvwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+using namespace reflectance;
+
 namespace surface {
 
 const ShapeEntry &EntryOf(Shape shape)
@@ -21,20 +34,327 @@ std::optional<Shape> ShapeNamed(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<Shape> ShapeNamed(const QString &name) { return ShapeNamed(std::string_view(name.toStdString())); }
+std::optional<Shape> ShapeNamed(const QString &name)
+{
+    const QByteArray latin = name.toLatin1();
+    if (QString::fromLatin1(latin) != name)
+        return std::nullopt;
+    return ShapeNamed(std::string_view(latin.constData(), std::size_t(latin.size())));
+}
 
 bool HeightScaleAccepted(double k) { return k > 0.0 && k <= MaxHeightScale; }
+
+namespace {
+
+// A height with its exact derivatives, on the domain or not.
+struct Sample {
+    bool inside = false;
+    double h = 0, dhdx = 0, dhdy = 0;
+};
+
+double signOf(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
+
+Sample sphereAt(double x, double y)
+{
+    constexpr double rho = 0.45;
+    const double depth = (rho * rho - x * x) - y * y;
+    // Near the rim the two tests may round apart.
+    if (!(x * x + y * y < rho * rho && depth > 0.0))
+        return {};
+    const double h = std::sqrt(depth);
+    return {true, h, -x / h, -y / h};
+}
+
+// The vase's half width at Y = y + 0.5 and its derivative.
+std::pair<double, double> vaseWidth(double y)
+{
+    const double Y = y + 0.5;
+    const double a = 6.0 * Y + 1.0, b = Y - 1.0, c = 3.0 * Y - 2.0;
+    const double g = Y * (a * a) * (b * b) * (c * c);
+    const double dg = (a * a) * (b * b) * (c * c)
+                      + Y * (2.0 * 6.0 * a * (b * b) * (c * c) + 2.0 * (a * a) * b * (c * c)
+                             + 2.0 * 3.0 * (a * a) * (b * b) * c);
+    return {0.15 - 0.1 * g, -0.1 * dg};
+}
+
+Sample vaseAt(double x, double y)
+{
+    const auto [f, df] = vaseWidth(y);
+    const double depth = f * f - x * x;
+    if (!(x * x < f * f && depth > 0.0))
+        return {};
+    const double h = std::sqrt(depth);
+    return {true, h, -x / h, f * df / h};
+}
+
+struct Hill {
+    double a, x, y, sigma;
+};
+inline constexpr std::array<Hill, 3> Hills{{
+    {0.12, -0.18, -0.12, 0.10},
+    {0.08, 0.20, 0.05, 0.08},
+    {-0.06, -0.05, 0.22, 0.07},
+}};
+
+Sample hillsAt(double x, double y)
+{
+    Sample s{true, 0.2, 0.0, 0.0};
+    for (const Hill &hill : Hills) {
+        const double dx = x - hill.x, dy = y - hill.y, spread = 2.0 * (hill.sigma * hill.sigma);
+        const double e = hill.a * std::exp(-(dx * dx + dy * dy) / spread);
+        s.h += e;
+        s.dhdx += e * (-dx / (hill.sigma * hill.sigma));
+        s.dhdy += e * (-dy / (hill.sigma * hill.sigma));
+    }
+    return s;
+}
+
+Sample coneAt(double x, double y)
+{
+    const double r = std::sqrt(x * x + y * y);
+    if (!(r < 0.4))
+        return {};
+    if (r == 0.0)
+        return {true, 0.3 * 0.4, 0.0, 0.0};
+    return {true, 0.3 * (0.4 - r), -0.3 * x / r, -0.3 * y / r};
+}
+
+Sample pyramidAt(double x, double y)
+{
+    const double m = std::max(std::fabs(x), std::fabs(y));
+    if (!(m < 0.4))
+        return {};
+    const double h = 0.25 * (0.4 - m);
+    if (std::fabs(x) >= std::fabs(y))
+        return {true, h, -0.25 * signOf(x), 0.0};
+    return {true, h, 0.0, -0.25 * signOf(y)};
+}
+
+Sample sampleAt(Shape shape, double x, double y)
+{
+    switch (shape) {
+    case Shape::Sphere:
+        return sphereAt(x, y);
+    case Shape::Vase:
+        return vaseAt(x, y);
+    case Shape::Hills:
+        return hillsAt(x, y);
+    case Shape::Cone:
+        return coneAt(x, y);
+    case Shape::Pyramid:
+        break;
+    }
+    return pyramidAt(x, y);
+}
+
+HeightField emptyField(int columns, int rows, QString caption)
+{
+    HeightField field;
+    field.columns = columns;
+    field.rows = rows;
+    field.pitch = 1.0 / columns;
+    const std::size_t n = std::size_t(columns) * std::size_t(rows);
+    field.z.assign(n, 0.0);
+    field.p.assign(n, 0.0f);
+    field.q.assign(n, 0.0f);
+    field.inside.assign(n, 0);
+    field.caption = std::move(caption);
+    return field;
+}
+
+void checkScale(double k)
+{
+    if (!HeightScaleAccepted(k))
+        throw std::invalid_argument("surface: height scale outside (0, MaxHeightScale]");
+}
+
+} // namespace
+
+HeightField BuiltInField(Shape shape, int side, double k)
+{
+    if (side < MinSide || side > MaxSide)
+        throw std::invalid_argument("surface: side outside MinSide .. MaxSide");
+    checkScale(k);
+    HeightField field = emptyField(side, side, QString::fromUtf16(EntryOf(shape).caption));
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            const Sample s = sampleAt(shape, field.x(c), field.y(r));
+            if (!s.inside)
+                continue;
+            const std::size_t i = field.at(c, r);
+            field.inside[i] = 1;
+            field.z[i] = k * s.h;
+            field.p[i] = rt::storeFloat(-k * s.dhdx);
+            field.q[i] = rt::storeFloat(-k * s.dhdy);
+        }
+    }
+    return field;
+}
 
 HeightFileError::HeightFileError(Reason reason, QString message)
     : std::runtime_error(message.toStdString()), reason_(reason), message_(std::move(message))
 {
 }
 
-HeightField BuiltInField(Shape, int, double) { return {}; }
-HeightImage ReadHeightFile(const QString &) { return {}; }
-HeightField FileField(const HeightImage &, double) { return {}; }
-std::vector<uint8_t> CastShadows(const HeightField &field, double, double) { return std::vector<uint8_t>(field.size(), 0); }
-PixelBrightness BrightnessOf(const reflectance::Lighting &, float, float) { return {}; }
+HeightImage ReadHeightFile(const QString &path)
+{
+    using Reason = HeightFileError::Reason;
+    const QString name = QFileInfo(path).fileName();
+    // Every sentence names the file as %1.
+    const auto refuse = [&](Reason reason, const QString &sentence) {
+        throw HeightFileError(reason, sentence.arg(name));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(Reason::Unreadable, QStringLiteral("Файл «%1» не прочитан: его нет или он закрыт для чтения."));
+    if (file.size() == 0)
+        refuse(Reason::Empty, QStringLiteral("Файл «%1» пуст."));
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    const auto notPng = QStringLiteral("Файл «%1» не прочитан: это не изображение PNG или оно повреждено.");
+    if (!reader.canRead())
+        refuse(Reason::Unreadable, notPng);
+    // Refused before its pixels are decoded.
+    const auto tooLarge = [&](QSize size) {
+        if (size.width() > MaxFileSide || size.height() > MaxFileSide)
+            refuse(Reason::TooLarge, QStringLiteral("Изображение «%1» больше 2048 × 2048 точек: в нём ")
+                                         + QString::number(size.width()) + QStringLiteral(" × ")
+                                         + QString::number(size.height()) + u'.');
+    };
+    tooLarge(reader.size());
+    const QImage image = reader.read();
+    if (image.isNull())
+        refuse(Reason::Unreadable, notPng);
+    tooLarge(image.size());
+    if (image.width() == 0 || image.height() == 0)
+        refuse(Reason::Empty, QStringLiteral("Изображение «%1» пусто: в нём нет ни одной точки."));
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_Grayscale8 && format != QImage::Format_Grayscale16) {
+        if (image.hasAlphaChannel())
+            refuse(Reason::Transparent, QStringLiteral("Изображение «%1» с прозрачностью, а высоты читаются "
+                                                       "только из серого PNG в 8 или 16 бит без неё."));
+        if (!image.convertToFormat(QImage::Format_RGB32).allGray())
+            refuse(Reason::Colour, QStringLiteral("Изображение «%1» цветное, а высоты читаются только из серого "
+                                                  "PNG в 8 или 16 бит."));
+        if (image.depth() > 8)
+            refuse(Reason::Colour, QStringLiteral("Изображение «%1» записано как цветное, а высоты читаются только "
+                                                  "из серого PNG в 8 или 16 бит."));
+        refuse(Reason::Depth, QStringLiteral("Изображение «%1» серое, но не в 8 или 16 бит на точку."));
+    }
+
+    HeightImage heights;
+    heights.width = image.width();
+    heights.height = image.height();
+    heights.name = name;
+    heights.value.resize(std::size_t(heights.width) * std::size_t(heights.height));
+    const bool wide = format == QImage::Format_Grayscale16;
+    const double top = wide ? 65535.0 : 255.0;
+    for (int r = 0; r < heights.height; ++r) {
+        double *const row = heights.value.data() + std::size_t(r) * std::size_t(heights.width);
+        if (wide) {
+            const auto *line = reinterpret_cast<const uint16_t *>(image.constScanLine(r));
+            for (int c = 0; c < heights.width; ++c)
+                row[c] = line[c] / top;
+        } else {
+            const uchar *line = image.constScanLine(r);
+            for (int c = 0; c < heights.width; ++c)
+                row[c] = line[c] / top;
+        }
+    }
+    return heights;
+}
+
+HeightField FileField(const HeightImage &image, double k)
+{
+    checkScale(k);
+    if (image.width <= 0 || image.height <= 0 || image.value.size() != std::size_t(image.width) * image.height)
+        throw std::invalid_argument("surface: a height image without its values");
+    HeightField field = emptyField(image.width, image.height, image.name);
+    const int w = image.width, h = image.height;
+    const auto v = [&](int c, int r) { return image.value[field.at(c, r)]; };
+    // Central differences, one-sided at the borders; a line of one pixel is flat.
+    const auto slope = [&](double before, double after, int steps) { return (after - before) / (steps * field.pitch); };
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            double dhdx = 0, dhdy = 0;
+            if (w > 1)
+                dhdx = c == 0 ? slope(v(c, r), v(c + 1, r), 1)
+                              : (c == w - 1 ? slope(v(c - 1, r), v(c, r), 1) : slope(v(c - 1, r), v(c + 1, r), 2));
+            if (h > 1)
+                dhdy = r == 0 ? slope(v(c, r), v(c, r + 1), 1)
+                              : (r == h - 1 ? slope(v(c, r - 1), v(c, r), 1) : slope(v(c, r - 1), v(c, r + 1), 2));
+            const std::size_t i = field.at(c, r);
+            field.inside[i] = 1;
+            field.z[i] = k * v(c, r);
+            field.p[i] = rt::storeFloat(-k * dhdx);
+            field.q[i] = rt::storeFloat(-k * dhdy);
+        }
+    }
+    return field;
+}
+
+// The sweep goes line by line away from the source, each line one pixel
+// step along the light's dominant axis. A pixel's horizon is the highest the
+// surface stands toward the source above the ray from it, less the ray's
+// rise: the larger of the height and of the horizon one line upwind, less the
+// rise over one step, each interpolated across the line between the two
+// pixels there. Height and horizon are interpolated apart: every value then
+// weighs points whose centre lies on the pixel's own ray, so that a concave
+// surface never rises above it. The ground off the domain lies at 0, below
+// every ray, and shadows nothing: left out, it cannot mix with the surface's
+// rim into a height that neither has. Beyond the image toward the source
+// there is nothing; beside it the image goes on as its outer pixels.
+std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, double sourceQ)
+{
+    std::vector<uint8_t> cast(field.size(), 0);
+    if (sourceP == 0.0 && sourceQ == 0.0)
+        return cast;
+    const bool alongColumns = std::fabs(sourceP) >= std::fabs(sourceQ);
+    const double along = alongColumns ? sourceP : sourceQ, sideways = alongColumns ? sourceQ : sourceP;
+    const int length = alongColumns ? field.columns : field.rows;
+    const int across = alongColumns ? field.rows : field.columns;
+    // The upwind point lies one line toward the source and this far across it.
+    const double offset = sideways / std::fabs(along);
+    const double below = std::floor(offset);
+    const int shift = int(below);
+    const double weight = offset - below; // on the pixel at shift + 1
+    // Over one step the ray rises the step's length times tan of the elevation.
+    const double rise = field.pitch / std::fabs(along);
+    constexpr double nothing = -std::numeric_limits<double>::infinity();
+
+    const auto index = [&](int s, int a) { return alongColumns ? field.at(s, a) : field.at(a, s); };
+    const std::size_t n = std::size_t(across);
+    std::vector<double> height(n, nothing), horizon(n, nothing), nextHeight(n, nothing), nextHorizon(n, nothing);
+    for (int step = 0; step < length; ++step) {
+        const int s = along > 0.0 ? length - 1 - step : step;
+        for (int a = 0; a < across; ++a) {
+            const std::size_t i = index(s, a);
+            const double z = field.inside[i] ? field.z[i] : nothing;
+            double h = nothing;
+            if (step > 0) {
+                const std::size_t i0 = std::size_t(std::clamp(a + shift, 0, across - 1));
+                const std::size_t i1 = std::size_t(std::clamp(a + shift + 1, 0, across - 1));
+                const double upHeight = weight == 0.0 ? height[i0] : (1.0 - weight) * height[i0] + weight * height[i1];
+                const double upHorizon =
+                    weight == 0.0 ? horizon[i0] : (1.0 - weight) * horizon[i0] + weight * horizon[i1];
+                h = std::max(upHeight, upHorizon) - rise;
+            }
+            if (h > z && field.inside[i] && CosIncidenceOf(field.p[i], field.q[i], sourceP, sourceQ, 1.0, 1.0) > 0.0)
+                cast[i] = 1;
+            nextHeight[std::size_t(a)] = z;
+            nextHorizon[std::size_t(a)] = h;
+        }
+        std::swap(height, nextHeight);
+        std::swap(horizon, nextHorizon);
+    }
+    return cast;
+}
+
+PixelBrightness BrightnessOf(const Lighting &light, float p, float q)
+{
+    const Shading s = ShadeAt(light, OrientationAt(p, q), 1.0f, Evaluation::MapPixel);
+    return {s.lit() ? s.brightness : 0.0, s.cosIncidence, s.lit()};
+}
 
 const char *ZoneName(Zone zone)
 {
@@ -51,19 +371,130 @@ const char *ZoneName(Zone zone)
     return "outside";
 }
 
-PixelValues PixelValuesAt(const HeightField &, const SurfaceInputs &, int, int, const std::vector<uint8_t> &) { return {}; }
-Colour SurfacePixelAt(const HeightField &, const SurfaceInputs &inputs, int, int, const std::vector<uint8_t> &)
+PixelValues PixelValuesAt(const HeightField &field, const SurfaceInputs &inputs, int c, int r,
+                          const std::vector<uint8_t> &cast)
 {
-    return inputs.background;
+    const std::size_t i = field.at(c, r);
+    PixelValues values;
+    values.x = field.x(c);
+    values.y = field.y(r);
+    values.z = field.z[i];
+    if (!field.inside[i])
+        return values;
+    values.p = field.p[i];
+    values.q = field.q[i];
+    const PixelBrightness b = BrightnessOf(inputs.map.lighting(), values.p, values.q);
+    values.cosIncidence = b.cosIncidence;
+    if (!b.lit)
+        values.zone = Zone::Shadow;
+    else if (i < cast.size() && cast[i])
+        values.zone = Zone::Cast;
+    else {
+        values.zone = Zone::Lit;
+        values.phi = b.phi;
+    }
+    return values;
 }
-void SurfaceGrid::build(const HeightField &field, int) { reset(field.columns, field.rows, true); }
-void SurfaceRenderer::render(const HeightField &, const SurfaceInputs &, const reflectance::PixelTarget &) {}
-QImage RenderSurface(const HeightField &field, const SurfaceInputs &)
+
+Colour SurfacePixelAt(const HeightField &field, const SurfaceInputs &inputs, int c, int r,
+                      const std::vector<uint8_t> &cast)
+{
+    const std::size_t i = field.at(c, r);
+    if (!field.inside[i])
+        return inputs.background;
+    if (i < cast.size() && cast[i])
+        return CastColour;
+    return OrientationColourOf(inputs.map.lighting(), inputs.map.bands(), field.p[i], field.q[i], false);
+}
+
+void SurfaceGrid::build(const HeightField &field, int threads)
+{
+    reset(field.columns, field.rows, true);
+    RunSpread(rowCount(), ThreadsFor(threads, size()), [&](int r) {
+        for (int c = 0; c < columnCount(); ++c) {
+            const std::size_t i = at(c, r);
+            if (!field.inside[i])
+                continue;
+            place(i, field.p[i], field.q[i], false);
+            cosEmission[i] = CosEmissionOf(field.p[i], field.q[i]);
+        }
+    });
+}
+
+namespace {
+
+// Whether the grid holds this field's orientations and domain.
+bool holds(const SurfaceGrid &grid, const HeightField &field)
+{
+    if (grid.columnCount() != field.columns || grid.rowCount() != field.rows || grid.size() != field.size())
+        return false;
+    if (grid.p != field.p || grid.q != field.q)
+        return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (bool(grid.flags[i] & OrientationGrid::OffSurface) == bool(field.inside[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SurfaceRenderer::render(const HeightField &field, const SurfaceInputs &inputs, const PixelTarget &target)
+{
+    if (!holds(grid_, field))
+        grid_.build(field, inputs.map.threads);
+    if (inputs.castShadows)
+        cast_ = CastShadows(field, inputs.map.sourceP, inputs.map.sourceQ);
+    else
+        cast_.clear();
+    const GridLook look{inputs.map.lighting(), inputs.map.bands(), inputs.background.argb(),
+                        [&](int c, int r) { return SurfacePixelAt(field, inputs, c, r, cast_).argb(); },
+                        inputs.map.threads};
+    DrawGrid(grid_, look, target, former_);
+    if (cast_.empty())
+        return;
+    const uint32_t shadow = CastColour.argb();
+    const int columns = std::min(field.columns, target.width), rows = std::min(field.rows, target.height);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (cast_[field.at(c, r)])
+                target.bits[std::ptrdiff_t(r) * target.stride + c] = shadow;
+        }
+    }
+}
+
+QImage RenderSurface(const HeightField &field, const SurfaceInputs &inputs)
 {
     QImage image(field.columns, field.rows, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(Qt::black);
+    SurfaceRenderer().render(field, inputs, PixelTarget::of(image));
     return image;
 }
-QByteArray SurfaceValuesCsv(const HeightField &, const SurfaceInputs &) { return {}; }
+
+QByteArray SurfaceValuesCsv(const HeightField &field, const SurfaceInputs &inputs)
+{
+    const std::vector<uint8_t> cast =
+        inputs.castShadows ? CastShadows(field, inputs.map.sourceP, inputs.map.sourceQ) : std::vector<uint8_t>();
+    QByteArray csv;
+    csv.reserve(qsizetype(field.size()) * 96);
+    figures::CsvWriter row(csv);
+    row.text("x,y,z,p,q,cos_i,phi,zone\n");
+    for (int r = 0; r < field.rows; ++r) {
+        for (int c = 0; c < field.columns; ++c) {
+            const PixelValues v = PixelValuesAt(field, inputs, c, r, cast);
+            row.number(c).text(",").number(r).text(",").number(v.z).text(",");
+            if (v.zone == Zone::Outside) {
+                row.text(",,,,outside\n");
+                continue;
+            }
+            // p and q as the doubles the arithmetic takes them as.
+            row.number(double(v.p)).text(",").number(double(v.q)).text(",").number(v.cosIncidence).text(",");
+            if (v.zone == Zone::Lit)
+                row.number(v.phi);
+            row.text(",").text(ZoneName(v.zone)).text("\n");
+        }
+    }
+    return csv;
+}
 
 } // namespace surface

@@ -85,7 +85,7 @@ struct HeightImage {
 // Why a height file was refused.
 class HeightFileError : public std::runtime_error {
 public:
-    enum class Reason { Unreadable, Empty, Colour, Depth, TooLarge };
+    enum class Reason { Unreadable, Empty, Colour, Transparent, Depth, TooLarge };
     HeightFileError(Reason reason, QString message);
     Reason reason() const { return reason_; }
     // A Russian sentence saying why, naming the file.

@@ -1,0 +1,453 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recovery/stereo.h"
+
+#include "recovery/stereosearch.h"
+#include "reflectance/fieldvalues.h"
+#include "reflectance/grid.h"
+#include "reflectance/mappoint.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+namespace recovery {
+
+using namespace reflectance;
+
+Lighting LightingOf(const StereoInputs &in, int k)
+{
+    const SourceAngles &angles = in.sources[std::size_t(k)];
+    const auto [ps, qs] = SourceInMapFrame(SlopeOfDegrees(angles.a), SlopeOfDegrees(angles.b), 1);
+    return Lighting::of(in.model, ps, qs, in.s, in.n);
+}
+
+namespace {
+
+// The rows of S: each source's unit direction (ps, qs, 1) / |(ps, qs, 1)|.
+Eigen::Matrix3d DirectionsOf(const std::array<SourceAngles, SourceCount> &sources)
+{
+    StereoInputs in;
+    in.sources = sources;
+    Eigen::Matrix3d s;
+    for (int k = 0; k < SourceCount; ++k) {
+        const Lighting light = LightingOf(in, k);
+        const double length = NormOf(light.sourceP, light.sourceQ, 1.0);
+        s.row(k) << light.sourceP / length, light.sourceQ / length, 1.0 / length;
+    }
+    return s;
+}
+
+// Below this ratio of the least to the largest singular value, noise of one
+// grey level moves the closed form's normal by tens of degrees.
+constexpr double LeastConditioning = 1e-3;
+
+} // namespace
+
+std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources)
+{
+    for (int a = 0; a < SourceCount; ++a) {
+        for (int b = a + 1; b < SourceCount; ++b) {
+            if (SlopeOfDegrees(sources[std::size_t(a)].a) == SlopeOfDegrees(sources[std::size_t(b)].a)
+                && SlopeOfDegrees(sources[std::size_t(a)].b) == SlopeOfDegrees(sources[std::size_t(b)].b))
+                return QStringLiteral("Источники %1 и %2 светят с одного направления: нужны три разных источника.")
+                    .arg(a + 1)
+                    .arg(b + 1);
+        }
+    }
+    const Eigen::Matrix3d s = DirectionsOf(sources);
+    // The squares of S's singular values, the least first.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> squares(s.transpose() * s, Eigen::EigenvaluesOnly);
+    const Eigen::Vector3d &values = squares.eigenvalues();
+    if (!(values(0) > LeastConditioning * LeastConditioning * values(2)))
+        return QStringLiteral("Направления трёх источников лежат в одной плоскости (или почти): "
+                              "по трём яркостям ориентацию не восстановить.");
+    return std::nullopt;
+}
+
+namespace {
+
+// Standard normal deviates by Box-Muller from a 64-bit Mersenne twister,
+// the same sequence wherever the program runs.
+class GaussianNoise {
+public:
+    explicit GaussianNoise(uint32_t seed) : engine_(seed) {}
+
+    double next()
+    {
+        if (spare_) {
+            spare_ = false;
+            return second_;
+        }
+        const double u1 = uniform(), u2 = uniform();
+        const double radius = std::sqrt(-2.0 * std::log(u1));
+        const double angle = 2.0 * Pi * u2;
+        second_ = radius * std::sin(angle);
+        spare_ = true;
+        return radius * std::cos(angle);
+    }
+
+private:
+    // Within (0, 1): 53 random bits and half a unit.
+    double uniform() { return (double(engine_() >> 11) + 0.5) * 0x1p-53; }
+
+    std::mt19937_64 engine_;
+    double second_ = 0;
+    bool spare_ = false;
+};
+
+} // namespace
+
+StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
+                        std::span<const uint8_t> inside, const StereoInputs &in)
+{
+    const std::size_t size = std::size_t(columns) * std::size_t(rows);
+    if (p.size() != size || q.size() != size || inside.size() != size)
+        throw std::invalid_argument("ImageUnder: the field's arrays differ from its size");
+    StereoImages images;
+    images.columns = columns;
+    images.rows = rows;
+    images.inside.assign(inside.begin(), inside.end());
+    images.trueP.assign(p.begin(), p.end());
+    images.trueQ.assign(q.begin(), q.end());
+    std::array<Lighting, SourceCount> lights;
+    for (int k = 0; k < SourceCount; ++k) {
+        lights[std::size_t(k)] = LightingOf(in, k);
+        images.phi[std::size_t(k)].assign(size, 0.0);
+        images.lit[std::size_t(k)].assign(size, 0);
+    }
+    RunSpread(rows, ThreadsFor(in.threads, size), [&](int r) {
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = images.at(c, r);
+            if (!inside[i])
+                continue;
+            for (std::size_t k = 0; k < SourceCount; ++k) {
+                const surface::PixelBrightness b = surface::BrightnessOf(lights[k], p[i], q[i]);
+                images.lit[k][i] = b.lit;
+                images.phi[k][i] = b.phi;
+            }
+        }
+    });
+
+    if (in.noise == 0 && !in.quantize)
+        return images;
+    GaussianNoise noise(in.seed);
+    for (std::size_t k = 0; k < SourceCount; ++k) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!images.lit[k][i])
+                continue;
+            double &phi = images.phi[k][i];
+            if (in.noise != 0)
+                phi += in.noise * noise.next();
+            phi = std::clamp(phi, 0.0, 1.0);
+            if (in.quantize)
+                phi = std::round(255.0 * phi) / 255.0;
+        }
+    }
+    return images;
+}
+
+const char *StatusName(PixelStatus status)
+{
+    switch (status) {
+    case PixelStatus::Recovered:
+        return "recovered";
+    case PixelStatus::Unlit:
+        return "unlit";
+    case PixelStatus::Ambiguous:
+        return "ambiguous";
+    case PixelStatus::Outside:
+        break;
+    }
+    return "outside";
+}
+
+QString SummaryLine(const Summary &summary)
+{
+    const QString head = QStringLiteral("recovered %1 of %2 pixels").arg(summary.recovered).arg(summary.domain);
+    if (summary.recovered == 0)
+        return head + QStringLiteral("; no angular error");
+    auto degrees = [](double v) { return QString::number(v, 'f', 4) + u'°'; };
+    return head
+           + QStringLiteral("; angular error mean %1, median %2, p95 %3, max %4")
+                 .arg(degrees(summary.mean), degrees(summary.median), degrees(summary.p95), degrees(summary.max));
+}
+
+double AngleBetween(double p1, double q1, double p2, double q2)
+{
+    // (p1, q1, 1) x (p2, q2, 1) against their dot product: exact at small angles.
+    const double cx = q1 - q2, cy = p2 - p1, cz = p1 * q2 - q1 * p2;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), p1 * p2 + q1 * q2 + 1.0) * 180.0 / Pi;
+}
+
+std::array<double, 3> UnitNormalOf(double p, double q)
+{
+    const double length = NormOf(p, q, 1.0);
+    return {p / length, q / length, 1.0 / length};
+}
+
+namespace {
+
+double AngleBetweenNormals(const std::array<double, 3> &a, const std::array<double, 3> &b)
+{
+    const double cx = a[1] * b[2] - a[2] * b[1], cy = a[2] * b[0] - a[0] * b[2], cz = a[0] * b[1] - a[1] * b[0];
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) * 180.0 / Pi;
+}
+
+// What the noise leaves uncertain in one brightness: σ and the grey level's
+// rounding, as variances, and as the widest a brightness may stray.
+struct NoiseAllowance {
+    double variance = 0, reach = 0;
+
+    static NoiseAllowance of(const StereoInputs &in)
+    {
+        const double level = in.quantize ? 1.0 / 255.0 : 0.0;
+        return {in.noise * in.noise + level * level / 12.0, 4.0 * std::fabs(in.noise) + level / 2.0};
+    }
+};
+
+search::Problem ProblemOf(const StereoInputs &in)
+{
+    search::Problem problem;
+    problem.model = in.model;
+    problem.s = in.s;
+    problem.n = in.n;
+    for (int k = 0; k < SourceCount; ++k)
+        problem.sources[std::size_t(k)] = search::Source::of(LightingOf(in, k));
+    return problem;
+}
+
+// The cost an orientation may have and still fit the brightnesses: the
+// absolute term covers the rounding of exact images.
+double FittingCost(const NoiseAllowance &noise) { return 9.0 * noise.variance + 1e-16; }
+
+// A second minimum as good as the best within the noise, or a valley floor:
+// no one orientation.
+bool Unique(const std::vector<search::Minimum> &minima, const NoiseAllowance &noise)
+{
+    if (minima.empty() || !minima.front().settled || !(minima.front().weakest > 1e-8))
+        return false;
+    const double asGood = minima.front().cost + FittingCost(noise);
+    return std::none_of(minima.begin() + 1, minima.end(),
+                        [&](const search::Minimum &m) { return m.cost <= asGood; });
+}
+
+} // namespace
+
+Recovery Recover(const StereoImages &images, const StereoInputs &in)
+{
+    const std::size_t size = images.size();
+    Recovery out;
+    out.columns = images.columns;
+    out.rows = images.rows;
+    out.p.assign(size, 0.0f);
+    out.q.assign(size, 0.0f);
+    out.normal.assign(size, {0.0, 0.0, 0.0});
+    out.albedo.assign(size, 0.0);
+    out.errorDegrees.assign(size, 0.0);
+    out.status.assign(size, PixelStatus::Outside);
+
+    const Eigen::Matrix3d inverse = DirectionsOf(in.sources).inverse();
+    const NoiseAllowance noise = NoiseAllowance::of(in);
+    const search::Problem problem = ProblemOf(in);
+    // The table is built only where a pixel needs the search.
+    std::optional<search::Table> table;
+    auto tableFor = [&]() -> const search::Table & {
+        if (!table)
+            table.emplace(problem, noise.reach + 1e-3);
+        return *table;
+    };
+    const bool matte = in.model == ModelMatte;
+    if (!matte)
+        tableFor();
+
+    auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal) {
+        out.p[i] = float(p);
+        out.q[i] = float(q);
+        out.normal[i] = normal;
+        out.status[i] = PixelStatus::Recovered;
+        out.errorDegrees[i] = AngleBetweenNormals(normal, UnitNormalOf(images.trueP[i], images.trueQ[i]));
+    };
+    // A matte pixel with a brightness at 1 may be clipped: the search decides it, its albedo taken as 1.
+    auto needsSearch = [&](std::size_t i) {
+        return images.phi[0][i] >= 1.0 || images.phi[1][i] >= 1.0 || images.phi[2][i] >= 1.0;
+    };
+    if (matte) {
+        for (std::size_t i = 0; i < size && !table; ++i) {
+            if (images.inside[i] && images.litByAll(i) && needsSearch(i))
+                tableFor();
+        }
+    }
+
+    RunSpread(images.rows, ThreadsFor(in.threads, size), [&](int r) {
+        for (int c = 0; c < images.columns; ++c) {
+            const std::size_t i = images.at(c, r);
+            if (!images.inside[i])
+                continue;
+            if (!images.litByAll(i)) {
+                out.status[i] = PixelStatus::Unlit;
+                continue;
+            }
+            const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
+            if (matte && !needsSearch(i)) {
+                const Eigen::Vector3d m = inverse * Eigen::Vector3d(phi[0], phi[1], phi[2]);
+                if (!(m(2) > 0.0)) {
+                    out.status[i] = PixelStatus::Ambiguous;
+                    continue;
+                }
+                const double albedo = m.norm();
+                place(i, m(0) / m(2), m(1) / m(2), {m(0) / albedo, m(1) / albedo, m(2) / albedo});
+                out.albedo[i] = albedo;
+                continue;
+            }
+            const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
+            if (!Unique(minima, noise)) {
+                out.status[i] = PixelStatus::Ambiguous;
+                continue;
+            }
+            const search::Minimum &best = minima.front();
+            place(i, best.p, best.q, UnitNormalOf(best.p, best.q));
+        }
+    });
+
+    Summary &sum = out.summary;
+    std::vector<double> errors;
+    for (std::size_t i = 0; i < size; ++i) {
+        switch (out.status[i]) {
+        case PixelStatus::Recovered:
+            errors.push_back(out.errorDegrees[i]);
+            break;
+        case PixelStatus::Unlit:
+            ++sum.unlit;
+            break;
+        case PixelStatus::Ambiguous:
+            ++sum.ambiguous;
+            break;
+        case PixelStatus::Outside:
+            continue;
+        }
+        ++sum.domain;
+    }
+    sum.recovered = errors.size();
+    if (!errors.empty()) {
+        double total = 0;
+        for (double e : errors)
+            total += e;
+        sum.mean = total / double(errors.size());
+        const std::size_t n = errors.size();
+        const auto rank = [&](std::size_t k) {
+            std::nth_element(errors.begin(), errors.begin() + std::ptrdiff_t(k), errors.end());
+            return errors[k];
+        };
+        sum.max = *std::max_element(errors.begin(), errors.end());
+        sum.p95 = rank((95 * n + 99) / 100 - 1);
+        const double upper = rank(n / 2);
+        sum.median = n % 2 ? upper : (*std::max_element(errors.begin(), errors.begin() + std::ptrdiff_t(n / 2)) + upper) / 2.0;
+    }
+    return out;
+}
+
+// --- colours -------------------------------------------------------------------
+
+Colour NormalColourOf(const std::array<double, 3> &normal)
+{
+    auto component = [](double c) { return int(std::lround((c + 1.0) / 2.0 * 255.0)); };
+    return Colour::rgb(component(normal[0]), component(-normal[1]), component(normal[2]));
+}
+
+Colour ErrorColourOf(double degrees)
+{
+    struct Stop {
+        double at;
+        int r, g, b;
+    };
+    static constexpr Stop Stops[] = {
+        {0.0, 20, 30, 140}, {0.25, 0, 170, 230}, {0.5, 40, 190, 70}, {0.75, 240, 215, 0}, {1.0, 210, 20, 20},
+    };
+    const double t = std::clamp(degrees / ErrorScaleTop, 0.0, 1.0);
+    std::size_t k = 1;
+    while (k + 1 < std::size(Stops) && t > Stops[k].at)
+        ++k;
+    const Stop &a = Stops[k - 1], &b = Stops[k];
+    const double f = (t - a.at) / (b.at - a.at);
+    auto mix = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
+    return Colour::rgb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
+}
+
+namespace {
+
+template <typename ColourAt>
+QImage Picture(int columns, int rows, ColourAt &&colourAt)
+{
+    QImage image(columns, rows, QImage::Format_RGB32);
+    for (int r = 0; r < rows; ++r) {
+        auto *line = reinterpret_cast<uint32_t *>(image.scanLine(r));
+        for (int c = 0; c < columns; ++c)
+            line[c] = colourAt(std::size_t(r) * std::size_t(columns) + std::size_t(c)).argb();
+    }
+    return image;
+}
+
+Colour UnrecoveredColour(PixelStatus status)
+{
+    return status == PixelStatus::Unlit ? UnlitColour : status == PixelStatus::Ambiguous ? AmbiguousColour
+                                                                                         : OutsideColour;
+}
+
+} // namespace
+
+QImage RecoveredNormalImage(const Recovery &recovery)
+{
+    return Picture(recovery.columns, recovery.rows, [&](std::size_t i) {
+        return recovery.status[i] == PixelStatus::Recovered ? NormalColourOf(recovery.normal[i])
+                                                            : UnrecoveredColour(recovery.status[i]);
+    });
+}
+
+QImage TrueNormalImage(const StereoImages &images)
+{
+    return Picture(images.columns, images.rows, [&](std::size_t i) {
+        return images.inside[i] ? NormalColourOf(UnitNormalOf(images.trueP[i], images.trueQ[i])) : OutsideColour;
+    });
+}
+
+QImage ErrorImage(const Recovery &recovery)
+{
+    return Picture(recovery.columns, recovery.rows, [&](std::size_t i) {
+        return recovery.status[i] == PixelStatus::Recovered ? ErrorColourOf(recovery.errorDegrees[i])
+                                                            : UnrecoveredColour(recovery.status[i]);
+    });
+}
+
+PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, int c, int r)
+{
+    PixelIsophotes out;
+    const std::size_t i = images.at(c, r);
+    for (int k = 0; k < SourceCount; ++k) {
+        out.lights[std::size_t(k)] = LightingOf(in, k);
+        out.phi[std::size_t(k)] = images.phi[std::size_t(k)][i];
+        out.lit[std::size_t(k)] = images.lit[std::size_t(k)][i] != 0;
+    }
+    out.trueP = images.trueP[i];
+    out.trueQ = images.trueQ[i];
+    if (!images.inside[i] || !images.litByAll(i))
+        return out;
+    // On the map every model is drawn at albedo 1: the search's minima are where the isophotes meet.
+    const NoiseAllowance noise = NoiseAllowance::of(in);
+    const search::Problem problem = ProblemOf(in);
+    const search::Table table(problem, noise.reach + 1e-3);
+    const std::array<double, 3> phi{out.phi[0], out.phi[1], out.phi[2]};
+    const std::vector<search::Minimum> minima = search::MinimaFor(problem, table, phi, FittingCost(noise));
+    if (minima.empty())
+        return out;
+    const double asGood = minima.front().cost + FittingCost(noise);
+    for (const search::Minimum &m : minima) {
+        if (m.cost <= asGood)
+            out.crossings.push_back({m.p, m.q});
+    }
+    return out;
+}
+
+} // namespace recovery

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photometric stereo: a surface imaged under three sources, and every pixel's
+// orientation recovered from its three brightnesses through the map's own
+// models. The frame is the surface's: x to the right, y downward, the normal
+// (p, q, 1) and a source's direction (ps, qs, 1), (ps, qs) the source
+// gradient in the map's frame, so that cos i is the map's.
+#pragma once
+
+#include "reflectance/models.h"
+#include "runtime/colour.h"
+#include "surface/surface.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace recovery {
+
+inline constexpr int SourceCount = 3;
+
+// A source as the main window's two angle fields give it, in degrees, b counted upwards.
+struct SourceAngles {
+    float a = 0, b = 0;
+};
+
+// The sources at start after the main window's own: (30 ; 20), then these two.
+inline constexpr std::array<SourceAngles, SourceCount> StartSources{{{30, 20}, {-30, 20}, {0, -35}}};
+
+struct StereoInputs {
+    reflectance::Model model = reflectance::ModelMatte;
+    float s = 0.5f, n = 16; // the glossy paint's share and sharpness
+    std::array<SourceAngles, SourceCount> sources = StartSources;
+    double noise = 0;      // the standard deviation of the Gaussian noise added to each brightness
+    uint32_t seed = 1;     // the same seed, the same noise on every platform
+    bool quantize = false; // each brightness stored as one of 256 grey levels, as a camera does
+    int threads = 0;       // as reflectance::MapInputs::threads counts them
+};
+
+// Source k's light, its gradient in the map's frame as the main window turns the angles.
+reflectance::Lighting LightingOf(const StereoInputs &in, int k);
+
+// Why three sources cannot recover orientations, as a sentence for the user:
+// two of them the same direction, or the three directions in one plane (the
+// matrix of their unit directions singular or nearly so); none where they can.
+std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources);
+
+// The brightness φ each pixel shows under each source, before colouring, and
+// the orientation it truly has, row by row. A pixel that a source does not
+// light (cos i <= 0) has no brightness there (lit 0, phi 0).
+struct StereoImages {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> inside; // 1 on the surface's domain
+    std::vector<float> trueP, trueQ;
+    std::array<std::vector<double>, SourceCount> phi;
+    std::array<std::vector<uint8_t>, SourceCount> lit;
+
+    std::size_t size() const { return inside.size(); }
+    std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
+    bool litByAll(std::size_t i) const { return lit[0][i] && lit[1][i] && lit[2][i]; }
+};
+
+// The images of a field of orientations (columns x rows, row by row; inside 1
+// on its domain): each lit brightness by the surface's one-point rule (the
+// emission angle from the orientation itself), then Gaussian noise of the
+// inputs' σ (drawn in row order, source by source, from a 64-bit Mersenne
+// twister seeded with the seed, by Box-Muller), then, with noise or
+// quantizing, clipped to [0, 1] as a camera clips, and where quantizing
+// rounded to round(255 φ) / 255. Raises rt::RuntimeError where the model's
+// arithmetic fails, as the map does.
+StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
+                        std::span<const uint8_t> inside, const StereoInputs &in);
+
+// The images of a height field's orientations.
+inline StereoImages ImageUnder(const surface::HeightField &field, const StereoInputs &in)
+{
+    return ImageUnder(field.columns, field.rows, field.p, field.q, field.inside, in);
+}
+
+enum class PixelStatus : uint8_t {
+    Outside,   // not on the surface's domain
+    Recovered,
+    Unlit,     // some source does not light it: not recovered
+    Ambiguous, // more than one orientation fits its brightnesses within the noise: not recovered
+};
+
+// The name the command line writes: "recovered", "unlit", "ambiguous", "outside".
+const char *StatusName(PixelStatus status);
+
+// Over the recovered pixels, the angular error in degrees: the median is the
+// middle value (the mean of the two middle ones for an even count), p95 the
+// value of rank ceil(0.95 R) counted from the smallest; all 0 where R is 0.
+struct Summary {
+    std::size_t recovered = 0, domain = 0, unlit = 0, ambiguous = 0;
+    double mean = 0, median = 0, p95 = 0, max = 0;
+};
+
+// The summary as one line, every error with four decimals and '.':
+// "recovered 40311 of 41548 pixels; angular error mean 0.0000°, median 0.0000°, p95 0.0000°, max 0.0001°";
+// where nothing is recovered, "recovered 0 of D pixels; no angular error".
+QString SummaryLine(const Summary &summary);
+
+// Per pixel, row by row: the recovered gradient and unit normal (0 where not
+// recovered), the albedo the closed form gives (0 where the search
+// recovered the pixel, which takes the albedo as 1), the angle in degrees
+// between the recovered and the true normal, and the status.
+struct Recovery {
+    int columns = 0, rows = 0;
+    std::vector<float> p, q;
+    std::vector<std::array<double, 3>> normal;
+    std::vector<double> albedo;
+    std::vector<double> errorDegrees;
+    std::vector<PixelStatus> status;
+    Summary summary;
+
+    std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
+};
+
+// Every pixel's orientation from its three brightnesses. Matte, with all
+// three brightnesses below 1: the closed form n ρ = S⁻¹ φ, S the rows of
+// the unit source directions. Otherwise (the glossy paint, the rocky
+// surface, and a matte pixel with a brightness clipped at 1) the orientation
+// minimising Σ (R_k(p, q) − φ_k)², searched from a table over angle space
+// and refined by Levenberg-Marquardt; where a second orientation fits within
+// the noise, or the minimum is a valley, the pixel is ambiguous. Spread over
+// the cores by rows. The sources must pass SourcesRefusal.
+Recovery Recover(const StereoImages &images, const StereoInputs &in);
+
+// The angle in degrees between the normals of two gradients.
+double AngleBetween(double p1, double q1, double p2, double q2);
+
+// The unit normal of gradient (p, q): (p, q, 1) / sqrt(1 + p² + q²).
+std::array<double, 3> UnitNormalOf(double p, double q);
+
+// --- colours -----------------------------------------------------------------
+
+// A unit normal as RGB, the convention of normal maps: x to the right, y
+// upward, z toward the viewer, each component (c + 1) / 2 · 255 rounded, so
+// (p, q, 1) of this frame (y downward) shows as (p, −q, 1). The viewer's
+// direction is (128, 128, 255).
+Colour NormalColourOf(const std::array<double, 3> &normal);
+
+// The error image's scale runs from 0° to this, clipped there.
+inline constexpr double ErrorScaleTop = 5;
+
+// An angular error's colour on the scale: dark blue at 0°, through cyan,
+// green and yellow, to red at ErrorScaleTop and above.
+Colour ErrorColourOf(double degrees);
+
+// The pictures' colours of pixels with no orientation to show.
+inline constexpr Colour OutsideColour = Colour::rgb(255, 255, 255);
+inline constexpr Colour UnlitColour = Colour::rgb(0, 0, 0);
+inline constexpr Colour AmbiguousColour = Colour::rgb(255, 0, 255);
+
+// The recovered normals (Format_RGB32), unrecovered pixels in their colours.
+QImage RecoveredNormalImage(const Recovery &recovery);
+// The true normals of the domain, outside in OutsideColour.
+QImage TrueNormalImage(const StereoImages &images);
+// The angular error of each recovered pixel on the error scale.
+QImage ErrorImage(const Recovery &recovery);
+
+// --- the picture on the map ----------------------------------------------------
+
+// What the map needs to draw the three isophotes of one pixel: each source's
+// light (as the map draws it), the pixel's brightness under it and whether
+// it has one, its true orientation, and the orientations where the three
+// brightnesses are met, the one recovered first (empty where none fits).
+struct PixelIsophotes {
+    std::array<reflectance::Lighting, SourceCount> lights;
+    std::array<double, SourceCount> phi{};
+    std::array<bool, SourceCount> lit{};
+    float trueP = 0, trueQ = 0;
+    std::vector<std::array<double, 2>> crossings;
+};
+
+PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, int c, int r);
+
+} // namespace recovery

@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recovery/stereosearch.h"
+
+#include "reflectance/reflectance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace recovery::search {
+
+using namespace reflectance;
+
+Source Source::of(const Lighting &light)
+{
+    return {light.sourceP, light.sourceQ, NormOf(light.sourceP, light.sourceQ, 1.0), light.cosPhase};
+}
+
+Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
+{
+    const Source &s = problem.sources[std::size_t(k)];
+    const double square = 1.0 + p * p + q * q;
+    const double length = std::sqrt(square);
+    const double numerator = p * s.ps + q * s.qs + 1.0;
+    const double inverse = 1.0 / (length * s.length);
+    const double c = numerator * inverse;
+    const double cp = (s.ps - numerator * p / square) * inverse;
+    const double cq = (s.qs - numerator * q / square) * inverse;
+    switch (problem.model) {
+    case ModelGlossy: {
+        const double cosE = 1.0 / length;
+        const double ep = -p / (square * length), eq = -q / (square * length);
+        const double base = 2.0 * c * cosE - s.cosPhase;
+        const double diffuse = 1.0 - problem.s;
+        Slope r{diffuse * c, diffuse * cp, diffuse * cq};
+        if (base >= 0.0) {
+            const double amplitude = problem.s * (problem.n + 1.0) / 2.0;
+            const double power = std::pow(base, problem.n);
+            r.value += amplitude * power;
+            if (base > 0.0) {
+                const double d = amplitude * problem.n * power / base;
+                r.dp += d * 2.0 * (cp * cosE + c * ep);
+                r.dq += d * 2.0 * (cq * cosE + c * eq);
+            }
+        }
+        if (r.value > 1.0)
+            return {1.0, 0.0, 0.0};
+        return r;
+    }
+    case ModelRocky: {
+        // cos i / cos e is linear in the gradient.
+        const double t = numerator / s.length;
+        const double tp = s.ps / s.length, tq = s.qs / s.length;
+        if (t > 1.0)
+            return {1.0 / t, -tp / (t * t), -tq / (t * t)};
+        return {t, tp, tq};
+    }
+    default:
+        if (c > 1.0)
+            return {1.0, 0.0, 0.0};
+        return {c, cp, cq};
+    }
+}
+
+namespace {
+
+struct Evaluation {
+    std::array<double, 3> r{}, jp{}, jq{};
+    double cost = 0;
+};
+
+
+Evaluation evaluate(const Problem &problem, const std::array<double, 3> &phi, double p, double q)
+{
+    Evaluation e;
+    for (int k = 0; k < 3; ++k) {
+        const Slope s = BrightnessWithSlope(problem, k, p, q);
+        e.r[k] = s.value - phi[k];
+        e.jp[k] = s.dp;
+        e.jq[k] = s.dq;
+        e.cost += e.r[k] * e.r[k];
+    }
+    if (!std::isfinite(e.cost))
+        e.cost = HUGE_VAL;
+    return e;
+}
+
+double weakestOf(const Evaluation &e)
+{
+    double h11 = 0, h12 = 0, h22 = 0;
+    for (int k = 0; k < 3; ++k) {
+        h11 += e.jp[k] * e.jp[k];
+        h12 += e.jp[k] * e.jq[k];
+        h22 += e.jq[k] * e.jq[k];
+    }
+    const double mean = (h11 + h22) / 2.0, half = (h11 - h22) / 2.0;
+    return std::max(0.0, mean - std::sqrt(half * half + h12 * h12));
+}
+
+double angleBetween(double p1, double q1, double p2, double q2)
+{
+    const double cx = q1 - q2, cy = p2 - p1, cz = p1 * q2 - q1 * p2;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), p1 * p2 + q1 * q2 + 1.0) * 180.0 / Pi;
+}
+
+} // namespace
+
+Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0)
+{
+    constexpr int MaxSteps = 80;
+    // Beyond this the orientation is within a hundredth of a degree of the horizon.
+    constexpr double FarGradient = 1e4;
+    double p = p0, q = q0;
+    Evaluation e = evaluate(problem, phi, p, q);
+    double damping = 1e-4;
+    bool settled = false;
+    for (int step = 0; step < MaxSteps && !settled; ++step) {
+        double h11 = 0, h12 = 0, h22 = 0, g1 = 0, g2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            h11 += e.jp[k] * e.jp[k];
+            h12 += e.jp[k] * e.jq[k];
+            h22 += e.jq[k] * e.jq[k];
+            g1 += e.jp[k] * e.r[k];
+            g2 += e.jq[k] * e.r[k];
+        }
+        if (e.cost == 0.0 || (g1 == 0.0 && g2 == 0.0)) {
+            settled = true;
+            break;
+        }
+        const double a11 = h11 * (1.0 + damping) + 1e-300, a22 = h22 * (1.0 + damping) + 1e-300;
+        const double det = a11 * a22 - h12 * h12;
+        if (!(det > 0.0)) {
+            damping *= 10.0;
+            continue;
+        }
+        const double dp = -(a22 * g1 - h12 * g2) / det;
+        const double dq = -(a11 * g2 - h12 * g1) / det;
+        const Evaluation trial = evaluate(problem, phi, p + dp, q + dq);
+        if (trial.cost <= e.cost) {
+            p += dp;
+            q += dq;
+            e = trial;
+            damping = std::max(damping * 0.1, 1e-15);
+            // Converging quadratically, the next step would be some 1e-12 of the gradient.
+            if (std::fabs(dp) + std::fabs(dq) <= 1e-6 * (1.0 + std::fabs(p) + std::fabs(q)))
+                settled = true;
+            if (std::fabs(p) + std::fabs(q) > FarGradient)
+                break;
+        } else {
+            damping *= 10.0;
+            // No step however short lowers the cost: the minimum, to rounding.
+            if (damping > 1e10)
+                settled = true;
+        }
+    }
+    return {p, q, e.cost, weakestOf(e), settled};
+}
+
+Table::Table(const Problem &problem, double margin)
+{
+    gradients_.resize(Nodes);
+    for (int i = 0; i < Nodes; ++i)
+        gradients_[std::size_t(i)] = std::tan((FirstDegrees + StepDegrees * i) * Pi / 180.0);
+    values_.resize(std::size_t(Nodes) * Nodes);
+    litByAll_.resize(values_.size());
+    for (int j = 0; j < Nodes; ++j) {
+        for (int i = 0; i < Nodes; ++i) {
+            const std::size_t node = std::size_t(j) * Nodes + std::size_t(i);
+            const double p = gradients_[std::size_t(i)], q = gradients_[std::size_t(j)];
+            bool lit = true;
+            for (int k = 0; k < 3; ++k) {
+                const Source &s = problem.sources[std::size_t(k)];
+                values_[node][k] = BrightnessWithSlope(problem, k, p, q).value;
+                lit = lit && p * s.ps + q * s.qs + 1.0 > 0.0;
+            }
+            litByAll_[node] = lit;
+        }
+    }
+
+    // The cell of each source's peaks: where its brightness tops out within a
+    // cell rather than at a corner (the source's own direction for cos i,
+    // the half-way direction for the glossy peak).
+    auto cellOf = [](double gradient) {
+        return int(std::floor((std::atan(gradient) * 180.0 / Pi - FirstDegrees) / StepDegrees));
+    };
+    std::array<std::vector<std::array<int, 2>>, 3> peaks;
+    for (int k = 0; k < 3; ++k) {
+        const Source &s = problem.sources[std::size_t(k)];
+        peaks[std::size_t(k)].push_back({cellOf(s.ps), cellOf(s.qs)});
+        peaks[std::size_t(k)].push_back({cellOf(s.ps / (1.0 + s.length)), cellOf(s.qs / (1.0 + s.length))});
+    }
+    auto nearPeak = [&](int k, int i, int j) {
+        return std::any_of(peaks[std::size_t(k)].begin(), peaks[std::size_t(k)].end(),
+                           [&](const std::array<int, 2> &at) { return std::abs(at[0] - i) <= 1 && std::abs(at[1] - j) <= 1; });
+    };
+
+    std::array<double, 3> low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int j = 0; j + 1 < Nodes; ++j) {
+        for (int i = 0; i + 1 < Nodes; ++i) {
+            const std::size_t corners[4] = {std::size_t(j) * Nodes + std::size_t(i),
+                                            std::size_t(j) * Nodes + std::size_t(i + 1),
+                                            std::size_t(j + 1) * Nodes + std::size_t(i),
+                                            std::size_t(j + 1) * Nodes + std::size_t(i + 1)};
+            if (!(litByAll_[corners[0]] || litByAll_[corners[1]] || litByAll_[corners[2]] || litByAll_[corners[3]]))
+                continue;
+            Cell cell{int16_t(i), int16_t(j), {}, {}};
+            for (int k = 0; k < 3; ++k) {
+                const Source &s = problem.sources[std::size_t(k)];
+                double lo = HUGE_VAL, hi = -HUGE_VAL, unfoldedLow = HUGE_VAL, unfoldedHigh = -HUGE_VAL;
+                for (int corner = 0; corner < 4; ++corner) {
+                    const double v = values_[corners[corner]][k];
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                    const double p = gradients_[std::size_t(i + corner % 2)], q = gradients_[std::size_t(j + corner / 2)];
+                    const double t = (p * s.ps + q * s.qs + 1.0) / s.length;
+                    unfoldedLow = std::min(unfoldedLow, t);
+                    unfoldedHigh = std::max(unfoldedHigh, t);
+                }
+                // Within a cell the brightness bends away from its corners' box by a fraction of its span.
+                const double widen = 0.25 * (hi - lo) + margin;
+                // A peak, or the rocky fold, inside the cell: its top may be anything up to 1.
+                const bool fold = problem.model == ModelRocky && unfoldedLow <= 1.0 && unfoldedHigh >= 1.0;
+                if (fold || (problem.model != ModelRocky && nearPeak(k, i, j)))
+                    hi = std::max(hi, 1.0);
+                cell.low[k] = float(lo - widen);
+                cell.high[k] = float(hi + widen);
+                low[k] = std::min(low[k], double(cell.low[k]));
+                high[k] = std::max(high[k], double(cell.high[k]));
+            }
+            cells_.push_back(cell);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        low_[k] = low[k];
+        span_[k] = std::max(high[k] - low[k], 1e-9);
+    }
+
+    // The cells of every bin their box reaches: counted, then placed.
+    binStart_.assign(std::size_t(Bins) * Bins * Bins + 1, 0);
+    auto eachBin = [&](const Cell &cell, auto &&f) {
+        const int a0 = binOf(0, cell.low[0]), a1 = binOf(0, cell.high[0]);
+        const int b0 = binOf(1, cell.low[1]), b1 = binOf(1, cell.high[1]);
+        const int c0 = binOf(2, cell.low[2]), c1 = binOf(2, cell.high[2]);
+        for (int a = a0; a <= a1; ++a)
+            for (int b = b0; b <= b1; ++b)
+                for (int c = c0; c <= c1; ++c)
+                    f(std::size_t((a * Bins + b) * Bins + c));
+    };
+    for (const Cell &cell : cells_)
+        eachBin(cell, [&](std::size_t bin) { ++binStart_[bin + 1]; });
+    std::partial_sum(binStart_.begin(), binStart_.end(), binStart_.begin());
+    binCells_.resize(binStart_.back());
+    std::vector<uint32_t> next(binStart_.begin(), binStart_.end() - 1);
+    for (const Cell &cell : cells_)
+        eachBin(cell, [&](std::size_t bin) { binCells_[next[bin]++] = cell; });
+    cells_.clear();
+    cells_.shrink_to_fit();
+}
+
+int Table::binOf(int k, double value) const
+{
+    const double at = (value - low_[k]) / span_[k] * Bins;
+    if (!(at > 0.0))
+        return 0;
+    return at >= Bins ? Bins - 1 : int(at);
+}
+
+double Table::costAt(int node, const std::array<double, 3> &phi) const
+{
+    double cost = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double r = values_[std::size_t(node)][k] - phi[k];
+        cost += r * r;
+    }
+    return cost;
+}
+
+void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const
+{
+    starts.clear();
+    const std::size_t bin = std::size_t((binOf(0, phi[0]) * Bins + binOf(1, phi[1])) * Bins + binOf(2, phi[2]));
+    // The cells whose box holds phi, each with the cluster it joins.
+    struct Found {
+        int i, j, root;
+    };
+    thread_local std::vector<Found> found;
+    found.clear();
+    for (uint32_t b = binStart_[bin]; b < binStart_[bin + 1]; ++b) {
+        const Cell &cell = binCells_[b];
+        // Without a branch per test: which ones hold is anybody's guess.
+        const bool holds = (phi[0] >= cell.low[0]) & (phi[0] <= cell.high[0]) & (phi[1] >= cell.low[1])
+                           & (phi[1] <= cell.high[1]) & (phi[2] >= cell.low[2]) & (phi[2] <= cell.high[2]);
+        if (holds)
+            found.push_back({cell.i, cell.j, int(found.size())});
+    }
+    auto rootOf = [&](int f) {
+        while (found[std::size_t(f)].root != f)
+            f = found[std::size_t(f)].root = found[std::size_t(found[std::size_t(f)].root)].root;
+        return f;
+    };
+    for (std::size_t a = 0; a < found.size(); ++a) {
+        for (std::size_t b = a + 1; b < found.size(); ++b) {
+            if (std::abs(found[a].i - found[b].i) <= 1 && std::abs(found[a].j - found[b].j) <= 1) {
+                const int ra = rootOf(int(a)), rb = rootOf(int(b));
+                if (ra != rb)
+                    found[std::size_t(std::max(ra, rb))].root = std::min(ra, rb);
+            }
+        }
+    }
+
+    if (found.empty()) {
+        if (const auto best = bestStart(phi))
+            starts.push_back({(*best)[0], (*best)[1], 0.0, 0});
+        return;
+    }
+    // Cluster by cluster, its best corner first, then every other corner of
+    // its cells: a cell across a fold or a peak has corners in both basins.
+    for (std::size_t r = 0; r < found.size(); ++r) {
+        if (rootOf(int(r)) != int(r))
+            continue;
+        int best = -1;
+        double bestCost = HUGE_VAL;
+        for (std::size_t f = r; f < found.size(); ++f) {
+            if (rootOf(int(f)) != int(r))
+                continue;
+            for (int corner = 0; corner < 4; ++corner) {
+                const int node = (found[f].j + corner / 2) * Nodes + found[f].i + corner % 2;
+                const double cost = costAt(node, phi);
+                if (cost < bestCost) {
+                    best = node;
+                    bestCost = cost;
+                }
+            }
+        }
+        auto at = startOf(best);
+        starts.push_back({at[0], at[1], bestCost, int(r)});
+        for (std::size_t f = r; f < found.size(); ++f) {
+            if (rootOf(int(f)) != int(r))
+                continue;
+            for (int corner = 0; corner < 4; ++corner) {
+                const int node = (found[f].j + corner / 2) * Nodes + found[f].i + corner % 2;
+                if (node == best)
+                    continue;
+                at = startOf(node);
+                starts.push_back({at[0], at[1], costAt(node, phi), int(r)});
+            }
+        }
+    }
+}
+
+std::array<double, 2> Table::startOf(int node) const
+{
+    return {gradients_[std::size_t(node % Nodes)], gradients_[std::size_t(node / Nodes)]};
+}
+
+std::optional<std::array<double, 2>> Table::bestStart(const std::array<double, 3> &phi) const
+{
+    int best = -1;
+    double bestCost = HUGE_VAL;
+    for (int node = 0; node < int(values_.size()); ++node) {
+        const double cost = costAt(node, phi);
+        if (litByAll_[std::size_t(node)] && cost < bestCost) {
+            best = node;
+            bestCost = cost;
+        }
+    }
+    if (best < 0)
+        return std::nullopt;
+    return startOf(best);
+}
+
+std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
+                               double fits)
+{
+    // Starts tried in one cluster, one after the other, until one fits.
+    constexpr int TriesPerCluster = 6;
+    thread_local std::vector<Table::Start> starts;
+    table.startsFor(phi, starts);
+    std::vector<Minimum> minima;
+    auto refineFrom = [&](double p, double q) {
+        const Minimum m = Refine(problem, phi, p, q);
+        const bool known = std::any_of(minima.begin(), minima.end(), [&](const Minimum &other) {
+            return angleBetween(m.p, m.q, other.p, other.q) < 1e-3;
+        });
+        if (!known)
+            minima.push_back(m);
+        return m.cost <= fits;
+    };
+    // A cluster can span two basins, the start's the wrong one.
+    for (std::size_t a = 0; a < starts.size();) {
+        std::size_t end = a + 1;
+        while (end < starts.size() && starts[end].cluster == starts[a].cluster)
+            ++end;
+        bool fitted = false;
+        int tries = 0;
+        std::size_t b = a;
+        for (; b < end; ++b) {
+            if (fitted || tries == TriesPerCluster)
+                continue;
+            // The best start did not fit: the others of the cluster, the best first.
+            if (b == a + 1)
+                std::sort(starts.begin() + std::ptrdiff_t(b), starts.begin() + std::ptrdiff_t(end),
+                          [](const Table::Start &x, const Table::Start &y) { return x.cost < y.cost; });
+            // Neighbouring cells share corners.
+            const bool tried = std::any_of(starts.begin() + std::ptrdiff_t(a), starts.begin() + std::ptrdiff_t(b),
+                                           [&](const Table::Start &s) { return s.p == starts[b].p && s.q == starts[b].q; });
+            if (tried)
+                continue;
+            ++tries;
+            fitted = refineFrom(starts[b].p, starts[b].q);
+        }
+        a = b;
+    }
+    // No start led to an orientation that fits: the table's best node, wherever it lies.
+    if (std::none_of(minima.begin(), minima.end(), [&](const Minimum &m) { return m.cost <= fits; })) {
+        if (const auto best = table.bestStart(phi))
+            refineFrom((*best)[0], (*best)[1]);
+    }
+    std::sort(minima.begin(), minima.end(), [](const Minimum &a, const Minimum &b) { return a.cost < b.cost; });
+    return minima;
+}
+
+} // namespace recovery::search

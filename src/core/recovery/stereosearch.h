@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search behind photometric stereo where no closed form serves: the three
+// brightnesses as smooth functions of the gradient with their derivatives, a
+// table over angle space that offers a start in every basin whose
+// brightnesses come near a pixel's, and the refinement from each start.
+#pragma once
+
+#include "reflectance/models.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace recovery::search {
+
+// One source as the search takes it: its gradient in the map's frame, the
+// length of (ps, qs, 1) and cos g.
+struct Source {
+    double ps = 0, qs = 0, length = 1, cosPhase = 1;
+
+    static Source of(const reflectance::Lighting &light);
+};
+
+// The three brightnesses of a model. Beyond a source's shadow line the
+// formulas run on (cos i below 0), so that the search crosses it smoothly.
+struct Problem {
+    reflectance::Model model = reflectance::ModelMatte;
+    double s = 0.5, n = 16;
+    std::array<Source, 3> sources;
+};
+
+// R_k(p, q) and its two derivatives.
+struct Slope {
+    double value = 0, dp = 0, dq = 0;
+};
+
+Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q);
+
+// Where a refinement ended: the gradient, its cost Σ (R_k − φ_k)², the least
+// eigenvalue of JᵀJ there (0 on a valley floor, where some direction leaves
+// every brightness as it is) and whether it settled.
+struct Minimum {
+    double p = 0, q = 0, cost = 0, weakest = 0;
+    bool settled = false;
+};
+
+// Levenberg-Marquardt from (p0, q0) until a step leaves only rounding.
+Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0);
+
+// The nodes of a grid over angle space, slope angles from −88° to 88° each
+// way in steps of 2°, and for every cell between four nodes the box its
+// brightnesses span, widened for the curvature within it and by margin;
+// indexed by a grid over brightness space, so that a pixel finds the few
+// cells whose box holds its brightnesses.
+class Table {
+public:
+    static constexpr int Nodes = 89;
+    static constexpr double StepDegrees = 2;
+    static constexpr double FirstDegrees = -88;
+
+    // margin: how far a pixel's brightness may lie from the model's, noise and grey levels together.
+    Table(const Problem &problem, double margin);
+
+    // A gradient to start from, and the cluster of neighbouring cells it stands for.
+    struct Start {
+        double p, q;
+        double cost; // Σ (R_k − φ_k)² at the node
+        int cluster;
+    };
+
+    // The corners of every cell whose box holds phi, grouped by clusters of
+    // neighbouring cells, the best first within each and then the others in
+    // any order (a corner shared by cells comes once for each). Where
+    // no box holds phi, the best node of the whole table.
+    void startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const;
+
+    // The start at the node nearest phi of all that every source lights.
+    std::optional<std::array<double, 2>> bestStart(const std::array<double, 3> &phi) const;
+
+    // The gradient of node (i, j): tan of its two slope angles.
+    double gradientOf(int i) const { return gradients_[std::size_t(i)]; }
+
+private:
+    struct Cell {
+        int16_t i, j;
+        std::array<float, 3> low, high;
+    };
+    static constexpr int Bins = 40;
+
+    int binOf(int k, double value) const;
+    std::array<double, 2> startOf(int node) const;
+    double costAt(int node, const std::array<double, 3> &phi) const;
+
+    std::vector<double> gradients_;
+    std::vector<std::array<double, 3>> values_; // per node, row by row
+    std::vector<uint8_t> litByAll_;
+    std::vector<Cell> cells_; // while the bins are made
+    std::array<double, 3> low_{}, span_{};
+    // The cells of bin b, each copied for a walk through memory in order:
+    // binCells_[binStart_[b] .. binStart_[b + 1]).
+    std::vector<uint32_t> binStart_;
+    std::vector<Cell> binCells_;
+};
+
+// Every distinct minimum the table's starts lead to, the best first: in each
+// cluster the starts in turn until one leads to a cost within fits; where
+// none does, the table's best node as well.
+std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
+                               double fits);
+
+} // namespace recovery::search

@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photometric stereo in the core: the closed form against pixels worked by
+// hand, the search from every start cell around a table of orientations,
+// the pixels it must not guess, the refused sources, and the accuracy on the
+// built-in surfaces.
+#include "oracle.h"
+#include "recovery/stereo.h"
+#include "recovery/stereosearch.h"
+#include "reflectance/fieldvalues.h"
+#include "surface/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+using namespace recovery;
+using reflectance::Model;
+using reflectance::ModelGlossy;
+using reflectance::ModelMatte;
+using reflectance::ModelRocky;
+
+namespace recovery {
+// For the failure messages.
+inline void PrintTo(PixelStatus status, std::ostream *os) { *os << StatusName(status); }
+} // namespace recovery
+
+namespace {
+
+using LD = oracle::LD;
+
+StereoInputs inputsFor(Model model, std::array<SourceAngles, 3> sources = StartSources)
+{
+    StereoInputs in;
+    in.model = model;
+    in.sources = sources;
+    return in;
+}
+
+// One pixel of orientation (p, q), as a field of one pixel.
+StereoImages imagesOf(const std::vector<std::array<float, 2>> &gradients, const StereoInputs &in)
+{
+    std::vector<float> p, q;
+    for (const auto &g : gradients) {
+        p.push_back(g[0]);
+        q.push_back(g[1]);
+    }
+    const std::vector<uint8_t> inside(gradients.size(), 1);
+    return ImageUnder(int(gradients.size()), 1, p, q, inside, in);
+}
+
+// Brightnesses typed by hand, every pixel on the domain and lit.
+StereoImages typedImages(const std::vector<std::array<double, 3>> &phi)
+{
+    StereoImages images;
+    images.columns = int(phi.size());
+    images.rows = 1;
+    images.inside.assign(phi.size(), 1);
+    images.trueP.assign(phi.size(), 0.0f);
+    images.trueQ.assign(phi.size(), 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        images.lit[k].assign(phi.size(), 1);
+        for (const auto &v : phi)
+            images.phi[k].push_back(v[k]);
+    }
+    return images;
+}
+
+// Sources at 45° to the right, to the left and upward: unit directions
+// (1, 0, 1) / √2, (−1, 0, 1) / √2 and (0, −1, 1) / √2 in the map's frame.
+constexpr std::array<SourceAngles, 3> Square{{{45, 0}, {-45, 0}, {0, 45}}};
+
+TEST(StereoClosedForm, HandWorkedPixels)
+{
+    // ρ n · (1, 0, 1) = √2 φ1, ρ n · (−1, 0, 1) = √2 φ2, ρ n · (0, −1, 1) = √2 φ3.
+    struct Case {
+        std::array<double, 3> phi;
+        double p, q, albedo;
+    };
+    const LD r2 = std::sqrt(LD(2));
+    const Case cases[] = {
+        // ρ n = √2 (0, 0, 0.8 / √2): the viewer's direction at albedo 0.8.
+        {{double(0.8L / r2), double(0.8L / r2), double(0.8L / r2)}, 0, 0, 0.8},
+        // ρ n = √2 (0.2, 0, 0.7): p = 2 / 7, ρ = √(2 · 0.53).
+        {{0.9, 0.5, 0.7}, 2.0 / 7.0, 0, double(std::sqrt(LD(1.06)))},
+        // ρ n = √2 (0, 0.3, 0.6): q = 1 / 2 (downward), ρ = √(2 · 0.45).
+        {{0.6, 0.6, 0.3}, 0, 0.5, double(std::sqrt(LD(0.9)))},
+        // ρ n = √2 (−0.1, −0.2, 0.4): p = −1 / 4, q = −1 / 2, ρ = √(2 · 0.21).
+        {{0.3, 0.5, 0.6}, -0.25, -0.5, double(std::sqrt(LD(0.42)))},
+    };
+    std::vector<std::array<double, 3>> phi;
+    for (const Case &c : cases)
+        phi.push_back(c.phi);
+    const Recovery r = Recover(typedImages(phi), inputsFor(ModelMatte, Square));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(r.status[i], PixelStatus::Recovered);
+        // tan 45° with π as the program takes it is 1 within 2e-9.
+        EXPECT_NEAR(r.p[i], cases[i].p, 1e-7);
+        EXPECT_NEAR(r.q[i], cases[i].q, 1e-7);
+        EXPECT_NEAR(r.albedo[i], cases[i].albedo, 1e-8);
+        const LD length = std::sqrt(1 + LD(cases[i].p) * cases[i].p + LD(cases[i].q) * cases[i].q);
+        EXPECT_NEAR(r.normal[i][0], double(cases[i].p / length), 1e-8);
+        EXPECT_NEAR(r.normal[i][1], double(cases[i].q / length), 1e-8);
+        EXPECT_NEAR(r.normal[i][2], double(1 / length), 1e-8);
+    }
+}
+
+TEST(StereoSources, RefusedWithAReason)
+{
+    struct Case {
+        std::array<SourceAngles, 3> sources;
+        const char *says; // a part of the message; none where accepted
+    };
+    const Case cases[] = {
+        {StartSources, nullptr},
+        {Square, nullptr},
+        {{{{30, 20}, {30, 20}, {0, -35}}}, "Источники 1 и 2 светят с одного направления"},
+        {{{{30, 20}, {-30, 20}, {-30, 20}}}, "Источники 2 и 3 светят с одного направления"},
+        // tan 210° = tan 30°: the same direction by other angles.
+        {{{{30, 20}, {-30, 20}, {210, 20}}}, "Источники 1 и 3"},
+        // All in the plane y = 0 with the viewer.
+        {{{{30, 0}, {-30, 0}, {10, 0}}}, "лежат в одной плоскости"},
+        // In the plane through the viewer along the diagonal.
+        {{{{10, 10}, {-20, -20}, {35, 35}}}, "лежат в одной плоскости"},
+        // Nearly so: a hundredth of a degree off that plane.
+        {{{{30, 0}, {-30, 0}, {10, 0.01f}}}, "лежат в одной плоскости"},
+    };
+    for (const Case &c : cases) {
+        const auto refusal = SourcesRefusal(c.sources);
+        SCOPED_TRACE(c.says ? c.says : "accepted");
+        if (!c.says) {
+            EXPECT_FALSE(refusal) << str(*refusal);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->contains(QString::fromUtf8(c.says))) << str(*refusal);
+    }
+}
+
+// Orientations across the region all three sources light, for each model.
+struct SearchCase {
+    Model model;
+    float p, q;
+};
+
+class StereoSearch : public testing::TestWithParam<SearchCase> {};
+
+// Whether a source's t = (p ps + q qs + 1) / |(ps, qs, 1)| lies beyond 1 at one gradient and not at the other.
+bool acrossFold(const search::Problem &problem, double p1, double q1, double p2, double q2)
+{
+    for (const search::Source &s : problem.sources) {
+        const LD t1 = (p1 * LD(s.ps) + q1 * LD(s.qs) + 1) / LD(s.length);
+        const LD t2 = (p2 * LD(s.ps) + q2 * LD(s.qs) + 1) / LD(s.length);
+        if ((t1 > 1) != (t2 > 1))
+            return true;
+    }
+    return false;
+}
+
+TEST_P(StereoSearch, FindsTheTrueOrientationFromEveryStartCellOfItsBasin)
+{
+    const SearchCase c = GetParam();
+    const StereoInputs in = inputsFor(c.model);
+    const StereoImages images = imagesOf({{c.p, c.q}}, in);
+    ASSERT_TRUE(images.litByAll(0));
+    const std::array<double, 3> phi{images.phi[0][0], images.phi[1][0], images.phi[2][0]};
+    search::Problem problem;
+    problem.model = c.model;
+    problem.s = in.s;
+    problem.n = in.n;
+    for (int k = 0; k < 3; ++k)
+        problem.sources[k] = search::Source::of(LightingOf(in, k));
+
+    // Every node of the table within 6° of the truth each way.
+    const double sx = std::atan(double(c.p)) * 180 / reflectance::Pi;
+    const double sy = std::atan(double(c.q)) * 180 / reflectance::Pi;
+    const search::Table table(problem, 1e-3);
+    int starts = 0;
+    for (int j = 0; j < search::Table::Nodes; ++j) {
+        for (int i = 0; i < search::Table::Nodes; ++i) {
+            const double ax = search::Table::FirstDegrees + search::Table::StepDegrees * i;
+            const double ay = search::Table::FirstDegrees + search::Table::StepDegrees * j;
+            if (std::fabs(ax - sx) > 6 || std::fabs(ay - sy) > 6)
+                continue;
+            // The rocky brightness folds t = cos i / cos e at 1: across a fold lies another basin.
+            if (c.model == ModelRocky && acrossFold(problem, table.gradientOf(i), table.gradientOf(j), c.p, c.q))
+                continue;
+            ++starts;
+            const search::Minimum m = search::Refine(problem, phi, table.gradientOf(i), table.gradientOf(j));
+            EXPECT_TRUE(m.settled);
+            EXPECT_LT(AngleBetween(m.p, m.q, c.p, c.q), 1e-6) << "from " << ax << "°, " << ay << "°";
+        }
+    }
+    EXPECT_GE(starts, 12);
+    // And the table's own starts find it, alone.
+    const auto minima = search::MinimaFor(problem, table, phi, 1e-16);
+    ASSERT_FALSE(minima.empty());
+    EXPECT_LT(AngleBetween(minima[0].p, minima[0].q, c.p, c.q), 1e-6);
+    EXPECT_LT(minima[0].cost, 1e-20);
+    const Recovery r = Recover(images, in);
+    EXPECT_EQ(r.status[0], PixelStatus::Recovered);
+    EXPECT_LT(r.errorDegrees[0], 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, StereoSearch,
+    testing::Values(SearchCase{ModelMatte, 0, 0}, SearchCase{ModelMatte, 0.4f, -0.3f},
+                    SearchCase{ModelMatte, -0.7f, 0.2f}, SearchCase{ModelGlossy, 0, 0},
+                    SearchCase{ModelGlossy, 0.35f, -0.25f}, SearchCase{ModelGlossy, -0.6f, -0.1f},
+                    SearchCase{ModelGlossy, 0.1f, 0.8f}, SearchCase{ModelGlossy, -0.2f, 0.5f},
+                    SearchCase{ModelRocky, 0, 0}, SearchCase{ModelRocky, 0.5f, -0.4f},
+                    SearchCase{ModelRocky, -0.8f, 0.3f}, SearchCase{ModelRocky, 0.2f, 0.9f}));
+
+TEST(StereoStatus, UnlitAndAmbiguousPixelsAreCountedNeverGuessed)
+{
+    // Sources 5° from the viewer: the glossy peak of each is clipped at 1 over
+    // the orientations near the viewer's, where no brightness tells them apart.
+    const std::array<SourceAngles, 3> near{{{5, 0}, {-5, 0}, {0, 5}}};
+    StereoInputs in = inputsFor(ModelGlossy, near);
+    // Facing the viewer; beyond the first source's horizon; on no domain; an orientation recovered.
+    std::vector<float> p{0, -15, 0.3f, 0.6f}, q{0, 0, 0.1f, -0.5f};
+    const std::vector<uint8_t> inside{1, 1, 0, 1};
+    const StereoImages images = ImageUnder(4, 1, p, q, inside, in);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(images.phi[k][0], 1.0);
+    EXPECT_FALSE(images.lit[0][1]);
+    EXPECT_EQ(images.phi[0][1], 0.0);
+    const Recovery r = Recover(images, in);
+    EXPECT_EQ(r.status[0], PixelStatus::Ambiguous);
+    EXPECT_EQ(r.status[1], PixelStatus::Unlit);
+    EXPECT_EQ(r.status[2], PixelStatus::Outside);
+    EXPECT_EQ(r.status[3], PixelStatus::Recovered);
+    EXPECT_LT(r.errorDegrees[3], 1e-5);
+    for (std::size_t i : {0, 1, 2}) {
+        EXPECT_EQ(r.p[i], 0.0f);
+        EXPECT_EQ(r.q[i], 0.0f);
+        EXPECT_EQ(r.errorDegrees[i], 0.0);
+    }
+    EXPECT_EQ(r.summary.domain, 3u);
+    EXPECT_EQ(r.summary.recovered, 1u);
+    EXPECT_EQ(r.summary.unlit, 1u);
+    EXPECT_EQ(r.summary.ambiguous, 1u);
+    EXPECT_EQ(RecoveredNormalImage(r).pixel(0, 0), AmbiguousColour.argb());
+    EXPECT_EQ(RecoveredNormalImage(r).pixel(1, 0), UnlitColour.argb());
+    EXPECT_EQ(RecoveredNormalImage(r).pixel(2, 0), OutsideColour.argb());
+
+    // Two orientations that give the same three brightnesses: the rocky
+    // surface folds t = cos i / cos e back below 1, so where the mirror image
+    // (−p, q) swaps t1 and t2 of the sources (30 ; 20) and (−30 ; 20) and
+    // t1 t2 = 1, both show φ1 = φ2. With ta = tan 30°, qs = −tan 20° and
+    // Ls² = 1 + ta² + qs², t1 t2 = ((1 + q qs)² − p² ta²) / Ls².
+    StereoInputs rocky = inputsFor(ModelRocky);
+    rocky.noise = 1e-4;
+    const LD ta = reflectance::SlopeOfDegrees(30), qs = -LD(reflectance::SlopeOfDegrees(20));
+    const LD q0 = -1, ls2 = 1 + ta * ta + qs * qs;
+    const LD p0 = std::sqrt(((1 + q0 * qs) * (1 + q0 * qs) - ls2) / (ta * ta));
+    const StereoImages twice = imagesOf({{float(p0), float(q0)}, {0.2f, -0.1f}}, rocky);
+    EXPECT_NEAR(twice.phi[0][0], twice.phi[1][0], 1e-3);
+    const Recovery two = Recover(twice, rocky);
+    EXPECT_EQ(two.status[0], PixelStatus::Ambiguous);
+    EXPECT_EQ(two.status[1], PixelStatus::Recovered);
+    const PixelIsophotes crossings = IsophotesAt(twice, rocky, 0, 0);
+    ASSERT_EQ(crossings.crossings.size(), 2u);
+    for (const auto &c : crossings.crossings) {
+        const double toA = AngleBetween(c[0], c[1], double(p0), double(q0));
+        const double toMirror = AngleBetween(c[0], c[1], -double(p0), double(q0));
+        EXPECT_LT(std::min(toA, toMirror), 0.05);
+    }
+}
+
+TEST(StereoNoise, TheSameForASeedAndAsAskedOtherwise)
+{
+    StereoInputs in = inputsFor(ModelMatte);
+    in.noise = 0.01;
+    in.seed = 7;
+    const int side = 64;
+    std::vector<float> p(side * side, 0.1f), q(side * side, -0.05f);
+    const std::vector<uint8_t> inside(side * side, 1);
+    const StereoImages exact = ImageUnder(side, side, p, q, inside, inputsFor(ModelMatte));
+    const StereoImages a = ImageUnder(side, side, p, q, inside, in);
+    const StereoImages b = ImageUnder(side, side, p, q, inside, in);
+    in.seed = 8;
+    const StereoImages other = ImageUnder(side, side, p, q, inside, in);
+    double sum = 0, squares = 0;
+    int differ = 0;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.phi[k], b.phi[k]);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const double d = a.phi[k][i] - exact.phi[k][i];
+            sum += d;
+            squares += d * d;
+            differ += a.phi[k][i] != other.phi[k][i];
+        }
+    }
+    const double n = 3.0 * a.size();
+    // 12288 deviates: the mean within 4 standard errors, σ within 3%.
+    EXPECT_NEAR(sum / n, 0.0, 4 * 0.01 / std::sqrt(n));
+    EXPECT_NEAR(std::sqrt(squares / n), 0.01, 0.0003);
+    EXPECT_EQ(differ, int(n));
+
+    // Grey levels: every brightness one of 256, within half a level of the exact one.
+    StereoInputs grey = inputsFor(ModelMatte);
+    grey.quantize = true;
+    const StereoImages levels = ImageUnder(side, side, p, q, inside, grey);
+    for (int k = 0; k < 3; ++k) {
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const double level = levels.phi[k][i] * 255;
+            EXPECT_EQ(level, std::round(level));
+            EXPECT_LE(std::fabs(levels.phi[k][i] - exact.phi[k][i]), 0.5 / 255 + 1e-15);
+        }
+    }
+    // Noise that takes a brightness beyond 1 or below 0 is clipped there, as a camera clips.
+    StereoInputs loud = inputsFor(ModelMatte);
+    loud.noise = 5;
+    const StereoImages clipped = ImageUnder(side, side, p, q, inside, loud);
+    int top = 0, bottom = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (double v : clipped.phi[k]) {
+            EXPECT_TRUE(v >= 0 && v <= 1);
+            top += v == 1;
+            bottom += v == 0;
+        }
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_GT(bottom, 0);
+}
+
+TEST(StereoColours, NormalsAndTheErrorScale)
+{
+    auto rgb = [](Colour c) { return Rgb{c.red(), c.green(), c.blue()}; };
+    // (c + 1) / 2 · 255 rounded, y upward.
+    EXPECT_EQ(rgb(NormalColourOf({0, 0, 1})), (Rgb{128, 128, 255}));
+    EXPECT_EQ(rgb(NormalColourOf({1, 0, 0})), (Rgb{255, 128, 128}));
+    EXPECT_EQ(rgb(NormalColourOf({0, 1, 0})), (Rgb{128, 0, 128}));  // downward in the image
+    EXPECT_EQ(rgb(NormalColourOf({0, -1, 0})), (Rgb{128, 255, 128})); // upward
+    const auto n = UnitNormalOf(0.75, 0);
+    EXPECT_EQ(rgb(NormalColourOf(n)), (Rgb{204, 128, 230})); // (0.6, 0, 0.8): 229.5 rounds up
+
+    EXPECT_EQ(rgb(ErrorColourOf(0)), (Rgb{20, 30, 140}));
+    EXPECT_EQ(rgb(ErrorColourOf(ErrorScaleTop)), (Rgb{210, 20, 20}));
+    EXPECT_EQ(rgb(ErrorColourOf(40)), (Rgb{210, 20, 20}));
+    EXPECT_EQ(rgb(ErrorColourOf(2.5)), (Rgb{40, 190, 70}));
+    EXPECT_EQ(rgb(ErrorColourOf(1.25)), (Rgb{0, 170, 230}));
+}
+
+TEST(StereoSummary, OneLine)
+{
+    Summary s;
+    s.domain = 41684;
+    EXPECT_EQ(str(SummaryLine(s)), "recovered 0 of 41684 pixels; no angular error");
+    s.recovered = 31458;
+    s.mean = 0.11194;
+    s.median = 0.110349;
+    s.p95 = 0.19625;
+    s.max = 0.258949;
+    EXPECT_EQ(str(SummaryLine(s)),
+              "recovered 31458 of 41684 pixels; angular error mean 0.1119°, median 0.1103°, p95 0.1963°, max 0.2589°");
+}
+
+TEST(StereoSummary, MedianAndPercentileOfTheRecovered)
+{
+    // Errors 1°, 2°, ... along the first axis: the error of pixel k is k degrees.
+    StereoInputs in = inputsFor(ModelMatte);
+    std::vector<std::array<float, 2>> g;
+    for (int k = 1; k <= 20; ++k)
+        g.push_back({0, 0});
+    StereoImages images = imagesOf(g, in);
+    for (int k = 1; k <= 20; ++k)
+        images.trueP[std::size_t(k - 1)] = float(std::tan(k * reflectance::Pi / 180));
+    const Summary s = Recover(images, in).summary;
+    EXPECT_EQ(s.recovered, 20u);
+    EXPECT_NEAR(s.mean, 10.5, 1e-5);
+    EXPECT_NEAR(s.median, 10.5, 1e-5); // between the 10th and the 11th
+    EXPECT_NEAR(s.p95, 19, 1e-5);      // rank 19 of 20
+    EXPECT_NEAR(s.max, 20, 1e-5);
+}
+
+// --- the surfaces ------------------------------------------------------------
+
+struct Accuracy {
+    Model model;
+    bool quantize;
+    double meanAtMost;      // degrees, over the recovered pixels
+    double recoveredAtLeast; // of the pixels lit by all three sources
+};
+
+TEST(StereoAccuracy, OnTheBuiltInSurfaces)
+{
+    const Accuracy cases[] = {
+        {ModelMatte, false, 0.01, 0.99},
+        {ModelGlossy, false, 0.05, 0.95},
+        {ModelRocky, false, 0.05, 0.95},
+        {ModelMatte, true, 0.5, 0.99},
+    };
+    for (const surface::Shape shape : {surface::Shape::Sphere, surface::Shape::Vase, surface::Shape::Hills}) {
+        const surface::HeightField field = surface::BuiltInField(shape, 256, 1);
+        for (const Accuracy &c : cases) {
+            StereoInputs in = inputsFor(c.model);
+            in.quantize = c.quantize;
+            const StereoImages images = ImageUnder(field, in);
+            std::size_t litByAll = 0;
+            for (std::size_t i = 0; i < images.size(); ++i)
+                litByAll += images.inside[i] && images.litByAll(i);
+            const Recovery r = Recover(images, in);
+            const Summary &s = r.summary;
+            const double share = double(s.recovered) / double(litByAll);
+            std::cout << surface::EntryOf(shape).name << ' ' << reflectance::EntryOf(c.model).name
+                      << (c.quantize ? " 8-bit" : "") << ": lit by all " << litByAll << ", "
+                      << str(SummaryLine(s)) << "; ambiguous " << s.ambiguous << "; mean " << s.mean << "°, max "
+                      << s.max << "°\n";
+            SCOPED_TRACE(surface::EntryOf(shape).name);
+            SCOPED_TRACE(reflectance::EntryOf(c.model).name);
+            EXPECT_EQ(s.domain, std::size_t(std::count(field.inside.begin(), field.inside.end(), 1)));
+            EXPECT_EQ(s.unlit, s.domain - litByAll);
+            EXPECT_LE(s.mean, c.meanAtMost);
+            EXPECT_GE(share, c.recoveredAtLeast);
+        }
+    }
+}
+
+TEST(StereoThreads, EveryCountRecoversTheSame)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, 128, 1);
+    for (const Model model : {ModelMatte, ModelGlossy}) {
+        StereoInputs in = inputsFor(model);
+        in.noise = 0.002;
+        in.threads = 1;
+        const StereoImages images = ImageUnder(field, in);
+        const Recovery one = Recover(images, in);
+        for (int threads : {2, 5}) {
+            in.threads = threads;
+            EXPECT_EQ(ImageUnder(field, in).phi, images.phi);
+            const Recovery many = Recover(images, in);
+            EXPECT_EQ(many.p, one.p);
+            EXPECT_EQ(many.q, one.q);
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.errorDegrees, one.errorDegrees);
+        }
+    }
+}
+
+TEST(StereoIsophotes, WhatTheMapDrawsForAPixel)
+{
+    const StereoInputs in = inputsFor(ModelGlossy);
+    const StereoImages images = imagesOf({{0.3f, -0.2f}, {-3, 0}}, in);
+    const PixelIsophotes at = IsophotesAt(images, in, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(at.lit[k]);
+        EXPECT_EQ(at.phi[k], images.phi[k][0]);
+        const reflectance::Lighting light = LightingOf(in, k);
+        EXPECT_EQ(at.lights[k].sourceP, light.sourceP);
+        EXPECT_EQ(at.lights[k].sourceQ, light.sourceQ);
+    }
+    // The first source (30 ; 20): q upward on the angle field, downward in the map's frame.
+    EXPECT_NEAR(at.lights[0].sourceP, std::tan(30 * reflectance::Pi / 180), 1e-7);
+    EXPECT_NEAR(at.lights[0].sourceQ, -std::tan(20 * reflectance::Pi / 180), 1e-7);
+    EXPECT_EQ(at.trueP, 0.3f);
+    ASSERT_EQ(at.crossings.size(), 1u);
+    EXPECT_LT(AngleBetween(at.crossings[0][0], at.crossings[0][1], 0.3, -0.2), 1e-6);
+    // A pixel one source leaves dark has no crossing of three.
+    const PixelIsophotes dark = IsophotesAt(images, in, 1, 0);
+    EXPECT_FALSE(dark.lit[0]);
+    EXPECT_TRUE(dark.crossings.empty());
+}
+
+} // namespace
