@@ -15,6 +15,8 @@
 #include "ui/shapeview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -31,29 +33,8 @@ using namespace recovery;
 
 namespace {
 
-// The built-in hills at 64 pixels and height scale 1; where the surfaces'
-// maker gives no pixel yet, hills in closed form laid out alike.
-surface::HeightField hills()
-{
-    surface::HeightField f = surface::BuiltInField(surface::Shape::Hills, 64, 1);
-    if (f.size())
-        return f;
-    f.columns = f.rows = 64;
-    f.pitch = 1.0 / 64;
-    f.caption = QStringLiteral("Холмы");
-    for (int r = 0; r < 64; ++r) {
-        for (int c = 0; c < 64; ++c) {
-            const double x = f.x(c), y = f.y(r);
-            const double a = std::exp(-((x - 0.15) * (x - 0.15) + (y + 0.1) * (y + 0.1)) / 0.02);
-            const double b = std::exp(-((x + 0.2) * (x + 0.2) + (y - 0.15) * (y - 0.15)) / 0.03);
-            f.z.push_back(0.2 * a + 0.15 * b);
-            f.p.push_back(float(0.2 * a * 2 * (x - 0.15) / 0.02 + 0.15 * b * 2 * (x + 0.2) / 0.03));
-            f.q.push_back(float(0.2 * a * 2 * (y + 0.1) / 0.02 + 0.15 * b * 2 * (y - 0.15) / 0.03));
-            f.inside.push_back(1);
-        }
-    }
-    return f;
-}
+// The built-in hills at 64 pixels and height scale 1.
+surface::HeightField hills() { return surface::BuiltInField(surface::Shape::Hills, 64, 1); }
 
 const reflectance::Lighting Light = reflectance::Lighting::of(reflectance::ModelMatte, 0.5, -0.3, 0.5f, 16);
 
@@ -139,6 +120,18 @@ TEST(HeightsWindow, IsAToolWindowWithItsControls)
     EXPECT_EQ(w.find<QCheckBox>("wireframe")->text(), u"Каркас"_qs);
     EXPECT_EQ(w.saveHeights()->text(), u"Сохранить высоты…"_qs);
     EXPECT_EQ(w.status()->caption(), u"Холмы, 64 × 64 пикселей"_qs);
+
+    // The right button on either relief or on the solids opens the menu with the entry.
+    for (QWidget *picture : {static_cast<QWidget *>(w.trueRelief()), static_cast<QWidget *>(w.recoveredRelief()),
+                             static_cast<QWidget *>(w.shapes())}) {
+        const QPoint at(100, 100);
+        QTest::mousePress(w.window.windowHandle(), Qt::RightButton, {}, picture->mapTo(&w.window, at));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << picture->objectName().toStdString();
+        EXPECT_TRUE(menu->actions().contains(w.saveHeights()));
+        QTest::mouseRelease(w.window.windowHandle(), Qt::RightButton, {}, picture->mapTo(&w.window, at));
+        menu->close();
+    }
 }
 
 TEST(HeightsWindow, ShowsTheErrorOfEachMethodsIntegrationAndItsRelief)

@@ -19,18 +19,19 @@ ShapeView::ShapeView(QWidget *parent) : QWidget(parent)
     setCursor(Qt::OpenHandCursor);
 }
 
-int ShapeView::stepFor(int columns, int rows)
+int ShapeView::stepFor(int columns, int rows, int quads)
 {
     const int side = std::max(columns, rows) - 1;
-    return std::max(1, (side + MaxQuads - 1) / MaxQuads);
+    return std::max(1, (side + quads - 1) / quads);
 }
 
-ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, const reflectance::Lighting &light)
+ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, const reflectance::Lighting &light,
+                                  int quads)
 {
     Mesh mesh;
     if (h.columns < 2 || h.rows < 2 || h.z.size() != h.size() || h.inside.size() != h.size())
         return mesh;
-    const int step = stepFor(h.columns, h.rows);
+    const int step = stepFor(h.columns, h.rows, quads);
     const int across = (h.columns - 2 + step) / step + 1, down = (h.rows - 2 + step) / step + 1;
     const auto column = [&](int k) { return std::min(k * step, h.columns - 1); };
     const auto row = [&](int k) { return std::min(k * step, h.rows - 1); };
@@ -50,8 +51,6 @@ ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, c
             }
         }
     }
-    const int wires = std::max(1, (across - 1 + MaxWires - 1) / MaxWires);
-    const auto wire = [&](int k, int last) { return k % wires == 0 || k == last; };
     for (int kr = 0; kr + 1 < down; ++kr) {
         for (int k = 0; k + 1 < across; ++k) {
             const int a = kr * across + k, b = a + 1, c = b + across, d = a + across;
@@ -61,13 +60,7 @@ ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, c
             const double dx = (column(k + 1) - column(k)) * h.pitch, dy = (row(kr + 1) - row(kr)) * h.pitch;
             const double dzdx = (double(mesh.z[b]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[d]) / (2 * dx);
             const double dzdy = (double(mesh.z[d]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[b]) / (2 * dy);
-            const int grey = recovery::ShadeGrey(recovery::MatteShade(light, dzdx, dzdy));
-            mesh.quads.push_back({{a, b, c, d},
-                                  qRgb(grey, grey, grey),
-                                  wire(k, across - 1),
-                                  wire(kr, down - 1),
-                                  wire(k + 1, across - 1),
-                                  wire(kr + 1, down - 1)});
+            mesh.quads.push_back({{a, b, c, d}, recovery::ShadeGrey(recovery::MatteShade(light, dzdx, dzdy))});
         }
     }
     return mesh;
@@ -84,7 +77,8 @@ void ShapeView::setShapes(const recovery::HeightMap &truth, const recovery::Heig
         }
     }
     const double middle = low <= high ? (low + high) / 2 : 0.0;
-    meshes_ = {meshOf(truth, middle, light), meshOf(recovered, middle, light)};
+    meshes_ = {meshOf(truth, middle, light, MaxQuads), meshOf(recovered, middle, light, MaxQuads)};
+    wires_ = {meshOf(truth, middle, light, MaxWireQuads), meshOf(recovered, middle, light, MaxWireQuads)};
     captions_ = {tr("Истинная форма"), tr("Восстановленная форма")};
     update();
 }
@@ -92,6 +86,7 @@ void ShapeView::setShapes(const recovery::HeightMap &truth, const recovery::Heig
 void ShapeView::clear()
 {
     meshes_ = {};
+    wires_ = {};
     update();
 }
 
@@ -128,7 +123,7 @@ void ShapeView::paint(QPainter &painter, const QSize &size) const
         const QRectF area(double(m) * half, top, half, size.height() - top);
         painter.setPen(colours::WindowText.resolved());
         painter.drawText(QRectF(area.left(), 2, half, metrics.height()), Qt::AlignHCenter, captions_[m]);
-        paintMesh(painter, meshes_[m], area, scale);
+        paintMesh(painter, wireframe_ ? wires_[m] : meshes_[m], area, scale);
     }
 }
 
@@ -156,32 +151,21 @@ void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &are
     std::sort(order.begin(), order.end());
 
     painter.setRenderHint(QPainter::Antialiasing, false);
-    // One brush per grey and no pen change per quad: a state change is most
-    // of what a quad of a few pixels costs.
+    // One brush per grey and one pen: a state change is most of what a quad
+    // of a few pixels costs.
     static const std::array<QBrush, 256> greys = [] {
         std::array<QBrush, 256> brushes;
         for (int g = 0; g < 256; ++g)
             brushes[std::size_t(g)] = QBrush(QColor(g, g, g));
         return brushes;
     }();
-    const QPen wirePen(QColor(20, 40, 110), 0);
-    const QPen noPen(Qt::NoPen);
-    painter.setPen(noPen);
+    painter.setPen(wireframe_ ? QPen(QColor(20, 40, 110), 0) : QPen(Qt::NoPen));
     for (const auto &[far, q] : order) {
         const Quad &quad = mesh.quads[std::size_t(q)];
         const QPointF corners[4] = {screen[std::size_t(quad.corners[0])], screen[std::size_t(quad.corners[1])],
                                     screen[std::size_t(quad.corners[2])], screen[std::size_t(quad.corners[3])]};
-        painter.setBrush(greys[std::size_t(qRed(quad.colour))]);
+        painter.setBrush(greys[std::size_t(quad.grey)]);
         painter.drawConvexPolygon(corners, 4);
-        if (!wireframe_)
-            continue;
-        painter.setPen(wirePen);
-        const bool edges[4] = {quad.wireTop, quad.wireRight, quad.wireBottom, quad.wireLeft};
-        for (int side = 0; side < 4; ++side) {
-            if (edges[side])
-                painter.drawLine(corners[side], corners[(side + 1) % 4]);
-        }
-        painter.setPen(noPen);
     }
 }
 

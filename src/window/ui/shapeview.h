@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two height maps as solids side by side, the true one left and the
 // recovered one right, turned together: filled quads drawn back to front
-// with the matte shading of their own slopes, and on demand a wire grid.
+// with the matte shading of their own slopes, or as a coarser wire grid.
 // QPainter alone draws them, so it works on every platform, offscreen too.
 #pragma once
 
@@ -25,8 +25,8 @@ public:
     // each quad is a paint call, and finer ones than about three screen
     // pixels show nothing more.
     static constexpr int MaxQuads = 96;
-    // Wire lines at most this many a side.
-    static constexpr int MaxWires = 32;
+    // The wire grid's quads, at most this many a side, each filled and outlined.
+    static constexpr int MaxWireQuads = 48;
 
     explicit ShapeView(QWidget *parent);
 
@@ -46,8 +46,8 @@ public:
     double azimuth() const { return azimuth_; }
     double elevation() const { return elevation_; }
 
-    // The pixels the mesh of a map of this side is sampled at.
-    static int stepFor(int columns, int rows);
+    // The pixels a mesh of at most quads a side samples a map at.
+    static int stepFor(int columns, int rows, int quads);
 
     // Paints the view as paintEvent does, onto any device of the view's size.
     void paint(QPainter &painter, const QSize &size) const;
@@ -62,18 +62,18 @@ protected:
 private:
     struct Quad {
         std::array<int, 4> corners; // node indices, around the quad
-        QRgb colour;
-        bool wireLeft, wireTop, wireRight, wireBottom;
+        int grey;
     };
     struct Mesh {
         std::vector<float> x, y, z; // per node, y up, z around the middle
         std::vector<Quad> quads;
         double radius = 0;          // of the sphere around the middle holding every node
     };
-    static Mesh meshOf(const recovery::HeightMap &heights, double middle, const reflectance::Lighting &light);
+    static Mesh meshOf(const recovery::HeightMap &heights, double middle, const reflectance::Lighting &light,
+                       int quads);
     void paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &area, double scale) const;
 
-    std::array<Mesh, 2> meshes_;
+    std::array<Mesh, 2> meshes_, wires_; // true and recovered
     std::array<QString, 2> captions_;
     bool wireframe_ = false;
     double azimuth_ = StartAzimuth, elevation_ = StartElevation;
