@@ -4,6 +4,7 @@
 // section under the pointer, the heights saved, and a field it cannot
 // integrate.
 #include "support.h"
+#include "oracle.h"
 
 #include "app/heightswindow.h"
 #include "recovery/heightfiles.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace recovery;
 
@@ -302,6 +304,84 @@ TEST(HeightsWindow, SlopesItCannotIntegrateAreNamedAndNothingOfThemIsShown)
     EXPECT_EQ(shownFigures(w.figures()).first, figuresOf(TrueGradients(truth), DefaultIntegration, truth));
     EXPECT_TRUE(w.saveHeights()->isEnabled());
     EXPECT_FALSE(w.recoveredRelief()->relief().isNull());
+}
+
+} // namespace
+
+namespace {
+
+// A plane z = a·x + b·y over the top left quarter of a 64-pixel image.
+HeightMap quarterPlane(double a, double b)
+{
+    HeightMap h{64, 64, 1.0 / 64, {}, {}};
+    for (int r = 0; r < 64; ++r) {
+        for (int c = 0; c < 64; ++c) {
+            const bool in = c < 32 && r < 32;
+            h.inside.push_back(in);
+            h.z.push_back(in ? 0.5 + a * (c + 0.5) / 64 + b * (r + 0.5) / 64 : 0.0);
+        }
+    }
+    return h;
+}
+
+// How many pixels of the picture are this grey.
+int countOf(const QImage &image, int grey)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == qRgb(grey, grey, grey);
+    }
+    return count;
+}
+
+TEST(ShapeView, NearerQuadsHideFartherOnes)
+{
+    // A block standing on flat ground, its top tilted along x so that it has
+    // a grey of its own.
+    HeightMap h{64, 64, 1.0 / 64, {}, std::vector<uint8_t>(64 * 64, 1)};
+    for (int r = 0; r < 64; ++r) {
+        for (int c = 0; c < 64; ++c)
+            h.z.push_back(c >= 20 && c < 44 && r >= 20 && r < 44 ? 0.3 + 0.1 * (c + 0.5) / 64 : 0.0);
+    }
+    const auto light = reflectance::Lighting::of(reflectance::ModelMatte, 0.5, -0.3, 0.5f, 16);
+    const oracle::LD c = oracle::cosIncidence(-0.1, 0, 0.5, -0.3);
+    const int top = int(std::floor(double(c) * 255 + 0.5));
+    ShapeView view(nullptr);
+    view.resize(560, 274);
+    view.setShapes(h, HeightMap{}, light);
+    view.setTurn(0, 90);
+    const int above = countOf(view.grab().toImage().convertToFormat(QImage::Format_RGB32), top);
+    ASSERT_GT(above, 2000);
+    // Seen from 30 degrees above the near edge, the ground behind the block
+    // lies where its top does and must stay hidden: the whole top shows,
+    // foreshortened by sin 30°.
+    view.setTurn(0, 30);
+    const int slanting = countOf(view.grab().toImage().convertToFormat(QImage::Format_RGB32), top);
+    EXPECT_NEAR(double(slanting) / above, 0.5, 0.06) << slanting << " of " << above;
+}
+
+TEST(ShapeView, SeenFromAboveEachSolidIsItsImageInTheGreyOfItsSlopes)
+{
+    ShapeView view(nullptr);
+    view.resize(560, 274);
+    // The recovered plane tilted the other way round.
+    const auto light = reflectance::Lighting::of(reflectance::ModelGlossy, 0.4, -0.6, 0.5f, 16);
+    view.setShapes(quarterPlane(0.3, -0.2), quarterPlane(-0.5, 0.4), light);
+    view.setTurn(0, 90);
+    const QImage seen = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int top = QFontMetrics(view.font()).height() + 4;
+    for (const auto &[half, a, b] : {std::tuple{0, 0.3, -0.2}, {1, -0.5, 0.4}}) {
+        // The image's x to the right and its rows downward: the quarter lies
+        // up and to the left of the middle of its half.
+        const QPoint middle(280 * half + 140, top + (274 - top) / 2);
+        const oracle::LD c = oracle::cosIncidence(-a, -b, 0.4, -0.6);
+        const int grey = int(std::floor(double(c) * 255 + 0.5));
+        for (const QPoint &inside : {QPoint(-8, -8), QPoint(-40, -60), QPoint(-80, -20)})
+            EXPECT_EQ(seen.pixel(middle + inside), qRgb(grey, grey, grey)) << half << " at " << inside.x() << ", " << inside.y();
+        for (const QPoint &outside : {QPoint(8, 8), QPoint(-40, 40), QPoint(40, -40)})
+            EXPECT_EQ(seen.pixel(middle + outside), qRgb(255, 255, 255)) << half << " at " << outside.x() << ", " << outside.y();
+    }
 }
 
 } // namespace
