@@ -54,13 +54,27 @@ ShapeView::Mesh ShapeView::meshOf(const recovery::HeightMap &h, double middle, c
     for (int kr = 0; kr + 1 < down; ++kr) {
         for (int k = 0; k + 1 < across; ++k) {
             const int a = kr * across + k, b = a + 1, c = b + across, d = a + across;
-            if (!inside[a] || !inside[b] || !inside[c] || !inside[d])
+            const int count = inside[a] + inside[b] + inside[c] + inside[d];
+            if (count < 3)
                 continue;
-            // The quad's own slopes (y down), from its corners.
+            // The cell's own slopes (y down) from its edges in the domain; a
+            // cell with a corner off the domain is the triangle of the other
+            // three, so that the outline and thin parts keep their shape.
             const double dx = (column(k + 1) - column(k)) * h.pitch, dy = (row(kr + 1) - row(kr)) * h.pitch;
-            const double dzdx = (double(mesh.z[b]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[d]) / (2 * dx);
-            const double dzdy = (double(mesh.z[d]) - mesh.z[a] + double(mesh.z[c]) - mesh.z[b]) / (2 * dy);
-            mesh.quads.push_back({{a, b, c, d}, recovery::ShadeGrey(recovery::MatteShade(light, dzdx, dzdy))});
+            const auto rise = [&](int from, int to) { return double(mesh.z[std::size_t(to)]) - mesh.z[std::size_t(from)]; };
+            const double dzdx = inside[a] && inside[b] && inside[c] && inside[d] ? (rise(a, b) + rise(d, c)) / (2 * dx)
+                                : inside[a] && inside[b]                          ? rise(a, b) / dx
+                                                                                  : rise(d, c) / dx;
+            const double dzdy = inside[a] && inside[b] && inside[c] && inside[d] ? (rise(a, d) + rise(b, c)) / (2 * dy)
+                                : inside[a] && inside[d]                          ? rise(a, d) / dy
+                                                                                  : rise(b, c) / dy;
+            Quad quad{{}, count, recovery::ShadeGrey(recovery::MatteShade(light, dzdx, dzdy))};
+            int n = 0;
+            for (const int corner : {a, b, c, d}) {
+                if (inside[std::size_t(corner)])
+                    quad.corners[std::size_t(n++)] = corner;
+            }
+            mesh.quads.push_back(quad);
         }
     }
     return mesh;
@@ -143,10 +157,11 @@ void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &are
     }
     std::vector<std::pair<float, int>> order(mesh.quads.size());
     for (std::size_t q = 0; q < mesh.quads.size(); ++q) {
-        const auto &k = mesh.quads[q].corners;
-        order[q] = {depth[std::size_t(k[0])] + depth[std::size_t(k[1])] + depth[std::size_t(k[2])]
-                        + depth[std::size_t(k[3])],
-                    int(q)};
+        const Quad &quad = mesh.quads[q];
+        float sum = 0;
+        for (int n = 0; n < quad.count; ++n)
+            sum += depth[std::size_t(quad.corners[std::size_t(n)])];
+        order[q] = {sum / float(quad.count), int(q)};
     }
     std::sort(order.begin(), order.end());
 
@@ -162,10 +177,11 @@ void ShapeView::paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &are
     painter.setPen(wireframe_ ? QPen(QColor(20, 40, 110), 0) : QPen(Qt::NoPen));
     for (const auto &[far, q] : order) {
         const Quad &quad = mesh.quads[std::size_t(q)];
-        const QPointF corners[4] = {screen[std::size_t(quad.corners[0])], screen[std::size_t(quad.corners[1])],
-                                    screen[std::size_t(quad.corners[2])], screen[std::size_t(quad.corners[3])]};
+        QPointF corners[4];
+        for (int n = 0; n < quad.count; ++n)
+            corners[n] = screen[std::size_t(quad.corners[std::size_t(n)])];
         painter.setBrush(greys[std::size_t(quad.grey)]);
-        painter.drawConvexPolygon(corners, 4);
+        painter.drawConvexPolygon(corners, quad.count);
     }
 }
 

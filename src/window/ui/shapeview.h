@@ -62,6 +62,7 @@ protected:
 private:
     struct Quad {
         std::array<int, 4> corners; // node indices, around the quad
+        int count;                  // 4, or 3 for a triangle
         int grey;
     };
     struct Mesh {
