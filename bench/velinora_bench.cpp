@@ -8,10 +8,14 @@
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "controls.h"
+#include "recovery/integrate.h"
 #include "reflectance/mappixels.h"
 #include "sphere/sphere.h"
+#include "surface/surface.h"
+#include "ui/shapeview.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -159,6 +163,39 @@ void DragFrame(benchmark::State &state)
     }
 }
 
+// One frame of a drag in the heights window's solids: the hills at 256
+// pixels and their heights by the cosine method, turned by a degree and
+// painted whole at the window's size. Reports the median and the 99th
+// percentile of the frames.
+void SolidsFrame(benchmark::State &state, bool wireframe)
+{
+    using Clock = std::chrono::steady_clock;
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Hills, 256, 1);
+    const recovery::HeightMap truth = recovery::TrueHeights(field);
+    const recovery::HeightMap heights =
+        recovery::Integrate(recovery::TrueGradients(field), recovery::Integration::Dct).heights;
+    ShapeView view(nullptr);
+    view.resize(560, 274);
+    view.setShapes(truth, heights, Lighting::of(ModelMatte, 0.5, -0.3, 0.5f, 16));
+    view.setWireframe(wireframe);
+    QImage frame(view.size(), QImage::Format_RGB32);
+    std::vector<double> steps;
+    double azimuth = ShapeView::StartAzimuth;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.setTurn(azimuth += 1, ShapeView::StartElevation);
+        QPainter painter(&frame);
+        view.paint(painter, view.size());
+        painter.end();
+        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2];
+        state.counters["p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    }
+}
+
 void Profile(benchmark::State &state, int16_t axisMode)
 {
     Form1 &form = loadedForm();
@@ -183,6 +220,8 @@ BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThrea
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SolidsFrame, solid, false)->Name("SolidsFrame/solid/256")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SolidsFrame, wire, true)->Name("SolidsFrame/wire/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Profile, angle, profile::AxisAngle)->Unit(benchmark::kMicrosecond);
 

@@ -49,12 +49,12 @@ fi
 # The load a desktop meets: one process per core that never sleeps, each
 # ended by its own timeout should this script be killed before its trap runs.
 cores=$(nproc)
-echo "DragFrame/glossy beside $cores busy processes..."
+echo "DragFrame/glossy and SolidsFrame/* beside $cores busy processes..."
 for _ in $(seq "$cores"); do
   timeout 300 sh -c 'while :; do :; done' &
   busy+=($!)
 done
-run_bench "$out/loaded.json" --benchmark_filter='^DragFrame/'
+run_bench "$out/loaded.json" --benchmark_filter='^(DragFrame|SolidsFrame)/'
 stop_busy
 
 # One map from the command line, five times: bash's time gives the wall time

@@ -74,7 +74,7 @@ def threads_table(title, runs, cores):
 
 def drag_line(title, runs):
     for name, b in sorted(runs.items()):
-        if name.startswith("DragFrame/"):
+        if name.startswith(("DragFrame/", "SolidsFrame/")):
             print("  %-28s %s: step median %.3f ms, 99th percentile %.3f ms" % (name, title, b["median_ms"], b["p99_ms"]))
 
 threads_table("all cores", program_runs, len(os.sched_getaffinity(0)))

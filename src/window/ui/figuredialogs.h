@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class PictureBox;
 class QAction;
 class QMenu;
 class QWidget;
