@@ -6,6 +6,7 @@
 #include "support.h"
 
 #include "app/language.h"
+#include "app/heightswindow.h"
 #include "app/recoverywindow.h"
 #include "app/rendercommand.h"
 #include "app/spherewindow.h"
@@ -143,6 +144,14 @@ const std::vector<WindowRow> Windows{
          form.surfaceWindow()->open();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
          return form.recoveryWindow();
+     }},
+    {"HeightsWindow",
+     [](Form1 &form) -> QWidget * {
+         form.renderCommand()->render(reflectance::ModelMatte);
+         form.surfaceWindow()->open();
+         form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+         form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+         return form.heightsWindow();
      }},
 };
 

@@ -4,10 +4,12 @@
 // sources, noise and grey levels, and the isophotes it draws over the map.
 #include "support.h"
 
+#include "app/heightswindow.h"
 #include "app/probepanel.h"
 #include "app/recoverywindow.h"
 #include "app/rendercommand.h"
 #include "app/surfacewindow.h"
+#include "recovery/integrate.h"
 #include "recovery/isophotes.h"
 #include "recovery/stereo.h"
 #include "surface/surface.h"
@@ -214,6 +216,36 @@ TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
     QApplication::sendEvent(view, &leave);
     EXPECT_TRUE(f.Grafik->overlayImage().isNull());
     EXPECT_FALSE(cross[0]->isVisible());
+}
+
+TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    auto *heights = f.parts.find<QPushButton>(QStringLiteral("Heights"));
+    ASSERT_TRUE(heights->isEnabled());
+    heights->click();
+    HeightsWindow &w = *f->heightsWindow();
+    ASSERT_TRUE(w.isVisible());
+    Label *figures = w.findChild<Label *>(QStringLiteral("figures"));
+    ASSERT_NE(figures, nullptr);
+    const auto expected = [&] {
+        const surface::HeightField field = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+        const recovery::Integrated integrated =
+            recovery::Integrate(recovery::RecoveredGradients(*f->recoveryWindow()->result(), field),
+                                recovery::DefaultIntegration);
+        return recovery::Compare(recovery::TrueHeights(field).z, integrated.heights.z, field.inside);
+    };
+    const recovery::HeightError first = expected();
+    EXPECT_LT(first.rmsShare, 0.001);
+    EXPECT_TRUE(figures->caption().contains(u"%"_qs)) << str(figures->caption());
+    // Grey levels change the recovered orientations, and the heights follow.
+    const QString before = figures->caption();
+    f.parts.quantize->setChecked(true);
+    EXPECT_NE(figures->caption(), before);
+    EXPECT_GT(expected().rms, first.rms);
+    EXPECT_TRUE(f.recorder.messages().empty());
 }
 
 } // namespace

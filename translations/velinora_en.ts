@@ -223,6 +223,69 @@ DIRECTION OF THE VIEWER
     </message>
 </context>
 <context>
+    <name>HeightsWindow</name>
+    <message>
+        <source>Высоты — Велинора</source>
+        <translation>Heights — Velinora</translation>
+    </message>
+    <message>
+        <source>Метод:</source>
+        <translation>Method:</translation>
+    </message>
+    <message>
+        <source>Из истинных наклонов</source>
+        <translation>From the true slopes</translation>
+    </message>
+    <message>
+        <source>Каркас</source>
+        <translation>Wireframe</translation>
+    </message>
+    <message>
+        <source>Истинные высоты</source>
+        <translation>True heights</translation>
+    </message>
+    <message>
+        <source>Восстановленные высоты</source>
+        <translation>Recovered heights</translation>
+    </message>
+    <message>
+        <source>Нет восстановленных наклонов.</source>
+        <translation>No recovered slopes.</translation>
+    </message>
+    <message>
+        <source>Сохранить высоты…</source>
+        <translation>Save heights…</translation>
+    </message>
+    <message>
+        <source>Метод: %1</source>
+        <translation>Method: %1</translation>
+    </message>
+    <message>
+        <source>СКО высот: %1 (%2 % размаха)</source>
+        <translation>RMS height error: %1 (%2 % of range)</translation>
+    </message>
+    <message>
+        <source>Наибольшая ошибка: %1 (%2 % размаха)</source>
+        <translation>Largest error: %1 (%2 % of range)</translation>
+    </message>
+    <message>
+        <source>Заполнено пикселей: %1    Время: %2 мс</source>
+        <translation>Pixels filled: %1    Time: %2 ms</translation>
+    </message>
+    <message>
+        <source>%1, %2 × %3 пикселей</source>
+        <translation>%1, %2 × %3 pixels</translation>
+    </message>
+    <message>
+        <source>Сохранить высоты</source>
+        <translation>Save heights</translation>
+    </message>
+    <message>
+        <source>PNG, 16 бит (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</source>
+        <translation>PNG, 16 bits (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</translation>
+    </message>
+</context>
+<context>
     <name>Language</name>
     <message>
         <source>Интерфейс будет на этом языке со следующего запуска.</source>
@@ -370,6 +433,32 @@ Albedo: mean %1.</translation>
     <message>
         <source>Исправьте значение %1</source>
         <translation>Correct the value %1</translation>
+    </message>
+</context>
+<context>
+    <name>SectionPlot</name>
+    <message>
+        <source>Строка %1, столбцы 0–%2</source>
+        <translation>Row %1, columns 0–%2</translation>
+    </message>
+    <message>
+        <source>истинная</source>
+        <translation>true</translation>
+    </message>
+    <message>
+        <source>восстановленная</source>
+        <translation>recovered</translation>
+    </message>
+</context>
+<context>
+    <name>ShapeView</name>
+    <message>
+        <source>Истинная форма</source>
+        <translation>True shape</translation>
+    </message>
+    <message>
+        <source>Восстановленная форма</source>
+        <translation>Recovered shape</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
+#include "app/heightswindow.h"
 #include "app/recoverywindow.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
@@ -143,7 +144,28 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    heightsWindow_ = new HeightsWindow(this, figureMenus_->saveFolder());
+    connect(recoveryWindow_, &RecoveryWindow::heightsWanted, this, [this] {
+        showHeights();
+        heightsWindow_->open();
+    });
+    connect(recoveryWindow_, &RecoveryWindow::recovered, this, [this] {
+        if (heightsWindow_->isVisible())
+            showHeights();
+    });
     AddLanguageEntries(figureMenus_->actions().mapMenu, this);
+}
+
+// The heights of the orientations the recovery window has on show, lit by the map's source.
+void Form1::showHeights()
+{
+    const auto &recovered = recoveryWindow_->result();
+    const ShownMap *shown = renderCommand_->shown();
+    if (!recovered || !shown)
+        return;
+    const surface::HeightField &field = recoveryWindow_->field();
+    heightsWindow_->setSurface(field, recovery::RecoveredGradients(*recovered, field), shown->figure.inputs.lighting(),
+                               surfaceWindow_->fileStem() + QStringLiteral("-heights"));
 }
 
 // A window of orientations follows every completed map; the pointer over

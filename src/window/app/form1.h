@@ -19,6 +19,7 @@ class SourceDrag;
 class SphereWindow;
 class SurfaceWindow;
 class RecoveryWindow;
+class HeightsWindow;
 
 #include <QLine>
 #include <QWidget>
@@ -61,6 +62,7 @@ public:
     SphereWindow *sphereWindow() const { return sphereWindow_; }     // the sphere, in its own window
     SurfaceWindow *surfaceWindow() const { return surfaceWindow_; }  // a surface imaged through the map
     RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
+    HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
 
 
 signals:
@@ -82,6 +84,7 @@ private:
     void nameFieldsByTheirCaptions();
     void wireEvents();
     template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
+    void showHeights();
 
     // Lines drawn on the window itself (arrows and etched separators).
     struct StaticLine {
@@ -106,4 +109,5 @@ private:
     SphereWindow *sphereWindow_ = nullptr;
     SurfaceWindow *surfaceWindow_ = nullptr;
     RecoveryWindow *recoveryWindow_ = nullptr;
+    HeightsWindow *heightsWindow_ = nullptr;
 };

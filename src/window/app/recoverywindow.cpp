@@ -300,6 +300,7 @@ void RecoveryWindow::recover()
                             .arg(field_.columns)
                             .arg(field_.rows));
     showPictures();
+    emit recovered();
 }
 
 void RecoveryWindow::showPictures()

@@ -47,6 +47,8 @@ signals:
     void overlayWanted(const QImage &overlay);
     // Heights are asked for the recovered orientations on show.
     void heightsWanted();
+    // The orientations were recovered again.
+    void recovered();
 
 protected:
     void hideEvent(QHideEvent *event) override;

@@ -48,6 +48,8 @@ public:
     const surface::HeightField &field() const { return field_; }
     surface::SurfaceInputs shownInputs() const;
     figures::SurfaceOptions shownOptions() const;
+    // The stem of its figures' file names: velinora-vase-glossy-30-20.
+    QString fileStem() const;
 
 signals:
     // The pointer here is over orientation (p, q), or over none.
@@ -72,7 +74,6 @@ private:
     void pointerOverImage(int column, int row);
     void save(int zoom);
     void saveValues();
-    QString fileStem() const;
     // Where each pixel's orientation lies on the map, for the map on show.
     const std::vector<int32_t> &mapPixels();
     const std::vector<double> &brightnesses();
