@@ -245,6 +245,12 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     f.parts.quantize->setChecked(true);
     EXPECT_NE(figures->caption(), before);
     EXPECT_GT(expected().rms, first.rms);
+    // The hills fill the rectangle: the cosine transform; the vase stands on a
+    // background: its domain alone.
+    auto *method = w.findChild<QComboBox *>(QStringLiteral("method"));
+    EXPECT_EQ(method->currentText(), recovery::IntegrationCaption(recovery::Integration::Dct));
+    emit f->surfaceWindow()->findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(int(surface::Shape::Vase));
+    EXPECT_EQ(method->currentText(), recovery::IntegrationCaption(recovery::Integration::Mask));
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 

@@ -147,7 +147,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     heightsWindow_ = new HeightsWindow(this, figureMenus_->saveFolder());
     connect(recoveryWindow_, &RecoveryWindow::heightsWanted, this, [this] {
         showHeights();
-        heightsWindow_->open();
+        heightsWindow_->open(recoveryWindow_);
     });
     connect(recoveryWindow_, &RecoveryWindow::recovered, this, [this] {
         if (heightsWindow_->isVisible())

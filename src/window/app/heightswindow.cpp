@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,18 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder)
 void HeightsWindow::setSurface(const surface::HeightField &truth, const recovery::GradientField &recovered,
                                const reflectance::Lighting &light, const QString &stem)
 {
+    // A new surface starts with the method that suits its domain: the whole
+    // rectangle by the cosine transform, a shape on a background over its domain only.
+    const bool newSurface = !truth_ || truth_->stamp != truth.stamp;
+    if (newSurface) {
+        const bool whole = std::all_of(truth.inside.begin(), truth.inside.end(), [](uint8_t in) { return in != 0; });
+        const recovery::Integration suited = whole ? recovery::DefaultIntegration : recovery::Integration::Mask;
+        const QSignalBlocker quiet(method_);
+        for (int i = 0; i < int(recovery::Integrations.size()); ++i) {
+            if (recovery::Integrations[std::size_t(i)].method == suited)
+                method_->setCurrentIndex(i);
+        }
+    }
     truth_ = truth;
     recovered_ = recovered;
     trueSlopes_ = recovery::TrueGradients(truth);
@@ -117,10 +130,13 @@ void HeightsWindow::setSurface(const surface::HeightField &truth, const recovery
     integrate();
 }
 
-void HeightsWindow::open()
+void HeightsWindow::open(const QWidget *under)
 {
-    // First beside the window that opens it; afterwards where the user left it.
-    if (!placed_ && parentWidget()) {
+    // First by the window that opens it; afterwards where the user left it.
+    if (!placed_ && under) {
+        move(under->frameGeometry().bottomLeft() + QPoint(0, 8));
+        placed_ = true;
+    } else if (!placed_ && parentWidget()) {
         move(parentWidget()->window()->frameGeometry().topRight() + QPoint(8, 0));
         placed_ = true;
     }

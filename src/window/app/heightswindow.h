@@ -36,8 +36,9 @@ public:
     void setSurface(const surface::HeightField &truth, const recovery::GradientField &recovered,
                     const reflectance::Lighting &light, const QString &stem);
 
-    // Shows the window, first beside its parent.
-    void open();
+    // Shows the window, first under the window that asks for it (beside its
+    // parent where none is given).
+    void open(const QWidget *under = nullptr);
 
 private:
     void integrate();
