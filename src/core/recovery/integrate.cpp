@@ -119,10 +119,20 @@ enum class PlanKind { CosineForward, CosineBackward, RealForward, RealBackward }
 // One plan per kind and size, made once: FFTW's planner is not safe to call
 // from two threads, its execution is. The plans run on any buffer from
 // fftwBuffer through the new-array calls, out of place as planned.
+// The plans made, destroyed with the program so that none is left behind.
+struct Plans : std::map<std::tuple<PlanKind, int, int>, fftw_plan> {
+    ~Plans()
+    {
+        for (const auto &[key, plan] : *this)
+            fftw_destroy_plan(plan);
+        fftw_cleanup();
+    }
+};
+
 fftw_plan planFor(PlanKind kind, int columns, int rows)
 {
     static std::mutex planning;
-    static std::map<std::tuple<PlanKind, int, int>, fftw_plan> plans;
+    static Plans plans;
     const std::lock_guard lock(planning);
     const auto key = std::make_tuple(kind, columns, rows);
     if (const auto found = plans.find(key); found != plans.end())
