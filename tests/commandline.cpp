@@ -5,11 +5,13 @@
 
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
+#include "app/recoverywindow.h"
 #include "app/spherewindow.h"
 #include "app/surfacewindow.h"
 #include "ui/zoomedpicture.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
+#include "recovery/stereo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -649,6 +651,42 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, SameSurface,
                          ::testing::Values(SameInputs{ModelMatte, "matte"}, SameInputs{ModelGlossy, "glossy"},
                                            SameInputs{ModelRocky, "rocky"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The recovery window's figures, and velinora recover's line for the same
+// surface, model, sources, noise and grey levels.
+TEST(CommandLine, RecoverPrintsTheRecoveryWindowsFigures)
+{
+    LoadedForm form;
+    form.Text1->setText(QStringLiteral("25"));
+    form.Text2->setText(QStringLiteral("15"));
+    form.Text5->setText(QStringLiteral("0.7"));
+    form.Text6->setText(QStringLiteral("8"));
+    form->renderCommand()->render(reflectance::ModelGlossy);
+    ASSERT_TRUE(form.recorder.messages().empty());
+    SurfaceWindow &surface = *form->surfaceWindow();
+    surface.open();
+    emit surface.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(1); // the vase
+    surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
+    surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    RecoveryWindow &recovery = *form->recoveryWindow();
+    auto *noise = recovery.findChild<TextField *>(QStringLiteral("Noise"));
+    noise->setText(QStringLiteral("0,002"));
+    emit noise->editingFinished();
+    recovery.findChild<QSpinBox *>(QStringLiteral("Seed"))->setValue(5);
+    recovery.findChild<QCheckBox *>(QStringLiteral("Quantize"))->setChecked(true);
+    ASSERT_TRUE(recovery.result());
+
+    QTemporaryDir dir;
+    const Outcome run = velinora({u"recover"_qs, u"--surface"_qs, u"vase"_qs, u"--size"_qs, u"96"_qs, u"--model"_qs,
+                                  u"glossy"_qs, u"--s"_qs, u"0.7"_qs, u"--n"_qs, u"8"_qs, u"--source"_qs, u"25:15"_qs,
+                                  u"--source"_qs, u"-30:20"_qs, u"--source"_qs, u"0:-35"_qs, u"--noise"_qs,
+                                  u"0.002"_qs, u"--seed"_qs, u"5"_qs, u"--quantize"_qs, u"-o"_qs,
+                                  dir.filePath(QStringLiteral("normals.png"))});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, recovery::SummaryLine(recovery.result()->summary) + u'\n');
+    EXPECT_EQ(recovery.findChild<Label *>(QStringLiteral("Figures"))->caption(),
+              RecoveryFigures(*recovery.result(), reflectance::ModelGlossy));
+}
 
 TEST(CommandLine, ProfileIsTheWindowsPanel)
 {

@@ -211,7 +211,6 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
 TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
 {
     ShownForm f;
-    SphereWindow &w = f.sphere();
     const SphereParts s(*f.form);
     f.openSphere();
     QTest::mouseMove(f.Grafik->client(), QPoint(100, 100));

@@ -213,8 +213,9 @@ TEST(SurfaceWindow, PointerOnTheMapMarksEveryPixelOfThatOrientationOrBrightness)
     QTest::mouseMove(f.Grafik->client(), QPoint(161, 148));
     EXPECT_EQ(marked(*s.image), face);
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (s.image->marks()[i])
+        if (s.image->marks()[i]) {
             ASSERT_EQ(field.p[i], 0.25f) << i;
+        }
     }
     // Shown inverted, not stored.
     EXPECT_EQ(s.image->image(), shownImage);
