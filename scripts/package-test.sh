@@ -33,7 +33,7 @@ if [ "${1:-}" = --in-root ]; then
   apt_install "$deb"
   with_package=$(installed)
   echo "The package brought in: $(comm -13 <(echo "$before") <(echo "$with_package") | brought_in | tr '\n' ' ')"
-  for needed in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
+  for needed in libqt6widgets6 libfftw3-double3 qt6-qpa-plugins qt6-translations-l10n; do
     grep -qx "$needed" <<<"$with_package" || fail "installing the package did not bring in $needed"
   done
   grep -Eqx 'fonts-liberation2|fonts-dejavu-core' <<<"$with_package" || fail "installing the package brought in no font"
@@ -50,6 +50,13 @@ if [ "${1:-}" = --in-root ]; then
     echo "velinora --version in the new root: $out"
     grep -qF "$version" <<<"$out" || fail "velinora --version printed '$out'"
   fi
+  # Heights through FFTW, with no display.
+  out=$(in_root timeout 60 velinora recover --surface hills --size 64 --model matte \
+    --source 30:20 --source -30:20 --source 0:-35 --integrate fft -o /tmp/heights.png) ||
+    fail "velinora recover --integrate failed"
+  echo "velinora recover --integrate in the new root: $out"
+  grep -q '^heights (fft): rms ' <<<"$out" && in_root test -s /tmp/heights.png ||
+    fail "velinora recover --integrate printed '$out'"
 
   # The window, captioned "Велинора" (with --language en "Velinora"), within
   # 20 s; the program is then killed.

@@ -468,11 +468,12 @@ TEST_P(HelpOfCommand, ListsEachOptionWithItsDefault)
     const CommandHelp &c = GetParam();
     const Outcome help = velinora({QString::fromUtf8(c.command), u"--help"_qs});
     ASSERT_EQ(help.status, 0);
-    // Entries begin "  -NAME"; their continuation lines are indented further.
+    // Entries begin "  -NAME", their text on the same line or, after a long
+    // name, on the next; their continuation lines are indented further.
     QMap<QString, QString> entries;
     QString current;
     for (const QString &line : help.out.split(u'\n')) {
-        static const QRegularExpression head(u"^  (-[^\\s,]+)(, (-\\S+))?( \\S+)?  +(.*)$"_qs);
+        static const QRegularExpression head(u"^  (-[^\\s,]+)(, (-\\S+))?( \\S+)?(?:  +(.*))?$"_qs);
         if (const auto match = head.match(line); match.hasMatch()) {
             current = match.captured(1) + (match.hasCaptured(3) ? u", "_qs + match.captured(3) : QString());
             entries[current] = match.captured(4).trimmed() + u'|' + match.captured(5);
@@ -529,7 +530,18 @@ INSTANTIATE_TEST_SUITE_P(
                      u"-o, --output"_qs, u"--language"_qs, u"-h, --help"_qs, u"-v, --version"_qs},
                     {u"--size"_qs, u"--angle-p"_qs, u"--angle-q"_qs, u"--s"_qs, u"--n"_qs, u"--band"_qs,
                      u"--zoom"_qs},
-                    Statuses + QStringList{u"x,y,z,p,q,cos_i,phi,zone"_qs}}),
+                    Statuses + QStringList{u"x,y,z,p,q,cos_i,phi,zone"_qs}},
+        CommandHelp{"recover",
+                    {u"--surface"_qs, u"hills"_qs, u"--model"_qs, u"glossy"_qs, u"--source"_qs, u"30:20"_qs,
+                     u"--source"_qs, u"-30:20"_qs, u"--source"_qs, u"0:-35"_qs},
+                    {u"--surface"_qs, u"--size"_qs, u"--height-scale"_qs, u"--model"_qs, u"--s"_qs, u"--n"_qs,
+                     u"--source"_qs, u"--noise"_qs, u"--seed"_qs, u"--quantize"_qs, u"--normals-out"_qs,
+                     u"--integrate"_qs, u"--from-true-gradients"_qs, u"-o, --output"_qs, u"--language"_qs,
+                     u"-h, --help"_qs, u"-v, --version"_qs},
+                    {u"--size"_qs, u"--s"_qs, u"--n"_qs, u"--noise"_qs, u"--seed"_qs},
+                    Statuses + QStringList{u"x,y,p,q,p_true,q_true,error_deg,status"_qs,
+                                           u"heights (METHOD): rms R (S% of range), max X"_qs,
+                                           u"FILE.png|FILE.csv|FILE.obj|FILE.ply"_qs}}),
     [](const auto &info) { return std::string(info.param.command); });
 
 // The same texts typed into the window and given on the command line.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velinora recover, the real program with no display: its figures equal the
 // core's for the same inputs, bad sources refused with status 2, and the two
-// files of --normals-out written both or neither.
+// files of --normals-out written both or neither; with --integrate the heights
+// and their error line as the core gives them, and meshes that parse.
 #include "common.h"
 #include "program.h"
+#include "recovery/heightfiles.h"
+#include "recovery/integrate.h"
 #include "recovery/stereo.h"
 #include "surface/surface.h"
 
@@ -12,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -191,16 +198,253 @@ TEST(CommandLineRecover, TwoFilesAreWrittenBothOrNeither)
     EXPECT_TRUE(QFile::exists(png));
 }
 
+struct Integrating {
+    QStringList options;
+    surface::Shape shape;
+    int side;
+    StereoInputs in;
+    Integration method;
+    bool fromTrue;
+    const char *file;
+};
+
+TEST(CommandLineRecover, IntegrateWritesTheCoresHeightsAndTheirErrorLine)
+{
+    const Integrating cases[] = {
+        {{u"--surface"_qs, u"vase"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"matte"_qs, u"--integrate"_qs,
+          u"mask"_qs},
+         surface::Shape::Vase, 64, inputs(reflectance::ModelMatte), Integration::Mask, false, "vase.obj"},
+        {{u"--surface"_qs, u"hills"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"glossy"_qs, u"--integrate"_qs,
+          u"dct"_qs},
+         surface::Shape::Hills, 64, inputs(reflectance::ModelGlossy), Integration::Dct, false, "hills.png"},
+        {{u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"rocky"_qs, u"--integrate"_qs,
+          u"fft"_qs, u"--from-true-gradients"_qs},
+         surface::Shape::Sphere, 64, inputs(reflectance::ModelRocky), Integration::Fft, true, "sphere.csv"},
+        {{u"--surface"_qs, u"cone"_qs, u"--size"_qs, u"72"_qs, u"--model"_qs, u"matte"_qs, u"--noise"_qs,
+          u"0.01"_qs, u"--seed"_qs, u"3"_qs, u"--integrate"_qs, u"dct"_qs},
+         surface::Shape::Cone, 72, inputs(reflectance::ModelMatte, 0.01, 3), Integration::Dct, false, "cone.ply"},
+        {{u"--surface"_qs, u"pyramid"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"matte"_qs, u"--quantize"_qs,
+          u"--from-true-gradients"_qs, u"--integrate"_qs, u"mask"_qs},
+         surface::Shape::Pyramid, 64, inputs(reflectance::ModelMatte, 0, 1, true), Integration::Mask, true,
+         "pyramid.PLY"},
+        {{u"--surface"_qs, u"vase"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"matte"_qs, u"--integrate"_qs,
+          u"fft"_qs},
+         surface::Shape::Vase, 64, inputs(reflectance::ModelMatte), Integration::Fft, false, "vase.csv"},
+    };
+    for (const Integrating &c : cases) {
+        SCOPED_TRACE(str(c.options.join(u' ')));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        const Outcome run = runProgram(QStringList{u"recover"_qs} + c.options + StartSourceOptions +
+                                       QStringList{u"-o"_qs, path});
+        ASSERT_EQ(run.status, 0) << str(run.err);
+        EXPECT_TRUE(run.err.isEmpty()) << str(run.err);
+
+        const surface::HeightField field = surface::BuiltInField(c.shape, c.side, 1);
+        const Recovery r = Recover(ImageUnder(field, c.in), c.in);
+        const Integrated integrated = Integrate(c.fromTrue ? TrueGradients(field) : RecoveredGradients(r, field),
+                                                c.method);
+        const HeightMap truth = TrueHeights(field);
+        const HeightError error = Compare(truth.z, integrated.heights.z, truth.inside);
+        EXPECT_EQ(run.out, SummaryLine(r.summary) + u'\n' + HeightErrorLine(c.method, error) + u'\n');
+        EXPECT_TRUE(run.out.section(u'\n', 1).startsWith(u"heights ("_qs + IntegrationName(c.method) + u"): rms "_qs))
+            << str(run.out);
+        EXPECT_EQ(contentOf(path), HeightBytes(integrated.heights, *HeightFormatOf(path)));
+    }
+}
+
+// A mesh's vertices and triangles as a reader takes them from the file.
+struct ParsedMesh {
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::array<long, 3>> faces; // from 0
+};
+
+ParsedMesh parseObj(const QByteArray &obj)
+{
+    ParsedMesh mesh;
+    for (const QByteArray &line : obj.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words[0] == "v") {
+            EXPECT_EQ(words.size(), 4) << line.constData();
+            mesh.vertices.push_back({words.value(1).toDouble(), words.value(2).toDouble(), words.value(3).toDouble()});
+        } else if (words[0] == "f") {
+            EXPECT_EQ(words.size(), 4) << line.constData();
+            mesh.faces.push_back({words.value(1).toLong() - 1, words.value(2).toLong() - 1, words.value(3).toLong() - 1});
+        } else {
+            EXPECT_TRUE(words[0].isEmpty() || words[0].startsWith('#')) << line.constData();
+        }
+    }
+    return mesh;
+}
+
+ParsedMesh parsePly(const QByteArray &ply)
+{
+    ParsedMesh mesh;
+    const qsizetype end = ply.indexOf("end_header\n");
+    EXPECT_GT(end, 0);
+    const QList<QByteArray> header = ply.left(end).split('\n');
+    EXPECT_EQ(header.value(0), "ply");
+    EXPECT_EQ(header.value(1), "format ascii 1.0");
+    long vertices = -1, faces = -1;
+    for (const QByteArray &line : header) {
+        if (line.startsWith("element vertex "))
+            vertices = line.mid(15).toLong();
+        else if (line.startsWith("element face "))
+            faces = line.mid(13).toLong();
+    }
+    EXPECT_TRUE(header.contains("property float x") && header.contains("property float y") &&
+                header.contains("property float z"));
+    EXPECT_TRUE(header.contains("property list uchar int vertex_indices"));
+    QList<QByteArray> body = ply.mid(end + 11).split('\n');
+    if (!body.isEmpty() && body.back().isEmpty())
+        body.removeLast();
+    EXPECT_EQ(body.size(), vertices + faces);
+    for (qsizetype k = 0; k < body.size(); ++k) {
+        const QList<QByteArray> words = body[k].split(' ');
+        if (k < vertices) {
+            EXPECT_EQ(words.size(), 3) << body[k].constData();
+            mesh.vertices.push_back({words.value(0).toDouble(), words.value(1).toDouble(), words.value(2).toDouble()});
+        } else {
+            EXPECT_EQ(words.size(), 4) << body[k].constData();
+            EXPECT_EQ(words.value(0), "3");
+            mesh.faces.push_back({words.value(1).toLong(), words.value(2).toLong(), words.value(3).toLong()});
+        }
+    }
+    return mesh;
+}
+
+TEST(CommandLineRecover, IntegratedMeshesParseToTheDomainsPixelsAndQuads)
+{
+    const int side = 64;
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, side, 1);
+    // One vertex per pixel of the vase, two triangles per 2 x 2 block of them.
+    std::size_t pixels = 0, blocks = 0;
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            pixels += field.inside[field.at(c, r)];
+            blocks += r + 1 < side && c + 1 < side && field.inside[field.at(c, r)] && field.inside[field.at(c + 1, r)] &&
+                      field.inside[field.at(c, r + 1)] && field.inside[field.at(c + 1, r + 1)];
+        }
+    }
+    ASSERT_GT(blocks, 0u);
+    const StereoInputs in = inputs(reflectance::ModelMatte);
+    const HeightMap heights = Integrate(RecoveredGradients(Recover(ImageUnder(field, in), in), field),
+                                        Integration::Mask).heights;
+    QTemporaryDir dir;
+    for (const char *name : {"vase.obj", "vase.ply"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const Outcome run = runProgram(QStringList{u"recover"_qs, u"--surface"_qs, u"vase"_qs, u"--size"_qs,
+                                                   QString::number(side), u"--model"_qs, u"matte"_qs,
+                                                   u"--integrate"_qs, u"mask"_qs, u"-o"_qs, path} +
+                                       StartSourceOptions);
+        ASSERT_EQ(run.status, 0) << str(run.err);
+        const bool obj = path.endsWith(u".obj"_qs);
+        const ParsedMesh mesh = obj ? parseObj(contentOf(path)) : parsePly(contentOf(path));
+        ASSERT_EQ(mesh.vertices.size(), pixels);
+        EXPECT_EQ(mesh.faces.size(), 2 * blocks);
+        // The vertices in row order at the pixels' centres, y up, with their heights.
+        const double tolerance = obj ? 1e-15 : 1e-7;
+        std::size_t v = 0;
+        for (int r = 0; r < side; ++r) {
+            for (int c = 0; c < side; ++c) {
+                if (!field.inside[field.at(c, r)])
+                    continue;
+                EXPECT_NEAR(mesh.vertices[v][0], (c + 0.5) / side - 0.5, tolerance);
+                EXPECT_NEAR(mesh.vertices[v][1], 0.5 - (r + 0.5) / side, tolerance);
+                EXPECT_NEAR(mesh.vertices[v][2], heights.z[heights.at(c, r)], tolerance);
+                ++v;
+            }
+        }
+        // Every triangle names three vertices and faces up: counter-clockwise seen from above.
+        for (const auto &f : mesh.faces) {
+            for (const long k : f)
+                ASSERT_TRUE(k >= 0 && k < long(mesh.vertices.size())) << k;
+            const auto &a = mesh.vertices[std::size_t(f[0])], &b = mesh.vertices[std::size_t(f[1])],
+                       &d = mesh.vertices[std::size_t(f[2])];
+            EXPECT_GT((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]), 0);
+        }
+    }
+}
+
+TEST(CommandLineRecover, IntegrateRefusals)
+{
+    struct Bad {
+        QStringList options;
+        const char *file;
+        const char *says;
+    };
+    const Bad cases[] = {
+        {{u"--from-true-gradients"_qs}, "h.png", "--from-true-gradients needs --integrate"},
+        {{u"--from-true-gradients"_qs}, "h.csv", "--from-true-gradients needs --integrate"},
+        {{u"--integrate"_qs, u"spline"_qs}, "h.obj", "invalid value 'spline' for --integrate: expected fft|dct|mask"},
+        {{u"--integrate"_qs, u"dct"_qs}, "h.svg", "FILE must end in .png or .csv or .obj or .ply"},
+        {{}, "h.obj", "FILE must end in .png or .csv"},
+        {{}, "h.ply", "FILE must end in .png or .csv"},
+    };
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        const Outcome run = runProgram(QStringList{u"recover"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs,
+                                                   u"--model"_qs, u"matte"_qs, u"-o"_qs, path} +
+                                       StartSourceOptions + c.options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.startsWith(u"velinora: "_qs)) << str(run.err);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << str(run.err);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST(CommandLineRecover, NoRecoveredPixelLeavesNoHeights)
+{
+    // A ramp so steep that the sources on its back light none of it.
+    QTemporaryDir dir;
+    QImage ramp(64, 64, QImage::Format_Grayscale8);
+    for (int r = 0; r < ramp.height(); ++r)
+        for (int c = 0; c < ramp.width(); ++c)
+            ramp.scanLine(r)[c] = uchar(4 * c);
+    const QString surface = dir.filePath(u"ramp.png"_qs);
+    ASSERT_TRUE(ramp.save(surface, "PNG"));
+    const QStringList recover = QStringList{u"recover"_qs, u"--surface"_qs, surface, u"--height-scale"_qs,
+                                            u"1000"_qs, u"--model"_qs, u"matte"_qs, u"--integrate"_qs, u"mask"_qs} +
+                                StartSourceOptions;
+    const QString path = dir.filePath(u"ramp.obj"_qs), values = dir.filePath(u"values.csv"_qs);
+    for (const char *language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        const Outcome run = runProgram(recover + QStringList{u"--language"_qs, QString::fromLatin1(language),
+                                                             u"--normals-out"_qs, values, u"-o"_qs, path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, language == std::string_view("en")
+                               ? u"velinora: No pixel of the domain was recovered: there is nothing to integrate.\n"_qs
+                               : u"velinora: Ни один пиксель области не восстановлен: интегрировать нечего.\n"_qs);
+        EXPECT_TRUE(run.out.isEmpty()) << str(run.out);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(QFile::exists(values));
+    }
+    // The true slopes of the same ramp integrate.
+    const Outcome run = runProgram(recover + QStringList{u"--from-true-gradients"_qs, u"-o"_qs, path});
+    ASSERT_EQ(run.status, 0) << str(run.err);
+    EXPECT_TRUE(run.out.startsWith(u"recovered 0 of 4096 pixels; no angular error\nheights (mask): rms "_qs))
+        << str(run.out);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST(CommandLineRecover, HelpNamesEveryOption)
 {
     const Outcome run = runProgram({u"recover"_qs, u"--help"_qs});
     ASSERT_EQ(run.status, 0);
     for (const char *option : {"--surface", "--size", "--height-scale", "--model", "--s ", "--n ", "--source A:B",
-                               "--noise SIGMA", "--seed K", "--quantize", "--normals-out FILE.csv", "-o, --output"})
+                               "--noise SIGMA", "--seed K", "--quantize", "--normals-out FILE.csv", "--integrate METHOD",
+                               "--from-true-gradients", "-o, --output", "FILE.obj|FILE.ply",
+                               "heights (METHOD): rms R (S% of range), max X"})
         EXPECT_TRUE(run.out.contains(QString::fromLatin1(option))) << option;
     for (const QString &line : run.out.split(u'\n'))
         EXPECT_LE(line.size(), 79) << str(line);
-    EXPECT_TRUE(runProgram({u"--help"_qs}).out.contains(u"velinora recover --surface"_qs));
+    const QString usage = runProgram({u"--help"_qs}).out;
+    EXPECT_TRUE(usage.contains(u"velinora recover --surface"_qs));
+    EXPECT_TRUE(usage.contains(u"--integrate fft|dct|mask"_qs));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ echo "Depends: $depends"
 groups=$(tr ',' '\n' <<<"$depends" | sed -E 's/\([^)]*\)//g; s/[[:space:]]+/ /g; s/^ //; s/ $//')
 has_group() { grep -qxF "$1" <<<"$groups" || fail "Depends lacks '$1'"; }
 # From the binary (shlibdeps):
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do has_group "$lib"; done
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libfftw3-double3; do has_group "$lib"; done
 # Loaded at run time, so named by hand:
 has_group "qt6-qpa-plugins"
 has_group "fonts-liberation2 | fonts-dejavu-core"
@@ -70,4 +70,9 @@ missing=$(ldd "$program" | grep 'not found' || true)
 
 # The unpacked program opens its window on a real X server.
 "$here/smoke_xcb.sh" "$program" || fail "the unpacked program did not open its window"
+# and integrates heights through FFTW with no display.
+heights=$work/heights.png
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" recover --surface hills --size 64 --model matte \
+  --source 30:20 --source -30:20 --source 0:-35 --integrate fft -o "$heights") || fail "recover --integrate failed"
+grep -q '^heights (fft): rms ' <<<"$out" && [ -s "$heights" ] || fail "recover --integrate printed '$out'"
 echo "package $(basename "$deb") is in order"

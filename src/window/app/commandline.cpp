@@ -58,6 +58,9 @@ QString usage()
                           "                        --model ... [--s S] [--n N] --source A:B --source A:B\n"
                           "                        --source A:B [--noise SIGMA] [--seed K] [--quantize]\n"
                           "                        [--normals-out FILE.csv] -o FILE.png|FILE.csv\n"
+                          "       velinora recover ... (the options of recover) --integrate %5\n"
+                          "                        [--from-true-gradients]\n"
+                          "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
                           "'velinora render --help', 'velinora profile --help', 'velinora image --help'\n"
@@ -65,7 +68,7 @@ QString usage()
                           "exit statuses.\n"
                           "--language en|ru, anywhere on the line, sets the language of the window and\n"
                           "of the errors (the one last chosen in the window's menu, at first Russian).\n")
-        .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices());
+        .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices(), integrationNames().join(u'|'));
 }
 
 int render(const QByteArrayList &arguments)

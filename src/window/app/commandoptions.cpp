@@ -3,6 +3,7 @@
 
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
+#include "recovery/integrate.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappoint.h"
 
@@ -161,6 +162,14 @@ QStringList shapeNames()
 {
     QStringList names;
     for (const surface::ShapeEntry &entry : surface::Shapes)
+        names << QString::fromLatin1(entry.name);
+    return names;
+}
+
+QStringList integrationNames()
+{
+    QStringList names;
+    for (const recovery::IntegrationEntry &entry : recovery::Integrations)
         names << QString::fromLatin1(entry.name);
     return names;
 }

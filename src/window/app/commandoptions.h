@@ -139,6 +139,9 @@ int zoomOf(const Options &parser);
 
 // The shapes' names, "sphere" .. "pyramid".
 QStringList shapeNames();
+// The integration methods' names, "fft", "dct", "mask".
+QStringList integrationNames();
+
 // --surface, --size and --height-scale.
 QList<QCommandLineOption> surfaceOptions();
 // The surface they name, checked as far as it can be without reading a file.

@@ -4,6 +4,8 @@
 #include "app/commandoptions.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
+#include "recovery/heightfiles.h"
+#include "recovery/integrate.h"
 #include "recovery/stereo.h"
 
 #include <QFile>
@@ -131,12 +133,21 @@ int RunRecoverCommand(const QByteArrayList &arguments)
                            QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
         valueOption(QStringLiteral("normals-out"), QStringLiteral("FILE.csv"),
                     QStringLiteral("also writes the values, as -o FILE.csv does")),
+        valueOption(QStringLiteral("integrate"), QStringLiteral("METHOD"),
+                    QStringLiteral("integrates the recovered orientations into heights by %1 and writes "
+                                   "the heights instead of the normals")
+                        .arg(listed(integrationNames()))),
+        QCommandLineOption(QStringLiteral("from-true-gradients"),
+                           QStringLiteral("integrates the surface's true orientations instead, to try the "
+                                          "method alone; only with --integrate")),
     });
     const QString help =
         QStringLiteral("Usage: velinora recover --surface %1|FILE.png\n"
                        "                        --model %2\n"
                        "                        --source A:B --source A:B --source A:B\n"
                        "                        [OPTION]... -o FILE.png|FILE.csv\n"
+                       "       velinora recover ... --integrate %3 [--from-true-gradients]\n"
+                       "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
                        "Images a surface under three sources, recovers every pixel's orientation\n"
                        "from its three brightnesses through the model (photometric stereo), writes\n"
                        "the recovered normals or their values and prints the angular error against\n"
@@ -145,7 +156,7 @@ int RunRecoverCommand(const QByteArrayList &arguments)
                        "(D the pixels of the surface, R those recovered, each error in degrees with\n"
                        "four decimals; \"no angular error\" where none is recovered).\n\n"
                        "Options:\n")
-            .arg(shapeNames().join(u'|'), figures::ModelNames().join(u'|')) +
+            .arg(shapeNames().join(u'|'), figures::ModelNames().join(u'|'), integrationNames().join(u'|')) +
         parser.help() +
         QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
                        "The matte surface is recovered by the closed form (the normal times the\n"
@@ -164,6 +175,21 @@ int RunRecoverCommand(const QByteArrayList &arguments)
                        "true one, the angular error in degrees (empty where not recovered) and\n"
                        "recovered, unlit or ambiguous; '.' is the decimal separator and every number\n"
                        "reads back to the same value.\n\n"
+                       "With --integrate the orientations become heights, and a second line follows\n"
+                       "the first:\n"
+                       "  heights (METHOD): rms R (S% of range), max X\n"
+                       "the RMS and the largest difference from the true heights after taking away\n"
+                       "their mean difference over the surface, R also as a share of the true range,\n"
+                       "each to three significant digits. fft is Frankot-Chellappa over the whole\n"
+                       "image taken as periodic; dct least squares over the whole image with its\n"
+                       "natural boundary; mask least squares over the surface's own pixels, so that\n"
+                       "the background does not pull the heights. Pixels not recovered take the mean\n"
+                       "slopes of their neighbours. FILE.png gets the heights as 16-bit grey, its\n"
+                       "description saying the height scale that reads them back as a surface;\n"
+                       "FILE.csv the header x,y,z and one line per pixel of the surface; FILE.obj\n"
+                       "and FILE.ply a mesh, one vertex per pixel of the surface and two triangles\n"
+                       "for every 2 x 2 block of them. A surface with no recovered pixel is refused\n"
+                       "with status 1.\n\n"
                        "Sources that are the same direction, or three directions in one plane, are\n"
                        "refused with status 2.\n\n") +
         QString::fromUtf8(Statuses);
@@ -172,7 +198,15 @@ int RunRecoverCommand(const QByteArrayList &arguments)
 
     recovery::StereoInputs in;
     in.model = modelOf(parser);
-    const Output output = outputOf(parser, {u"png"_qs, u"csv"_qs});
+    const bool integrating = parser.isSet(QStringLiteral("integrate"));
+    if (parser.isSet(QStringLiteral("from-true-gradients")) && !integrating)
+        throw BadArguments{QStringLiteral("--from-true-gradients needs --integrate METHOD: it chooses the "
+                                          "orientations that become heights")};
+    recovery::Integration method = recovery::DefaultIntegration;
+    if (integrating)
+        method = *recovery::IntegrationNamed(choiceOf(parser, QStringLiteral("integrate"), integrationNames()));
+    const Output output = integrating ? outputOf(parser, {u"png"_qs, u"csv"_qs, u"obj"_qs, u"ply"_qs})
+                                      : outputOf(parser, {u"png"_qs, u"csv"_qs});
     const figures::SurfaceOptions described = surfaceOf(parser);
     in.s = shareOf(parser.value(QStringLiteral("s")));
     in.n = floatOf(QStringLiteral("n"), parser.value(QStringLiteral("n")));
@@ -187,16 +221,31 @@ int RunRecoverCommand(const QByteArrayList &arguments)
     const surface::HeightField field = fieldOf(described);
     Recovered recovered;
     QByteArray data, values;
+    QString lines;
     try {
         recovered = recover(field, in);
-        if (output.format == u"csv" || !normalsOut.isEmpty())
+        lines = recovery::SummaryLine(recovered.recovery.summary) + u'\n';
+        if ((output.format == u"csv" && !integrating) || !normalsOut.isEmpty())
             values = recovery::RecoveryValuesCsv(recovered.images, recovered.recovery);
-        data = output.format == u"csv"
-                   ? values
-                   : figures::PngBytes(recovery::RecoveredNormalImage(recovered.recovery), 1,
-                                       figures::RecoveryDescription(described, in));
+        if (integrating) {
+            const recovery::GradientField slopes = parser.isSet(QStringLiteral("from-true-gradients"))
+                                                       ? recovery::TrueGradients(field)
+                                                       : recovery::RecoveredGradients(recovered.recovery, field);
+            const recovery::HeightMap heights = recovery::Integrate(slopes, method).heights;
+            const recovery::HeightMap truth = recovery::TrueHeights(field);
+            lines += recovery::HeightErrorLine(method, recovery::Compare(truth.z, heights.z, truth.inside)) + u'\n';
+            data = recovery::HeightBytes(heights, *recovery::HeightFormatOf(output.path));
+        } else {
+            data = output.format == u"csv"
+                       ? values
+                       : figures::PngBytes(recovery::RecoveredNormalImage(recovered.recovery), 1,
+                                           figures::RecoveryDescription(described, in));
+        }
     } catch (const rt::RuntimeError &error) {
         return arithmeticFailure(error);
+    } catch (const recovery::IntegrationError &error) {
+        say(stderr, QStringLiteral("velinora: ") + error.message() + u'\n');
+        return Failed;
     }
     if (normalsOut.isEmpty()) {
         if (const int status = write(output.path, data))
@@ -204,5 +253,5 @@ int RunRecoverCommand(const QByteArrayList &arguments)
     } else if (const int status = writeBoth(normalsOut, values, output.path, data)) {
         return status;
     }
-    return print(recovery::SummaryLine(recovered.recovery.summary) + u'\n');
+    return print(lines);
 }
