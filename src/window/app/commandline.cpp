@@ -73,15 +73,7 @@ QString usage()
 
 int render(const QByteArrayList &arguments)
 {
-    Options parser({
-        modelOption(),
-        angleOption(QStringLiteral("angle-p")),
-        angleOption(QStringLiteral("angle-q")),
-        scaleOption(),
-        shareOption(),
-        sharpnessOption(),
-        bandOption(),
-        zoomOption(),
+    Options parser(lightOptions(true) + QList<QCommandLineOption>{
         QCommandLineOption(QStringLiteral("cross"), QStringLiteral("marks the source on the map's picture")),
         QCommandLineOption(QStringLiteral("sphere"),
                            QStringLiteral("draws the lit sphere instead of the map, as a PNG")),

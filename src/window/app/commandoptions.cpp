@@ -442,4 +442,13 @@ int zoomOf(const Options &parser)
     return choiceOf(parser, QStringLiteral("zoom"), {u"1"_qs, u"2"_qs, u"4"_qs}).toInt();
 }
 
+QList<QCommandLineOption> lightOptions(bool withScale)
+{
+    QList<QCommandLineOption> options{modelOption(), angleOption(QStringLiteral("angle-p")),
+                                      angleOption(QStringLiteral("angle-q"))};
+    if (withScale)
+        options << scaleOption();
+    return options << shareOption() << sharpnessOption() << bandOption() << zoomOption();
+}
+
 } // namespace cli

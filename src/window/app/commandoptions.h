@@ -127,6 +127,9 @@ QCommandLineOption modelOption();                    // --model, required
 QCommandLineOption angleOption(const QString &name); // --angle-p, --angle-q
 QCommandLineOption bandOption();
 QCommandLineOption zoomOption();
+// The options of a picture lit as the map is: --model, the source's angles,
+// the map's scale where it plays a part, s and n, the bands and the zoom.
+QList<QCommandLineOption> lightOptions(bool withScale);
 
 // --model, which must be given.
 reflectance::Model modelOf(const Options &parser);

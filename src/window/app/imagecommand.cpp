@@ -12,17 +12,10 @@ using namespace reflectance;
 
 int RunImageCommand(const QByteArrayList &arguments)
 {
-    Options parser(surfaceOptions() + QList<QCommandLineOption>{
-        QCommandLineOption(QStringLiteral("cast-shadows"),
-                           QStringLiteral("draws the shadows the surface casts on itself")),
-        modelOption(),
-        angleOption(QStringLiteral("angle-p")),
-        angleOption(QStringLiteral("angle-q")),
-        shareOption(),
-        sharpnessOption(),
-        bandOption(),
-        zoomOption(),
-    });
+    Options parser(surfaceOptions()
+                   + QList<QCommandLineOption>{QCommandLineOption(
+                       QStringLiteral("cast-shadows"), QStringLiteral("draws the shadows the surface casts on itself"))}
+                   + lightOptions(false));
     const QString help =
         QStringLiteral("Usage: velinora image --surface %1|FILE.png\n"
                        "                      --model %2 [OPTION]...\n"
