@@ -60,6 +60,7 @@ StereoImages typedImages(const std::vector<std::array<double, 3>> &phi)
     images.inside.assign(phi.size(), 1);
     images.trueP.assign(phi.size(), 0.0f);
     images.trueQ.assign(phi.size(), 0.0f);
+    images.trueNormal.assign(phi.size(), {0, 0, 1});
     for (int k = 0; k < 3; ++k) {
         images.lit[k].assign(phi.size(), 1);
         for (const auto &v : phi)
@@ -368,8 +369,10 @@ TEST(StereoSummary, MedianAndPercentileOfTheRecovered)
     for (int k = 1; k <= 20; ++k)
         g.push_back({0, 0});
     StereoImages images = imagesOf(g, in);
-    for (int k = 1; k <= 20; ++k)
+    for (int k = 1; k <= 20; ++k) {
         images.trueP[std::size_t(k - 1)] = float(std::tan(k * reflectance::Pi / 180));
+        images.trueNormal[std::size_t(k - 1)] = UnitNormalOf(images.trueP[std::size_t(k - 1)], 0);
+    }
     const Summary s = Recover(images, in).summary;
     EXPECT_EQ(s.recovered, 20u);
     EXPECT_NEAR(s.mean, 10.5, 1e-5);

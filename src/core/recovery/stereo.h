@@ -68,6 +68,7 @@ struct StereoImages {
     int columns = 0, rows = 0;
     std::vector<uint8_t> inside; // 1 on the surface's domain
     std::vector<float> trueP, trueQ;
+    std::vector<std::array<double, 3>> trueNormal; // UnitNormalOf(trueP, trueQ), as ImageUnder fills it
     std::array<std::vector<double>, SourceCount> phi;
     std::array<std::vector<uint8_t>, SourceCount> lit;
 
@@ -139,7 +140,8 @@ struct Recovery {
 // minimising Σ (R_k(p, q) − φ_k)², searched from a table over angle space
 // and refined by Levenberg-Marquardt; where a second orientation fits within
 // the noise, or the minimum is a valley, the pixel is ambiguous. Spread over
-// the cores by rows. The sources must pass SourcesRefusal.
+// the cores by rows. The sources must pass SourcesRefusal; images whose
+// arrays differ from their size are refused (std::invalid_argument).
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
 // The same into out, whose storage is kept from one recovery to the next.
 void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
