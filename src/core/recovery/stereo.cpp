@@ -269,7 +269,8 @@ double AngleBetweenNormals(const std::array<double, 3> &a, const std::array<doub
     } else {
         half = std::asin(std::min(x, 1.0));
     }
-    return 2.0 * half * 180.0 / Pi;
+    constexpr double DegreesPerHalfRadian = 2.0 * 180.0 / Pi;
+    return half * DegreesPerHalfRadian;
 }
 
 // What the noise leaves uncertain in one brightness: σ and the grey level's
@@ -368,7 +369,9 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     out.summary = {};
     out.columns = images.columns;
     out.rows = images.rows;
-    // Every pixel is written once below, recovered or not.
+    // Every pixel is written below, recovered or not; one not recovered has
+    // every value 0, as resize gives it, so that a pixel that stays so need
+    // not be written again.
     out.p.resize(size);
     out.q.resize(size);
     out.normal.resize(size);
@@ -391,6 +394,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         table.emplace(problem, noise.reach + 1e-3);
 
     auto none = [&](std::size_t i, PixelStatus status) {
+        if (out.status[i] == status)
+            return;
         out.p[i] = out.q[i] = 0.0f;
         out.normal[i] = {0.0, 0.0, 0.0};
         out.albedo[i] = out.errorDegrees[i] = 0.0;
@@ -402,7 +407,14 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         out.q[i] = float(q);
         out.normal[i] = normal;
         out.status[i] = PixelStatus::Recovered;
-        out.errorDegrees[i] = AngleBetweenNormals(normal, images.trueNormal[i]);
+    };
+    // After a row's orientations, in a loop of its own that the processor runs through faster.
+    auto measureRow = [&](int r) {
+        for (int c = 0; c < images.columns; ++c) {
+            const std::size_t i = images.at(c, r);
+            if (out.status[i] == PixelStatus::Recovered)
+                out.errorDegrees[i] = AngleBetweenNormals(out.normal[i], images.trueNormal[i]);
+        }
     };
     auto search = [&](std::size_t i) {
         const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
@@ -454,6 +466,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
             place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo});
             out.albedo[i] = albedo;
         }
+        measureRow(r);
     });
     if (anyClipped) {
         table.emplace(problem, noise.reach + 1e-3);
@@ -463,6 +476,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 if (images.inside[i] && images.litByAll(i) && clipped(i))
                     search(i);
             }
+            measureRow(r);
         });
     }
 

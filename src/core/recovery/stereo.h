@@ -143,7 +143,8 @@ struct Recovery {
 // the cores by rows. The sources must pass SourcesRefusal; images whose
 // arrays differ from their size are refused (std::invalid_argument).
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
-// The same into out, whose storage is kept from one recovery to the next.
+// The same into out, empty or as an earlier recovery left it, whose storage
+// is kept from one recovery to the next.
 void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
 
 // The header "x,y,p,q,p_true,q_true,error_deg,status", then one line per
