@@ -388,10 +388,11 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
     const bool matte = in.model == ModelMatte;
+    const int threads = ThreadsFor(in.threads, size);
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
     if (!matte)
-        table.emplace(problem, noise.reach + 1e-3);
+        table.emplace(problem, noise.reach + 1e-3, threads);
 
     auto none = [&](std::size_t i, PixelStatus status) {
         if (out.status[i] == status)
@@ -433,7 +434,6 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     };
     std::atomic<bool> anyClipped = false;
 
-    const int threads = ThreadsFor(in.threads, size);
     RunSpread(images.rows, threads, [&](int r) {
         for (int c = 0; c < images.columns; ++c) {
             const std::size_t i = images.at(c, r);
@@ -469,7 +469,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         measureRow(r);
     });
     if (anyClipped) {
-        table.emplace(problem, noise.reach + 1e-3);
+        table.emplace(problem, noise.reach + 1e-3, threads);
         RunSpread(images.rows, threads, [&](int r) {
             for (int c = 0; c < images.columns; ++c) {
                 const std::size_t i = images.at(c, r);

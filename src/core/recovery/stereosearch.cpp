@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recovery/stereosearch.h"
 
+#include "reflectance/grid.h"
 #include "reflectance/reflectance.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &p
     return RefineFrom(problem, phi, start.p, start.q, e);
 }
 
-Table::Table(const Problem &problem, double margin)
+Table::Table(const Problem &problem, double margin, int threads)
 {
     gradients_.resize(Nodes);
     for (int i = 0; i < Nodes; ++i)
@@ -202,7 +203,7 @@ Table::Table(const Problem &problem, double margin)
                     return true;
         return false;
     };
-    for (int j = 0; j < Nodes; ++j) {
+    RunSpread(Nodes, threads, [&](int j) {
         for (int i = 0; i < Nodes; ++i) {
             if (!litNear(i, j))
                 continue;
@@ -214,7 +215,7 @@ Table::Table(const Problem &problem, double margin)
                 slopes_[node][2 * k + 1] = at.dq;
             }
         }
-    }
+    });
 
     // The cell of each source's peaks: where its brightness tops out within a
     // cell rather than at a corner (the source's own direction for cos i,

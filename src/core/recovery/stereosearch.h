@@ -59,8 +59,9 @@ public:
     static constexpr double StepDegrees = 2;
     static constexpr double FirstDegrees = -88;
 
-    // margin: how far a pixel's brightness may lie from the model's, noise and grey levels together.
-    Table(const Problem &problem, double margin);
+    // margin: how far a pixel's brightness may lie from the model's, noise
+    // and grey levels together; the nodes are spread over threads by rows.
+    Table(const Problem &problem, double margin, int threads = 1);
 
     // A gradient to start from, and the cluster of neighbouring cells it stands for.
     struct Start {
