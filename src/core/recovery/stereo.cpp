@@ -601,9 +601,28 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
     // On the map every model is drawn at albedo 1: the search's minima are where the isophotes meet.
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
-    const search::Table table(problem, noise.reach + 1e-3);
+    // The pointer asks pixel after pixel under the same light: one table for them all.
+    struct Kept {
+        reflectance::Model model;
+        double s, n, margin;
+        std::array<double, 6> sources;
+        std::optional<search::Table> table;
+    };
+    thread_local Kept kept;
+    const double margin = noise.reach + 1e-3;
+    const std::array<double, 6> sources{problem.sources[0].ps, problem.sources[0].qs, problem.sources[1].ps,
+                                        problem.sources[1].qs, problem.sources[2].ps, problem.sources[2].qs};
+    if (!kept.table || kept.model != problem.model || kept.s != problem.s || kept.n != problem.n
+        || kept.margin != margin || kept.sources != sources) {
+        kept.table.emplace(problem, margin);
+        kept.model = problem.model;
+        kept.s = problem.s;
+        kept.n = problem.n;
+        kept.margin = margin;
+        kept.sources = sources;
+    }
     const std::array<double, 3> phi{out.phi[0], out.phi[1], out.phi[2]};
-    const std::vector<search::Minimum> minima = search::MinimaFor(problem, table, phi, FittingCost(noise));
+    const std::vector<search::Minimum> minima = search::MinimaFor(problem, *kept.table, phi, FittingCost(noise));
     if (minima.empty())
         return out;
     const double asGood = minima.front().cost + FittingCost(noise);

@@ -78,13 +78,13 @@ struct StereoImages {
 };
 
 // The images of a field of orientations (columns x rows, row by row; inside 1
-// on its domain): each lit brightness by the surface's one-point rule (the
-// emission angle from the orientation itself), then Gaussian noise of the
-// inputs' σ (drawn in row order, source by source, from a 64-bit Mersenne
-// twister seeded with the seed, by Box-Muller), then, with noise or
-// quantizing, clipped to [0, 1] as a camera clips, and where quantizing
-// rounded to round(255 φ) / 255. Raises rt::RuntimeError where the model's
-// arithmetic fails, as the map does.
+// on its domain): each lit brightness by the surface's one-point rule
+// (surface::BrightnessOf), then Gaussian noise of the inputs' σ added to it
+// (for the first source's lit pixels in row order, then the second's and
+// the third's, from a 64-bit Mersenne twister seeded with the seed, by
+// Box-Muller), then, with noise or quantizing, clipped to [0, 1] as a camera
+// clips, and where quantizing rounded to round(255 φ) / 255. Raises
+// rt::RuntimeError where the model's arithmetic fails, as the map does.
 StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
                         std::span<const uint8_t> inside, const StereoInputs &in);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recovery/stereosearch.h"
 
+#include "recovery/stereo.h"
 #include "reflectance/grid.h"
 #include "reflectance/reflectance.h"
 
@@ -70,7 +71,6 @@ struct Evaluation {
     double cost = 0;
 };
 
-
 Evaluation evaluate(const Problem &problem, const std::array<double, 3> &phi, double p, double q)
 {
     Evaluation e;
@@ -97,16 +97,6 @@ double weakestOf(const Evaluation &e)
     const double mean = (h11 + h22) / 2.0, half = (h11 - h22) / 2.0;
     return std::max(0.0, mean - std::sqrt(half * half + h12 * h12));
 }
-
-double angleBetween(double p1, double q1, double p2, double q2)
-{
-    const double cx = q1 - q2, cy = p2 - p1, cz = p1 * q2 - q1 * p2;
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), p1 * p2 + q1 * q2 + 1.0) * 180.0 / Pi;
-}
-
-} // namespace
-
-namespace {
 
 Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e)
 {
@@ -421,7 +411,7 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
     auto refineFrom = [&](const Table::Start &start) {
         const Minimum m = table.refineFrom(problem, phi, start);
         const bool known = std::any_of(minima.begin(), minima.end(), [&](const Minimum &other) {
-            return angleBetween(m.p, m.q, other.p, other.q) < 1e-3;
+            return AngleBetween(m.p, m.q, other.p, other.q) < 1e-3;
         });
         if (!known)
             minima.push_back(m);
