@@ -402,8 +402,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         out.albedo[i] = out.errorDegrees[i] = 0.0;
         out.status[i] = status;
     };
-    auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal) {
-        out.albedo[i] = 0.0;
+    auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal, double albedo) {
+        out.albedo[i] = albedo;
         out.p[i] = float(p);
         out.q[i] = float(q);
         out.normal[i] = normal;
@@ -425,7 +425,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
             return;
         }
         const search::Minimum &best = minima.front();
-        place(i, best.p, best.q, UnitNormalOf(best.p, best.q));
+        place(i, best.p, best.q, UnitNormalOf(best.p, best.q), 0.0);
     };
     // A matte pixel with a brightness at 1 may be clipped: the search decides
     // it in a second pass, its albedo taken as 1.
@@ -458,13 +458,15 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
             const std::array<double, 3> m{(s[0] * phi0 + s[1] * phi1) + s[2] * phi2,
                                           (s[3] * phi0 + s[4] * phi1) + s[5] * phi2,
                                           (s[6] * phi0 + s[7] * phi1) + s[8] * phi2};
-            if (!(m[2] > 0.0)) {
+            // A normal facing away, or so near the horizon that its gradient
+            // leaves what the search would reach, tells no orientation.
+            if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
                 none(i, PixelStatus::Ambiguous);
                 continue;
             }
             const double albedo = std::sqrt((m[0] * m[0] + m[1] * m[1]) + m[2] * m[2]), inverseAlbedo = 1.0 / albedo;
-            place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo});
-            out.albedo[i] = albedo;
+            place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo},
+                  albedo);
         }
         measureRow(r);
     });

@@ -101,8 +101,6 @@ double weakestOf(const Evaluation &e)
 Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e)
 {
     constexpr int MaxSteps = 80;
-    // Beyond this the orientation is within a hundredth of a degree of the horizon.
-    constexpr double FarGradient = 1e4;
     double p = p0, q = q0;
     double damping = 1e-4;
     bool settled = false;

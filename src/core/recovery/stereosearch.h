@@ -14,6 +14,10 @@
 
 namespace recovery::search {
 
+// Beyond this gradient an orientation is within a hundredth of a degree of
+// the horizon: no refinement goes there, and no recovered orientation lies there.
+inline constexpr double FarGradient = 1e4;
+
 // One source as the search takes it: its gradient in the map's frame, the
 // length of (ps, qs, 1) and cos g.
 struct Source {
