@@ -39,6 +39,7 @@ run_bench "$out/program.json"
 echo "numpy peer..."
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer.py time 30 >"$out/peer.txt"
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_surface.py time 10 >"$out/peer_surface.txt"
+OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_stereo.py time 30 >"$out/peer_stereo.txt"
 two_cores=""
 if [ "$(nproc)" -ge 2 ]; then
   echo "The map on two cores (taskset -c 0,1)..."
@@ -76,5 +77,6 @@ OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/p
 /usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
+/usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"
 echo
 scripts/startup.sh "$dir"

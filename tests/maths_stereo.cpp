@@ -60,6 +60,7 @@ StereoImages typedImages(const std::vector<std::array<double, 3>> &phi)
     images.inside.assign(phi.size(), 1);
     images.trueP.assign(phi.size(), 0.0f);
     images.trueQ.assign(phi.size(), 0.0f);
+    images.trueNormal.assign(phi.size(), {0, 0, 1});
     for (int k = 0; k < 3; ++k) {
         images.lit[k].assign(phi.size(), 1);
         for (const auto &v : phi)
@@ -271,6 +272,28 @@ TEST(StereoStatus, UnlitAndAmbiguousPixelsAreCountedNeverGuessed)
     }
 }
 
+TEST(StereoStatus, NormalsAtTheHorizonAreNotRecovered)
+{
+    // Sources all to the right light normals down to the horizon. Typed as
+    // the normal (1, 0, 1e-40) shows them, the brightnesses leave the closed
+    // form a z of rounding alone, a gradient of some 1e15: no orientation.
+    const std::array<SourceAngles, 3> right{{{60, 0}, {70, 10}, {80, -10}}};
+    const StereoInputs in = inputsFor(ModelMatte, right);
+    std::array<double, 3> phi;
+    for (int k = 0; k < 3; ++k) {
+        const reflectance::Lighting light = LightingOf(in, k);
+        const LD length = std::sqrt(1 + LD(light.sourceP) * light.sourceP + LD(light.sourceQ) * light.sourceQ);
+        phi[k] = double((LD(light.sourceP) + LD(1e-40)) / length);
+        ASSERT_GT(phi[k], 0);
+        ASSERT_LT(phi[k], 1);
+    }
+    const Recovery r = Recover(typedImages({phi, {0.6, 0.7, 0.5}}), in);
+    EXPECT_EQ(r.status[0], PixelStatus::Ambiguous);
+    EXPECT_EQ(r.p[0], 0.0f);
+    EXPECT_EQ(r.status[1], PixelStatus::Recovered);
+    EXPECT_TRUE(std::isfinite(r.p[1]) && std::isfinite(r.q[1]));
+}
+
 TEST(StereoNoise, TheSameForASeedAndAsAskedOtherwise)
 {
     StereoInputs in = inputsFor(ModelMatte);
@@ -368,8 +391,10 @@ TEST(StereoSummary, MedianAndPercentileOfTheRecovered)
     for (int k = 1; k <= 20; ++k)
         g.push_back({0, 0});
     StereoImages images = imagesOf(g, in);
-    for (int k = 1; k <= 20; ++k)
+    for (int k = 1; k <= 20; ++k) {
         images.trueP[std::size_t(k - 1)] = float(std::tan(k * reflectance::Pi / 180));
+        images.trueNormal[std::size_t(k - 1)] = UnitNormalOf(images.trueP[std::size_t(k - 1)], 0);
+    }
     const Summary s = Recover(images, in).summary;
     EXPECT_EQ(s.recovered, 20u);
     EXPECT_NEAR(s.mean, 10.5, 1e-5);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <random>
@@ -129,6 +130,7 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     images.inside.assign(inside.begin(), inside.end());
     images.trueP.assign(p.begin(), p.end());
     images.trueQ.assign(q.begin(), q.end());
+    images.trueNormal.resize(size);
     std::array<Lighting, SourceCount> lights;
     for (int k = 0; k < SourceCount; ++k) {
         lights[std::size_t(k)] = LightingOf(in, k);
@@ -138,6 +140,7 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     RunSpread(rows, ThreadsFor(in.threads, size), [&](int r) {
         for (int c = 0; c < columns; ++c) {
             const std::size_t i = images.at(c, r);
+            images.trueNormal[i] = UnitNormalOf(p[i], q[i]);
             if (!inside[i])
                 continue;
             for (std::size_t k = 0; k < SourceCount; ++k) {
@@ -247,8 +250,8 @@ double AngleBetween(double p1, double q1, double p2, double q2)
 
 std::array<double, 3> UnitNormalOf(double p, double q)
 {
-    const double length = NormOf(p, q, 1.0);
-    return {p / length, q / length, 1.0 / length};
+    const double inverse = 1.0 / NormOf(p, q, 1.0);
+    return {p * inverse, q * inverse, inverse};
 }
 
 namespace {
@@ -267,7 +270,8 @@ double AngleBetweenNormals(const std::array<double, 3> &a, const std::array<doub
     } else {
         half = std::asin(std::min(x, 1.0));
     }
-    return 2.0 * half * 180.0 / Pi;
+    constexpr double DegreesPerHalfRadian = 2.0 * 180.0 / Pi;
+    return half * DegreesPerHalfRadian;
 }
 
 // What the noise leaves uncertain in one brightness: σ and the grey level's
@@ -281,6 +285,43 @@ struct NoiseAllowance {
         return {in.noise * in.noise + level * level / 12.0, 4.0 * std::fabs(in.noise) + level / 2.0};
     }
 };
+
+// The values of the given ranks (counted from 0 at the smallest) among
+// values each at least 0: a double of sign 0 orders as its bits do, so one
+// count by the top bits of each finds the few values every rank lies among.
+template <std::size_t N>
+std::array<double, N> ValuesOfRanks(const std::vector<double> &values, const std::array<std::size_t, N> &ranks)
+{
+    // The exponent and the first four bits of the fraction.
+    constexpr std::size_t Buckets = std::size_t(1) << 16;
+    const auto bucketOf = [](double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); };
+    thread_local std::vector<uint32_t> below;
+    below.assign(Buckets + 1, 0);
+    for (double v : values)
+        ++below[bucketOf(v) + 1];
+    for (std::size_t b = 1; b <= Buckets; ++b)
+        below[b] += below[b - 1];
+    std::array<std::size_t, N> bucket;
+    for (std::size_t r = 0; r < N; ++r)
+        bucket[r] = std::size_t(std::upper_bound(below.begin(), below.end(), uint32_t(ranks[r])) - below.begin()) - 1;
+    thread_local std::array<std::vector<double>, N> among;
+    for (auto &each : among)
+        each.clear();
+    for (double v : values) {
+        const std::size_t b = bucketOf(v);
+        for (std::size_t r = 0; r < N; ++r) {
+            if (b == bucket[r])
+                among[r].push_back(v);
+        }
+    }
+    std::array<double, N> out;
+    for (std::size_t r = 0; r < N; ++r) {
+        const auto nth = among[r].begin() + std::ptrdiff_t(ranks[r] - below[bucket[r]]);
+        std::nth_element(among[r].begin(), nth, among[r].end());
+        out[r] = *nth;
+    }
+    return out;
+}
 
 search::Problem ProblemOf(const StereoInputs &in)
 {
@@ -320,41 +361,72 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
 void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
 {
     const std::size_t size = images.size();
+    bool whole = size == std::size_t(images.columns) * std::size_t(images.rows) && images.trueP.size() == size
+                 && images.trueQ.size() == size && images.trueNormal.size() == size;
+    for (int k = 0; k < SourceCount; ++k)
+        whole = whole && images.phi[k].size() == size && images.lit[k].size() == size;
+    if (!whole)
+        throw std::invalid_argument("Recover: the images' arrays differ from their size");
     out.summary = {};
     out.columns = images.columns;
     out.rows = images.rows;
-    out.p.assign(size, 0.0f);
-    out.q.assign(size, 0.0f);
-    out.normal.assign(size, {0.0, 0.0, 0.0});
-    out.albedo.assign(size, 0.0);
-    out.errorDegrees.assign(size, 0.0);
-    out.status.assign(size, PixelStatus::Outside);
+    // Every pixel is written below, recovered or not; one not recovered has
+    // every value 0, as resize gives it, so that a pixel that stays so need
+    // not be written again.
+    out.p.resize(size);
+    out.q.resize(size);
+    out.normal.resize(size);
+    out.albedo.resize(size);
+    out.errorDegrees.resize(size);
+    out.status.resize(size);
 
+    // S⁻¹ row by row.
+    std::array<double, 9> s;
     const Eigen::Matrix3d inverse = DirectionsOf(in.sources).inverse();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            s[std::size_t(3 * r + c)] = inverse(r, c);
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
     const bool matte = in.model == ModelMatte;
+    const int threads = ThreadsFor(in.threads, size);
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
     if (!matte)
-        table.emplace(problem, noise.reach + 1e-3);
+        table.emplace(problem, noise.reach + 1e-3, threads);
 
-    auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal) {
+    auto none = [&](std::size_t i, PixelStatus status) {
+        if (out.status[i] == status)
+            return;
+        out.p[i] = out.q[i] = 0.0f;
+        out.normal[i] = {0.0, 0.0, 0.0};
+        out.albedo[i] = out.errorDegrees[i] = 0.0;
+        out.status[i] = status;
+    };
+    auto place = [&](std::size_t i, double p, double q, const std::array<double, 3> &normal, double albedo) {
+        out.albedo[i] = albedo;
         out.p[i] = float(p);
         out.q[i] = float(q);
         out.normal[i] = normal;
         out.status[i] = PixelStatus::Recovered;
-        out.errorDegrees[i] = AngleBetweenNormals(normal, UnitNormalOf(images.trueP[i], images.trueQ[i]));
+    };
+    // After a row's orientations, in a loop of its own that the processor runs through faster.
+    auto measureRow = [&](int r) {
+        for (int c = 0; c < images.columns; ++c) {
+            const std::size_t i = images.at(c, r);
+            if (out.status[i] == PixelStatus::Recovered)
+                out.errorDegrees[i] = AngleBetweenNormals(out.normal[i], images.trueNormal[i]);
+        }
     };
     auto search = [&](std::size_t i) {
         const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
         const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
         if (!Unique(minima, noise)) {
-            out.status[i] = PixelStatus::Ambiguous;
+            none(i, PixelStatus::Ambiguous);
             return;
         }
         const search::Minimum &best = minima.front();
-        place(i, best.p, best.q, UnitNormalOf(best.p, best.q));
+        place(i, best.p, best.q, UnitNormalOf(best.p, best.q), 0.0);
     };
     // A matte pixel with a brightness at 1 may be clipped: the search decides
     // it in a second pass, its albedo taken as 1.
@@ -363,14 +435,15 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     };
     std::atomic<bool> anyClipped = false;
 
-    const int threads = ThreadsFor(in.threads, size);
     RunSpread(images.rows, threads, [&](int r) {
         for (int c = 0; c < images.columns; ++c) {
             const std::size_t i = images.at(c, r);
-            if (!images.inside[i])
+            if (!images.inside[i]) {
+                none(i, PixelStatus::Outside);
                 continue;
+            }
             if (!images.litByAll(i)) {
-                out.status[i] = PixelStatus::Unlit;
+                none(i, PixelStatus::Unlit);
                 continue;
             }
             if (!matte) {
@@ -378,27 +451,35 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 continue;
             }
             if (clipped(i)) {
+                none(i, PixelStatus::Ambiguous); // until the search decides
                 anyClipped.store(true, std::memory_order_relaxed);
                 continue;
             }
-            const Eigen::Vector3d m = inverse * Eigen::Vector3d(images.phi[0][i], images.phi[1][i], images.phi[2][i]);
-            if (!(m(2) > 0.0)) {
-                out.status[i] = PixelStatus::Ambiguous;
+            const double phi0 = images.phi[0][i], phi1 = images.phi[1][i], phi2 = images.phi[2][i];
+            const std::array<double, 3> m{(s[0] * phi0 + s[1] * phi1) + s[2] * phi2,
+                                          (s[3] * phi0 + s[4] * phi1) + s[5] * phi2,
+                                          (s[6] * phi0 + s[7] * phi1) + s[8] * phi2};
+            // A normal facing away, or so near the horizon that its gradient
+            // leaves what the search would reach, tells no orientation.
+            if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
+                none(i, PixelStatus::Ambiguous);
                 continue;
             }
-            const double albedo = m.norm(), inverseAlbedo = 1.0 / albedo;
-            place(i, m(0) / m(2), m(1) / m(2), {m(0) * inverseAlbedo, m(1) * inverseAlbedo, m(2) * inverseAlbedo});
-            out.albedo[i] = albedo;
+            const double albedo = std::sqrt((m[0] * m[0] + m[1] * m[1]) + m[2] * m[2]), inverseAlbedo = 1.0 / albedo;
+            place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo},
+                  albedo);
         }
+        measureRow(r);
     });
     if (anyClipped) {
-        table.emplace(problem, noise.reach + 1e-3);
+        table.emplace(problem, noise.reach + 1e-3, threads);
         RunSpread(images.rows, threads, [&](int r) {
             for (int c = 0; c < images.columns; ++c) {
                 const std::size_t i = images.at(c, r);
                 if (images.inside[i] && images.litByAll(i) && clipped(i))
                     search(i);
             }
+            measureRow(r);
         });
     }
 
@@ -426,19 +507,12 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         double total = 0;
         for (double e : errors)
             total += e;
-        sum.mean = total / double(errors.size());
         const std::size_t n = errors.size();
-        // Split at the middle once; the 95th percentile and the largest lie above it.
-        const auto middle = errors.begin() + std::ptrdiff_t(n / 2);
-        std::nth_element(errors.begin(), middle, errors.end());
-        const double upper = *middle;
-        // For an even count the lower middle is the largest below the upper one.
-        const double lower = n % 2 ? upper : *std::max_element(errors.begin(), middle);
-        sum.median = n % 2 ? upper : (lower + upper) / 2.0;
-        const auto p95 = errors.begin() + std::ptrdiff_t((95 * n + 99) / 100 - 1);
-        std::nth_element(middle, p95, errors.end());
-        sum.p95 = *p95;
-        sum.max = *std::max_element(p95, errors.end());
+        sum.mean = total / double(n);
+        const auto ranked = ValuesOfRanks<4>(errors, {n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1});
+        sum.median = (ranked[0] + ranked[1]) / 2.0;
+        sum.p95 = ranked[2];
+        sum.max = ranked[3];
     }
 }
 
@@ -502,7 +576,7 @@ QImage RecoveredNormalImage(const Recovery &recovery)
 QImage TrueNormalImage(const StereoImages &images)
 {
     return Picture(images.columns, images.rows, [&](std::size_t i) {
-        return images.inside[i] ? NormalColourOf(UnitNormalOf(images.trueP[i], images.trueQ[i])) : OutsideColour;
+        return images.inside[i] ? NormalColourOf(images.trueNormal[i]) : OutsideColour;
     });
 }
 
@@ -530,9 +604,28 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
     // On the map every model is drawn at albedo 1: the search's minima are where the isophotes meet.
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
-    const search::Table table(problem, noise.reach + 1e-3);
+    // The pointer asks pixel after pixel under the same light: one table for them all.
+    struct Kept {
+        reflectance::Model model;
+        double s, n, margin;
+        std::array<double, 6> sources;
+        std::optional<search::Table> table;
+    };
+    thread_local Kept kept;
+    const double margin = noise.reach + 1e-3;
+    const std::array<double, 6> sources{problem.sources[0].ps, problem.sources[0].qs, problem.sources[1].ps,
+                                        problem.sources[1].qs, problem.sources[2].ps, problem.sources[2].qs};
+    if (!kept.table || kept.model != problem.model || kept.s != problem.s || kept.n != problem.n
+        || kept.margin != margin || kept.sources != sources) {
+        kept.table.emplace(problem, margin);
+        kept.model = problem.model;
+        kept.s = problem.s;
+        kept.n = problem.n;
+        kept.margin = margin;
+        kept.sources = sources;
+    }
     const std::array<double, 3> phi{out.phi[0], out.phi[1], out.phi[2]};
-    const std::vector<search::Minimum> minima = search::MinimaFor(problem, table, phi, FittingCost(noise));
+    const std::vector<search::Minimum> minima = search::MinimaFor(problem, *kept.table, phi, FittingCost(noise));
     if (minima.empty())
         return out;
     const double asGood = minima.front().cost + FittingCost(noise);

@@ -68,6 +68,7 @@ struct StereoImages {
     int columns = 0, rows = 0;
     std::vector<uint8_t> inside; // 1 on the surface's domain
     std::vector<float> trueP, trueQ;
+    std::vector<std::array<double, 3>> trueNormal; // UnitNormalOf(trueP, trueQ), as ImageUnder fills it
     std::array<std::vector<double>, SourceCount> phi;
     std::array<std::vector<uint8_t>, SourceCount> lit;
 
@@ -77,13 +78,13 @@ struct StereoImages {
 };
 
 // The images of a field of orientations (columns x rows, row by row; inside 1
-// on its domain): each lit brightness by the surface's one-point rule (the
-// emission angle from the orientation itself), then Gaussian noise of the
-// inputs' σ (drawn in row order, source by source, from a 64-bit Mersenne
-// twister seeded with the seed, by Box-Muller), then, with noise or
-// quantizing, clipped to [0, 1] as a camera clips, and where quantizing
-// rounded to round(255 φ) / 255. Raises rt::RuntimeError where the model's
-// arithmetic fails, as the map does.
+// on its domain): each lit brightness by the surface's one-point rule
+// (surface::BrightnessOf), then Gaussian noise of the inputs' σ added to it
+// (for the first source's lit pixels in row order, then the second's and
+// the third's, from a 64-bit Mersenne twister seeded with the seed, by
+// Box-Muller), then, with noise or quantizing, clipped to [0, 1] as a camera
+// clips, and where quantizing rounded to round(255 φ) / 255. Raises
+// rt::RuntimeError where the model's arithmetic fails, as the map does.
 StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
                         std::span<const uint8_t> inside, const StereoInputs &in);
 
@@ -139,9 +140,11 @@ struct Recovery {
 // minimising Σ (R_k(p, q) − φ_k)², searched from a table over angle space
 // and refined by Levenberg-Marquardt; where a second orientation fits within
 // the noise, or the minimum is a valley, the pixel is ambiguous. Spread over
-// the cores by rows. The sources must pass SourcesRefusal.
+// the cores by rows. The sources must pass SourcesRefusal; images whose
+// arrays differ from their size are refused (std::invalid_argument).
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
-// The same into out, whose storage is kept from one recovery to the next.
+// The same into out, empty or as an earlier recovery left it, whose storage
+// is kept from one recovery to the next.
 void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
 
 // The header "x,y,p,q,p_true,q_true,error_deg,status", then one line per

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recovery/stereosearch.h"
 
+#include "recovery/stereo.h"
+#include "reflectance/grid.h"
 #include "reflectance/reflectance.h"
 
 #include <algorithm>
@@ -69,7 +71,6 @@ struct Evaluation {
     double cost = 0;
 };
 
-
 Evaluation evaluate(const Problem &problem, const std::array<double, 3> &phi, double p, double q)
 {
     Evaluation e;
@@ -97,21 +98,9 @@ double weakestOf(const Evaluation &e)
     return std::max(0.0, mean - std::sqrt(half * half + h12 * h12));
 }
 
-double angleBetween(double p1, double q1, double p2, double q2)
-{
-    const double cx = q1 - q2, cy = p2 - p1, cz = p1 * q2 - q1 * p2;
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), p1 * p2 + q1 * q2 + 1.0) * 180.0 / Pi;
-}
-
-} // namespace
-
-namespace {
-
 Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e)
 {
     constexpr int MaxSteps = 80;
-    // Beyond this the orientation is within a hundredth of a degree of the horizon.
-    constexpr double FarGradient = 1e4;
     double p = p0, q = q0;
     double damping = 1e-4;
     bool settled = false;
@@ -177,7 +166,7 @@ Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &p
     return RefineFrom(problem, phi, start.p, start.q, e);
 }
 
-Table::Table(const Problem &problem, double margin)
+Table::Table(const Problem &problem, double margin, int threads)
 {
     gradients_.resize(Nodes);
     for (int i = 0; i < Nodes; ++i)
@@ -202,7 +191,7 @@ Table::Table(const Problem &problem, double margin)
                     return true;
         return false;
     };
-    for (int j = 0; j < Nodes; ++j) {
+    RunSpread(Nodes, threads, [&](int j) {
         for (int i = 0; i < Nodes; ++i) {
             if (!litNear(i, j))
                 continue;
@@ -214,7 +203,7 @@ Table::Table(const Problem &problem, double margin)
                 slopes_[node][2 * k + 1] = at.dq;
             }
         }
-    }
+    });
 
     // The cell of each source's peaks: where its brightness tops out within a
     // cell rather than at a corner (the source's own direction for cos i,
@@ -420,7 +409,7 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
     auto refineFrom = [&](const Table::Start &start) {
         const Minimum m = table.refineFrom(problem, phi, start);
         const bool known = std::any_of(minima.begin(), minima.end(), [&](const Minimum &other) {
-            return angleBetween(m.p, m.q, other.p, other.q) < 1e-3;
+            return AngleBetween(m.p, m.q, other.p, other.q) < 1e-3;
         });
         if (!known)
             minima.push_back(m);

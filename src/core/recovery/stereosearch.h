@@ -14,6 +14,10 @@
 
 namespace recovery::search {
 
+// Beyond this gradient an orientation is within a hundredth of a degree of
+// the horizon: no refinement goes there, and no recovered orientation lies there.
+inline constexpr double FarGradient = 1e4;
+
 // One source as the search takes it: its gradient in the map's frame, the
 // length of (ps, qs, 1) and cos g.
 struct Source {
@@ -59,8 +63,9 @@ public:
     static constexpr double StepDegrees = 2;
     static constexpr double FirstDegrees = -88;
 
-    // margin: how far a pixel's brightness may lie from the model's, noise and grey levels together.
-    Table(const Problem &problem, double margin);
+    // margin: how far a pixel's brightness may lie from the model's, noise
+    // and grey levels together; the nodes are spread over threads by rows.
+    Table(const Problem &problem, double margin, int threads = 1);
 
     // A gradient to start from, and the cluster of neighbouring cells it stands for.
     struct Start {
