@@ -351,6 +351,27 @@ TEST(StereoNoise, TheSameForASeedAndAsAskedOtherwise)
     EXPECT_GT(bottom, 0);
 }
 
+TEST(StereoNoise, LoudNoiseLeavesEveryPixelRecoveredOrMarked)
+{
+    // Noise of half the brightness range widens every cell's box over the
+    // whole range: the search's table must stay of a size to match.
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 64, 1);
+    for (const Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        StereoInputs in = inputsFor(model);
+        in.noise = 0.5;
+        in.quantize = true;
+        const Recovery r = Recover(ImageUnder(field, in), in);
+        const Summary &s = r.summary;
+        EXPECT_EQ(s.recovered + s.unlit + s.ambiguous, s.domain);
+        EXPECT_GT(s.recovered, 0u);
+        for (std::size_t i = 0; i < r.status.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(r.p[i]) && std::isfinite(r.q[i]));
+            EXPECT_TRUE(std::isfinite(r.errorDegrees[i]) && r.errorDegrees[i] <= 180);
+        }
+        EXPECT_LE(s.max, 180);
+    }
+}
+
 TEST(StereoColours, NormalsAndTheErrorScale)
 {
     auto rgb = [](Colour c) { return Rgb{c.red(), c.green(), c.blue()}; };

@@ -264,7 +264,10 @@ Table::Table(const Problem &problem, double margin, int threads)
     }
 
     // The cells of every bin their box reaches: counted, then placed.
-    binStart_.assign(std::size_t(Bins) * Bins * Bins + 1, 0);
+    // A bin a few times the margin wide: a margin as wide as the brightness
+    // range leaves one bin, rather than every cell in every bin.
+    bins_ = std::clamp(int(1.0 / (4.0 * margin)), 1, MostBins);
+    binStart_.assign(std::size_t(bins_) * bins_ * bins_ + 1, 0);
     auto eachBin = [&](const Cell &cell, auto &&f) {
         const int a0 = binOf(0, cell.low[0]), a1 = binOf(0, cell.high[0]);
         const int b0 = binOf(1, cell.low[1]), b1 = binOf(1, cell.high[1]);
@@ -272,7 +275,7 @@ Table::Table(const Problem &problem, double margin, int threads)
         for (int a = a0; a <= a1; ++a)
             for (int b = b0; b <= b1; ++b)
                 for (int c = c0; c <= c1; ++c)
-                    f(std::size_t((a * Bins + b) * Bins + c));
+                    f(std::size_t((a * bins_ + b) * bins_ + c));
     };
     for (const Cell &cell : cells_)
         eachBin(cell, [&](std::size_t bin) { ++binStart_[bin + 1]; });
@@ -287,10 +290,10 @@ Table::Table(const Problem &problem, double margin, int threads)
 
 int Table::binOf(int k, double value) const
 {
-    const double at = (value - low_[k]) / span_[k] * Bins;
+    const double at = (value - low_[k]) / span_[k] * bins_;
     if (!(at > 0.0))
         return 0;
-    return at >= Bins ? Bins - 1 : int(at);
+    return at >= bins_ ? bins_ - 1 : int(at);
 }
 
 double Table::costAt(int node, const std::array<double, 3> &phi) const
@@ -303,15 +306,17 @@ double Table::costAt(int node, const std::array<double, 3> &phi) const
     return cost;
 }
 
+bool BetterStart(const Table::Start &x, const Table::Start &y)
+{
+    return x.cost != y.cost ? x.cost < y.cost : x.node < y.node;
+}
+
 void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const
 {
     starts.clear();
-    const std::size_t bin = std::size_t((binOf(0, phi[0]) * Bins + binOf(1, phi[1])) * Bins + binOf(2, phi[2]));
-    // The cells whose box holds phi, each with the cluster it joins.
-    struct Found {
-        int i, j, root;
-    };
-    thread_local std::vector<Found> found;
+    const std::size_t bin = std::size_t((binOf(0, phi[0]) * bins_ + binOf(1, phi[1])) * bins_ + binOf(2, phi[2]));
+    // The cells whose box holds phi.
+    thread_local std::vector<std::array<int, 2>> found;
     found.clear();
     for (uint32_t b = binStart_[bin]; b < binStart_[bin + 1]; ++b) {
         const Cell &cell = binCells_[b];
@@ -319,60 +324,77 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
         const bool holds = (phi[0] >= cell.low[0]) & (phi[0] <= cell.high[0]) & (phi[1] >= cell.low[1])
                            & (phi[1] <= cell.high[1]) & (phi[2] >= cell.low[2]) & (phi[2] <= cell.high[2]);
         if (holds)
-            found.push_back({cell.i, cell.j, int(found.size())});
+            found.push_back({cell.i, cell.j});
     }
-    auto rootOf = [&](int f) {
-        while (found[std::size_t(f)].root != f)
-            f = found[std::size_t(f)].root = found[std::size_t(found[std::size_t(f)].root)].root;
-        return f;
-    };
-    for (std::size_t a = 0; a < found.size(); ++a) {
-        for (std::size_t b = a + 1; b < found.size(); ++b) {
-            if (std::abs(found[a].i - found[b].i) <= 1 && std::abs(found[a].j - found[b].j) <= 1) {
-                const int ra = rootOf(int(a)), rb = rootOf(int(b));
-                if (ra != rb)
-                    found[std::size_t(std::max(ra, rb))].root = std::min(ra, rb);
-            }
-        }
-    }
-
     if (found.empty()) {
         if (const auto best = bestStart(phi))
             starts.push_back(*best);
         return;
     }
-    // Cluster by cluster, its best corner first, then every other corner of
-    // its cells: a cell across a fold or a peak has corners in both basins.
-    for (std::size_t r = 0; r < found.size(); ++r) {
-        if (rootOf(int(r)) != int(r))
+
+    // Clusters of neighbouring cells, each grown from its first cell over a
+    // grid that knows which cell was found where.
+    constexpr int Cells = Nodes - 1;
+    thread_local std::vector<int> foundAt(std::size_t(Cells) * Cells, -1);
+    thread_local std::vector<int> clusterOf, stack, order;
+    for (std::size_t f = 0; f < found.size(); ++f)
+        foundAt[std::size_t(found[f][1]) * Cells + std::size_t(found[f][0])] = int(f);
+    clusterOf.assign(found.size(), -1);
+    order.clear();
+    int clusters = 0;
+    for (std::size_t first = 0; first < found.size(); ++first) {
+        if (clusterOf[first] >= 0)
             continue;
-        int best = -1;
-        double bestCost = HUGE_VAL;
-        for (std::size_t f = r; f < found.size(); ++f) {
-            if (rootOf(int(f)) != int(r))
-                continue;
-            for (int corner = 0; corner < 4; ++corner) {
-                const int node = (found[f].j + corner / 2) * Nodes + found[f].i + corner % 2;
-                const double cost = costAt(node, phi);
-                if (cost < bestCost) {
-                    best = node;
-                    bestCost = cost;
+        clusterOf[first] = clusters;
+        stack.assign(1, int(first));
+        while (!stack.empty()) {
+            const int f = stack.back();
+            stack.pop_back();
+            order.push_back(f);
+            for (int j = std::max(found[std::size_t(f)][1] - 1, 0); j <= std::min(found[std::size_t(f)][1] + 1, Cells - 1); ++j) {
+                for (int i = std::max(found[std::size_t(f)][0] - 1, 0); i <= std::min(found[std::size_t(f)][0] + 1, Cells - 1); ++i) {
+                    const int g = foundAt[std::size_t(j) * Cells + std::size_t(i)];
+                    if (g >= 0 && clusterOf[std::size_t(g)] < 0) {
+                        clusterOf[std::size_t(g)] = clusters;
+                        stack.push_back(g);
+                    }
                 }
             }
         }
-        auto at = startOf(best);
-        starts.push_back({at[0], at[1], bestCost, best, int(r)});
-        for (std::size_t f = r; f < found.size(); ++f) {
-            if (rootOf(int(f)) != int(r))
-                continue;
+        ++clusters;
+    }
+    for (const auto &cell : found)
+        foundAt[std::size_t(cell[1]) * Cells + std::size_t(cell[0])] = -1;
+
+    // Cluster by cluster (order holds each cluster's cells together), its
+    // corners the best first: a cell across a fold or a peak has corners in
+    // both basins. A corner shared by cells comes once.
+    thread_local std::vector<uint32_t> seen(values_.size(), 0);
+    thread_local uint32_t stamp = 0;
+    thread_local std::vector<Start> corners;
+    for (std::size_t a = 0; a < order.size();) {
+        const int cluster = clusterOf[std::size_t(order[a])];
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        corners.clear();
+        std::size_t b = a;
+        for (; b < order.size() && clusterOf[std::size_t(order[b])] == cluster; ++b) {
+            const auto &cell = found[std::size_t(order[b])];
             for (int corner = 0; corner < 4; ++corner) {
-                const int node = (found[f].j + corner / 2) * Nodes + found[f].i + corner % 2;
-                if (node == best)
+                const int node = (cell[1] + corner / 2) * Nodes + cell[0] + corner % 2;
+                if (seen[std::size_t(node)] == stamp)
                     continue;
-                at = startOf(node);
-                starts.push_back({at[0], at[1], costAt(node, phi), node, int(r)});
+                seen[std::size_t(node)] = stamp;
+                const auto at = startOf(node);
+                corners.push_back({at[0], at[1], costAt(node, phi), node, cluster});
             }
         }
+        // The best first; the others are ranked only where it does not fit.
+        std::iter_swap(corners.begin(), std::min_element(corners.begin(), corners.end(), BetterStart));
+        starts.insert(starts.end(), corners.begin(), corners.end());
+        a = b;
     }
 }
 
@@ -401,8 +423,6 @@ std::optional<Table::Start> Table::bestStart(const std::array<double, 3> &phi) c
 std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
                                double fits)
 {
-    // Starts tried in one cluster, one after the other, until one fits.
-    constexpr int TriesPerCluster = 6;
     thread_local std::vector<Table::Start> starts;
     table.startsFor(phi, starts);
     std::vector<Minimum> minima;
@@ -415,30 +435,20 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
             minima.push_back(m);
         return m.cost <= fits;
     };
-    // A cluster can span two basins, the start's the wrong one.
+    // A cluster can span two basins, the best start's the wrong one: then
+    // its next best starts in turn until one fits.
     for (std::size_t a = 0; a < starts.size();) {
         std::size_t end = a + 1;
         while (end < starts.size() && starts[end].cluster == starts[a].cluster)
             ++end;
-        bool fitted = false;
-        int tries = 0;
-        std::size_t b = a;
-        for (; b < end; ++b) {
-            if (fitted || tries == TriesPerCluster)
-                continue;
-            // The best start did not fit: the others of the cluster, the best first.
-            if (b == a + 1)
-                std::sort(starts.begin() + std::ptrdiff_t(b), starts.begin() + std::ptrdiff_t(end),
-                          [](const Table::Start &x, const Table::Start &y) { return x.cost < y.cost; });
-            // Neighbouring cells share corners.
-            const bool tried = std::any_of(starts.begin() + std::ptrdiff_t(a), starts.begin() + std::ptrdiff_t(b),
-                                           [&](const Table::Start &s) { return s.p == starts[b].p && s.q == starts[b].q; });
-            if (tried)
-                continue;
-            ++tries;
-            fitted = refineFrom(starts[b]);
+        if (!refineFrom(starts[a]) && end > a + 1) {
+            const std::size_t tries = std::min(end - a - 1, Table::TriesPerCluster - 1);
+            const auto first = starts.begin() + std::ptrdiff_t(a + 1);
+            std::partial_sort(first, first + std::ptrdiff_t(tries), starts.begin() + std::ptrdiff_t(end), BetterStart);
+            for (std::size_t t = 0; t < tries && !refineFrom(first[std::ptrdiff_t(t)]); ++t) {
+            }
         }
-        a = b;
+        a = end;
     }
     // No start led to an orientation that fits: the table's best node, wherever it lies.
     if (std::none_of(minima.begin(), minima.end(), [&](const Minimum &m) { return m.cost <= fits; })) {

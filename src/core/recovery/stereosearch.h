@@ -60,6 +60,8 @@ Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double 
 class Table {
 public:
     static constexpr int Nodes = 89;
+    // The starts of a cluster tried, the best first, until one fits.
+    static constexpr std::size_t TriesPerCluster = 6;
     static constexpr double StepDegrees = 2;
     static constexpr double FirstDegrees = -88;
 
@@ -75,10 +77,10 @@ public:
         int cluster;
     };
 
-    // The corners of every cell whose box holds phi, grouped by clusters of
-    // neighbouring cells, the best first within each and then the others in
-    // any order (a corner shared by cells comes once for each). Where
-    // no box holds phi, the best node of the whole table.
+    // The corners of the cells whose box holds phi, cluster by cluster of
+    // neighbouring cells, each once, the best first within each and the
+    // others in any order. Where no box holds phi, the best node of the
+    // whole table.
     void startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const;
 
     // The start at the node nearest phi of all that every source lights.
@@ -95,7 +97,7 @@ private:
         int16_t i, j;
         std::array<float, 3> low, high;
     };
-    static constexpr int Bins = 40;
+    static constexpr int MostBins = 40;
 
     int binOf(int k, double value) const;
     std::array<double, 2> startOf(int node) const;
@@ -107,15 +109,20 @@ private:
     std::vector<uint8_t> litByAll_;
     std::vector<Cell> cells_; // while the bins are made
     std::array<double, 3> low_{}, span_{};
+    int bins_ = 1; // along each axis of brightness space
     // The cells of bin b, each copied for a walk through memory in order:
     // binCells_[binStart_[b] .. binStart_[b + 1]).
     std::vector<uint32_t> binStart_;
     std::vector<Cell> binCells_;
 };
 
+// Which of two starts is tried first: the lower cost.
+bool BetterStart(const Table::Start &x, const Table::Start &y);
+
 // Every distinct minimum the table's starts lead to, the best first: in each
-// cluster the starts in turn until one leads to a cost within fits; where
-// none does, the table's best node as well.
+// cluster the starts in turn, the best first, until one leads to a cost
+// within fits (at most TriesPerCluster); where none does, the table's best
+// node as well.
 std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
                                double fits);
 
