@@ -286,42 +286,52 @@ struct NoiseAllowance {
     }
 };
 
-// The values of the given ranks (counted from 0 at the smallest) among
-// values each at least 0: a double of sign 0 orders as its bits do, so one
-// count by the top bits of each finds the few values every rank lies among.
-template <std::size_t N>
-std::array<double, N> ValuesOfRanks(const std::vector<double> &values, const std::array<std::size_t, N> &ranks)
-{
-    // The exponent and the first four bits of the fraction.
-    constexpr std::size_t Buckets = std::size_t(1) << 16;
-    const auto bucketOf = [](double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); };
-    thread_local std::vector<uint32_t> below;
-    below.assign(Buckets + 1, 0);
-    for (double v : values)
-        ++below[bucketOf(v) + 1];
-    for (std::size_t b = 1; b <= Buckets; ++b)
-        below[b] += below[b - 1];
-    std::array<std::size_t, N> bucket;
-    for (std::size_t r = 0; r < N; ++r)
-        bucket[r] = std::size_t(std::upper_bound(below.begin(), below.end(), uint32_t(ranks[r])) - below.begin()) - 1;
-    thread_local std::array<std::vector<double>, N> among;
-    for (auto &each : among)
-        each.clear();
-    for (double v : values) {
-        const std::size_t b = bucketOf(v);
+// The values of given ranks (counted from 0 at the smallest) among values
+// each at least 0, added one by one: a double of sign 0 orders as its bits
+// do, so a count by the top bits of each finds the few values every rank
+// lies among, and a second look at them gives the rank's value.
+class RankedValues {
+public:
+    // Every count back to 0.
+    void reset() { below_.assign(Buckets + 1, 0); }
+
+    void count(double v) { ++below_[bucketOf(v) + 1]; }
+
+    // After every value is counted: the values of these ranks; each(see)
+    // shows every value once more to see.
+    template <std::size_t N, typename Each> std::array<double, N> ranks(const std::array<std::size_t, N> &ranks, Each &&each)
+    {
+        for (std::size_t b = 1; b <= Buckets; ++b)
+            below_[b] += below_[b - 1];
+        std::array<std::size_t, N> bucket;
+        for (std::size_t r = 0; r < N; ++r)
+            bucket[r] = std::size_t(std::upper_bound(below_.begin(), below_.end(), uint32_t(ranks[r])) - below_.begin()) - 1;
+        thread_local std::array<std::vector<double>, N> among;
+        for (auto &values : among)
+            values.clear();
+        each([&](double v) {
+            const std::size_t b = bucketOf(v);
+            for (std::size_t r = 0; r < N; ++r) {
+                if (b == bucket[r])
+                    among[r].push_back(v);
+            }
+        });
+        std::array<double, N> out;
         for (std::size_t r = 0; r < N; ++r) {
-            if (b == bucket[r])
-                among[r].push_back(v);
+            const auto nth = among[r].begin() + std::ptrdiff_t(ranks[r] - below_[bucket[r]]);
+            std::nth_element(among[r].begin(), nth, among[r].end());
+            out[r] = *nth;
         }
+        return out;
     }
-    std::array<double, N> out;
-    for (std::size_t r = 0; r < N; ++r) {
-        const auto nth = among[r].begin() + std::ptrdiff_t(ranks[r] - below[bucket[r]]);
-        std::nth_element(among[r].begin(), nth, among[r].end());
-        out[r] = *nth;
-    }
-    return out;
-}
+
+private:
+    // The exponent and the first four bits of the fraction; the sign is 0.
+    static constexpr std::size_t Buckets = std::size_t(1) << 15;
+    static std::size_t bucketOf(double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); }
+
+    std::vector<uint32_t> below_;
+};
 
 search::Problem ProblemOf(const StereoInputs &in)
 {
@@ -483,36 +493,37 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         });
     }
 
+    // One look at every pixel counts the statuses, sums the errors and
+    // counts them for their ranks; a second finds the ranks' values.
     Summary &sum = out.summary;
-    thread_local std::vector<double> errors;
-    errors.clear();
+    std::array<std::size_t, 4> counts{};
+    double total = 0;
+    thread_local RankedValues ranked;
+    ranked.reset();
     for (std::size_t i = 0; i < size; ++i) {
-        switch (out.status[i]) {
-        case PixelStatus::Recovered:
-            errors.push_back(out.errorDegrees[i]);
-            break;
-        case PixelStatus::Unlit:
-            ++sum.unlit;
-            break;
-        case PixelStatus::Ambiguous:
-            ++sum.ambiguous;
-            break;
-        case PixelStatus::Outside:
-            continue;
+        const PixelStatus status = out.status[i];
+        ++counts[std::size_t(status)];
+        if (status == PixelStatus::Recovered) {
+            total += out.errorDegrees[i];
+            ranked.count(out.errorDegrees[i]);
         }
-        ++sum.domain;
     }
-    sum.recovered = errors.size();
-    if (!errors.empty()) {
-        double total = 0;
-        for (double e : errors)
-            total += e;
-        const std::size_t n = errors.size();
+    sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
+    sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
+    sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
+    sum.domain = sum.recovered + sum.unlit + sum.ambiguous;
+    if (const std::size_t n = sum.recovered) {
         sum.mean = total / double(n);
-        const auto ranked = ValuesOfRanks<4>(errors, {n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1});
-        sum.median = (ranked[0] + ranked[1]) / 2.0;
-        sum.p95 = ranked[2];
-        sum.max = ranked[3];
+        const auto values = ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1},
+                                            [&](auto &&see) {
+                                                for (std::size_t i = 0; i < size; ++i) {
+                                                    if (out.status[i] == PixelStatus::Recovered)
+                                                        see(out.errorDegrees[i]);
+                                                }
+                                            });
+        sum.median = (values[0] + values[1]) / 2.0;
+        sum.p95 = values[2];
+        sum.max = values[3];
     }
 }
 

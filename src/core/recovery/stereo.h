@@ -98,7 +98,9 @@ enum class PixelStatus : uint8_t {
     Outside,   // not on the surface's domain
     Recovered,
     Unlit,     // some source does not light it: not recovered
-    Ambiguous, // more than one orientation fits its brightnesses within the noise: not recovered
+    // More than one orientation fits its brightnesses within the noise, or
+    // (matte) the closed form's normal faces away or lies at the horizon: not recovered.
+    Ambiguous,
 };
 
 // The name the command line writes: "recovered", "unlit", "ambiguous", "outside".

@@ -18,6 +18,25 @@ Source Source::of(const Lighting &light)
     return {light.sourceP, light.sourceQ, NormOf(light.sourceP, light.sourceQ, 1.0), light.cosPhase};
 }
 
+namespace {
+
+// base^n, for a whole n up to 64 by squaring: a few roundings more than pow
+// at a fraction of its time, and the search needs only the value.
+double PowerOf(double base, double n)
+{
+    if (!(n >= 0.0 && n <= 64.0 && n == std::floor(n)))
+        return std::pow(base, n);
+    double result = 1.0, square = base;
+    for (int e = int(n); e > 0; e >>= 1) {
+        if (e & 1)
+            result *= square;
+        square *= square;
+    }
+    return result;
+}
+
+} // namespace
+
 Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
 {
     const Source &s = problem.sources[std::size_t(k)];
@@ -37,7 +56,7 @@ Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
         Slope r{diffuse * c, diffuse * cp, diffuse * cq};
         if (base >= 0.0) {
             const double amplitude = problem.s * (problem.n + 1.0) / 2.0;
-            const double power = std::pow(base, problem.n);
+            const double power = PowerOf(base, problem.n);
             r.value += amplitude * power;
             if (base > 0.0) {
                 const double d = amplitude * problem.n * power / base;
