@@ -56,14 +56,55 @@ def default_state():
     }
 
 
+def source_gradient(st):
+    """The source's gradient (q downward): angles read as float32, tangents stored as float32."""
+    ps = np.float64(f32(np.tan(np.float64(f32(st["source"][0])) * PI / 180)))
+    qs = -np.float64(f32(np.tan(np.float64(f32(st["source"][1])) * PI / 180)))
+    return ps, qs
+
+
+def brightness(model, c, lit, tan_emission, ps, qs, st):
+    """phi of model (1, 2 or 3) from cos i, and its grey; tan_emission() gives the
+    tangent of the emission angle where the model takes it."""
+    s, n = np.float64(st["s"]), np.float64(st["n"])
+    # Values at shadowed positions are computed and then never used.
+    with np.errstate(all="ignore"):
+        if model == 1:
+            phi = np.where(c > 1, 1.0, c)
+        else:
+            square = c * c
+            i = np.where(lit, np.where(square >= 1, 0.0, np.arctan(np.sqrt(1 - square) / c)), HALF_PI)
+            e = np.arctan(tan_emission())
+            cos_i, cos_e = np.cos(i), np.cos(e)
+            if model == 2:
+                cos_g = np.cos(np.arctan(np.sqrt(ps * ps + qs * qs)))
+                base = (cos_i + cos_i) * cos_e - cos_g
+                diffuse = (1 - s) * cos_i
+                phi = np.where(base >= 0, np.power(base, n) * s * (n + 1) / 2 + diffuse, diffuse)
+                phi = np.where(phi > 1, 1.0, phi)
+            else:
+                phi = cos_i / cos_e
+                phi = np.where(phi > 1, 1 / phi, phi)
+        g = (phi * 255).astype(f32).astype(np.float64)
+    return phi, g
+
+
+def lit_colours(phi, g, st):
+    """Lit colours: band k where low <= phi <= high, the first one winning; grey elsewhere."""
+    band = np.full(phi.shape, 7)
+    for k in range(6, -1, -1):
+        low = np.float64(st["levels"][k]) - np.float64(st["tolerances"][k])
+        high = np.float64(st["levels"][k]) + np.float64(st["tolerances"][k])
+        band[(low <= phi) & (phi <= high)] = k
+    offsets = np.vstack([TINTS, np.zeros((1, 3))])[band]
+    return np.rint(g[..., None] + offsets)
+
+
 def render_map(model, st):
     """RGB uint8 image (height, width, 3) of the map of model (1, 2 or 3)."""
     w, h = st["width"], st["height"]
     scale = np.float64(st["scale"])
-    # Angles are read as float32; their tangents are stored as float32.
-    ps = np.float64(f32(np.tan(np.float64(f32(st["source"][0])) * PI / 180)))
-    qs = -np.float64(f32(np.tan(np.float64(f32(st["source"][1])) * PI / 180)))
-    s, n = np.float64(st["s"]), np.float64(st["n"])
+    ps, qs = source_gradient(st)
 
     # Every position x = 0..W, y = 0..H; rows are y.
     cx = (np.arange(w + 1) - w / 2).astype(f32)
@@ -75,36 +116,10 @@ def render_map(model, st):
 
     c = (p * ps + q * qs + 1.0) / (np.sqrt(p * p + q * q + 1.0) * np.sqrt(ps * ps + qs * qs + 1.0))
     lit = c > 0
-    # Values at shadowed positions are computed and then never used.
-    with np.errstate(all="ignore"):
-        if model == 1:
-            phi = np.where(c > 1, 1.0, c)
-        else:
-            square = c * c
-            i = np.where(lit, np.where(square >= 1, 0.0, np.arctan(np.sqrt(1 - square) / c)), HALF_PI)
-            e = np.arctan(np.sqrt(xd * xd + yd * yd) / scale)
-            cos_i, cos_e = np.cos(i), np.cos(e)
-            if model == 2:
-                cos_g = np.cos(np.arctan(np.sqrt(ps * ps + qs * qs)))
-                base = (cos_i + cos_i) * cos_e - cos_g
-                diffuse = (1 - s) * cos_i
-                phi = np.where(base >= 0, np.power(base, n) * s * (n + 1) / 2 + diffuse, diffuse)
-                phi = np.where(phi > 1, 1.0, phi)
-            else:
-                phi = cos_i / cos_e
-                phi = np.where(phi > 1, 1 / phi, phi)
-
-        g = (phi * 255).astype(f32).astype(np.float64)
+    phi, g = brightness(model, c, lit, lambda: np.sqrt(xd * xd + yd * yd) / scale, ps, qs, st)
     axis = ((-0.5 < xc) & (xc <= 0.5)) | ((-0.5 < yc) & (yc <= 0.5))
 
-    # Lit colours: band k where low <= phi <= high, the first one winning.
-    band = np.full(phi.shape, 7)
-    for k in range(6, -1, -1):
-        low = np.float64(st["levels"][k]) - np.float64(st["tolerances"][k])
-        high = np.float64(st["levels"][k]) + np.float64(st["tolerances"][k])
-        band[(low <= phi) & (phi <= high)] = k
-    offsets = np.vstack([TINTS, np.zeros((1, 3))])[band]
-    rgb = np.rint(g[..., None] + offsets)
+    rgb = lit_colours(phi, g, st)
     axis_grey = np.rint(0.4 * g + 76.5)
     rgb[axis] = axis_grey[axis][:, None]
 

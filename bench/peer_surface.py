@@ -16,7 +16,6 @@ import peer  # noqa: E402  (switches numpy's own vectorised libm off where it wo
 
 np = peer.np
 f32 = np.float32
-PI, HALF_PI = peer.PI, peer.HALF_PI
 
 HILLS = [(0.12, -0.18, -0.12, 0.10), (0.08, 0.20, 0.05, 0.08), (-0.06, -0.05, 0.22, 0.07)]
 SHAPES = ("sphere", "vase", "hills", "cone", "pyramid")
@@ -128,37 +127,12 @@ def render_surface(model, shape, side, k, st, with_cast):
 def render_field(model, heights, side, st, with_cast):
     """The image of a field as field() gives it, built once as the program's renderer keeps its grid."""
     z, p, q, inside = heights
-    ps = np.float64(f32(np.tan(np.float64(f32(st["source"][0])) * PI / 180)))
-    qs = -np.float64(f32(np.tan(np.float64(f32(st["source"][1])) * PI / 180)))
-    s, n = np.float64(st["s"]), np.float64(st["n"])
+    ps, qs = peer.source_gradient(st)
     pd, qd = p.astype(np.float64), q.astype(np.float64)
     c = cos_incidence(p, q, ps, qs)
     lit = c > 0
-    with np.errstate(all="ignore"):
-        if model == 1:
-            phi = np.where(c > 1, 1.0, c)
-        else:
-            square = c * c
-            i = np.where(lit, np.where(square >= 1, 0.0, np.arctan(np.sqrt(1 - square) / c)), HALF_PI)
-            e = np.arctan(np.sqrt(pd * pd + qd * qd))
-            cos_i, cos_e = np.cos(i), np.cos(e)
-            if model == 2:
-                cos_g = np.cos(np.arctan(np.sqrt(ps * ps + qs * qs)))
-                base = (cos_i + cos_i) * cos_e - cos_g
-                diffuse = (1 - s) * cos_i
-                phi = np.where(base >= 0, np.power(base, n) * s * (n + 1) / 2 + diffuse, diffuse)
-                phi = np.where(phi > 1, 1.0, phi)
-            else:
-                phi = cos_i / cos_e
-                phi = np.where(phi > 1, 1 / phi, phi)
-        g = (phi * 255).astype(f32).astype(np.float64)
-    band = np.full(phi.shape, 7)
-    for b in range(6, -1, -1):
-        low = np.float64(st["levels"][b]) - np.float64(st["tolerances"][b])
-        high = np.float64(st["levels"][b]) + np.float64(st["tolerances"][b])
-        band[(low <= phi) & (phi <= high)] = b
-    offsets = np.vstack([peer.TINTS, np.zeros((1, 3))])[band]
-    rgb = np.rint(g[..., None] + offsets)
+    phi, g = peer.brightness(model, c, lit, lambda: np.sqrt(pd * pd + qd * qd), ps, qs, st)
+    rgb = peer.lit_colours(phi, g, st)
     shadow = ~lit
     rgb[shadow] = (80, 0, 60)
     rgb[shadow & (c > -0.002)] = (220, 10, 220)

@@ -10,22 +10,14 @@ Or the integration of heights: every median, and the numpy peer's best beside
 Frankot-Chellappa's.
   bench_report.py --heights INTEGRATE_JSON PEER_TXT
 """
-import json, os, sys
+import os, sys
 
-def median_runs(path):
-    benchmarks = json.load(open(path))["benchmarks"]
-    # One repetition makes no aggregates: its single run is the median.
-    runs = ([b for b in benchmarks if b.get("aggregate_name") == "median"]
-            or [b for b in benchmarks if b["run_type"] == "iteration"])
-    return {b["run_name"].replace("/real_time", ""): b for b in runs}
+from bench_common import median_runs, medians, peer_times
 
-def medians(runs):
-    return {name: b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-            for name, b in runs.items() if "ratio" not in b}
 
 if sys.argv[1] == "--heights":
     heights = medians(median_runs(sys.argv[2]))
-    peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[3])))
+    peer = peer_times(sys.argv[3])
     print()
     print("%-24s %12s %13s %13s" % ("heights", "program ms", "peer best ms", "peer/program"))
     for name in sorted(heights):
@@ -38,7 +30,7 @@ if sys.argv[1] == "--heights":
 program_runs = median_runs(sys.argv[1])
 median = medians(program_runs)
 paired = {name: b["ratio"] for name, b in program_runs.items() if "ratio" in b}
-peer = dict((name, float(ms)) for name, ms in (line.split() for line in open(sys.argv[2])))
+peer = peer_times(sys.argv[2])
 print()
 print("%-8s %12s %13s %13s %14s %8s" % ("model", "program ms", "peer best ms", "peer/program", "program/floor",
                                        "paired"))

@@ -5,27 +5,17 @@ same run, and against the numpy peer.
 
     bench_surface_report.py PROGRAM.json PEER_SURFACE.txt
 """
-import json
 import sys
+
+from bench_common import median_ms, peer_times
 
 MAP_PIXELS = 297 * 297
 SURFACE_PIXELS = 512 * 512
 
 
-def medians(path):
-    with open(path) as f:
-        runs = json.load(f)["benchmarks"]
-    return {r["run_name"]: r["real_time"] if "real_time" in r["run_name"] else r["cpu_time"]
-            for r in runs if r.get("aggregate_name") == "median"}
-
-
 def main(program_path, peer_path):
-    times = medians(program_path)
-    peer = {}
-    with open(peer_path) as f:
-        for line in f:
-            fields = line.split()
-            peer[tuple(fields[:-1])] = float(fields[-1])
+    times = median_ms(program_path)
+    peer = peer_times(peer_path)
     print("Surface images, 512 x 512, one thread (median ms; ns per pixel; per pixel over RenderMap/*):")
     for label, prefix, shape in (("sphere", "RenderSurface/", "sphere"), ("hills", "RenderSurfaceHills/", "hills")):
         for model in ("matte", "glossy", "rocky"):
@@ -35,13 +25,13 @@ def main(program_path, peer_path):
                 continue
             per_pixel = surface * 1e6 / SURFACE_PIXELS
             map_per_pixel = map_time * 1e6 / MAP_PIXELS
-            peer_ms = peer.get((shape, model))
+            peer_ms = peer.get(shape + " " + model)
             faster = " peer %.1f ms, %.1fx faster" % (peer_ms, peer_ms / surface) if peer_ms else ""
             print("  %-7s %-7s %7.3f ms %6.2f ns/pixel  %.2fx the map's %.2f ns;%s"
                   % (label, model, surface, per_pixel, per_pixel / map_per_pixel, map_per_pixel, faster))
     cast = times.get("CastShadows/512")
     if cast is not None:
-        peer_ms = peer.get(("cast-shadows",))
+        peer_ms = peer.get("cast-shadows")
         faster = ", peer %.1f ms, %.1fx faster" % (peer_ms, peer_ms / cast) if peer_ms else ""
         print("  CastShadows/512 %.3f ms (at most 15 ms)%s" % (cast, faster))
 

@@ -12,6 +12,7 @@ import tempfile
 dump_tool, peer_path = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.dirname(os.path.abspath(peer_path)))
 import peer  # noqa: E402
+from peer_common import colours_of, read_ppm, same_pictures  # noqa: E402
 
 np = peer.np
 
@@ -26,22 +27,6 @@ CASES = [
     # s above 1: negative brightness, components below 0.
     ("glossy", ["--source", "10", "5", "--s", "1.5", "--n", "40"]),
 ]
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # The header is four fields, each followed by one whitespace byte.
-    fields, at = [], 0
-    while len(fields) < 4:
-        end = at
-        while data[end:end + 1] not in b" \t\r\n":
-            end += 1
-        fields.append(data[at:end])
-        at = end + 1
-    assert fields[0] == b"P6" and fields[3] == b"255", path
-    w, h = int(fields[1]), int(fields[2])
-    return np.frombuffer(data, dtype=np.uint8, count=w * h * 3, offset=at).reshape(h, w, 3)
 
 
 def libm_agreement():
@@ -65,19 +50,11 @@ with tempfile.TemporaryDirectory() as tmp:
         peer.main(["peer", "ppm", model, peer_out] + options)
         mine = read_ppm(peer_out)
         label = "%s %s" % (model, " ".join(options) or "(defaults)")
-        if program.shape != mine.shape:
-            print("FAIL %s: sizes %s and %s" % (label, program.shape, mine.shape))
+        if not same_pictures(label, program, mine):
             failures += 1
-            continue
-        differ = np.argwhere(np.any(program != mine, axis=2))
-        if len(differ):
-            failures += 1
-            print("FAIL %s: %d pixels differ" % (label, len(differ)))
-            for y, x in differ[:5]:
-                print("  (%d, %d): program %s, peer %s" % (x, y, program[y, x], mine[y, x]))
         else:
             # A map of one colour would make the comparison say nothing.
-            colours = len(np.unique(program.reshape(-1, 3), axis=0))
+            colours = colours_of(program)
             print("ok %s: %d colours" % (label, colours))
             if colours == 1:
                 failures += 1

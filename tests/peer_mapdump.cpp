@@ -9,9 +9,9 @@
 #include "app/rendercommand.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
+#include "ppm.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -73,20 +73,5 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QFile out(QString::fromLocal8Bit(argv[2]));
-    if (!out.open(QIODevice::WriteOnly))
-        return 1;
-    out.write(QByteArray("P6\n") + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height())
-              + "\n255\n");
-    QByteArray row(image.width() * 3, '\0');
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            row[3 * x] = char(qRed(line[x]));
-            row[3 * x + 1] = char(qGreen(line[x]));
-            row[3 * x + 2] = char(qBlue(line[x]));
-        }
-        out.write(row);
-    }
-    return out.error() == QFileDevice::NoError ? 0 : 1;
+    return WritePpm(image, argv[2]);
 }

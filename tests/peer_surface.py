@@ -11,24 +11,9 @@ import tempfile
 dump_tool, peer_path = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.dirname(os.path.abspath(peer_path)))
 import peer_surface  # noqa: E402
+from peer_common import colours_of, read_ppm, same_pictures  # noqa: E402
 
 np = peer_surface.np
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # The header is four fields, each followed by one whitespace byte.
-    fields, at = [], 0
-    while len(fields) < 4:
-        end = at
-        while data[end:end + 1] not in b" \t\r\n":
-            end += 1
-        fields.append(data[at:end])
-        at = end + 1
-    assert fields[0] == b"P6" and fields[3] == b"255", path
-    w, h = int(fields[1]), int(fields[2])
-    return np.frombuffer(data, dtype=np.uint8, count=w * h * 3, offset=at).reshape(h, w, 3)
 
 
 # (model, shape, options) with options as both the dump tool and the peer take them.
@@ -53,18 +38,10 @@ with tempfile.TemporaryDirectory() as tmp:
         peer_surface.main(["peer", "ppm", model, shape, peer_out] + options)
         mine = read_ppm(peer_out)
         label = "%s %s %s" % (model, shape, " ".join(options))
-        if program.shape != mine.shape:
-            print("FAIL %s: sizes %s and %s" % (label, program.shape, mine.shape))
+        if not same_pictures(label, program, mine):
             failures += 1
             continue
-        differ = np.argwhere(np.any(program != mine, axis=2))
-        if len(differ):
-            failures += 1
-            print("FAIL %s: %d pixels differ" % (label, len(differ)))
-            for y, x in differ[:5]:
-                print("  (%d, %d): program %s, peer %s" % (x, y, program[y, x], mine[y, x]))
-            continue
-        colours = len(np.unique(program.reshape(-1, 3), axis=0))
+        colours = colours_of(program)
         cast = int(np.count_nonzero(np.all(program == (40, 40, 90), axis=2)))
         print("ok %s: %d colours, %d pixels in cast shadow" % (label, colours, cast))
         if colours < 3:

@@ -5,8 +5,7 @@
 #include "figures/mapfigure.h"
 #include "reflectance/fieldvalues.h"
 #include "surface/surface.h"
-
-#include <QFile>
+#include "ppm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,20 +52,5 @@ int main(int argc, char *argv[])
         }
     }
     const QImage image = surface::RenderSurface(surface::BuiltInField(*shape, side, k), in);
-    QFile out(QString::fromLocal8Bit(argv[3]));
-    if (!out.open(QIODevice::WriteOnly))
-        return 1;
-    out.write(QByteArray("P6\n") + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height())
-              + "\n255\n");
-    QByteArray row(image.width() * 3, '\0');
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            row[3 * x] = char(qRed(line[x]));
-            row[3 * x + 1] = char(qGreen(line[x]));
-            row[3 * x + 2] = char(qBlue(line[x]));
-        }
-        out.write(row);
-    }
-    return out.error() == QFileDevice::NoError ? 0 : 1;
+    return WritePpm(image, argv[3]);
 }

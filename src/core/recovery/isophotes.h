@@ -33,6 +33,8 @@ public:
     void prepare(const std::array<reflectance::Lighting, IsophoteCount> &lights, int width, int height,
                  float mapScale);
     bool prepared() const { return width_ > 0; }
+    // Forgets the lights, as when they change.
+    void clear() { width_ = 0; }
 
     // Transparent but for the isophotes (a pixel where the brightness under
     // source k crosses its level between it and its right or lower

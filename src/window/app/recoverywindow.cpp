@@ -291,10 +291,7 @@ void RecoveryWindow::recover()
         showPictures();
         return;
     }
-    std::array<Lighting, recovery::SourceCount> lights;
-    for (int k = 0; k < recovery::SourceCount; ++k)
-        lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
-    isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
+    isophotes_.clear();
     status_->setCaption(tr("%1, поверхность %2, размер %3 × %4.")
                             .arg(surface::ShownCaption(field_), rt::translated("Models", EntryOf(inputs_.model).caption))
                             .arg(field_.columns)
@@ -334,6 +331,13 @@ void RecoveryWindow::pointerOver(int column, int row)
     levels.phi = pixel.phi;
     levels.lit = pixel.lit;
     levels.crossings = pixel.crossings;
+    // The map's brightness under the three lights, once a pixel asks for them.
+    if (!isophotes_.prepared()) {
+        std::array<Lighting, recovery::SourceCount> lights;
+        for (int k = 0; k < recovery::SourceCount; ++k)
+            lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
+        isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
+    }
     emit overlayWanted(isophotes_.overlay(levels));
     emit orientationPointed(pixel.trueP, pixel.trueQ);
 
