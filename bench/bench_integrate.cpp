@@ -2,7 +2,7 @@
 // Slopes into heights on one thread: Frankot–Chellappa and the cosine
 // transform on the hills, the masked solver on the vase, each from the
 // surface's true slopes.
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "surface/surface.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // Photometric stereo on the 256 x 256 sphere under the three sources at
 // start: the recovery alone (orientations, errors and their figures), the
 // images made once beforehand. On one thread, and spread as the map is.
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "controls.h"
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "reflectance/mappixels.h"
 #include "sphere/sphere.h"
 #include "surface/surface.h"

@@ -11,7 +11,7 @@
 #include "ui/zoomedpicture.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,9 +5,9 @@
 // and their error line as the core gives them, and meshes that parse.
 #include "common.h"
 #include "program.h"
-#include "recovery/heightfiles.h"
-#include "recovery/integrate.h"
-#include "recovery/stereo.h"
+#include "heights/heightfiles.h"
+#include "heights/integrate.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // Slopes into heights: each method on surfaces whose heights are known in
 // closed form, the filling of unresolved pixels, the refusals, the error
 // measures, and the height files read back by parsers of their own.
-#include "recovery/heightfiles.h"
-#include "recovery/integrate.h"
+#include "heights/heightfiles.h"
+#include "heights/integrate.h"
 #include "surface/surface.h"
 #include "common.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The relief of heights: slopes from the heights' own differences, lit by
 // the matte rule, and the offset between recovered and true heights.
-#include "recovery/relief.h"
+#include "heights/relief.h"
 #include "oracle.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // the pixels it must not guess, the refused sources, and the accuracy on the
 // built-in surfaces.
 #include "oracle.h"
-#include "recovery/stereo.h"
-#include "recovery/stereosearch.h"
+#include "stereo/stereo.h"
+#include "stereo/stereosearch.h"
 #include "reflectance/fieldvalues.h"
 #include "surface/surface.h"
 

@@ -4,7 +4,7 @@
 // a double, then ∂z/∂x, ∂z/∂y and the heights, each a row-order array of
 // doubles, all little-endian as this machine stores them.
 //   velinora_peer_heightsdump COLUMNS ROWS OUT
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 
 #include <QFile>
 

@@ -8,7 +8,7 @@
 // normal (N x 3 doubles), albedo and error (N doubles), status (N bytes:
 // 0 outside, 1 recovered, 2 unlit, 3 ambiguous), summary (six doubles:
 // recovered, domain, mean, median, p95, max).
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <QCoreApplication>

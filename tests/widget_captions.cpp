@@ -5,7 +5,7 @@
 // window is one more row of Windows.
 #include "support.h"
 
-#include "app/language.h"
+#include "runtime/language.h"
 #include "app/heightswindow.h"
 #include "app/recoverywindow.h"
 #include "app/rendercommand.h"

@@ -7,9 +7,9 @@
 #include "oracle.h"
 
 #include "app/heightswindow.h"
-#include "recovery/heightfiles.h"
-#include "recovery/integrate.h"
-#include "recovery/relief.h"
+#include "heights/heightfiles.h"
+#include "heights/integrate.h"
+#include "heights/relief.h"
 #include "surface/surface.h"
 #include "ui/reliefview.h"
 #include "ui/sectionplot.h"

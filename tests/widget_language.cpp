@@ -6,7 +6,7 @@
 #include "support.h"
 
 #include "app/figuremenus.h"
-#include "app/language.h"
+#include "runtime/language.h"
 #include "app/spherewindow.h"
 
 #include <QAction>

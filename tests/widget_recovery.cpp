@@ -9,9 +9,9 @@
 #include "app/recoverywindow.h"
 #include "app/rendercommand.h"
 #include "app/surfacewindow.h"
-#include "recovery/integrate.h"
-#include "recovery/isophotes.h"
-#include "recovery/stereo.h"
+#include "heights/integrate.h"
+#include "stereo/isophotes.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 #include "ui/zoomedpicture.h"
 

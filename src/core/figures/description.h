@@ -6,7 +6,7 @@
 
 #include "figures/mapfigure.h"
 #include "profile/profile.h"
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 
 #include <QString>
 

@@ -3,7 +3,8 @@
 
 #include "app/fields.h"
 #include "app/figuremenus.h"
-#include "app/language.h"
+#include "app/languagemenu.h"
+#include "runtime/language.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"

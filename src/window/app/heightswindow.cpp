@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/heightswindow.h"
 
-#include "recovery/heightfiles.h"
-#include "recovery/relief.h"
+#include "heights/heightfiles.h"
+#include "heights/relief.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
 #include "ui/figuredialogs.h"

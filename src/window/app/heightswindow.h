@@ -5,7 +5,7 @@
 // mesh. A tool window of its own; whoever recovers the slopes hands them in.
 #pragma once
 
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "reflectance/models.h"
 #include "surface/surface.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/commandline.h"
+#include "commands/commandline.h"
 #include "app/form1.h"
-#include "app/language.h"
+#include "runtime/language.h"
 #include "runtime/runtime.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "figures/mapfigure.h"
-#include "recovery/isophotes.h"
-#include "recovery/stereo.h"
+#include "stereo/isophotes.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/shapeview.h"
 
-#include "recovery/relief.h"
+#include "heights/relief.h"
 #include "reflectance/reflectance.h"
 #include "runtime/colour.h"
 

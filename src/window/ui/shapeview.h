@@ -5,7 +5,7 @@
 // QPainter alone draws them, so it works on every platform, offscreen too.
 #pragma once
 
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "reflectance/models.h"
 
 #include <QPointF>

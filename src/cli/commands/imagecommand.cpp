@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/imagecommand.h"
+#include "commands/imagecommand.h"
 
-#include "app/commandoptions.h"
+#include "commands/commandoptions.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"

@@ -4,7 +4,7 @@
 // heights up with true ones.
 #pragma once
 
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "reflectance/models.h"
 
 #include <QImage>

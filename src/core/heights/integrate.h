@@ -15,7 +15,7 @@
 // paraboloid come out exact.
 #pragma once
 
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // figure into a file without a window.
 #pragma once
 
-#include "app/language.h"
+#include "runtime/language.h"
 
 #include <optional>
 

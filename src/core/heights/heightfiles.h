@@ -4,7 +4,7 @@
 #pragma once
 
 #include "figures/figurefile.h"
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 
 #include <QByteArray>
 #include <QString>

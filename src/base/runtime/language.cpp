@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/language.h"
+#include "runtime/language.h"
 
-#include "ui/controls.h"
-
-#include <QAction>
-#include <QActionGroup>
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QMenu>
 #include <QSettings>
 
 #include <cstring>
@@ -27,18 +22,6 @@ QSettings settings() { return QSettings(QStringLiteral("velinora"), QStringLiter
 
 // Where the program's own translations are built in.
 QString ownFile(Language language) { return QStringLiteral(":/i18n/velinora_%1.qm").arg(LanguageCode(language)); }
-
-// A text of the program in the given language, whichever is installed.
-QString inLanguage(Language language, const char *context, const char *source)
-{
-    QTranslator translator;
-    if (language != Language::Russian && translator.load(ownFile(language))) {
-        const QString text = translator.translate(context, source);
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString::fromUtf8(source);
-}
 
 } // namespace
 
@@ -115,24 +98,14 @@ Translation::~Translation()
 
 Language Translation::current() { return installed(); }
 
-void AddLanguageEntries(QMenu *menu, QWidget *window)
+// A text of the program in the given language, whichever is installed.
+QString TextInLanguage(Language language, const char *context, const char *source)
 {
-    menu->addSeparator();
-    auto *group = new QActionGroup(menu);
-    // Each language by its own name, readable whichever is in force.
-    const std::pair<Language, QString> names[] = {{Language::English, u"English"_qs},
-                                                  {Language::Russian, u"Русский"_qs}};
-    for (const auto &[language, name] : names) {
-        QAction *action = menu->addAction(name);
-        action->setObjectName(QStringLiteral("language-") + LanguageCode(language));
-        action->setCheckable(true);
-        action->setChecked(language == Translation::current());
-        group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [window, language = language] {
-            RememberLanguage(language);
-            // In the language chosen, which the user can read.
-            const char *const kept = QT_TRANSLATE_NOOP("Language", "Интерфейс будет на этом языке со следующего запуска.");
-            messages::show(window, inLanguage(language, "Language", kept), MessageStyle::Plain);
-        });
+    QTranslator translator;
+    if (language != Language::Russian && translator.load(ownFile(language))) {
+        const QString text = translator.translate(context, source);
+        if (!text.isEmpty())
+            return text;
     }
+    return QString::fromUtf8(source);
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/commandline.h"
+#include "commands/commandline.h"
 
-#include "app/language.h"
+#include "runtime/language.h"
 
-#include "app/commandoptions.h"
-#include "app/imagecommand.h"
-#include "app/recovercommand.h"
+#include "commands/commandoptions.h"
+#include "commands/imagecommand.h"
+#include "commands/recovercommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 
 #include <QCoreApplication>
 #include <Eigen/SparseCholesky>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recovery/isophotes.h"
+#include "stereo/isophotes.h"
 
 #include "reflectance/mappoint.h"
 #include "runtime/runtime.h"

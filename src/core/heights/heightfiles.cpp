@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recovery/heightfiles.h"
+#include "heights/heightfiles.h"
 
 #include <QImage>
 

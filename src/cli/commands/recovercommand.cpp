@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/recovercommand.h"
+#include "commands/recovercommand.h"
 
-#include "app/commandoptions.h"
+#include "commands/commandoptions.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
-#include "recovery/heightfiles.h"
-#include "recovery/integrate.h"
-#include "recovery/stereo.h"
+#include "heights/heightfiles.h"
+#include "heights/integrate.h"
+#include "stereo/stereo.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/commandoptions.h"
+#include "commands/commandoptions.h"
 
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
-#include "recovery/integrate.h"
+#include "heights/integrate.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/mappoint.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recovery/relief.h"
+#include "heights/relief.h"
 
 #include "reflectance/reflectance.h"
 

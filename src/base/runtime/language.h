@@ -9,9 +9,6 @@
 
 #include <optional>
 
-class QMenu;
-class QWidget;
-
 enum class Language { Russian, English };
 
 // "ru", "en": the codes --language takes and the settings keep.
@@ -55,6 +52,5 @@ private:
     QTranslator qt_;
 };
 
-// "English" and "Русский" at the end of the menu, the language in force
-// checked; a choice is remembered for the next start.
-void AddLanguageEntries(QMenu *menu, QWidget *window);
+// A text of the program in the given language, whichever is installed.
+QString TextInLanguage(Language language, const char *context, const char *source);

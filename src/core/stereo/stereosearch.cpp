@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recovery/stereosearch.h"
+#include "stereo/stereosearch.h"
 
-#include "recovery/stereo.h"
+#include "stereo/stereo.h"
 #include "reflectance/grid.h"
 #include "reflectance/reflectance.h"
 
