@@ -4,7 +4,7 @@
 #include "app/form1.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "controls.h"
@@ -41,9 +41,9 @@ Form1 &loadedForm()
         f->load();
         loaded = std::move(f);
         loadedControls.emplace(*loaded);
-        loadedControls->Text1->setText(QStringLiteral("30"));
-        loadedControls->Text2->setText(QStringLiteral("20"));
-        loaded->renderCommand()->render(ModelMatte);
+        loadedControls->sourceAngleA->setText(QStringLiteral("30"));
+        loadedControls->sourceAngleB->setText(QStringLiteral("20"));
+        loaded->mapDrawing()->draw(ModelMatte);
     }
     return *loaded;
 }
@@ -57,15 +57,15 @@ const Controls &controls()
 
 MapInputs inputsOf(const Form1 &form, Model model, int threads = 1)
 {
-    MapInputs in = form.renderCommand()->inputsFor(model);
+    MapInputs in = form.mapDrawing()->inputsFor(model);
     in.threads = threads;
     return in;
 }
 
 void renderInto(Form1 &form, const MapInputs &in)
 {
-    PictureBox *map = controls().Grafik;
-    form.renderCommand()->renderer().render(in, PixelTarget::of(map->image()));
+    PictureBox *map = controls().map;
+    form.mapDrawing()->renderer().render(in, PixelTarget::of(map->image()));
     map->imageChanged();
 }
 
@@ -78,7 +78,7 @@ void RenderMap(benchmark::State &state, Model model, int threads)
         renderInto(form, in);
         benchmark::ClobberMemory();
     }
-    state.counters["threads"] = ThreadsFor(in.threads, form.renderCommand()->renderer().geometry().normalLength.size());
+    state.counters["threads"] = ThreadsFor(in.threads, form.mapDrawing()->renderer().geometry().normalLength.size());
 }
 
 void RenderFloor(benchmark::State &state, Model model)
@@ -129,11 +129,11 @@ void RenderMapOverFloor(benchmark::State &state, Model model)
 void Probe(benchmark::State &state)
 {
     Form1 &form = loadedForm();
-    form.renderCommand()->render(ModelMatte);
+    form.mapDrawing()->draw(ModelMatte);
     // Alternate between two points so that every move changes the captions.
     float x = 100.25f;
     for (auto _ : state) {
-        form.probePanel()->GrafikMouseMove(x, 200.75f);
+        form.probePanel()->readOutAt(x, 200.75f);
         x = x == 100.25f ? 101.25f : 100.25f;
     }
 }
@@ -145,9 +145,9 @@ void DragFrame(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     Form1 &form = loadedForm();
-    controls().Text1->setText(QStringLiteral("30"));
-    controls().Text2->setText(QStringLiteral("20"));
-    form.renderCommand()->render(ModelGlossy);
+    controls().sourceAngleA->setText(QStringLiteral("30"));
+    controls().sourceAngleB->setText(QStringLiteral("20"));
+    form.mapDrawing()->draw(ModelGlossy);
     std::vector<double> steps;
     float x = 180;
     for (auto _ : state) {
@@ -199,11 +199,11 @@ void SolidsFrame(benchmark::State &state, bool wireframe)
 void Profile(benchmark::State &state, int16_t axisMode)
 {
     Form1 &form = loadedForm();
-    const int16_t before = form.state().ProfileAxisMode;
-    form.setProfileAxisMode(axisMode);
+    const int16_t before = form.state().profileAxis;
+    form.setProfileAxis(axisMode);
     for (auto _ : state)
-        form.profilePanel()->ПрорисовкаПрофиля();
-    form.setProfileAxisMode(before);
+        form.profilePanel()->drawProfile();
+    form.setProfileAxis(before);
 }
 
 BENCHMARK_CAPTURE(RenderMap, matte, ModelMatte, 1)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 #include "support.h"
 
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/recoverywindow.h"
 #include "app/spherewindow.h"
 #include "app/surfacewindow.h"
@@ -557,11 +557,11 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
     const SameInputs &c = GetParam();
     LoadedForm form;
     typeUncommonInputs(form);
-    form.Text4[1]->setText(QStringLiteral("0.35"));
-    form.Text3[1]->setText(QStringLiteral("0.01"));
-    form->renderCommand()->render(c.model);
+    form.bandLevel[1]->setText(QStringLiteral("0.35"));
+    form.bandTolerance[1]->setText(QStringLiteral("0.01"));
+    form->mapDrawing()->draw(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
-    ASSERT_EQ(form.Grafik->size(), QSize(figures::MapSide, figures::MapSide));
+    ASSERT_EQ(form.map->size(), QSize(figures::MapSide, figures::MapSide));
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("map.png"));
@@ -577,9 +577,9 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    EXPECT_EQ(readPng(png), form.Grafik->image());
-    EXPECT_EQ(readPng(large), figures::MapImage(form->renderCommand()->shown()->figure, true, 4));
-    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->renderCommand()->shown()->figure.inputs));
+    EXPECT_EQ(readPng(png), form.map->image());
+    EXPECT_EQ(readPng(large), figures::MapImage(form->mapDrawing()->shown()->figure, true, 4));
+    EXPECT_EQ(contentOf(csv), figures::MapValuesCsv(form->mapDrawing()->shown()->figure.inputs));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameMap,
@@ -593,14 +593,14 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
 {
     const SameInputs &c = GetParam();
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("-20"));
-    form.Text2->setText(QStringLiteral("15,5"));
-    form.Text5->setText(QStringLiteral("0.7"));
-    form.Text6->setText(QStringLiteral("8"));
-    form.Text4[0]->setText(QStringLiteral("0.65"));
-    form.Text3[0]->setText(QStringLiteral("0,02"));
+    form.sourceAngleA->setText(QStringLiteral("-20"));
+    form.sourceAngleB->setText(QStringLiteral("15,5"));
+    form.specularShare->setText(QStringLiteral("0.7"));
+    form.peakSharpness->setText(QStringLiteral("8"));
+    form.bandLevel[0]->setText(QStringLiteral("0.65"));
+    form.bandTolerance[0]->setText(QStringLiteral("0,02"));
     form->sphereWindow()->open();
-    form->renderCommand()->render(c.model);
+    form->mapDrawing()->draw(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
@@ -634,7 +634,7 @@ TEST_P(SameSurface, CommandLineDrawsTheWindowsSurface)
     typeUncommonInputs(form);
     SurfaceWindow &window = *form->surfaceWindow();
     window.open();
-    form->renderCommand()->render(c.model);
+    form->mapDrawing()->draw(c.model);
     ASSERT_TRUE(form.recorder.messages().empty());
     emit window.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(2); // the hills
     window.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
@@ -669,11 +669,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, SameSurface,
 TEST(CommandLine, RecoverPrintsTheRecoveryWindowsFigures)
 {
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("25"));
-    form.Text2->setText(QStringLiteral("15"));
-    form.Text5->setText(QStringLiteral("0.7"));
-    form.Text6->setText(QStringLiteral("8"));
-    form->renderCommand()->render(reflectance::ModelGlossy);
+    form.sourceAngleA->setText(QStringLiteral("25"));
+    form.sourceAngleB->setText(QStringLiteral("15"));
+    form.specularShare->setText(QStringLiteral("0.7"));
+    form.peakSharpness->setText(QStringLiteral("8"));
+    form->mapDrawing()->draw(reflectance::ModelGlossy);
     ASSERT_TRUE(form.recorder.messages().empty());
     SurfaceWindow &surface = *form->surfaceWindow();
     surface.open();
@@ -703,11 +703,11 @@ TEST(CommandLine, RecoverPrintsTheRecoveryWindowsFigures)
 TEST(CommandLine, ProfileIsTheWindowsPanel)
 {
     LoadedForm form;
-    form.Option2->click();
-    form.Text7->setText(QStringLiteral("1"));
-    form.Text5->setText(QStringLiteral("0.3"));
-    form.Text6->setText(QStringLiteral("4"));
-    ASSERT_EQ(form.Picture1->size(), QSize(figures::ProfileWidth, figures::ProfileHeight));
+    form.angleAxis->click();
+    form.scale->setText(QStringLiteral("1"));
+    form.specularShare->setText(QStringLiteral("0.3"));
+    form.peakSharpness->setText(QStringLiteral("4"));
+    ASSERT_EQ(form.profilePlot->size(), QSize(figures::ProfileWidth, figures::ProfileHeight));
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("profile.png"));
@@ -719,7 +719,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
-    EXPECT_EQ(readPng(png), form.Picture1->image());
+    EXPECT_EQ(readPng(png), form.profilePlot->image());
     EXPECT_EQ(contentOf(svg), figures::ProfileSvg(form->profilePanel()->shown()));
 }
 

@@ -6,7 +6,7 @@
 #include "program.h"
 #include "support.h"
 
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/spherewindow.h"
 #include "figures/figurefile.h"
 
@@ -382,9 +382,9 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
 {
     LoadedForm form;
     typeUncommonInputs(form);
-    form.Option2->click();
+    form.angleAxis->click();
     form->sphereWindow()->open();
-    form->renderCommand()->render(ModelGlossy);
+    form->mapDrawing()->draw(ModelGlossy);
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;

@@ -29,7 +29,7 @@ Controls::Controls(const Form1 &form)
 {
     ForEachNamedControl(*this, [&](auto &member, const char *name) { find(form, member, name); });
     ForEachMarkerLine(*this, [&](LineControl *&line, const char *name) {
-        line = Grafik->line(QString::fromLatin1(name));
+        line = map->line(QString::fromLatin1(name));
         if (!line)
             qFatal("The map has no line named %s", name);
     });

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes the map that a click on a model button leaves in Grafik's stored
+// Writes the map that a click on a model button leaves in map's stored
 // image as a binary PPM, for the comparison with the numpy peer. Fails if the
 // same map drawn on one thread differs from it.
 //   velinora_peer_mapdump matte|glossy|rocky OUT.ppm [--source P Q] [--s S] [--n N] [--degree D]
 #include "app/form1.h"
 #include "controls.h"
 #include "reflectance/mappixels.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "ui/controls.h"
 #include "runtime/runtime.h"
 #include "ppm.h"
@@ -40,30 +40,30 @@ int main(int argc, char *argv[])
         const auto option = QByteArray(argv[a]);
         auto next = [&] { return a + 1 < argc ? QString::fromUtf8(argv[++a]) : QString(); };
         if (option == "--source") {
-            ui.Text1->setText(next());
-            ui.Text2->setText(next());
+            ui.sourceAngleA->setText(next());
+            ui.sourceAngleB->setText(next());
         } else if (option == "--s") {
-            ui.Text5->setText(next());
+            ui.specularShare->setText(next());
         } else if (option == "--n") {
-            ui.Text6->setText(next());
+            ui.peakSharpness->setText(next());
         } else if (option == "--degree") {
-            ui.Text7->setText(next());
+            ui.scale->setText(next());
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[a]);
             return 2;
         }
     }
 
-    form.renderCommand()->render(model);
+    form.mapDrawing()->draw(model);
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "the render failed: %s\n", failure.toUtf8().constData());
         return 1;
     }
 
-    const QImage &image = ui.Grafik->image();
+    const QImage &image = ui.map->image();
 
     // The same map drawn again on one thread must match the command's.
-    MapInputs inputs = form.renderCommand()->inputsFor(model);
+    MapInputs inputs = form.mapDrawing()->inputsFor(model);
     inputs.threads = 1;
     QImage single(image.size(), QImage::Format_RGB32);
     single.fill(Qt::black);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support.h"
 
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "reflectance/mappixels.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::string controlName(const Form1 &form, const QObject *control)
 std::vector<Label *> angleLabels(const Form1 &form)
 {
     const Controls ui(form);
-    return {ui.Label22, ui.Label23, ui.Label24, ui.Label25, ui.Label26};
+    return {ui.angleCaptionMinus90, ui.angleCaption0, ui.angleCaption90, ui.angleCaptionMinus30, ui.angleCaption30};
 }
 
 Rgb pixelAt(const QImage &image, int x, int y)
@@ -42,36 +42,36 @@ Rgb pixelAt(const QImage &image, int x, int y)
 
 void typeUncommonInputs(LoadedForm &form)
 {
-    form.Text1->setText(QStringLiteral("-20"));
-    form.Text2->setText(QStringLiteral("15,5"));
-    form.Text7->setText(QStringLiteral("1.2"));
-    form.Text5->setText(QStringLiteral("0.7"));
-    form.Text6->setText(QStringLiteral("8"));
-    form.Text4[0]->setText(QStringLiteral("0.65"));
-    form.Text3[0]->setText(QStringLiteral("0,02"));
+    form.sourceAngleA->setText(QStringLiteral("-20"));
+    form.sourceAngleB->setText(QStringLiteral("15,5"));
+    form.scale->setText(QStringLiteral("1.2"));
+    form.specularShare->setText(QStringLiteral("0.7"));
+    form.peakSharpness->setText(QStringLiteral("8"));
+    form.bandLevel[0]->setText(QStringLiteral("0.65"));
+    form.bandTolerance[0]->setText(QStringLiteral("0,02"));
 }
 
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale)
 {
     f->setMapScale(scale);
-    f.Text1->setText(QString::fromUtf8(first));
-    f.Text2->setText(QString::fromUtf8(second));
-    f->renderCommand()->render(model);
+    f.sourceAngleA->setText(QString::fromUtf8(first));
+    f.sourceAngleB->setText(QString::fromUtf8(second));
+    f->mapDrawing()->draw(model);
     ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
-    ASSERT_EQ(f->state().ShownModel, model);
+    ASSERT_EQ(f->state().shownModel, model);
 }
 
 CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under)
 {
     CoreMap map;
     if (under.isNull()) {
-        map.image = QImage(Controls(form).Grafik->image().size(), QImage::Format_RGB32);
+        map.image = QImage(Controls(form).map->image().size(), QImage::Format_RGB32);
         map.image.fill(Qt::black);
     } else {
         map.image = under.convertToFormat(QImage::Format_RGB32);
     }
     try {
-        reflectance::RenderMapPixels(form.renderCommand()->inputsFor(model), reflectance::PixelTarget::of(map.image));
+        reflectance::RenderMapPixels(form.mapDrawing()->inputsFor(model), reflectance::PixelTarget::of(map.image));
     } catch (const rt::RuntimeError &error) {
         map.failed = true;
         map.failure = error.number();
@@ -81,7 +81,7 @@ CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &und
 
 void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under)
 {
-    const QImage &shown = Controls(form).Grafik->image();
+    const QImage &shown = Controls(form).map->image();
     const CoreMap core = coreMapOf(form, model, under);
     ASSERT_EQ(shown.size(), core.image.size());
     int wrong = 0;
@@ -94,7 +94,7 @@ void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage
     if (core.failed)
         return;
     // Corners, the centre and the axes.
-    const reflectance::MapInputs in = form.renderCommand()->inputsFor(model);
+    const reflectance::MapInputs in = form.mapDrawing()->inputsFor(model);
     for (const auto &[x, y] : {std::pair{0, 0}, {296, 0}, {0, 296}, {296, 296}, {148, 148}, {149, 60}, {60, 149}}) {
         const Colour c = reflectance::MapPixelAt(in, x, y);
         EXPECT_EQ(pixelAt(shown, x, y), (Rgb{c.red(), c.green(), c.blue()})) << "one-point colour at (" << x << ", " << y << ")";

@@ -43,7 +43,7 @@ struct LoadedWindow {
     LoadedWindow() : form(std::make_unique<Form1>()) { form->load(); }
 };
 
-// The same with its controls: f.Text1 is the window's Text1, f->state() its state.
+// The same with its controls: f.sourceAngleA is the window's sourceAngleA, f->state() its state.
 struct LoadedForm : LoadedWindow, Controls {
     LoadedForm() : Controls(*form) {}
     Form1 &operator*() { return *form; }
@@ -81,7 +81,7 @@ std::vector<Label *> angleLabels(const Form1 &form);
 // The stored pixel at (x, y).
 Rgb pixelAt(const QImage &image, int x, int y);
 
-// The map the core draws for the window's inputs as they stand (RenderCommand::inputsFor),
+// The map the core draws for the window's inputs as they stand (MapDrawing::inputsFor),
 // drawn over `under`, the image the render started from (null: a black one).
 struct CoreMap {
     QImage image;
@@ -90,7 +90,7 @@ struct CoreMap {
 };
 CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under = QImage());
 
-// Expects Grafik's stored image to be exactly what the core draws for the
+// Expects map's stored image to be exactly what the core draws for the
 // window's inputs over `under`, and a few of its pixels to be what the
 // one-point function gives.
 void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under = QImage());

@@ -8,7 +8,7 @@
 #include "runtime/language.h"
 #include "app/heightswindow.h"
 #include "app/recoverywindow.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/spherewindow.h"
 #include "app/surfacewindow.h"
 
@@ -140,14 +140,14 @@ const std::vector<WindowRow> Windows{
      }},
     {"RecoveryWindow",
      [](Form1 &form) -> QWidget * {
-         form.renderCommand()->render(reflectance::ModelMatte);
+         form.mapDrawing()->draw(reflectance::ModelMatte);
          form.surfaceWindow()->open();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
          return form.recoveryWindow();
      }},
     {"HeightsWindow",
      [](Form1 &form) -> QWidget * {
-         form.renderCommand()->render(reflectance::ModelMatte);
+         form.mapDrawing()->draw(reflectance::ModelMatte);
          form.surfaceWindow()->open();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
          form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
@@ -183,14 +183,14 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
         // The longest texts the window's own state puts there: each model's
         // map with a source far from the centre, and the read-outs of a
         // steep orientation.
-        for (CommandButton *button : {f.Command1, f.Command2, f.Command3}) {
-            f.Text1->setText(QStringLiteral("-45.5"));
-            f.Text2->setText(QStringLiteral("-45.5"));
+        for (CommandButton *button : {f.matteButton, f.glossyButton, f.rockyButton}) {
+            f.sourceAngleA->setText(QStringLiteral("-45.5"));
+            f.sourceAngleB->setText(QStringLiteral("-45.5"));
             QTest::mouseClick(button, Qt::LeftButton);
-            QTest::mouseMove(f.Grafik->client(), QPoint(5, 290));
+            QTest::mouseMove(f.map->client(), QPoint(5, 290));
             QTest::mouseMove(SphereParts(*f).Sphere->client(), QPoint(60, 250));
             QCoreApplication::processEvents();
-            EXPECT_FALSE(f.Label13->text().isEmpty() || SphereParts(*f).readOut->text().isEmpty())
+            EXPECT_FALSE(f.brightnessReadOut->text().isEmpty() || SphereParts(*f).readOut->text().isEmpty())
                 << "the read-outs are measured";
             expectNoCut(cutCaptions(window), button->text().toUtf8().constData());
         }

@@ -37,19 +37,19 @@ std::vector<NameCase> nameCases()
     const QString source = QStringLiteral("Направление источника определяется углами (");
     const QString band = QStringLiteral("ф (i,e,g) =");
     std::vector<NameCase> cases{
-        {"Text1", [](const Controls &f) { return f.Text1; }, [](const Controls &f) { return f.Label3; }, source},
-        {"Text2", [](const Controls &f) { return f.Text2; }, [](const Controls &f) { return f.Label3; }, source},
-        {"Text5", [](const Controls &f) { return f.Text5; }, [](const Controls &f) { return f.Label7; },
+        {"Text1", [](const Controls &f) { return f.sourceAngleA; }, [](const Controls &f) { return f.sourceAnglesCaption; }, source},
+        {"Text2", [](const Controls &f) { return f.sourceAngleB; }, [](const Controls &f) { return f.sourceAnglesCaption; }, source},
+        {"Text5", [](const Controls &f) { return f.specularShare; }, [](const Controls &f) { return f.specularShareCaption; },
          QStringLiteral("Доля зеркально отражаемого света s =")},
-        {"Text6", [](const Controls &f) { return f.Text6; }, [](const Controls &f) { return f.Label8; },
+        {"Text6", [](const Controls &f) { return f.peakSharpness; }, [](const Controls &f) { return f.peakSharpnessCaption; },
          QStringLiteral("Степень остроты пика n =")},
-        {"Text7", [](const Controls &f) { return f.Text7; }, [](const Controls &f) { return f.Label18; },
+        {"Text7", [](const Controls &f) { return f.scale; }, [](const Controls &f) { return f.scaleCaption; },
          QStringLiteral("Масштаб :")},
     };
     for (int k = 0; k < 7; ++k) {
-        const auto caption = [k](const Controls &f) { return f.Label1[k]; };
-        cases.push_back({"Text4_" + std::to_string(k), [k](const Controls &f) { return f.Text4[k]; }, caption, band});
-        cases.push_back({"Text3_" + std::to_string(k), [k](const Controls &f) { return f.Text3[k]; }, caption, band});
+        const auto caption = [k](const Controls &f) { return f.bandCaption[k]; };
+        cases.push_back({"Text4_" + std::to_string(k), [k](const Controls &f) { return f.bandLevel[k]; }, caption, band});
+        cases.push_back({"Text3_" + std::to_string(k), [k](const Controls &f) { return f.bandTolerance[k]; }, caption, band});
     }
     return cases;
 }
@@ -85,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, AccessibleName, ::testing::ValuesIn(nameCases()
 TEST(AccessibleName, ButtonsAndOptionsAreAnnouncedByTheirCaptions)
 {
     LoadedForm form;
-    EXPECT_EQ(accessibleName(form.Command1), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
-    EXPECT_EQ(accessibleName(form.Command2), QStringLiteral("Глянцевая белая краска"));
-    EXPECT_EQ(accessibleName(form.Command3), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
-    EXPECT_EQ(accessibleName(form.Option1), QStringLiteral("В виде пространства градиентов"));
-    EXPECT_EQ(accessibleName(form.Option2), QStringLiteral("В виде пространства углов"));
+    EXPECT_EQ(accessibleName(form.matteButton), QStringLiteral("Матовая (ламбертова) поверхность ф = cos i"));
+    EXPECT_EQ(accessibleName(form.glossyButton), QStringLiteral("Глянцевая белая краска"));
+    EXPECT_EQ(accessibleName(form.rockyButton), QStringLiteral("Каменистая поверхность ф = cos i / cos e"));
+    EXPECT_EQ(accessibleName(form.gradientAxis), QStringLiteral("В виде пространства градиентов"));
+    EXPECT_EQ(accessibleName(form.angleAxis), QStringLiteral("В виде пространства углов"));
 }
 
 // The controls the Tab key visits, from the one that has the focus.
@@ -111,7 +111,7 @@ std::vector<std::string> pathWithIndicator()
         path.push_back("Text3(" + std::to_string(k) + ")");
     for (int k = 0; k < 7; ++k)
         path.push_back("Text4(" + std::to_string(k) + ")");
-    // Command4 stays disabled and is passed over; the option group is one stop.
+    // mirrorButton stays disabled and is passed over; the option group is one stop.
     path.insert(path.end(), {"Text5", "Text6", "Command3", "Indikator", "Picture1", "Text7", "Option1", "Text8",
                              "Command1"});
     return path;
@@ -137,9 +137,9 @@ protected:
 
 TEST_F(TabOrder, TakesInTheIndicatorOnceAMapIsShown)
 {
-    form.Command1->click();
-    ASSERT_TRUE(form.Indikator->isVisible());
-    form.Command1->setFocus();
+    form.matteButton->click();
+    ASSERT_TRUE(form.brightnessBar->isVisible());
+    form.matteButton->setFocus();
     const std::vector<std::string> want = pathWithIndicator();
     EXPECT_EQ(walk(want.size()), want);
 }

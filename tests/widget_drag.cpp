@@ -2,7 +2,7 @@
 // The source taken by the pointer on the map and moved by the arrow keys.
 #include "support.h"
 
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
 
 #include <QApplication>
@@ -35,19 +35,19 @@ QString angleAt(float offset, float scale = 50.014137f)
 QImage clickedMap(Model model, const QString &first, const QString &second)
 {
     LoadedForm other;
-    other.Text1->setText(first);
-    other.Text2->setText(second);
-    EXPECT_TRUE(other->renderCommand()->render(model));
-    return other.Grafik->image();
+    other.sourceAngleA->setText(first);
+    other.sourceAngleB->setText(second);
+    EXPECT_TRUE(other->mapDrawing()->draw(model));
+    return other.map->image();
 }
 
 void drawn(LoadedForm &f, Model model)
 {
-    ASSERT_TRUE(f->renderCommand()->render(model));
+    ASSERT_TRUE(f->mapDrawing()->draw(model));
     f.recorder.clear();
 }
 
-QWidget *mapSurface(LoadedForm &f) { return f.Grafik->client(); }
+QWidget *mapSurface(LoadedForm &f) { return f.map->client(); }
 
 TEST(SourceDrag, EndsWithThePointersAnglesAndTheMapAClickDraws)
 {
@@ -61,12 +61,12 @@ TEST(SourceDrag, EndsWithThePointersAnglesAndTheMapAClickDraws)
         QTest::mouseMove(surface, QPoint(200, 90));
         QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 90));
         QApplication::processEvents();
-        EXPECT_EQ(f.Text1->text(), angleAt(200 - 148.5f));
-        EXPECT_EQ(f.Text2->text(), angleAt(148.5f - 90));
+        EXPECT_EQ(f.sourceAngleA->text(), angleAt(200 - 148.5f));
+        EXPECT_EQ(f.sourceAngleB->text(), angleAt(148.5f - 90));
         EXPECT_FALSE(f->drag()->dragging());
         EXPECT_TRUE(f.recorder.messages().empty());
-        EXPECT_EQ(f->state().ShownModel, model);
-        EXPECT_TRUE(f.Grafik->image() == clickedMap(model, f.Text1->text(), f.Text2->text()));
+        EXPECT_EQ(f->state().shownModel, model);
+        EXPECT_TRUE(f.map->image() == clickedMap(model, f.sourceAngleA->text(), f.sourceAngleB->text()));
     }
 }
 
@@ -75,10 +75,10 @@ TEST(SourceDrag, AClickIsADragOfLengthZero)
     LoadedForm f;
     drawn(f, ModelGlossy);
     QTest::mouseClick(mapSurface(f), Qt::LeftButton, {}, QPoint(40, 250));
-    EXPECT_EQ(f.Text1->text(), angleAt(40 - 148.5f));
-    EXPECT_EQ(f.Text2->text(), angleAt(148.5f - 250));
-    EXPECT_EQ(f.Text2->foreColor(), colours::Red) << "a negative second angle shows red, as typed";
-    EXPECT_TRUE(f.Grafik->image() == clickedMap(ModelGlossy, f.Text1->text(), f.Text2->text()));
+    EXPECT_EQ(f.sourceAngleA->text(), angleAt(40 - 148.5f));
+    EXPECT_EQ(f.sourceAngleB->text(), angleAt(148.5f - 250));
+    EXPECT_EQ(f.sourceAngleB->foreColor(), colours::Red) << "a negative second angle shows red, as typed";
+    EXPECT_TRUE(f.map->image() == clickedMap(ModelGlossy, f.sourceAngleA->text(), f.sourceAngleB->text()));
 }
 
 TEST(SourceDrag, OnlyTheNewestPositionIsDrawn)
@@ -86,7 +86,7 @@ TEST(SourceDrag, OnlyTheNewestPositionIsDrawn)
     LoadedForm f;
     drawn(f, ModelMatte);
     int changes = 0;
-    QObject::connect(f.Text1, &TextField::change, [&] { ++changes; });
+    QObject::connect(f.sourceAngleA, &TextField::change, [&] { ++changes; });
     f->drag()->press(100, 100);
     EXPECT_EQ(changes, 1);
     for (int x = 110; x <= 150; x += 10)
@@ -94,7 +94,7 @@ TEST(SourceDrag, OnlyTheNewestPositionIsDrawn)
     EXPECT_EQ(changes, 1) << "moves wait for the events before them";
     QApplication::processEvents();
     EXPECT_EQ(changes, 2) << "five moves, one map";
-    EXPECT_EQ(f.Text1->text(), angleAt(150 - 148.5f));
+    EXPECT_EQ(f.sourceAngleA->text(), angleAt(150 - 148.5f));
     f->drag()->release(150, 100);
 }
 
@@ -105,30 +105,30 @@ TEST(SourceDrag, ReleaseDrawsAPositionStillWaiting)
     f->drag()->press(100, 100);
     f->drag()->move(20, 30);
     f->drag()->release(20, 30);
-    EXPECT_EQ(f.Text1->text(), angleAt(20 - 148.5f));
-    EXPECT_EQ(f.Text2->text(), angleAt(148.5f - 30));
+    EXPECT_EQ(f.sourceAngleA->text(), angleAt(20 - 148.5f));
+    EXPECT_EQ(f.sourceAngleB->text(), angleAt(148.5f - 30));
 }
 
 TEST(SourceDrag, EscapePutsBackTheAnglesAndTheirMap)
 {
     LoadedForm f;
-    f.Text1->setText(QStringLiteral("30"));
-    f.Text2->setText(QStringLiteral("20"));
+    f.sourceAngleA->setText(QStringLiteral("30"));
+    f.sourceAngleB->setText(QStringLiteral("20"));
     drawn(f, ModelRocky);
-    const QImage before = f.Grafik->image();
+    const QImage before = f.map->image();
     QTest::mousePress(mapSurface(f), Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(mapSurface(f), QPoint(20, 250));
     QApplication::processEvents();
-    ASSERT_NE(f.Text1->text(), QStringLiteral("30"));
-    QTest::keyClick(f.Grafik, Qt::Key_Escape);
+    ASSERT_NE(f.sourceAngleA->text(), QStringLiteral("30"));
+    QTest::keyClick(f.map, Qt::Key_Escape);
     EXPECT_FALSE(f->drag()->dragging());
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("30"));
-    EXPECT_EQ(f.Text2->text(), QStringLiteral("20"));
-    EXPECT_TRUE(f.Grafik->image() == before);
+    EXPECT_EQ(f.sourceAngleA->text(), QStringLiteral("30"));
+    EXPECT_EQ(f.sourceAngleB->text(), QStringLiteral("20"));
+    EXPECT_TRUE(f.map->image() == before);
     QTest::mouseMove(mapSurface(f), QPoint(200, 200));
     QTest::mouseRelease(mapSurface(f), Qt::LeftButton, {}, QPoint(200, 200));
     QApplication::processEvents();
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("30")) << "after Escape the pointer no longer moves the source";
+    EXPECT_EQ(f.sourceAngleA->text(), QStringLiteral("30")) << "after Escape the pointer no longer moves the source";
 }
 
 TEST(SourceDrag, ArrowKeysStepTheAngles)
@@ -147,28 +147,28 @@ TEST(SourceDrag, ArrowKeysStepTheAngles)
     };
     LoadedForm f;
     drawn(f, ModelMatte);
-    f.Grafik->setFocus();
+    f.map->setFocus();
     for (const Step &step : steps) {
-        QTest::keyClick(f.Grafik, step.key, step.modifiers);
-        EXPECT_EQ(f.Text1->text(), QString::fromLatin1(step.first));
-        EXPECT_EQ(f.Text2->text(), QString::fromLatin1(step.second));
+        QTest::keyClick(f.map, step.key, step.modifiers);
+        EXPECT_EQ(f.sourceAngleA->text(), QString::fromLatin1(step.first));
+        EXPECT_EQ(f.sourceAngleB->text(), QString::fromLatin1(step.second));
     }
-    EXPECT_EQ(f.Text2->foreColor(), colours::Red);
+    EXPECT_EQ(f.sourceAngleB->foreColor(), colours::Red);
     EXPECT_TRUE(f.recorder.messages().empty());
-    EXPECT_TRUE(f.Grafik->image() == clickedMap(ModelMatte, QStringLiteral("-1"), QStringLiteral("-0.1")));
+    EXPECT_TRUE(f.map->image() == clickedMap(ModelMatte, QStringLiteral("-1"), QStringLiteral("-0.1")));
 }
 
 TEST(SourceDrag, NothingBeforeTheFirstMap)
 {
     LoadedForm f;
-    const QImage blank = f.Grafik->image();
+    const QImage blank = f.map->image();
     QTest::mouseClick(mapSurface(f), Qt::LeftButton, {}, QPoint(30, 30));
-    QTest::keyClick(f.Grafik, Qt::Key_Right);
-    QTest::keyClick(f.Grafik, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("0"));
-    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
-    EXPECT_EQ(f->state().ShownModel, ModelNone);
-    EXPECT_TRUE(f.Grafik->image() == blank);
+    QTest::keyClick(f.map, Qt::Key_Right);
+    QTest::keyClick(f.map, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(f.sourceAngleA->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.sourceAngleB->text(), QStringLiteral("0"));
+    EXPECT_EQ(f->state().shownModel, ModelNone);
+    EXPECT_TRUE(f.map->image() == blank);
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
@@ -176,17 +176,17 @@ TEST(SourceDrag, AFailingRenderReportsOnceAndStopsTheDrag)
 {
     LoadedForm f;
     drawn(f, ModelGlossy);
-    f.Text4[2]->setText(QStringLiteral("abc"));
+    f.bandLevel[2]->setText(QStringLiteral("abc"));
     f->drag()->press(100, 100);
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, QStringLiteral("Исправьте значение abc"));
-    const QString first = f.Text1->text();
+    const QString first = f.sourceAngleA->text();
     for (int x = 110; x <= 200; x += 30) {
         f->drag()->move(float(x), 120);
         QApplication::processEvents();
     }
     EXPECT_EQ(f.recorder.messages().size(), 1u) << "once, not once per move";
-    EXPECT_EQ(f.Text1->text(), first) << "the drag draws nothing more";
+    EXPECT_EQ(f.sourceAngleA->text(), first) << "the drag draws nothing more";
     f->drag()->release(200, 120);
     f->drag()->press(60, 60);
     EXPECT_EQ(f.recorder.messages().size(), 2u) << "a new press tries again";
@@ -205,13 +205,13 @@ void showAndActivate(Form1 &form)
 // A map point in the coordinates of the window it lies in.
 QPoint inWindow(const Form1 &form, int x, int y)
 {
-    return Controls(form).Grafik->client()->mapTo(&form, QPoint(x, y));
+    return Controls(form).map->client()->mapTo(&form, QPoint(x, y));
 }
 
 SourceTexts textsOf(const Form1 &form)
 {
     const Controls ui(form);
-    return {ui.Text1->text(), ui.Text2->text()};
+    return {ui.sourceAngleA->text(), ui.sourceAngleB->text()};
 }
 
 TEST(SourceDrag, EndsWhenAContextMenuTakesTheRelease)
@@ -239,11 +239,11 @@ TEST(SourceDrag, EndsWhenAContextMenuTakesTheRelease)
     QApplication::processEvents();
     EXPECT_EQ(textsOf(*f), dragged) << "a pointer with no button held moves nothing";
 
-    f.Grafik->setFocus();
-    QTest::keyClick(f.Grafik, Qt::Key_Escape);
+    f.map->setFocus();
+    QTest::keyClick(f.map, Qt::Key_Escape);
     EXPECT_EQ(textsOf(*f), dragged) << "Escape has no drag to undo";
-    QTest::keyClick(f.Grafik, Qt::Key_Up);
-    EXPECT_EQ(f.Text2->text(), rt::formatPattern(rt::toDouble(dragged.second) + 1, 2)) << "the keys work again";
+    QTest::keyClick(f.map, Qt::Key_Up);
+    EXPECT_EQ(f.sourceAngleB->text(), rt::formatPattern(rt::toDouble(dragged.second) + 1, 2)) << "the keys work again";
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
@@ -254,8 +254,8 @@ TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
     form.load();
     const Controls ui(form);
     showAndActivate(form);
-    ASSERT_TRUE(form.renderCommand()->render(ModelGlossy));
-    ui.Text6->setText(QStringLiteral("-5"));
+    ASSERT_TRUE(form.mapDrawing()->draw(ModelGlossy));
+    ui.peakSharpness->setText(QStringLiteral("-5"));
     QWindow *window = form.windowHandle();
     // Answers every box that comes up; over the first the user lets go of
     // the button, then presses OK.
@@ -282,8 +282,8 @@ TEST(SourceDrag, EndsWhenAFailedRendersMessageBoxTakesTheRelease)
     QTest::mouseMove(window, inWindow(form, 200, 220));
     QApplication::processEvents();
     EXPECT_EQ(textsOf(form), after);
-    ui.Grafik->setFocus();
-    QTest::keyClick(ui.Grafik, Qt::Key_Escape);
+    ui.map->setFocus();
+    QTest::keyClick(ui.map, Qt::Key_Escape);
     EXPECT_EQ(textsOf(form), after) << "no drag is left for Escape to end";
     EXPECT_EQ(shown.size(), 1);
 }
@@ -338,12 +338,12 @@ TEST(SourceDrag, ShowsAClosedHandAndNoWaitPointer)
     }
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
-    f.Grafik->setFocus();
+    f.map->setFocus();
     for (int k = 0; k < 5; ++k)
-        QTest::keyClick(f.Grafik, Qt::Key_Left);
+        QTest::keyClick(f.map, Qt::Key_Left);
     EXPECT_TRUE(changes.empty()) << changes.size() << " pointer changes in a drag and five key steps";
 
-    QTest::mouseClick(f.Command2, Qt::LeftButton);
+    QTest::mouseClick(f.glossyButton, Qt::LeftButton);
     EXPECT_EQ(changes, (std::vector{MousePointer::Hourglass, MousePointer::Default})) << "the button's render waits";
 }
 
@@ -366,13 +366,13 @@ TEST(SourceDrag, ArrowStepsStopAtTheHorizon)
         for (const bool vertical : {true, false}) {
             SCOPED_TRACE(std::string(run.from) + (vertical ? " vertical" : " horizontal"));
             LoadedForm f;
-            TextField *field = vertical ? f.Text2 : f.Text1;
+            TextField *field = vertical ? f.sourceAngleB : f.sourceAngleA;
             field->setText(QString::fromLatin1(run.from));
             drawn(f, ModelMatte);
-            f.Grafik->setFocus();
+            f.map->setFocus();
             const Qt::Key key = vertical ? run.key : (run.key == Qt::Key_Up ? Qt::Key_Right : Qt::Key_Left);
             for (const char *text : run.texts) {
-                QTest::keyClick(f.Grafik, key, run.modifiers);
+                QTest::keyClick(f.map, key, run.modifiers);
                 EXPECT_EQ(field->text(), QString::fromLatin1(text));
             }
             EXPECT_TRUE(f.recorder.messages().empty());
@@ -384,8 +384,8 @@ TEST(SourceDrag, UndoAndRedoStepThroughDragsAndKeyRuns)
 {
     LoadedForm f;
     showAndActivate(*f);
-    f.Text1->setText(QStringLiteral("30"));
-    f.Text2->setText(QStringLiteral("20"));
+    f.sourceAngleA->setText(QStringLiteral("30"));
+    f.sourceAngleB->setText(QStringLiteral("20"));
     drawn(f, ModelGlossy);
     const SourceTexts typed = textsOf(*f);
     QWidget *surface = mapSurface(f);
@@ -398,37 +398,37 @@ TEST(SourceDrag, UndoAndRedoStepThroughDragsAndKeyRuns)
     const SourceTexts dragged = textsOf(*f);
     ASSERT_NE(dragged, typed);
     // then a run of three keys,
-    f.Grafik->setFocus();
+    f.map->setFocus();
     for (int k = 0; k < 3; ++k)
-        QTest::keyClick(f.Grafik, Qt::Key_Right);
+        QTest::keyClick(f.map, Qt::Key_Right);
     const SourceTexts stepped = textsOf(*f);
     // and a second run after typing into a field.
-    f.Text2->setText(QStringLiteral("10"));
+    f.sourceAngleB->setText(QStringLiteral("10"));
     const SourceTexts retyped = textsOf(*f);
-    f.Grafik->setFocus();
-    QTest::keyClick(f.Grafik, Qt::Key_Up);
-    QTest::keyClick(f.Grafik, Qt::Key_Up, Qt::ShiftModifier);
+    f.map->setFocus();
+    QTest::keyClick(f.map, Qt::Key_Up);
+    QTest::keyClick(f.map, Qt::Key_Up, Qt::ShiftModifier);
     const SourceTexts last = textsOf(*f);
     EXPECT_EQ(f->drag()->history()->count(), 3);
 
     const auto expectShown = [&](const SourceTexts &texts, const char *what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(textsOf(*f), texts);
-        EXPECT_TRUE(f.Grafik->image() == clickedMap(ModelGlossy, texts.first, texts.second)) << "and its map";
+        EXPECT_TRUE(f.map->image() == clickedMap(ModelGlossy, texts.first, texts.second)) << "and its map";
     };
-    QTest::keyClick(f.Grafik, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Z, Qt::ControlModifier);
     expectShown(retyped, "the second run undone");
-    QTest::keyClick(f.Grafik, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Z, Qt::ControlModifier);
     expectShown(dragged, "the first run undone");
-    QTest::keyClick(f.Grafik, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Z, Qt::ControlModifier);
     expectShown(typed, "the drag undone");
-    QTest::keyClick(f.Grafik, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Z, Qt::ControlModifier);
     expectShown(typed, "nothing more to undo");
-    QTest::keyClick(f.Grafik, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(f.map, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     expectShown(dragged, "the drag redone");
-    QTest::keyClick(f.Grafik, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Y, Qt::ControlModifier);
     expectShown(stepped, "the first run redone");
-    QTest::keyClick(f.Grafik, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(f.map, Qt::Key_Y, Qt::ControlModifier);
     expectShown(last, "the second run redone");
     EXPECT_TRUE(f.recorder.messages().empty());
 }
@@ -439,11 +439,11 @@ TEST(SourceDrag, EscapeAndARunBackToItsStartLeaveNoStep)
     drawn(f, ModelMatte);
     QWidget *surface = mapSurface(f);
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::keyClick(f.Grafik, Qt::Key_Escape);
+    QTest::keyClick(f.map, Qt::Key_Escape);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(40, 40));
-    f.Grafik->setFocus();
-    QTest::keyClick(f.Grafik, Qt::Key_Left);
-    QTest::keyClick(f.Grafik, Qt::Key_Right);
+    f.map->setFocus();
+    QTest::keyClick(f.map, Qt::Key_Left);
+    QTest::keyClick(f.map, Qt::Key_Right);
     EXPECT_EQ(f->drag()->history()->count(), 0);
     EXPECT_FALSE(f->drag()->undoAction()->isEnabled());
 }

@@ -4,7 +4,7 @@
 // never shows a message.
 #include "support.h"
 
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 
 #include <QTest>
 
@@ -16,16 +16,16 @@
 
 namespace {
 
-enum class Field { Text1, Text2, Text5, Text6, Text7 };
+enum class Field { sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale };
 
 TextField *fieldOf(const Controls &f, Field field)
 {
     switch (field) {
-    case Field::Text1: return f.Text1;
-    case Field::Text2: return f.Text2;
-    case Field::Text5: return f.Text5;
-    case Field::Text6: return f.Text6;
-    case Field::Text7: return f.Text7;
+    case Field::sourceAngleA: return f.sourceAngleA;
+    case Field::sourceAngleB: return f.sourceAngleB;
+    case Field::specularShare: return f.specularShare;
+    case Field::peakSharpness: return f.peakSharpness;
+    case Field::scale: return f.scale;
     }
     return nullptr;
 }
@@ -33,11 +33,11 @@ TextField *fieldOf(const Controls &f, Field field)
 const char *nameOf(Field field)
 {
     switch (field) {
-    case Field::Text1: return "Text1";
-    case Field::Text2: return "Text2";
-    case Field::Text5: return "Text5";
-    case Field::Text6: return "Text6";
-    case Field::Text7: return "Text7";
+    case Field::sourceAngleA: return "Text1";
+    case Field::sourceAngleB: return "Text2";
+    case Field::specularShare: return "Text5";
+    case Field::peakSharpness: return "Text6";
+    case Field::scale: return "Text7";
     }
     return "";
 }
@@ -73,91 +73,91 @@ QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 std::vector<Case> cases()
 {
     std::vector<Case> c{
-        {"-15 in Text1", Field::Text1, q("-15"), WindowText},
-        {"-15 in Text2: no minus there", Field::Text2, q("-15"), Red},
-        {"15 in Text2", Field::Text2, q("15"), WindowText},
-        {"Text1 emptied", Field::Text1, q(""), WindowText},
-        {"Text2 emptied", Field::Text2, q(""), WindowText},
+        {"-15 in Text1", Field::sourceAngleA, q("-15"), WindowText},
+        {"-15 in Text2: no minus there", Field::sourceAngleB, q("-15"), Red},
+        {"15 in Text2", Field::sourceAngleB, q("15"), WindowText},
+        {"Text1 emptied", Field::sourceAngleA, q(""), WindowText},
+        {"Text2 emptied", Field::sourceAngleB, q(""), WindowText},
 
-        {"Text5 2: the top of the range", Field::Text5, q("2"), WindowText, 2.0f, StartSharpness, StartScale, true,
-         typed(Field::Text5, q("x"))},
-        {"Text5 2.01: above the range", Field::Text5, q("2.01"), Red},
-        {"Text5 -0.1: below the range", Field::Text5, q("-0.1"), Red},
-        {"Text5 0", Field::Text5, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::Text5, q("x"))},
-        {"Text5 0.25 reads n again", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
+        {"Text5 2: the top of the range", Field::specularShare, q("2"), WindowText, 2.0f, StartSharpness, StartScale, true,
+         typed(Field::specularShare, q("x"))},
+        {"Text5 2.01: above the range", Field::specularShare, q("2.01"), Red},
+        {"Text5 -0.1: below the range", Field::specularShare, q("-0.1"), Red},
+        {"Text5 0", Field::specularShare, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::specularShare, q("x"))},
+        {"Text5 0.25 reads n again", Field::specularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
          [](Form1 &f) { f.setPeakSharpness(7); }},
-        {"Text5 a lone minus", Field::Text5, q("-"), Red, StartShare, 7.0f, StartScale, false,
+        {"Text5 a lone minus", Field::specularShare, q("-"), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::Text5, q("x"));
+             typeInto(f, Field::specularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 a lone point", Field::Text5, q("."), Red, StartShare, 7.0f, StartScale, false,
+        {"Text5 a lone point", Field::specularShare, q("."), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::Text5, q("x"));
+             typeInto(f, Field::specularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 a lone point, accepted before", Field::Text5, q("."), WindowText},
-        {"Text5 emptied: colour kept, n read again", Field::Text5, q(""), Red, StartShare, StartSharpness, StartScale,
+        {"Text5 a lone point, accepted before", Field::specularShare, q("."), WindowText},
+        {"Text5 emptied: colour kept, n read again", Field::specularShare, q(""), Red, StartShare, StartSharpness, StartScale,
          true,
          [](Form1 &f) {
-             typeInto(f, Field::Text5, q("x"));
+             typeInto(f, Field::specularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 beyond the float range", Field::Text5, q("1") + QString(40, u'0'), Red},
-        {"Text5 with Text6 unreadable", Field::Text5, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
-         typed(Field::Text6, q("-"))},
+        {"Text5 beyond the float range", Field::specularShare, q("1") + QString(40, u'0'), Red},
+        {"Text5 with Text6 unreadable", Field::specularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
+         typed(Field::peakSharpness, q("-"))},
 
-        {"Text6 -3", Field::Text6, q("-3"), WindowText, StartShare, -3.0f, StartScale, true, typed(Field::Text6, q("x"))},
-        {"Text6 0", Field::Text6, q("0"), WindowText, StartShare, 0.0f, StartScale, true},
-        {"Text6 emptied: s read again, n kept", Field::Text6, q(""), Red, StartShare, 7.0f, StartScale, true,
+        {"Text6 -3", Field::peakSharpness, q("-3"), WindowText, StartShare, -3.0f, StartScale, true, typed(Field::peakSharpness, q("x"))},
+        {"Text6 0", Field::peakSharpness, q("0"), WindowText, StartShare, 0.0f, StartScale, true},
+        {"Text6 emptied: s read again, n kept", Field::peakSharpness, q(""), Red, StartShare, 7.0f, StartScale, true,
          [](Form1 &f) {
-             typeInto(f, Field::Text6, q("x"));
+             typeInto(f, Field::peakSharpness, q("x"));
              f.setSpecularFraction(0.25f);
              f.setPeakSharpness(7);
          }},
-        {"Text6 a lone minus: s read again stays", Field::Text6, q("-"), WindowText, StartShare, 7.0f, StartScale,
+        {"Text6 a lone minus: s read again stays", Field::peakSharpness, q("-"), WindowText, StartShare, 7.0f, StartScale,
          false,
          [](Form1 &f) {
-             typeInto(f, Field::Text6, q("x"));
+             typeInto(f, Field::peakSharpness, q("x"));
              f.setSpecularFraction(0.25f);
              f.setPeakSharpness(7);
          }},
-        {"Text6 after a red 3 in Text5: s becomes 3", Field::Text6, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
-         typed(Field::Text5, q("3"))},
-        {"Text6 with Text5 unreadable", Field::Text6, q("8"), Red, StartShare, StartSharpness, StartScale, false,
+        {"Text6 after a red 3 in Text5: s becomes 3", Field::peakSharpness, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
+         typed(Field::specularShare, q("3"))},
+        {"Text6 with Text5 unreadable", Field::peakSharpness, q("8"), Red, StartShare, StartSharpness, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::Text6, q("x"));
-             typeInto(f, Field::Text5, q("-"));
+             typeInto(f, Field::peakSharpness, q("x"));
+             typeInto(f, Field::specularShare, q("-"));
          }},
 
-        {"Text7 0", Field::Text7, q("0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::Text7, q("x"))},
-        {"Text7 0.0", Field::Text7, q("0.0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::Text7, q("x"))},
-        {"Text7 -0", Field::Text7, q("-0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::Text7, q("x"))},
-        {"Text7 1", Field::Text7, q("1"), WindowText, StartShare, StartSharpness, OnePointPerDegree},
-        {"Text7 -1", Field::Text7, q("-1"), WindowText, StartShare, StartSharpness, -OnePointPerDegree},
-        {"Text7 emptied", Field::Text7, q(""), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::Text7, q("x"))},
-        {"Text7 a quotient beyond the float range", Field::Text7, q("1") + QString(40, u'0'), WindowText},
-        {"Text7 beyond the double range", Field::Text7, q("1") + QString(400, u'0'), WindowText},
+        {"Text7 0", Field::scale, q("0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::scale, q("x"))},
+        {"Text7 0.0", Field::scale, q("0.0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::scale, q("x"))},
+        {"Text7 -0", Field::scale, q("-0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::scale, q("x"))},
+        {"Text7 1", Field::scale, q("1"), WindowText, StartShare, StartSharpness, OnePointPerDegree},
+        {"Text7 -1", Field::scale, q("-1"), WindowText, StartShare, StartSharpness, -OnePointPerDegree},
+        {"Text7 emptied", Field::scale, q(""), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::scale, q("x"))},
+        {"Text7 a quotient beyond the float range", Field::scale, q("1") + QString(40, u'0'), WindowText},
+        {"Text7 beyond the double range", Field::scale, q("1") + QString(400, u'0'), WindowText},
         // 1e-50 points per degree would be a scale of 0 as a float: every map,
         // profile and probe would divide by it.
-        {"Text7 a quotient below the float range", Field::Text7, q("0.") + QString(49, u'0') + q("1"), WindowText},
+        {"Text7 a quotient below the float range", Field::scale, q("0.") + QString(49, u'0') + q("1"), WindowText},
 
-        {"0,5 in Text5 under a decimal comma", Field::Text5, q("0,5"), WindowText, 0.5f, StartSharpness, StartScale,
-         true, typed(Field::Text5, q("2")), u','},
-        {"2,5 in Text5 under a decimal comma", Field::Text5, q("2,5"), Red, 2.0f, StartSharpness, StartScale, false,
-         typed(Field::Text5, q("2")), u','},
-        {"0,25 in Text7 under a decimal comma", Field::Text7, q("0,25"), WindowText, StartShare, StartSharpness,
+        {"0,5 in Text5 under a decimal comma", Field::specularShare, q("0,5"), WindowText, 0.5f, StartSharpness, StartScale,
+         true, typed(Field::specularShare, q("2")), u','},
+        {"2,5 in Text5 under a decimal comma", Field::specularShare, q("2,5"), Red, 2.0f, StartSharpness, StartScale, false,
+         typed(Field::specularShare, q("2")), u','},
+        {"0,25 in Text7 under a decimal comma", Field::scale, q("0,25"), WindowText, StartShare, StartSharpness,
          OnePointPerDegree / 4, false, {}, u','},
     };
 
     // Characters that belong in no number turn every field red and change
     // nothing else.
     for (const char *text : {"1e3", "+5", " 5", "пять", "5ф"}) {
-        for (Field field : {Field::Text1, Field::Text2, Field::Text5, Field::Text6, Field::Text7}) {
+        for (Field field : {Field::sourceAngleA, Field::sourceAngleB, Field::specularShare, Field::peakSharpness, Field::scale}) {
             Case bad{std::string("«") + text + "» in " + nameOf(field), field, q(text), Red};
             c.push_back(bad);
         }
@@ -175,16 +175,16 @@ TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
             c.before(*f);
         // A marker colour on the panel shows whether the edit redraws it.
         const QRgb marker = qRgb(255, 0, 255);
-        f.Picture1->image().fill(marker);
-        QImage untouched = f.Picture1->image().copy();
+        f.profilePlot->image().fill(marker);
+        QImage untouched = f.profilePlot->image().copy();
 
         typeInto(*f, c.field, c.text);
 
         EXPECT_EQ(fieldOf(f, c.field)->foreColor().value(), c.colour.value());
-        EXPECT_EQ(f->state().SpecularFraction, c.share);
-        EXPECT_EQ(f->state().PeakSharpness, c.sharpness);
-        EXPECT_EQ(f->state().MapScale, c.scale);
-        const QImage &panel = f.Picture1->image();
+        EXPECT_EQ(f->state().specularFraction, c.share);
+        EXPECT_EQ(f->state().peakSharpness, c.sharpness);
+        EXPECT_EQ(f->state().mapScale, c.scale);
+        const QImage &panel = f.profilePlot->image();
         if (c.redrawn) {
             EXPECT_NE(panel.pixel(0, 0), marker) << "the profile is redrawn";
         } else {
@@ -199,8 +199,8 @@ TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
 TEST(ParameterFields, RedrawUsesTheStoredShare)
 {
     LoadedForm f;
-    f.Text5->setText(QStringLiteral("0"));
-    const QImage &panel = f.Picture1->image();
+    f.specularShare->setText(QStringLiteral("0"));
+    const QImage &panel = f.profilePlot->image();
     const QRgb curve = colours::WindowText.toQColor(QApplication::palette()).rgb();
     // p = -130 / 50.014137 = -2.5993, 1 / sqrt(1 + p^2) = 0.35906, row 92.94.
     EXPECT_EQ(panel.pixel(0, 93) | 0xFF000000u, curve);
@@ -211,25 +211,25 @@ TEST(ParameterFields, RedrawUsesTheStoredShare)
 TEST(ParameterFields, TypingKeyByKey)
 {
     LoadedForm f;
-    f.Text7->selectAll();
-    QTest::keyClicks(f.Text7, QStringLiteral("1"));
-    EXPECT_EQ(f.Text7->text(), QStringLiteral("1"));
-    EXPECT_EQ(f->state().MapScale, OnePointPerDegree);
+    f.scale->selectAll();
+    QTest::keyClicks(f.scale, QStringLiteral("1"));
+    EXPECT_EQ(f.scale->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->state().mapScale, OnePointPerDegree);
 
     // "2", "2." and "2.0" are accepted as s = 2; "2.01" turns red and keeps it.
-    f.Text5->selectAll();
-    QTest::keyClicks(f.Text5, QStringLiteral("2.01"));
-    EXPECT_EQ(f->state().SpecularFraction, 2.0f);
-    EXPECT_EQ(f.Text5->foreColor().value(), colours::Red.value());
+    f.specularShare->selectAll();
+    QTest::keyClicks(f.specularShare, QStringLiteral("2.01"));
+    EXPECT_EQ(f->state().specularFraction, 2.0f);
+    EXPECT_EQ(f.specularShare->foreColor().value(), colours::Red.value());
 
-    // A minus in Text2 turns it red at once and it stays red after the digits.
-    f.Text2->selectAll();
-    QTest::keyClicks(f.Text2, QStringLiteral("-15"));
-    EXPECT_EQ(f.Text2->foreColor().value(), colours::Red.value());
-    QTest::keyClick(f.Text2, Qt::Key_Home);
-    QTest::keyClick(f.Text2, Qt::Key_Delete);
-    EXPECT_EQ(f.Text2->text(), QStringLiteral("15"));
-    EXPECT_EQ(f.Text2->foreColor().value(), colours::WindowText.value());
+    // A minus in sourceAngleB turns it red at once and it stays red after the digits.
+    f.sourceAngleB->selectAll();
+    QTest::keyClicks(f.sourceAngleB, QStringLiteral("-15"));
+    EXPECT_EQ(f.sourceAngleB->foreColor().value(), colours::Red.value());
+    QTest::keyClick(f.sourceAngleB, Qt::Key_Home);
+    QTest::keyClick(f.sourceAngleB, Qt::Key_Delete);
+    EXPECT_EQ(f.sourceAngleB->text(), QStringLiteral("15"));
+    EXPECT_EQ(f.sourceAngleB->foreColor().value(), colours::WindowText.value());
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
@@ -237,16 +237,16 @@ TEST(ParameterFields, TypingKeyByKey)
 TEST(ParameterFields, RenderStillReadsARedSourceField)
 {
     LoadedForm f;
-    f.Text1->setText(QStringLiteral("-15"));
-    f.Text2->setText(QStringLiteral("-15"));
-    ASSERT_EQ(f.Text2->foreColor().value(), colours::Red.value());
-    f->renderCommand()->render(reflectance::ModelMatte);
+    f.sourceAngleA->setText(QStringLiteral("-15"));
+    f.sourceAngleB->setText(QStringLiteral("-15"));
+    ASSERT_EQ(f.sourceAngleB->foreColor().value(), colours::Red.value());
+    f->mapDrawing()->draw(reflectance::ModelMatte);
     EXPECT_TRUE(f.recorder.messages().empty());
-    EXPECT_EQ(f->state().ShownModel, reflectance::ModelMatte);
+    EXPECT_EQ(f->state().shownModel, reflectance::ModelMatte);
     // tan(-15 deg) = -(2 - sqrt 3) = -0.26794919.
-    EXPECT_FLOAT_EQ(f->state().SourceSlopeP, -0.26794919f);
-    EXPECT_FLOAT_EQ(f->state().SourceSlopeQ, -0.26794919f);
-    EXPECT_EQ(f.Text2->foreColor().value(), colours::Red.value());
+    EXPECT_FLOAT_EQ(f->state().sourceSlopeP, -0.26794919f);
+    EXPECT_FLOAT_EQ(f->state().sourceSlopeQ, -0.26794919f);
+    EXPECT_EQ(f.sourceAngleB->foreColor().value(), colours::Red.value());
 }
 
 } // namespace

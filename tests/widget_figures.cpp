@@ -5,7 +5,7 @@
 #include "support.h"
 
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
 #include "figures/profilefigure.h"
@@ -137,8 +137,8 @@ TEST(FigureMenus, MapEntriesWaitForACompletedMap)
     EXPECT_TRUE(form->figureMenus()->actions().saveProfile->isEnabled());
 
     // A render that fails leaves them disabled.
-    form.Text1->setText(QStringLiteral("x"));
-    form->renderCommand()->render(ModelMatte);
+    form.sourceAngleA->setText(QStringLiteral("x"));
+    form->mapDrawing()->draw(ModelMatte);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     for (QAction *action : mapEntries(*form))
         EXPECT_FALSE(action->isEnabled());
@@ -153,12 +153,12 @@ TEST(FigureMenus, CtrlSAsksOnlyOnceAMapIsShown)
 {
     ShownForm form;
     DialogAnswer cancel{QString()};
-    form.Text5->setFocus();
-    QTest::keyClick(form.Text5, Qt::Key_S, Qt::ControlModifier);
+    form.specularShare->setFocus();
+    QTest::keyClick(form.specularShare, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(cancel.asked.empty());
 
     renderWithSource(form, ModelGlossy, "30", "20", 50);
-    QTest::keyClick(form.Text5, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form.specularShare, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(cancel.asked.size(), 1u);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     EXPECT_EQ(cancel.asked[0].proposed, pictures + u"/velinora-glossy-30-20.png"_qs);
@@ -170,34 +170,34 @@ TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
     ShownForm form;
     renderWithSource(form, ModelRocky, "10", "20", 50);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    form.Text1->setFocus();
-    QTest::keyClick(form.Text1, Qt::Key_C, Qt::ControlModifier);
+    form.sourceAngleA->setFocus();
+    QTest::keyClick(form.sourceAngleA, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 
-    form.Grafik->setFocus();
-    QTest::keyClick(form.Grafik, Qt::Key_C, Qt::ControlModifier);
+    form.map->setFocus();
+    QTest::keyClick(form.map, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-              figures::MapImage(form->renderCommand()->shown()->figure, true, 1));
+              figures::MapImage(form->mapDrawing()->shown()->figure, true, 1));
 }
 
 TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
 {
     ShownForm form;
     QMenu *menu = form->figureMenus()->actions().mapMenu;
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form.Grafik->client()->mapToGlobal(QPoint(40, 50)));
-    QApplication::sendEvent(form.Grafik->client(), &click);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 50), form.map->client()->mapToGlobal(QPoint(40, 50)));
+    QApplication::sendEvent(form.map->client(), &click);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 
-    form.Grafik->setFocus();
+    form.map->setFocus();
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
-        QTest::keyClick(form.Grafik, key, modifiers);
+        QTest::keyClick(form.map, key, modifiers);
         EXPECT_TRUE(menu->isVisible()) << key;
         menu->hide();
     }
 
-    QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form.Picture1->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(form.Picture1->client(), &onProfile);
+    QContextMenuEvent onProfile(QContextMenuEvent::Mouse, QPoint(10, 10), form.profilePlot->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(form.profilePlot->client(), &onProfile);
     EXPECT_TRUE(form->figureMenus()->actions().profileMenu->isVisible());
     form->figureMenus()->actions().profileMenu->hide();
 }
@@ -218,10 +218,10 @@ TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
     form->figureMenus()->actions().saveMap->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     const QImage saved = readPng(path);
-    EXPECT_EQ(saved, withCrossByHand(form.Grafik->image(), 169, 152));
+    EXPECT_EQ(saved, withCrossByHand(form.map->image(), 169, 152));
     // What the screen shows in the cross's first look.
-    ASSERT_EQ(form.Line14->rasterOp(), RasterInvert);
-    EXPECT_EQ(saved, form.Grafik->shownImage());
+    ASSERT_EQ(form.markerLeft->rasterOp(), RasterInvert);
+    EXPECT_EQ(saved, form.map->shownImage());
 }
 
 TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
@@ -244,18 +244,18 @@ TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
 
 TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
 {
-    const QImage completed = form.Grafik->image().copy();
-    const QImage withCross = form.Grafik->shownImage();
+    const QImage completed = form.map->image().copy();
+    const QImage withCross = form.map->shownImage();
     // Another source, and a negative n that only the map reads: the glossy
     // power overflows part of the way through the map.
-    form.Text1->setText(QStringLiteral("-45"));
+    form.sourceAngleA->setText(QStringLiteral("-45"));
     {
-        const QSignalBlocker quiet(form.Text6);
-        form.Text6->setText(QStringLiteral("-1000"));
+        const QSignalBlocker quiet(form.peakSharpness);
+        form.peakSharpness->setText(QStringLiteral("-1000"));
     }
-    form->renderCommand()->render(ModelGlossy);
+    form->mapDrawing()->draw(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
-    ASSERT_NE(form.Grafik->image(), completed);
+    ASSERT_NE(form.map->image(), completed);
 
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
@@ -273,7 +273,7 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
     form->figureMenus()->actions().saveValues->trigger();
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
-    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->renderCommand()->shown()->figure.inputs));
+    EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->mapDrawing()->shown()->figure.inputs));
     EXPECT_TRUE(contentOf(path).startsWith("x,y,p,q,cos_i,phi,zone,cos_e\n0,0,"));
 }
 
@@ -304,14 +304,14 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
     EXPECT_FALSE(QFile::exists(plain + u"/map.png"_qs));
     EXPECT_EQ(contentOf(plain), "kept");
     EXPECT_EQ(contentOf(QStringLiteral("/proc/version")), procBefore);
-    EXPECT_EQ(form->state().ShownModel, ModelGlossy);
+    EXPECT_EQ(form->state().shownModel, ModelGlossy);
 }
 
 TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
 {
     LoadedForm form;
     QTemporaryDir dir;
-    form.Option2->click(); // angle space, with its labels
+    form.angleAxis->click(); // angle space, with its labels
     const QString png = dir.filePath(QStringLiteral("profile.png"));
     const QString svg = dir.filePath(QStringLiteral("profile.SVG"));
     {
@@ -325,14 +325,14 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
         form->figureMenus()->actions().saveProfile->trigger();
     }
     ASSERT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(readPng(png), form.Picture1->image());
+    EXPECT_EQ(readPng(png), form.profilePlot->image());
     const QByteArray vector = contentOf(svg);
     EXPECT_TRUE(vector.contains("<svg"));
     EXPECT_TRUE(vector.contains("<polyline"));
     EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
 
     form->figureMenus()->actions().copyProfile->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.profilePlot->image());
 }
 
 // --- what a save writes, or why not ------------------------------------------------
@@ -347,7 +347,7 @@ struct EveryFigure : ::testing::Test {
     {
         renderWithSource(form, ModelGlossy, "30", "20", 50);
         form->sphereWindow()->open();
-        form.Option2->click(); // the profile over angle space, with its labels
+        form.angleAxis->click(); // the profile over angle space, with its labels
     }
     void TearDown() override { form->sphereWindow()->hide(); }
 };
@@ -563,10 +563,10 @@ TEST(SaveDialog, TheRealDialogAddsTheChosenFiltersExtension)
 TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
 {
     LoadedForm form;
-    form.Text6->selectAll();
-    QTest::keyClicks(form.Text6, QStringLiteral("-1000"));
+    form.peakSharpness->selectAll();
+    QTest::keyClicks(form.peakSharpness, QStringLiteral("-1000"));
     form.recorder.clear();
-    form->renderCommand()->render(ModelGlossy);
+    form->mapDrawing()->draw(ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_THROW(figures::ProfileImage(form->profilePanel()->shown()), rt::RuntimeError);
 
@@ -589,11 +589,11 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 
     // Drawn whole again, it copies and saves as before.
-    form.Text6->setText(QStringLiteral("16"));
+    form.peakSharpness->setText(QStringLiteral("16"));
     form.recorder.clear();
     form->figureMenus()->actions().copyProfile->trigger();
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.Picture1->image());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.profilePlot->image());
 }
 
 } // namespace

@@ -79,16 +79,16 @@ class HiDpiMap : public HiDpi, public ::testing::WithParamInterface<MapCase> {};
 TEST_P(HiDpiMap, EveryMapPixelIsOneBlockOfItsColour)
 {
     const MapCase &c = GetParam();
-    form.Text1->setText(QString::fromLatin1(c.first));
-    form.Text2->setText(QString::fromLatin1(c.second));
+    form.sourceAngleA->setText(QString::fromLatin1(c.first));
+    form.sourceAngleB->setText(QString::fromLatin1(c.second));
     (form.*(c.button))->click();
     ASSERT_TRUE(form.recorder.messages().empty());
 
     const int r = expectedRatio();
-    const QImage stored = form.Grafik->shownImage();
+    const QImage stored = form.map->shownImage();
     ASSERT_EQ(stored.size(), QSize(297, 297));
     const QImage screen = shot(*form);
-    const QPoint origin = form.Grafik->client()->mapTo(form.form.get(), QPoint(0, 0)) * r;
+    const QPoint origin = form.map->client()->mapTo(form.form.get(), QPoint(0, 0)) * r;
     int wrong = 0;
     for (int y = 0; y < 297; ++y)
         for (int x = 0; x < 297; ++x)
@@ -111,9 +111,9 @@ TEST_P(HiDpiMap, EveryMapPixelIsOneBlockOfItsColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HiDpiMap,
-                         ::testing::Values(MapCase{"Matte", &Controls::Command1, "30", "20"},
-                                           MapCase{"Glossy", &Controls::Command2, "10", "15"},
-                                           MapCase{"Rocky", &Controls::Command3, "-25", "35"}),
+                         ::testing::Values(MapCase{"Matte", &Controls::matteButton, "30", "20"},
+                                           MapCase{"Glossy", &Controls::glossyButton, "10", "15"},
+                                           MapCase{"Rocky", &Controls::rockyButton, "-25", "35"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Text is drawn at the screen's own resolution. An enlarged low-resolution
@@ -227,16 +227,16 @@ TEST_P(HiDpiText, IsDrawnAtDeviceResolution)
         << "steepest step " << contrast.steepestStep << " of " << contrast.span;
 }
 
-QWidget *label5(const Controls &f) { return f.Label5; }
-QWidget *label6(const Controls &f) { return f.Label6; }
-QWidget *label7(const Controls &f) { return f.Label7; }
-QWidget *label9(const Controls &f) { return f.Label9; }
-QWidget *label10(const Controls &f) { return f.Label10; }
-QWidget *label18(const Controls &f) { return f.Label18; }
-QWidget *text7(const Controls &f) { return f.Text7; }
-QWidget *command1(const Controls &f) { return f.Command1; }
-QWidget *option1(const Controls &f) { return f.Option1; }
-QWidget *text8(const Controls &f) { return f.Text8; }
+QWidget *label5(const Controls &f) { return f.legendHeading; }
+QWidget *label6(const Controls &f) { return f.sourceCaption; }
+QWidget *label7(const Controls &f) { return f.specularShareCaption; }
+QWidget *label9(const Controls &f) { return f.shadowCaption; }
+QWidget *label10(const Controls &f) { return f.qAxisLetter; }
+QWidget *label18(const Controls &f) { return f.scaleCaption; }
+QWidget *text7(const Controls &f) { return f.scale; }
+QWidget *command1(const Controls &f) { return f.matteButton; }
+QWidget *option1(const Controls &f) { return f.gradientAxis; }
+QWidget *text8(const Controls &f) { return f.profileHeading; }
 
 INSTANTIATE_TEST_SUITE_P(Captions, HiDpiText,
                          ::testing::Values(TextCase{"Label5", label5, {}}, TextCase{"Label6", label6, {}},
@@ -252,7 +252,7 @@ TEST_F(HiDpi, NoCaptionIsCutOff)
 {
     const int r = expectedRatio();
     const QList<Label *> labels = form->findChildren<Label *>();
-    ASSERT_TRUE(labels.contains(form.Label21));
+    ASSERT_TRUE(labels.contains(form.readOutHeading));
     for (Label *label : labels) {
         if (label->caption().trimmed().isEmpty())
             continue;
@@ -261,17 +261,17 @@ TEST_F(HiDpi, NoCaptionIsCutOff)
             << str(label->caption()) << " in " << label->width() << " x " << label->height();
     }
     // Command buttons draw their caption wrapped, centred, 3 pixels in at the sides and 1 at top and bottom.
-    for (CommandButton *button : {form.Command1, form.Command2, form.Command3, form.Command4})
+    for (CommandButton *button : {form.matteButton, form.glossyButton, form.rockyButton, form.mirrorButton})
         EXPECT_FALSE(inkOutside(button->font(), button->size() - QSize(6, 2), Qt::AlignCenter | Qt::TextWordWrap,
                                 button->text(), r))
             << str(button->text());
-    for (OptionButton *option : {form.Option1, form.Option2})
+    for (OptionButton *option : {form.gradientAxis, form.angleAxis})
         EXPECT_LE(option->sizeHint().width(), option->width()) << str(option->text());
     // The heading's last line break leaves an empty paragraph below its three lines.
-    QTextDocument *heading = form.Text8->document();
+    QTextDocument *heading = form.profileHeading->document();
     for (QTextBlock block = heading->begin(); block.isValid(); block = block.next())
         if (!block.text().isEmpty()) {
-            EXPECT_LE(heading->documentLayout()->blockBoundingRect(block).bottom(), form.Text8->viewport()->height())
+            EXPECT_LE(heading->documentLayout()->blockBoundingRect(block).bottom(), form.profileHeading->viewport()->height())
                 << str(block.text());
         }
 }

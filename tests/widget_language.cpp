@@ -36,36 +36,36 @@ TEST(English, TheWindowAndItsMessagesSpeakIt)
     const Translation translation(Language::English);
     LoadedForm f;
     EXPECT_EQ(f->windowTitle(), u"Velinora"_qs);
-    EXPECT_EQ(f.Command2->text(), u"Glossy white paint"_qs);
-    EXPECT_EQ(f.Label1[0]->text(), u"φ (i,e,g) ="_qs);
-    EXPECT_EQ(f.Option2->text(), u"In angle space"_qs);
+    EXPECT_EQ(f.glossyButton->text(), u"Glossy white paint"_qs);
+    EXPECT_EQ(f.bandCaption[0]->text(), u"φ (i,e,g) ="_qs);
+    EXPECT_EQ(f.angleAxis->text(), u"In angle space"_qs);
     EXPECT_EQ(f->figureMenus()->actions().copyMap->text(), u"Copy map"_qs);
-    EXPECT_EQ(f.Text7->accessibleName(), u"Scale :"_qs);
+    EXPECT_EQ(f.scale->accessibleName(), u"Scale :"_qs);
 
-    f.Text1->setText(u"x"_qs);
-    QTest::mouseClick(f.Command1, Qt::LeftButton);
+    f.sourceAngleA->setText(u"x"_qs);
+    QTest::mouseClick(f.matteButton, Qt::LeftButton);
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, u"Correct the value P"_qs);
 
     f.recorder.clear();
-    f.Text1->setText(u"0"_qs);
-    f.Text6->setText(u"-1e30"_qs);
-    QTest::mouseClick(f.Command2, Qt::LeftButton);
+    f.sourceAngleA->setText(u"0"_qs);
+    f.peakSharpness->setText(u"-1e30"_qs);
+    QTest::mouseClick(f.glossyButton, Qt::LeftButton);
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, u" Error 6\r\nOverflow"_qs);
 
-    f.Text6->setText(u"16"_qs);
-    f.Text1->setText(u"30"_qs);
-    f.Text2->setText(u"-20"_qs);
-    QTest::mouseClick(f.Command2, Qt::LeftButton);
+    f.peakSharpness->setText(u"16"_qs);
+    f.sourceAngleA->setText(u"30"_qs);
+    f.sourceAngleB->setText(u"-20"_qs);
+    QTest::mouseClick(f.glossyButton, Qt::LeftButton);
     f->sphereWindow()->open();
     EXPECT_EQ(f->sphereWindow()->windowTitle(), u"Sphere — Velinora"_qs);
     EXPECT_EQ(SphereParts(*f).status->text(), u"Surface: glossy white paint, source (30° ; -20°)"_qs);
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    QTest::mouseMove(f.Grafik->client(), QPoint(148, 148));
+    QTest::mouseMove(f.map->client(), QPoint(148, 148));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.Label13->text().startsWith(u"φ (i,e,g) = "_qs)) << str(f.Label13->text());
+    EXPECT_TRUE(f.brightnessReadOut->text().startsWith(u"φ (i,e,g) = "_qs)) << str(f.brightnessReadOut->text());
 }
 
 TEST(Russian, QtsOwnTextsFollowWhileTheProgramsStayAsWritten)
@@ -79,7 +79,7 @@ TEST(Russian, QtsOwnTextsFollowWhileTheProgramsStayAsWritten)
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Отмена"_qs);
         LoadedForm f;
         EXPECT_EQ(f->windowTitle(), u"Велинора"_qs);
-        EXPECT_EQ(f.Command2->text(), u"Глянцевая белая краска"_qs);
+        EXPECT_EQ(f.glossyButton->text(), u"Глянцевая белая краска"_qs);
     }
     const Translation translation(Language::English);
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", replace), QString::fromUtf8(replace));

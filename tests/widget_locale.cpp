@@ -50,23 +50,23 @@ TEST(Locale, TheWindowStartsAndDrawsEveryMapWithoutAMessage)
         SCOPED_TRACE(c.name);
         DecimalSeparator separator(rt::separatorFor(QLocale{QString::fromLatin1(c.name)}));
         LoadedForm f;
-        const std::array<TextField *, 3> written{f.Text7, f.Text5, f.Text3[0]};
+        const std::array<TextField *, 3> written{f.scale, f.specularShare, f.bandTolerance[0]};
         for (TextField *field : written) {
             EXPECT_TRUE(asciiOnly(field->text())) << field->text().toStdString();
             EXPECT_NE(field->foreColor(), colours::Red) << field->text().toStdString();
         }
-        EXPECT_TRUE(f.Text7->text().contains(c.shown)) << f.Text7->text().toStdString();
+        EXPECT_TRUE(f.scale->text().contains(c.shown)) << f.scale->text().toStdString();
         const QImage blank = [] {
             QImage image(258, 143, QImage::Format_RGB32);
             image.fill(colours::WindowBackground.resolved());
             return image;
         }();
-        EXPECT_NE(f.Picture1->image(), blank) << "the profile is drawn at start-up";
-        for (CommandButton *button : {f.Command1, f.Command2, f.Command3}) {
+        EXPECT_NE(f.profilePlot->image(), blank) << "the profile is drawn at start-up";
+        for (CommandButton *button : {f.matteButton, f.glossyButton, f.rockyButton}) {
             button->click();
             EXPECT_TRUE(f.recorder.messages().empty()) << f.recorder.messages().front().text.toStdString();
         }
-        EXPECT_EQ(f->state().ShownModel, reflectance::ModelRocky);
+        EXPECT_EQ(f->state().shownModel, reflectance::ModelRocky);
     }
 }
 

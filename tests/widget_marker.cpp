@@ -5,7 +5,7 @@
 #include "support.h"
 
 #include "app/probepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 
 #include <QPaintEvent>
 #include <QTest>
@@ -19,7 +19,7 @@
 
 namespace {
 
-std::array<LineControl *, 4> strokes(const Controls &f) { return {f.Line14, f.Line15, f.Line16, f.Line17}; }
+std::array<LineControl *, 4> strokes(const Controls &f) { return {f.markerLeft, f.markerRight, f.markerUp, f.markerDown}; }
 
 // A window that has drawn a map for the source angles given, at the scale given.
 void render(LoadedForm &f, const char *first, const char *second, reflectance::Model model = reflectance::ModelMatte,
@@ -58,11 +58,11 @@ TEST(SourceMarker, EndPointsForTheViewersDirectionAtScaleFifty)
     for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}) {
         SCOPED_TRACE("model " + std::to_string(model));
         LoadedForm f;
-        EXPECT_EQ(f.Timer1->interval(), 0) << "no ticks before the first map";
+        EXPECT_EQ(f.blinkTimer->interval(), 0) << "no ticks before the first map";
         for (LineControl *line : strokes(f))
             EXPECT_FALSE(line->isVisible());
         render(f, "0", "0", model);
-        EXPECT_EQ(f.Timer1->interval(), 500);
+        EXPECT_EQ(f.blinkTimer->interval(), 500);
         for (int k = 0; k < 4; ++k) {
             const LineControl &line = *strokes(f)[k];
             SCOPED_TRACE(expected[k].name);
@@ -95,13 +95,13 @@ TEST(SourceMarker, AnglesCountRightAndUp)
         SCOPED_TRACE(std::string(c.first) + ", " + c.second);
         LoadedForm f;
         render(f, c.first, c.second);
-        EXPECT_NEAR(f.Line14->x1(), c.centreX - 2, 1e-4);
-        EXPECT_NEAR(f.Line14->x2(), c.centreX - 6, 1e-4);
-        EXPECT_NEAR(f.Line15->x1(), c.centreX + 2, 1e-4);
-        EXPECT_NEAR(f.Line16->x1(), c.centreX, 1e-4);
-        EXPECT_NEAR(f.Line14->y1(), c.centreY, 1e-4);
-        EXPECT_NEAR(f.Line16->y1(), c.centreY - 2, 1e-4);
-        EXPECT_NEAR(f.Line17->y2(), c.centreY + 6, 1e-4);
+        EXPECT_NEAR(f.markerLeft->x1(), c.centreX - 2, 1e-4);
+        EXPECT_NEAR(f.markerLeft->x2(), c.centreX - 6, 1e-4);
+        EXPECT_NEAR(f.markerRight->x1(), c.centreX + 2, 1e-4);
+        EXPECT_NEAR(f.markerUp->x1(), c.centreX, 1e-4);
+        EXPECT_NEAR(f.markerLeft->y1(), c.centreY, 1e-4);
+        EXPECT_NEAR(f.markerUp->y1(), c.centreY - 2, 1e-4);
+        EXPECT_NEAR(f.markerDown->y2(), c.centreY + 6, 1e-4);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
 {
     struct Case {
         const char *first, *second;
-        const char *scaleText; // Text7, or none
+        const char *scaleText; // scale, or none
     };
     const std::vector<Case> cases{
         {"89.9999", "0", nullptr},
@@ -125,8 +125,8 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
         LoadedForm f;
         float scale = 50;
         if (c.scaleText) {
-            f.Text7->setText(QString::fromUtf8(c.scaleText));
-            scale = f->state().MapScale;
+            f.scale->setText(QString::fromUtf8(c.scaleText));
+            scale = f->state().mapScale;
             ASSERT_GT(scale, 1e36f);
         }
         render(f, c.first, c.second, reflectance::ModelMatte, scale);
@@ -137,10 +137,10 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
             const bool off = std::fabs(line->x1()) > 1e4f || std::fabs(line->y1()) > 1e4f;
             EXPECT_TRUE(off) << line->x1() << ", " << line->y1();
         }
-        EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "nothing of the cross on the map";
+        EXPECT_EQ(f.map->shownImage(), f.map->image()) << "nothing of the cross on the map";
         for (int tick = 0; tick < 4; ++tick)
-            f->probePanel()->Timer1Tick();
-        EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image());
+            f->probePanel()->blink();
+        EXPECT_EQ(f.map->shownImage(), f.map->image());
         EXPECT_TRUE(f.recorder.messages().empty());
     }
 }
@@ -151,7 +151,7 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
 {
     LoadedForm f;
     render(f, "0", "0");
-    EXPECT_FALSE(f.Label4->isHidden());
+    EXPECT_FALSE(f.sourceSeparator->isHidden());
     struct Step {
         int op;
         bool labelShown;
@@ -162,10 +162,10 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
     }};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("tick " + std::to_string(i + 1));
-        f->probePanel()->Timer1Tick();
+        f->probePanel()->blink();
         for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), steps[i].op);
-        EXPECT_EQ(!f.Label4->isHidden(), steps[i].labelShown);
+        EXPECT_EQ(!f.sourceSeparator->isHidden(), steps[i].labelShown);
     }
 }
 
@@ -176,11 +176,11 @@ TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
         render(f, "0", "0");
         for (LineControl *line : strokes(f))
             line->setRasterOp(RasterOp(13));
-        f.Label4->setVisible(labelShown);
-        f->probePanel()->Timer1Tick();
+        f.sourceSeparator->setVisible(labelShown);
+        f->probePanel()->blink();
         for (LineControl *line : strokes(f))
             EXPECT_EQ(line->rasterOp(), 13);
-        EXPECT_EQ(!f.Label4->isHidden(), labelShown);
+        EXPECT_EQ(!f.sourceSeparator->isHidden(), labelShown);
     }
 }
 
@@ -190,20 +190,20 @@ TEST(SourceMarker, RenderDuringTheInvisiblePhase)
 {
     LoadedForm f;
     render(f, "0", "0");
-    f->probePanel()->Timer1Tick();
-    ASSERT_EQ(f.Line14->rasterOp(), 11);
+    f->probePanel()->blink();
+    ASSERT_EQ(f.markerLeft->rasterOp(), 11);
     render(f, "20", "20");
-    EXPECT_NEAR(f.Line16->x1(), 148.5 + 18.198512, 1e-4) << "moved to 50 tan 20 deg right";
+    EXPECT_NEAR(f.markerUp->x1(), 148.5 + 18.198512, 1e-4) << "moved to 50 tan 20 deg right";
     for (LineControl *line : strokes(f))
         EXPECT_EQ(line->rasterOp(), 11);
-    EXPECT_EQ(f.Grafik->shownImage(), f.Grafik->image()) << "the moved cross is invisible";
-    EXPECT_TRUE(f.Label4->isHidden());
+    EXPECT_EQ(f.map->shownImage(), f.map->image()) << "the moved cross is invisible";
+    EXPECT_TRUE(f.sourceSeparator->isHidden());
 
-    f->probePanel()->Timer1Tick();
-    EXPECT_NE(f.Grafik->shownImage(), f.Grafik->image()) << "seen again at 15";
-    EXPECT_TRUE(f.Label4->isHidden());
-    f->probePanel()->Timer1Tick();
-    EXPECT_FALSE(f.Label4->isHidden());
+    f->probePanel()->blink();
+    EXPECT_NE(f.map->shownImage(), f.map->image()) << "seen again at 15";
+    EXPECT_TRUE(f.sourceSeparator->isHidden());
+    f->probePanel()->blink();
+    EXPECT_FALSE(f.sourceSeparator->isHidden());
 }
 
 // ---------------------------------------------------------------- the looks
@@ -236,7 +236,7 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
         SCOPED_TRACE(std::string(c.first) + ", " + c.second);
         LoadedForm f;
         render(f, c.first, c.second, c.model);
-        const QImage stored = f.Grafik->image().copy();
+        const QImage stored = f.map->image().copy();
 
         std::vector<QPoint> covered;
         for (LineControl *line : strokes(f))
@@ -246,7 +246,7 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
 
         // Phases 6, 11, 15 and 7 in the order the ticks bring them.
         for (int phase = 0; phase < 4; ++phase) {
-            const int op = f.Line14->rasterOp();
+            const int op = f.markerLeft->rasterOp();
             SCOPED_TRACE("raster operation " + std::to_string(op));
             QImage expected = stored.copy();
             for (const QPoint &p : covered) {
@@ -254,14 +254,14 @@ TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
                 expected.setPixel(p, qRgb(want.r, want.g, want.b));
                 EXPECT_EQ(applyRasterOp(RasterOp(op), stored.pixel(p), 0xFFFF8000u) | 0xFF000000u, expected.pixel(p));
             }
-            const QImage shown = f.Grafik->shownImage();
+            const QImage shown = f.map->shownImage();
             EXPECT_EQ(shown, expected);
             if (shown != expected) {
                 for (const QPoint &p : covered)
                     EXPECT_EQ(pixelAt(shown, p.x(), p.y()), pixelAt(expected, p.x(), p.y())) << p.x() << ", " << p.y();
             }
-            EXPECT_EQ(f.Grafik->image(), stored) << "the overlay never reaches the stored map";
-            f->probePanel()->Timer1Tick();
+            EXPECT_EQ(f.map->image(), stored) << "the overlay never reaches the stored map";
+            f->probePanel()->blink();
         }
     }
 }
@@ -303,7 +303,7 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     render(f, "20", "20");
     // Ticks are driven by hand here.
-    f.Timer1->setInterval(0);
+    f.blinkTimer->setInterval(0);
     QCoreApplication::processEvents();
     QTest::qWait(20);
 
@@ -317,12 +317,12 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
     for (int tick = 0; tick < 4; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick + 1));
         PaintWatch onMap, onWindow;
-        f.Grafik->client()->installEventFilter(&onMap);
+        f.map->client()->installEventFilter(&onMap);
         f->installEventFilter(&onWindow);
-        f->probePanel()->Timer1Tick();
+        f->probePanel()->blink();
         QCoreApplication::processEvents();
         QTest::qWait(20);
-        f.Grafik->client()->removeEventFilter(&onMap);
+        f.map->client()->removeEventFilter(&onMap);
         f->removeEventFilter(&onWindow);
 
         EXPECT_FALSE(onMap.painted.isEmpty()) << "the strokes are repainted";
@@ -332,7 +332,7 @@ TEST(SourceMarker, TickRepaintsOnlyTheStrokesAndTheSeparator)
         // On the window itself only the separator's place, when it changes
         // (at the first and third tick).
         EXPECT_EQ(onWindow.painted.isEmpty(), tick % 2 == 1);
-        EXPECT_TRUE((onWindow.painted - QRegion(f.Label4->geometry())).isEmpty())
+        EXPECT_TRUE((onWindow.painted - QRegion(f.sourceSeparator->geometry())).isEmpty())
             << "window painted " << onWindow.painted.boundingRect().x() << ", " << onWindow.painted.boundingRect().y()
             << " " << onWindow.painted.boundingRect().width() << " x " << onWindow.painted.boundingRect().height();
     }

@@ -4,7 +4,7 @@
 #include "support.h"
 
 #include "app/probepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 
 #include <QTest>
 
@@ -31,11 +31,11 @@ struct Readout {
 
 Readout readout(const Controls &f)
 {
-    const Colour fill = f.Shape3->fillColour();
+    const Colour fill = f.brightnessLevel->fillColour();
     EXPECT_FALSE(fill.isSystem());
     EXPECT_EQ(fill.red(), fill.green());
     EXPECT_EQ(fill.green(), fill.blue());
-    return {str(f.Label13->caption()), str(f.Label16->caption()), str(f.Label17->caption()), f.Shape3->top(),
+    return {str(f.brightnessReadOut->caption()), str(f.sigmaXReadOut->caption()), str(f.sigmaYReadOut->caption()), f.brightnessLevel->top(),
             fill.red()};
 }
 
@@ -87,16 +87,16 @@ TEST(PointerProbe, ReadOutPerModel)
         {"phi exactly one half", reflectance::ModelGlossy, "0", "0", 148.5, 148.5,
          {"ф (i,e,g) = 0.5", "= 0°", "= 0°", 52, 128},
          [](const Controls &f) {
-             f.Text5->setText(QStringLiteral("1"));
-             f.Text6->setText(QStringLiteral("0"));
+             f.specularShare->setText(QStringLiteral("1"));
+             f.peakSharpness->setText(QStringLiteral("0"));
          }},
-        // s = 3 (a red Text5, taken in by the edit of n): phi = (1 - 3) 0.23161
+        // s = 3 (a red specularShare, taken in by the edit of n): phi = (1 - 3) 0.23161
         // = -0.46322, below the box (153.64) and black.
         {"glossy with s above 1", reflectance::ModelGlossy, "0", "0", 0, 0,
          {"ф (i,e,g) = -0.4632", "= -71.39°", "= 71.39°", 154, 0},
          [](const Controls &f) {
-             f.Text5->setText(QStringLiteral("3"));
-             f.Text6->setText(QStringLiteral("16.0"));
+             f.specularShare->setText(QStringLiteral("3"));
+             f.peakSharpness->setText(QStringLiteral("16.0"));
          }},
         // Source tan 30 deg = 0.57735 at the start-up scale 50.014137; pointer
         // 28.5 px right: p = 0.56984, q = 0. cos i / cos e = (1 + p ps) /
@@ -122,7 +122,7 @@ TEST(PointerProbe, ReadOutPerModel)
         render(f, c.model, c.first, c.second, c.scale);
         if (c.after)
             c.after(f);
-        f->probePanel()->GrafikMouseMove(c.x, c.y);
+        f->probePanel()->readOutAt(c.x, c.y);
         expectReadout(f, c.want);
         EXPECT_TRUE(f.recorder.messages().empty());
     }
@@ -138,10 +138,10 @@ TEST(PointerProbe, SelfShadowedZoneReadsZero)
         // Source tan 60 deg = 1.732 to the right; at the left edge p = -2.97:
         // 1 + p ps = -4.14 < 0.
         render(f, model, "60", "0");
-        f->probePanel()->GrafikMouseMove(0, 148.5);
+        f->probePanel()->readOutAt(0, 148.5);
         expectReadout(f, {"ф (i,e,g) = 0", "= -71.39°", "= 0°", 105, 0});
         // The map shows that pixel in its shadow colours, not as a grey level.
-        const Rgb map = pixelAt(f.Grafik->image(), 0, 148);
+        const Rgb map = pixelAt(f.map->image(), 0, 148);
         EXPECT_FALSE(map.r == map.g && map.g == map.b) << map;
     }
 }
@@ -153,23 +153,23 @@ TEST(PointerProbe, OverTheSourcePixel)
     LoadedForm f;
     render(f, reflectance::ModelMatte, "30", "20");
     // The cross's centre: 148.5 + 50 tan 30 deg, 148.5 - 50 tan 20 deg.
-    f->probePanel()->GrafikMouseMove(f.Line16->x1(), f.Line14->y1());
+    f->probePanel()->readOutAt(f.markerUp->x1(), f.markerLeft->y1());
     expectReadout(f, {"ф (i,e,g) = 1", "= 30°", "= 20°", 0, 255});
 }
 
 TEST(PointerProbe, NothingBeforeTheFirstMap)
 {
     LoadedForm f;
-    const int top = f.Shape3->top();
-    const Colour fill = f.Shape3->fillColour();
+    const int top = f.brightnessLevel->top();
+    const Colour fill = f.brightnessLevel->fillColour();
     for (const QPointF &p : {QPointF(148, 148), QPointF(0, 0), QPointF(296, 10)})
-        f->probePanel()->GrafikMouseMove(float(p.x()), float(p.y()));
-    EXPECT_TRUE(f.Label13->caption().isEmpty());
-    EXPECT_TRUE(f.Label16->caption().isEmpty());
-    EXPECT_TRUE(f.Label17->caption().isEmpty());
-    EXPECT_EQ(f.Shape3->top(), top);
-    EXPECT_EQ(f.Shape3->fillColour().value(), fill.value());
-    EXPECT_TRUE(f.Indikator->isHidden());
+        f->probePanel()->readOutAt(float(p.x()), float(p.y()));
+    EXPECT_TRUE(f.brightnessReadOut->caption().isEmpty());
+    EXPECT_TRUE(f.sigmaXReadOut->caption().isEmpty());
+    EXPECT_TRUE(f.sigmaYReadOut->caption().isEmpty());
+    EXPECT_EQ(f.brightnessLevel->top(), top);
+    EXPECT_EQ(f.brightnessLevel->fillColour().value(), fill.value());
+    EXPECT_TRUE(f.brightnessBar->isHidden());
 }
 
 // The pointer over the shown window drives the same read-out.
@@ -178,18 +178,18 @@ TEST(PointerProbe, RealPointerMoves)
     LoadedForm f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    QTest::mouseMove(f.Grafik->client(), QPoint(10, 10));
+    QTest::mouseMove(f.map->client(), QPoint(10, 10));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.Label13->caption().isEmpty()) << "no read-out before a map";
+    EXPECT_TRUE(f.brightnessReadOut->caption().isEmpty()) << "no read-out before a map";
 
     render(f, reflectance::ModelMatte);
-    f.Timer1->setInterval(0);
-    QTest::mouseMove(f.Grafik->client(), QPoint(148, 148));
+    f.blinkTimer->setInterval(0);
+    QTest::mouseMove(f.map->client(), QPoint(148, 148));
     QCoreApplication::processEvents();
     expectReadout(f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
     // (1, 1), as QTest takes (0, 0) for the widget's centre: gradient
     // (-2.95, -2.95), 1 / sqrt(18.405) = 0.23309, atan 2.95 = 71.274 deg.
-    QTest::mouseMove(f.Grafik->client(), QPoint(1, 1));
+    QTest::mouseMove(f.map->client(), QPoint(1, 1));
     QCoreApplication::processEvents();
     expectReadout(f, {"ф (i,e,g) = 0.2331", "= -71.27°", "= 71.27°", 81, 59});
 }
@@ -199,17 +199,17 @@ TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
 {
     LoadedForm f;
     render(f, reflectance::ModelMatte);
-    const QImage map = f.Grafik->image().copy();
-    f->probePanel()->GrafikMouseMove(0, 0);
+    const QImage map = f.map->image().copy();
+    f->probePanel()->readOutAt(0, 0);
     expectReadout(f, {"ф (i,e,g) = 0.2316", "= -71.39°", "= 71.39°", 81, 59});
 
     // One point per degree: scale 57.28996, gradient -148.5 / 57.28996 =
     // -2.59208 on both axes, 1 / sqrt(1 + 2 * 6.71888) = 0.26318, atan 2.59208
     // = 68.904 deg; top 77.37, grey 67.11.
-    f.Text7->setText(QStringLiteral("1"));
-    f->probePanel()->GrafikMouseMove(0, 0);
+    f.scale->setText(QStringLiteral("1"));
+    f->probePanel()->readOutAt(0, 0);
     expectReadout(f, {"ф (i,e,g) = 0.2632", "= -68.9°", "= 68.9°", 77, 67});
-    EXPECT_EQ(f.Grafik->image(), map);
+    EXPECT_EQ(f.map->image(), map);
 }
 
 // A render leaves the read-out as it was until the next move.
@@ -217,7 +217,7 @@ TEST(PointerProbe, RenderKeepsTheLastReadOut)
 {
     LoadedForm f;
     render(f, reflectance::ModelMatte);
-    f->probePanel()->GrafikMouseMove(148, 148);
+    f->probePanel()->readOutAt(148, 148);
     render(f, reflectance::ModelRocky, "40", "0");
     expectReadout(f, {"ф (i,e,g) = 0.9999", "= -0.57°", "= 0.57°", 0, 255});
 }
@@ -242,10 +242,10 @@ TEST(PointerProbe, FailingPowerKeepsTheReadOut)
         SCOPED_TRACE(c.name);
         LoadedForm f;
         render(f, reflectance::ModelGlossy);
-        f->probePanel()->GrafikMouseMove(148, 148);
+        f->probePanel()->readOutAt(148, 148);
         const Readout before = readout(f);
-        f.Text6->setText(QString::fromUtf8(c.sharpness));
-        f->probePanel()->GrafikMouseMove(c.x, c.y);
+        f.peakSharpness->setText(QString::fromUtf8(c.sharpness));
+        f->probePanel()->readOutAt(c.x, c.y);
         const Readout after = readout(f);
         EXPECT_EQ(after.phi, before.phi);
         EXPECT_EQ(after.sigmaX, before.sigmaX);
@@ -262,7 +262,7 @@ TEST(PointerProbe, ZeroBaseWithPositiveSharpness)
 {
     LoadedForm f;
     render(f, reflectance::ModelGlossy);
-    f->probePanel()->GrafikMouseMove(148.5f, 198.5f);
+    f->probePanel()->readOutAt(148.5f, 198.5f);
     // q = 1: sigma y = -45 deg; top 105 * 0.64645 = 67.88, grey 90.16.
     expectReadout(f, {"ф (i,e,g) = 0.3536", "= 0°", "= -45°", 68, 90});
 }

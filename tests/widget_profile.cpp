@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The brightness section in the side panel, checked as the pixels of
-// Picture1: the curve over gradient and angle space, the grid, the option
+// profilePlot: the curve over gradient and angle space, the grid, the option
 // buttons and their labels, and what a redraw leaves alone.
 #include "support.h"
 
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 
 #include <QApplication>
 #include <QTest>
@@ -22,7 +22,7 @@
 
 namespace {
 
-// Picture1 is 260 x 145 outside; its stored interior is 258 x 143.
+// profilePlot is 260 x 145 outside; its stored interior is 258 x 143.
 constexpr int Width = 260, Height = 145;
 constexpr int InteriorWidth = 258, InteriorHeight = 143;
 constexpr double Pi = 3.14159265;
@@ -51,12 +51,12 @@ double glossyAtCosine(double c, double s, double n)
 }
 double angleOfColumn(int x) { return (x - Width / 2.0) * Pi / Width; }
 
-void redraw(Form1 &f, int16_t axis, int16_t model, float scale = 50)
+void redraw(Form1 &f, profile::Axis axis, int16_t model, float scale = 50)
 {
-    f.setProfileAxisMode(axis);
-    f.setProfileModel(model);
+    f.setProfileAxis(axis);
+    f.setProfileSection(model);
     f.setMapScale(scale);
-    f.profilePanel()->ПрорисовкаПрофиля();
+    f.profilePanel()->drawProfile();
 }
 
 // Every pixel of the panel is background, grid or curve, and each column's
@@ -104,7 +104,7 @@ TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
 {
     LoadedForm f;
     redraw(*f, profile::AxisGradient, profile::SectionMatte);
-    const QImage &image = f.Picture1->image();
+    const QImage &image = f.profilePlot->image();
     expectCurve(image, [](int x) { return matteAtGradient((x - 130) / 50.0); }, false);
 
     // p = 0 in the middle: phi = 1 on the top row.
@@ -115,15 +115,15 @@ TEST(ProfileGradientSpace, MatteSectionAtScaleFifty)
     EXPECT_EQ(at(image, 0, 94), backgroundColour());
     // The last column, x = W = 260, lies outside the interior; the curve's
     // current point shows that the walk reached it: 261 columns.
-    EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
-    EXPECT_NEAR(f.Picture1->canvas().currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
+    EXPECT_EQ(f.profilePlot->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f.profilePlot->canvas().currentPoint().y(), (1 - 0.3589791) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
 {
     LoadedForm f;
     redraw(*f, profile::AxisGradient, profile::SectionGlossy);
-    const QImage &image = f.Picture1->image();
+    const QImage &image = f.profilePlot->image();
     expectCurve(image, [](int x) { return glossyAtCosine(matteAtGradient((x - 130) / 50.0), 0.5, 16); }, false);
 
     // Flat on the top row for |x - 130| <= 18.3, that is columns 112 to 148.
@@ -133,17 +133,17 @@ TEST(ProfileGradientSpace, GlossySectionFlatOnTopThenFalling)
         EXPECT_EQ(at(image, x, 0), backgroundColour()) << "column " << x;
     // At the ends phi = 0.5 / sqrt(7.76) = 0.17949, row 118.97.
     EXPECT_EQ(at(image, 0, 119), curveColour());
-    EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
-    EXPECT_NEAR(f.Picture1->canvas().currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
+    EXPECT_EQ(f.profilePlot->canvas().currentPoint().x(), 260.0);
+    EXPECT_NEAR(f.profilePlot->canvas().currentPoint().y(), (1 - 0.17948955) * 145, 1e-4);
 }
 
 TEST(ProfileGradientSpace, WindowOpensWithTheGlossySection)
 {
     LoadedForm f;
     const double scale = 50.014137;
-    expectCurve(f.Picture1->image(),
+    expectCurve(f.profilePlot->image(),
                 [&](int x) { return glossyAtCosine(matteAtGradient((x - 130) / scale), 0.5, 16); }, false);
-    EXPECT_TRUE(f.Label22->isHidden());
+    EXPECT_TRUE(f.angleCaptionMinus90->isHidden());
 }
 
 // ---------------------------------------------------------------- angle space
@@ -154,7 +154,7 @@ TEST(ProfileAngleSpace, GridTicksAndLongLinesForWidth260)
         SCOPED_TRACE(model == profile::SectionMatte ? "matte" : "glossy");
         LoadedForm f;
         redraw(*f, profile::AxisAngle, model);
-        const QImage &image = f.Picture1->image();
+        const QImage &image = f.profilePlot->image();
 
         // Ticks run from row 145 up to 135 (rows 135 to 142 inside), long
         // lines on from there up to 145 - 96.67, row 48.
@@ -186,19 +186,19 @@ TEST(ProfileAngleSpace, CurvesOverTheAngle)
         SCOPED_TRACE(c.name);
         LoadedForm f;
         redraw(*f, profile::AxisAngle, c.model);
-        const QImage &image = f.Picture1->image();
+        const QImage &image = f.profilePlot->image();
         expectCurve(image, c.phi, true);
         EXPECT_EQ(at(image, 130, 0), curveColour()) << "phi = 1 in the middle";
         // cos(-pi/2) = 1.8e-9 puts column 0 on the bottom edge, outside.
         for (int r = 0; r < 120; ++r)
             EXPECT_NE(at(image, 0, r), curveColour()) << "row " << r;
-        EXPECT_EQ(f.Picture1->canvas().currentPoint().x(), 260.0);
+        EXPECT_EQ(f.profilePlot->canvas().currentPoint().x(), 260.0);
     }
 }
 
 // ---------------------------------------------------------------- option buttons
 
-// Records what Picture1 shows at the moment a label is shown or hidden.
+// Records what profilePlot shows at the moment a label is shown or hidden.
 class LabelWatch : public QObject {
 public:
     explicit LabelWatch(PictureBox *box) : box_(box) {}
@@ -221,18 +221,18 @@ TEST(ProfileOptions, RedrawFirstThenTheLabels)
     LoadedForm f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    LabelWatch watch(f.Picture1);
-    f.Label22->installEventFilter(&watch);
+    LabelWatch watch(f.profilePlot);
+    f.angleCaptionMinus90->installEventFilter(&watch);
 
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
-    EXPECT_EQ(f->state().ProfileAxisMode, profile::AxisAngle);
+    QTest::mouseClick(f.angleAxis, Qt::LeftButton);
+    EXPECT_EQ(f->state().profileAxis, profile::AxisAngle);
     for (Label *label : angleLabels(*f))
         EXPECT_FALSE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 1u);
     EXPECT_EQ(watch.seen[0], std::make_pair(QEvent::Show, true)) << "the grid is drawn before the labels appear";
 
-    QTest::mouseClick(f.Option1, Qt::LeftButton);
-    EXPECT_EQ(f->state().ProfileAxisMode, profile::AxisGradient);
+    QTest::mouseClick(f.gradientAxis, Qt::LeftButton);
+    EXPECT_EQ(f->state().profileAxis, profile::AxisGradient);
     for (Label *label : angleLabels(*f))
         EXPECT_TRUE(label->isHidden()) << controlName(*f, label);
     ASSERT_EQ(watch.seen.size(), 2u);
@@ -241,7 +241,7 @@ TEST(ProfileOptions, RedrawFirstThenTheLabels)
 
 TEST(ProfileOptions, TheRedrawItselfNeverTouchesTheLabels)
 {
-    for (int16_t axis : {profile::AxisGradient, profile::AxisAngle}) {
+    for (profile::Axis axis : {profile::AxisGradient, profile::AxisAngle}) {
         for (bool shown : {false, true}) {
             SCOPED_TRACE(std::string(axis == profile::AxisAngle ? "angle" : "gradient") + (shown ? ", shown" : ", hidden"));
             LoadedForm f;
@@ -260,16 +260,16 @@ TEST(ProfileOptions, TheRedrawItselfNeverTouchesTheLabels)
 std::vector<std::pair<std::string, double>> stateOf(const FormState &st)
 {
     std::vector<std::pair<std::string, double>> values{
-        {"MapScale", st.MapScale},           {"SpecularFraction", st.SpecularFraction},
-        {"PeakSharpness", st.PeakSharpness}, {"ShownModel", st.ShownModel},
-        {"ProfileAxisMode", st.ProfileAxisMode}, {"ProfileModel", st.ProfileModel},
-        {"SourceSlopeP", st.SourceSlopeP},   {"SourceSlopeQ", st.SourceSlopeQ},
-        {"SourceP", st.SourceP},             {"SourceQ", st.SourceQ},
-        {"SourceZ", st.SourceZ},             {"NormalZ", st.NormalZ},
+        {"MapScale", st.mapScale},           {"SpecularFraction", st.specularFraction},
+        {"PeakSharpness", st.peakSharpness}, {"ShownModel", st.shownModel},
+        {"ProfileAxisMode", st.profileAxis}, {"ProfileModel", st.profileSection},
+        {"SourceSlopeP", st.sourceSlopeP},   {"SourceSlopeQ", st.sourceSlopeQ},
+        {"SourceP", st.sourceP},             {"SourceQ", st.sourceQ},
+        {"SourceZ", st.sourceZ},             {"NormalZ", st.normalZ},
     };
     for (int k = 0; k < 7; ++k) {
-        values.emplace_back("IsoLevel(" + std::to_string(k) + ")", st.IsoLevel[k]);
-        values.emplace_back("IsoTolerance(" + std::to_string(k) + ")", st.IsoTolerance[k]);
+        values.emplace_back("IsoLevel(" + std::to_string(k) + ")", st.isoLevel[k]);
+        values.emplace_back("IsoTolerance(" + std::to_string(k) + ")", st.isoTolerance[k]);
     }
     return values;
 }
@@ -282,33 +282,33 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
         std::set<std::string> written; // what the action itself stores
     };
     const std::vector<Case> cases{
-        {"the redraw", [](LoadedForm &f) { f->profilePanel()->ПрорисовкаПрофиля(); }, {}},
-        {"Option2", [](LoadedForm &f) { f.Option2->click(); }, {"ProfileAxisMode"}},
-        {"Option1", [](LoadedForm &f) { f.Option1->click(); }, {}},
-        {"an edit of s", [](LoadedForm &f) { f.Text5->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},
-        {"an edit of n", [](LoadedForm &f) { f.Text6->setText(QStringLiteral("8")); }, {"PeakSharpness"}},
+        {"the redraw", [](LoadedForm &f) { f->profilePanel()->drawProfile(); }, {}},
+        {"Option2", [](LoadedForm &f) { f.angleAxis->click(); }, {"ProfileAxisMode"}},
+        {"Option1", [](LoadedForm &f) { f.gradientAxis->click(); }, {}},
+        {"an edit of s", [](LoadedForm &f) { f.specularShare->setText(QStringLiteral("0.25")); }, {"SpecularFraction"}},
+        {"an edit of n", [](LoadedForm &f) { f.peakSharpness->setText(QStringLiteral("8")); }, {"PeakSharpness"}},
     };
     for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (model == reflectance::ModelMatte ? " after a matte map" : " after a glossy map"));
             LoadedForm f;
-            f.Text1->setText(QStringLiteral("30"));
-            f.Text2->setText(QStringLiteral("20"));
-            f->renderCommand()->render(model);
+            f.sourceAngleA->setText(QStringLiteral("30"));
+            f.sourceAngleB->setText(QStringLiteral("20"));
+            f->mapDrawing()->draw(model);
             ASSERT_TRUE(f.recorder.messages().empty());
             // The source away from the viewer: tan 30 deg and -tan 20 deg.
-            ASSERT_NEAR(f->state().SourceP, 0.57735027, 1e-7);
-            ASSERT_NEAR(f->state().SourceQ, -0.36397023, 1e-7);
+            ASSERT_NEAR(f->state().sourceP, 0.57735027, 1e-7);
+            ASSERT_NEAR(f->state().sourceQ, -0.36397023, 1e-7);
 
             const auto before = stateOf(f->state());
-            f.Picture1->image().fill(qRgb(255, 0, 255));
+            f.profilePlot->image().fill(qRgb(255, 0, 255));
             c.act(f);
             const auto after = stateOf(f->state());
             for (std::size_t i = 0; i < before.size(); ++i)
                 if (!c.written.count(before[i].first)) {
                     EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
                 }
-            EXPECT_EQ(at(f.Picture1->image(), 0, 0), backgroundColour()) << "the panel is redrawn";
+            EXPECT_EQ(at(f.profilePlot->image(), 0, 0), backgroundColour()) << "the panel is redrawn";
             EXPECT_TRUE(f.recorder.messages().empty());
         }
     }
@@ -323,29 +323,29 @@ TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
 {
     struct Case {
         const char *name;
-        int16_t axis;
+        profile::Axis axis;
         std::function<void(const Controls &)> start;
     };
     const std::vector<Case> cases{
-        {"Option1", profile::AxisGradient, [](const Controls &f) { f.Option1->click(); }},
-        {"Option2", profile::AxisAngle, [](const Controls &f) { f.Option2->click(); }},
-        {"Text6", profile::AxisGradient, [](const Controls &f) { f.Text6->setText(QStringLiteral("-1000")); }},
-        {"Text5", profile::AxisAngle, [](const Controls &f) { f.Text5->setText(QStringLiteral("0.25")); }},
+        {"Option1", profile::AxisGradient, [](const Controls &f) { f.gradientAxis->click(); }},
+        {"Option2", profile::AxisAngle, [](const Controls &f) { f.angleAxis->click(); }},
+        {"Text6", profile::AxisGradient, [](const Controls &f) { f.peakSharpness->setText(QStringLiteral("-1000")); }},
+        {"Text5", profile::AxisAngle, [](const Controls &f) { f.specularShare->setText(QStringLiteral("0.25")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadedForm f;
         f->setMapScale(50);
-        f->setProfileAxisMode(c.axis);
+        f->setProfileAxis(c.axis);
         if (std::string(c.name) != "Text6")
-            f.Text6->setText(QStringLiteral("-1000"));
-        f.Picture1->image().fill(qRgb(255, 0, 255));
+            f.peakSharpness->setText(QStringLiteral("-1000"));
+        f.profilePlot->image().fill(qRgb(255, 0, 255));
         c.start(f);
         EXPECT_TRUE(f.recorder.messages().empty());
-        EXPECT_EQ(f->state().PeakSharpness, -1000.0f);
+        EXPECT_EQ(f->state().peakSharpness, -1000.0f);
 
-        const QImage &image = f.Picture1->image();
-        const double s = f->state().SpecularFraction;
+        const QImage &image = f.profilePlot->image();
+        const double s = f->state().specularFraction;
         for (int x = 0; x < InteriorWidth; ++x) {
             bool curve = false;
             for (int r = 0; r < InteriorHeight; ++r) {

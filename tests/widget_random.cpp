@@ -253,7 +253,7 @@ struct Prediction {
 
 // ------------------------------------------------------------------ the session
 
-enum class Field { Text1, Text2, Text5, Text6, Text7, Level, Tolerance };
+enum class Field { sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, Level, Tolerance };
 
 struct FieldRef {
     TextField *field;
@@ -343,15 +343,15 @@ public:
     {
         LoadedForm &f = form_;
         for (int k = 0; k < 7; ++k) {
-            fields_.push_back({f.Text4[k], Kind::Level, "Text4(" + std::to_string(k) + ")"});
-            fields_.push_back({f.Text3[k], Kind::Tolerance, "Text3(" + std::to_string(k) + ")"});
+            fields_.push_back({f.bandLevel[k], Kind::Level, "Text4(" + std::to_string(k) + ")"});
+            fields_.push_back({f.bandTolerance[k], Kind::Tolerance, "Text3(" + std::to_string(k) + ")"});
         }
-        fields_.push_back({f.Text1, Kind::Angle, "Text1"});
-        fields_.push_back({f.Text2, Kind::Angle, "Text2"});
-        fields_.push_back({f.Text5, Kind::Share, "Text5"});
-        fields_.push_back({f.Text6, Kind::Sharpness, "Text6"});
-        fields_.push_back({f.Text7, Kind::Scale, "Text7"});
-        background_ = f.Grafik->background().toQColor(QApplication::palette()).rgb() & 0xFFFFFFu;
+        fields_.push_back({f.sourceAngleA, Kind::Angle, "Text1"});
+        fields_.push_back({f.sourceAngleB, Kind::Angle, "Text2"});
+        fields_.push_back({f.specularShare, Kind::Share, "Text5"});
+        fields_.push_back({f.peakSharpness, Kind::Sharpness, "Text6"});
+        fields_.push_back({f.scale, Kind::Scale, "Text7"});
+        background_ = f.map->background().toQColor(QApplication::palette()).rgb() & 0xFFFFFFu;
     }
 
     uint64_t renders() const { return renders_; }
@@ -371,16 +371,16 @@ public:
             act = typing(ref, what);
         } else if (roll < 54) {
             const int which = random_.below(3);
-            CommandButton *button = std::array{form_.Command1, form_.Command2, form_.Command3}[size_t(which)];
+            CommandButton *button = std::array{form_.matteButton, form_.glossyButton, form_.rockyButton}[size_t(which)];
             render = std::array{reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}[size_t(which)];
             what = "click Command" + std::to_string(std::array{1, 2, 3}[size_t(which)]);
             act = [button] { QTest::mouseClick(button, Qt::LeftButton); };
         } else if (roll < 55) {
             what = "click Command4";
-            act = [this] { QTest::mouseClick(form_.Command4, Qt::LeftButton); };
+            act = [this] { QTest::mouseClick(form_.mirrorButton, Qt::LeftButton); };
         } else if (roll < 61) {
-            OptionButton *option = random_.chance(0.5) ? form_.Option1 : form_.Option2;
-            what = option == form_.Option1 ? "click Option1" : "click Option2";
+            OptionButton *option = random_.chance(0.5) ? form_.gradientAxis : form_.angleAxis;
+            what = option == form_.gradientAxis ? "click Option1" : "click Option2";
             act = [option] { QTest::mouseClick(option, Qt::LeftButton); };
         } else if (roll >= 80 && roll < 86) {
             return stepTheSource(index, watchdog);
@@ -391,13 +391,13 @@ public:
             os << "pointer move to (" << at.x() << ", " << at.y() << ")";
             what = os.str();
             act = [this, at] {
-                QMouseEvent move(QEvent::MouseMove, at, form_.Grafik->client()->mapToGlobal(at), Qt::NoButton,
+                QMouseEvent move(QEvent::MouseMove, at, form_.map->client()->mapToGlobal(at), Qt::NoButton,
                                  Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(form_.Grafik->client(), &move);
+                QApplication::sendEvent(form_.map->client(), &move);
             };
         } else if (roll < 95) {
             what = "timer tick";
-            act = [&f] { f.probePanel()->Timer1Tick(); };
+            act = [&f] { f.probePanel()->blink(); };
         } else if (roll < 98) {
             what = "retype every field with a plain value";
             std::vector<std::pair<TextField *, QString>> texts;
@@ -440,7 +440,7 @@ public:
     bool stepTheSource(uint64_t index, Watchdog &watchdog)
     {
         Form1 &f = *form_;
-        QWidget *surface = form_.Grafik->client();
+        QWidget *surface = form_.map->client();
         const auto anyPoint = [this] { return QPoint(random_.below(337) - 20, random_.below(337) - 20); };
         std::string what;
         std::function<void()> act;
@@ -463,7 +463,7 @@ public:
                         QApplication::processEvents();
                 }
                 if (end == 1)
-                    QTest::keyClick(form_.Grafik, Qt::Key_Escape);
+                    QTest::keyClick(form_.map, Qt::Key_Escape);
                 else if (end == 3)
                     rightClick(surface, path.back());
                 // Where the release goes: the map, or a window that took it.
@@ -481,7 +481,7 @@ public:
             const bool shift = random_.chance(0.3);
             what = std::string(shift ? "Shift+" : "") + "arrow key " + std::to_string(int(key) - int(Qt::Key_Left));
             act = [this, key, shift] {
-                QTest::keyClick(form_.Grafik, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+                QTest::keyClick(form_.map, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
             };
         } else {
             const bool undo = random_.chance(0.6);
@@ -490,7 +490,7 @@ public:
         }
 
         log(index, what);
-        const int32_t shownModel = f.state().ShownModel;
+        const int32_t shownModel = f.state().shownModel;
         const size_t messagesBefore = form_.recorder.messages().size();
         watchdog.arm("action " + std::to_string(index) + " (" + what + "), " + seedText());
         act();
@@ -498,8 +498,8 @@ public:
         if (QApplication::activePopupWidget())
             ADD_FAILURE() << "a pop-up stays open";
         EXPECT_FALSE(f.drag()->dragging()) << "a drag outlives its button";
-        EXPECT_FALSE(form_.Grafik->leftHeld());
-        EXPECT_EQ(f.state().ShownModel, shownModel) << "the source's steps draw the model on show";
+        EXPECT_FALSE(form_.map->leftHeld());
+        EXPECT_EQ(f.state().shownModel, shownModel) << "the source's steps draw the model on show";
         const auto &messages = form_.recorder.messages();
         for (size_t k = messagesBefore; k < messages.size(); ++k) {
             const QString &text = messages[k].text;
@@ -550,7 +550,7 @@ private:
 
     Before snapshot() const
     {
-        Before b{form_.form->state().ShownModel, {}};
+        Before b{form_.form->state().shownModel, {}};
         for (const FieldRef &ref : fields_)
             b.backgrounds.push_back(ref.field->backColor());
         return b;
@@ -631,8 +631,8 @@ private:
         }
         default: {
             // The source's own pixel, where normal and source coincide.
-            const double x = 148.5 + double(st.MapScale) * double(st.SourceSlopeP);
-            const double y = 148.5 - double(st.MapScale) * double(st.SourceSlopeQ);
+            const double x = 148.5 + double(st.mapScale) * double(st.sourceSlopeP);
+            const double y = 148.5 - double(st.mapScale) * double(st.sourceSlopeQ);
             if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9)
                 return QPointF(x, y);
             return QPointF(148.5, 148.5);
@@ -682,22 +682,22 @@ private:
         };
         const auto tameScale = [](float scale) { return std::fabs(scale) >= 1e-30f; };
         const auto tameProfile = [&](bool glossy) {
-            if (glossy && !(std::fabs(st.SpecularFraction) <= 1e6f && st.PeakSharpness >= 0 && st.PeakSharpness <= 1e6f))
+            if (glossy && !(std::fabs(st.specularFraction) <= 1e6f && st.peakSharpness >= 0 && st.peakSharpness <= 1e6f))
                 return false;
-            return st.ProfileAxisMode == profile::AxisAngle || tameScale(st.MapScale);
+            return st.profileAxis == profile::AxisAngle || tameScale(st.mapScale);
         };
 
-        if (fieldFails(form_.Text1, Correct + QStringLiteral("P"), false, "Text1"))
+        if (fieldFails(form_.sourceAngleA, Correct + QStringLiteral("P"), false, "Text1"))
             return p;
-        if (fieldFails(form_.Text2, Correct + QStringLiteral("Q"), false, "Text2"))
+        if (fieldFails(form_.sourceAngleB, Correct + QStringLiteral("Q"), false, "Text2"))
             return p;
         if (model == reflectance::ModelGlossy && !tameProfile(true))
-            arithmeticMay("the glossy profile with s, n and the scale as stored", form_.Text2,
+            arithmeticMay("the glossy profile with s, n and the scale as stored", form_.sourceAngleB,
                           Correct + QStringLiteral("Q"));
         for (int k = 0; k < 7; ++k) {
-            if (fieldFails(form_.Text4[k], QString(), false, "Text4(" + std::to_string(k) + ")"))
+            if (fieldFails(form_.bandLevel[k], QString(), false, "Text4(" + std::to_string(k) + ")"))
                 return p;
-            if (fieldFails(form_.Text3[k], QString(), true, "Text3(" + std::to_string(k) + ")"))
+            if (fieldFails(form_.bandTolerance[k], QString(), true, "Text3(" + std::to_string(k) + ")"))
                 return p;
         }
         long double s = 0, n = 0;
@@ -705,15 +705,15 @@ private:
             if (!tameProfile(false))
                 arithmeticMay("the matte profile with the scale as stored", nullptr, QString());
         } else {
-            if (fieldFails(form_.Text5, QString(), true, "Text5"))
+            if (fieldFails(form_.specularShare, QString(), true, "Text5"))
                 return p;
-            if (fieldFails(form_.Text6, QString(), true, "Text6"))
+            if (fieldFails(form_.peakSharpness, QString(), true, "Text6"))
                 return p;
-            s = classify(form_.Text5->text()).value;
-            n = classify(form_.Text6->text()).value;
+            s = classify(form_.specularShare->text()).value;
+            n = classify(form_.peakSharpness->text()).value;
         }
         const bool tameGlossy = model != reflectance::ModelGlossy || (s >= 0 && s <= 2 && n >= 0 && n <= 1e6L);
-        if (!tameScale(st.MapScale) || !tameGlossy)
+        if (!tameScale(st.mapScale) || !tameGlossy)
             arithmeticMay("the pixel walk with these s, n and scale", nullptr, QString());
         Outcome done;
         done.completed = true;
@@ -726,14 +726,14 @@ private:
     {
         const Form1 &f = *form_.form;
         if (o.completed) {
-            if (!shown.empty() || f.state().ShownModel != model)
+            if (!shown.empty() || f.state().shownModel != model)
                 return false;
             for (int k = 0; k < 7; ++k)
-                if (form_.Text4[k]->backColor() != colours::White || form_.Text3[k]->backColor() != colours::White)
+                if (form_.bandLevel[k]->backColor() != colours::White || form_.bandTolerance[k]->backColor() != colours::White)
                     return false;
-            return form_.Text1->backColor() == colours::White && form_.Text2->backColor() == colours::White;
+            return form_.sourceAngleA->backColor() == colours::White && form_.sourceAngleB->backColor() == colours::White;
         }
-        if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state().ShownModel != before.shownModel)
+        if (shown.size() != 1 || shown[0].style != MessageStyle::Critical || f.state().shownModel != before.shownModel)
             return false;
         if (o.anyArithmetic) {
             const QString &text = shown[0].text;
@@ -755,7 +755,7 @@ private:
                      const std::vector<MessageRecorder::Message> &shown)
     {
         ++renders_;
-        if (shown.empty() && form_.form->state().ShownModel == model)
+        if (shown.empty() && form_.form->state().shownModel == model)
             ++completed_;
         if (prediction.undecided)
             return;
@@ -765,7 +765,7 @@ private:
         std::string got = shown.empty() ? "no message" : "";
         for (const auto &m : shown)
             got += "message " + quoted(m.text) + " (style " + std::to_string(int(m.style)) + ") ";
-        got += ", ShownModel " + std::to_string(form_.form->state().ShownModel);
+        got += ", ShownModel " + std::to_string(form_.form->state().shownModel);
         std::string expected;
         for (const Outcome &o : prediction.allowed)
             expected += o.completed ? "  a completed map\n"
@@ -778,7 +778,7 @@ private:
     {
         for (const auto &m : shown)
             ADD_FAILURE() << "a message outside a render: " << quoted(m.text);
-        EXPECT_EQ(form_.form->state().ShownModel, before.shownModel) << "ShownModel changed outside a render";
+        EXPECT_EQ(form_.form->state().shownModel, before.shownModel) << "ShownModel changed outside a render";
         for (size_t i = 0; i < fields_.size(); ++i)
             EXPECT_EQ(fields_[i].field->backColor().value(), before.backgrounds[i].value())
                 << fields_[i].name << "'s background changed outside a render";
@@ -802,26 +802,26 @@ private:
 
     void checkState(const FormState &st)
     {
-        finite(st.MapScale, "MapScale");
+        finite(st.mapScale, "MapScale");
         for (int k = 0; k < 7; ++k) {
-            finite(st.IsoLevel[k], "IsoLevel");
-            finite(st.IsoTolerance[k], "IsoTolerance");
+            finite(st.isoLevel[k], "IsoLevel");
+            finite(st.isoTolerance[k], "IsoTolerance");
         }
-        finite(st.SpecularFraction, "SpecularFraction");
-        finite(st.PeakSharpness, "PeakSharpness");
-        finite(st.SourceSlopeP, "SourceSlopeP");
-        finite(st.SourceSlopeQ, "SourceSlopeQ");
-        finite(st.SourceP, "SourceP");
-        finite(st.SourceQ, "SourceQ");
-        finite(st.SourceZ, "SourceZ");
-        finite(st.NormalZ, "NormalZ");
-        EXPECT_TRUE(st.ShownModel >= 0 && st.ShownModel <= 3) << "ShownModel " << st.ShownModel;
-        EXPECT_TRUE(st.ProfileAxisMode == 0 || st.ProfileAxisMode == 1) << "ProfileAxisMode " << st.ProfileAxisMode;
+        finite(st.specularFraction, "SpecularFraction");
+        finite(st.peakSharpness, "PeakSharpness");
+        finite(st.sourceSlopeP, "SourceSlopeP");
+        finite(st.sourceSlopeQ, "SourceSlopeQ");
+        finite(st.sourceP, "SourceP");
+        finite(st.sourceQ, "SourceQ");
+        finite(st.sourceZ, "SourceZ");
+        finite(st.normalZ, "NormalZ");
+        EXPECT_TRUE(st.shownModel >= 0 && st.shownModel <= 3) << "ShownModel " << st.shownModel;
+        EXPECT_TRUE(st.profileAxis == 0 || st.profileAxis == 1) << "ProfileAxisMode " << st.profileAxis;
     }
 
     void checkMap(const Controls &f)
     {
-        const QImage &image = f.Grafik->image();
+        const QImage &image = f.map->image();
         const auto &allowed = mapColours();
         for (int y = 0; y < image.height(); ++y) {
             const auto *line = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
@@ -848,12 +848,12 @@ private:
 
     void checkReadout(const Form1 &f)
     {
-        const int top = form_.Shape3->top();
-        const Colour fill = form_.Shape3->fillColour();
-        EXPECT_EQ(form_.Shape3->height(), 105) << "the bar's height";
+        const int top = form_.brightnessLevel->top();
+        const Colour fill = form_.brightnessLevel->fillColour();
+        EXPECT_EQ(form_.brightnessLevel->height(), 105) << "the bar's height";
         EXPECT_FALSE(fill.isSystem());
         EXPECT_TRUE(fill.red() == fill.green() && fill.green() == fill.blue()) << "the bar is not grey";
-        const QString caption = form_.Label13->caption();
+        const QString caption = form_.brightnessReadOut->caption();
         if (caption.isEmpty())
             return;
         const QString prefix = QStringLiteral("ф (i,e,g) = ");
@@ -865,7 +865,7 @@ private:
         // pointer move that wrote it.
         if (caption != readoutCaption_) {
             readoutCaption_ = caption;
-            readoutModel_ = f.state().ShownModel;
+            readoutModel_ = f.state().shownModel;
         }
         if (readoutModel_ != reflectance::ModelGlossy) {
             EXPECT_GE(*phi, 0.0) << "φ below 0 outside the glossy model";
@@ -876,7 +876,7 @@ private:
         EXPECT_LE(std::fabs(top - topFromPhi), 1.0) << "bar top " << top << " for " << quoted(caption);
         EXPECT_LE(std::fabs(fill.red() - greyFromPhi), 1.0) << "bar grey " << fill.red() << " for " << quoted(caption);
         EXPECT_GE(top, 0) << "bar top above the box";
-        for (const Label *label : {form_.Label16, form_.Label17}) {
+        for (const Label *label : {form_.sigmaXReadOut, form_.sigmaYReadOut}) {
             const QString text = label->caption();
             ASSERT_TRUE(text.startsWith(QStringLiteral("= ")) && text.endsWith(QStringLiteral("°"))) << quoted(text);
             const std::optional<double> angle = number(text.mid(2, text.size() - 3));

@@ -7,7 +7,7 @@
 #include "app/heightswindow.h"
 #include "app/probepanel.h"
 #include "app/recoverywindow.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/surfacewindow.h"
 #include "heights/integrate.h"
 #include "stereo/isophotes.h"
@@ -90,7 +90,7 @@ struct ShownForm : LoadedForm {
 
 recovery::StereoInputs inputsFor(const Form1 &form, std::array<recovery::SourceAngles, 3> sources)
 {
-    const MapInputs &map = form.renderCommand()->shown()->figure.inputs;
+    const MapInputs &map = form.mapDrawing()->shown()->figure.inputs;
     recovery::StereoInputs in;
     in.model = map.model;
     in.s = map.specularFraction;
@@ -177,7 +177,7 @@ TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
     renderWithSource(f, ModelRocky, "30", "20", 50);
     f.openRecovery(surface::Shape::Sphere);
     RecoveryWindow &w = *f->recoveryWindow();
-    const QImage storedMap = f.Grafik->image();
+    const QImage storedMap = f.map->image();
     ZoomedPicture *view = f.parts.brightness[1];
     const int c = 30, r = 34;
     const double zoom = double(view->width()) / 64;
@@ -189,10 +189,10 @@ TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
     std::array<Lighting, 3> lights;
     for (int k = 0; k < 3; ++k)
         lights[std::size_t(k)] = recovery::LightingOf(w.inputs(), k);
-    maps.prepare(lights, 297, 297, f->state().MapScale);
+    maps.prepare(lights, 297, 297, f->state().mapScale);
     recovery::IsophoteLevels levels{pixel.phi, pixel.lit, pixel.crossings};
     const QImage overlay = maps.overlay(levels);
-    EXPECT_EQ(f.Grafik->overlayImage(), overlay);
+    EXPECT_EQ(f.map->overlayImage(), overlay);
     // Each lit source has its curve on the map.
     for (int k = 0; k < 3; ++k) {
         if (!pixel.lit[std::size_t(k)])
@@ -211,10 +211,10 @@ TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
     EXPECT_EQ(cross[0]->x1(), float(at->x() - 2));
     EXPECT_FALSE(f.parts.readOut->caption().isEmpty());
     // Over the map, not in it; gone when the pointer leaves.
-    EXPECT_EQ(f.Grafik->image(), storedMap);
+    EXPECT_EQ(f.map->image(), storedMap);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view, &leave);
-    EXPECT_TRUE(f.Grafik->overlayImage().isNull());
+    EXPECT_TRUE(f.map->overlayImage().isNull());
     EXPECT_FALSE(cross[0]->isVisible());
 }
 

@@ -24,7 +24,7 @@ const QString DivisionMessage = QStringLiteral(" Ошибка  № 11\r\nДел�
 
 CommandButton *buttonOf(const Controls &form, Model model)
 {
-    return model == ModelMatte ? form.Command1 : model == ModelGlossy ? form.Command2 : form.Command3;
+    return model == ModelMatte ? form.matteButton : model == ModelGlossy ? form.glossyButton : form.rockyButton;
 }
 
 // The text of message i that the window showed.
@@ -38,8 +38,8 @@ std::vector<TextField *> bandFields(const Controls &form)
 {
     std::vector<TextField *> fields;
     for (int k = 0; k < 7; ++k) {
-        fields.push_back(form.Text4[k]);
-        fields.push_back(form.Text3[k]);
+        fields.push_back(form.bandLevel[k]);
+        fields.push_back(form.bandTolerance[k]);
     }
     return fields;
 }
@@ -47,7 +47,7 @@ std::vector<TextField *> bandFields(const Controls &form)
 // The fields a completed render gives a white background.
 std::vector<TextField *> renderedFields(const Controls &form)
 {
-    std::vector<TextField *> fields{form.Text1, form.Text2};
+    std::vector<TextField *> fields{form.sourceAngleA, form.sourceAngleB};
     for (TextField *f : bandFields(form))
         fields.push_back(f);
     return fields;
@@ -55,12 +55,12 @@ std::vector<TextField *> renderedFields(const Controls &form)
 
 std::vector<QWidget *> readOuts(const Controls &form)
 {
-    return {form.Label14[0], form.Label14[1], form.Label15[0], form.Label15[1], form.Label21, form.Indikator};
+    return {form.sigmaLetter[0], form.sigmaLetter[1], form.sigmaSubscript[0], form.sigmaSubscript[1], form.readOutHeading, form.brightnessBar};
 }
 
 std::vector<LineControl *> strokes(const Controls &form)
 {
-    return {form.Line14, form.Line15, form.Line16, form.Line17};
+    return {form.markerLeft, form.markerRight, form.markerUp, form.markerDown};
 }
 
 // A completed render to start from: every band field white, ShownModel 1.
@@ -68,7 +68,7 @@ void renderOnce(LoadedForm &form)
 {
     press(form, ModelMatte);
     ASSERT_TRUE(form.recorder.messages().empty());
-    ASSERT_EQ(form->state().ShownModel, ModelMatte);
+    ASSERT_EQ(form->state().shownModel, ModelMatte);
     form.recorder.clear();
 }
 
@@ -91,17 +91,17 @@ TEST_P(MapRenderCompletes, WindowAndMap)
 {
     const ModelCase &c = GetParam();
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("30"));
-    form.Text2->setText(QStringLiteral("20"));
-    form.Option1->setEnabled(!c.withProfile); // the render sets them
-    form.Option2->setEnabled(!c.withProfile);
-    form.Picture1->setVisible(!c.withProfile);
-    form->setProfileModel(c.model == ModelMatte ? 0 : 1);
+    form.sourceAngleA->setText(QStringLiteral("30"));
+    form.sourceAngleB->setText(QStringLiteral("20"));
+    form.gradientAxis->setEnabled(!c.withProfile); // the render sets them
+    form.angleAxis->setEnabled(!c.withProfile);
+    form.profilePlot->setVisible(!c.withProfile);
+    form->setProfileSection(c.model == ModelMatte ? 0 : 1);
 
     press(form, c.model);
 
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state().ShownModel, c.model);
+    EXPECT_EQ(form->state().shownModel, c.model);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
@@ -109,24 +109,24 @@ TEST_P(MapRenderCompletes, WindowAndMap)
         EXPECT_FALSE(w->isHidden()) << controlName(*form, w);
     for (LineControl *line : strokes(form))
         EXPECT_TRUE(line->isVisible()) << controlName(*form, line);
-    EXPECT_EQ(form.Timer1->interval(), 500);
+    EXPECT_EQ(form.blinkTimer->interval(), 500);
 
-    EXPECT_EQ(!form.Picture1->isHidden(), c.withProfile);
-    EXPECT_EQ(form.Option1->isEnabled(), c.withProfile);
-    EXPECT_EQ(form.Option2->isEnabled(), c.withProfile);
-    EXPECT_EQ(form->state().ProfileModel, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
+    EXPECT_EQ(!form.profilePlot->isHidden(), c.withProfile);
+    EXPECT_EQ(form.gradientAxis->isEnabled(), c.withProfile);
+    EXPECT_EQ(form.angleAxis->isEnabled(), c.withProfile);
+    EXPECT_EQ(form->state().profileSection, c.model == ModelMatte ? 1 : c.model == ModelGlossy ? 0 : 1);
 
-    EXPECT_EQ(form->state().SourceSlopeP, 0.57735026f);
-    EXPECT_EQ(form->state().SourceSlopeQ, 0.36397022f);
-    EXPECT_EQ(form->state().SourceP, double(0.57735026f));
-    EXPECT_EQ(form->state().SourceQ, -double(0.36397022f));
+    EXPECT_EQ(form->state().sourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state().sourceSlopeQ, 0.36397022f);
+    EXPECT_EQ(form->state().sourceP, double(0.57735026f));
+    EXPECT_EQ(form->state().sourceQ, -double(0.36397022f));
 
     // The bands the map was drawn with are the fields as the conversion reads them.
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(form->state().IsoLevel[k], rt::toFloat(form.Text4[k]->text())) << "level " << k;
-        EXPECT_EQ(form->state().IsoTolerance[k], rt::toFloat(form.Text3[k]->text())) << "tolerance " << k;
+        EXPECT_EQ(form->state().isoLevel[k], rt::toFloat(form.bandLevel[k]->text())) << "level " << k;
+        EXPECT_EQ(form->state().isoTolerance[k], rt::toFloat(form.bandTolerance[k]->text())) << "tolerance " << k;
     }
-    ASSERT_EQ(form.Grafik->image().size(), QSize(297, 297));
+    ASSERT_EQ(form.map->image().size(), QSize(297, 297));
     expectMapFromCore(*form, c.model);
 }
 
@@ -137,20 +137,20 @@ TEST(MapRender, OverheadSourceRightAfterStartUp)
 {
     // Source 0, 0 at the scale read back from 0.873.
     LoadedForm form;
-    ASSERT_EQ(form->state().MapScale, 50.014137f);
+    ASSERT_EQ(form->state().mapScale, 50.014137f);
     press(form, ModelMatte);
     expectMapFromCore(*form, ModelMatte);
-    EXPECT_EQ(form->state().SourceP, 0.0);
-    EXPECT_EQ(form->state().SourceQ, 0.0);
+    EXPECT_EQ(form->state().sourceP, 0.0);
+    EXPECT_EQ(form->state().sourceQ, 0.0);
 }
 
 TEST(MapRender, PositiveSecondAngleIsANegativeQ)
 {
     LoadedForm form;
-    form.Text2->setText(QStringLiteral("30"));
+    form.sourceAngleB->setText(QStringLiteral("30"));
     press(form, ModelMatte);
     // q grows downward on the map.
-    EXPECT_EQ(form->state().SourceQ, -double(0.57735026f));
+    EXPECT_EQ(form->state().sourceQ, -double(0.57735026f));
     expectMapFromCore(*form, ModelMatte);
 }
 
@@ -172,22 +172,22 @@ TEST(MapRender, SourceAnglesWithThePiOfTheProgram)
     };
     for (const SlopeCase &c : cases) {
         LoadedForm form;
-        form.Text1->setText(QString::fromLatin1(c.first));
-        form.Text2->setText(QString::fromLatin1(c.second));
+        form.sourceAngleA->setText(QString::fromLatin1(c.first));
+        form.sourceAngleB->setText(QString::fromLatin1(c.second));
         press(form, ModelMatte);
         EXPECT_TRUE(form.recorder.messages().empty());
-        EXPECT_EQ(form->state().SourceSlopeP, c.slopeP) << c.first;
-        EXPECT_EQ(form->state().SourceSlopeQ, c.slopeQ) << c.second;
-        EXPECT_EQ(form->state().SourceP, double(c.slopeP));
-        EXPECT_EQ(form->state().SourceQ, -double(c.slopeQ));
-        EXPECT_EQ(form->state().SourceZ, 1.0);
-        EXPECT_EQ(form->state().NormalZ, 1.0);
+        EXPECT_EQ(form->state().sourceSlopeP, c.slopeP) << c.first;
+        EXPECT_EQ(form->state().sourceSlopeQ, c.slopeQ) << c.second;
+        EXPECT_EQ(form->state().sourceP, double(c.slopeP));
+        EXPECT_EQ(form->state().sourceQ, -double(c.slopeQ));
+        EXPECT_EQ(form->state().sourceZ, 1.0);
+        EXPECT_EQ(form->state().normalZ, 1.0);
     }
 }
 
 struct LabelCase {
     const char *name;
-    int16_t axisMode;
+    profile::Axis axis;
     Model model;
     bool shownBefore;
     bool shownAfter;
@@ -196,13 +196,13 @@ struct LabelCase {
 std::ostream &operator<<(std::ostream &os, const LabelCase &c) { return os << c.name; }
 
 const LabelCase LabelCases[] = {
-    {"AngleModeMatteShows", 1, ModelMatte, false, true},
-    {"AngleModeGlossyShows", 1, ModelGlossy, false, true},
-    {"AngleModeRockyHides", 1, ModelRocky, true, false},
-    {"GradientModeMatteLeavesShown", 0, ModelMatte, true, true},
-    {"GradientModeMatteLeavesHidden", 0, ModelMatte, false, false},
-    {"GradientModeGlossyLeavesShown", 0, ModelGlossy, true, true},
-    {"GradientModeRockyHides", 0, ModelRocky, true, false},
+    {"AngleModeMatteShows", profile::AxisAngle, ModelMatte, false, true},
+    {"AngleModeGlossyShows", profile::AxisAngle, ModelGlossy, false, true},
+    {"AngleModeRockyHides", profile::AxisAngle, ModelRocky, true, false},
+    {"GradientModeMatteLeavesShown", profile::AxisGradient, ModelMatte, true, true},
+    {"GradientModeMatteLeavesHidden", profile::AxisGradient, ModelMatte, false, false},
+    {"GradientModeGlossyLeavesShown", profile::AxisGradient, ModelGlossy, true, true},
+    {"GradientModeRockyHides", profile::AxisGradient, ModelRocky, true, false},
 };
 
 class MapRenderAngleLabels : public ::testing::TestWithParam<LabelCase> {};
@@ -211,7 +211,7 @@ TEST_P(MapRenderAngleLabels, ByModelAndAxisMode)
 {
     const LabelCase &c = GetParam();
     LoadedForm form;
-    form->setProfileAxisMode(c.axisMode);
+    form->setProfileAxis(c.axis);
     for (Label *l : angleLabels(*form))
         l->setVisible(c.shownBefore);
     press(form, c.model);
@@ -225,54 +225,54 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderAngleLabels, ::testing::ValuesIn(LabelC
 TEST(MapRender, AngleLabelsComeBackAfterARockyMap)
 {
     LoadedForm form;
-    QTest::mouseClick(form.Option2, Qt::LeftButton);
-    ASSERT_EQ(form->state().ProfileAxisMode, 1);
+    QTest::mouseClick(form.angleAxis, Qt::LeftButton);
+    ASSERT_EQ(form->state().profileAxis, 1);
     press(form, ModelRocky);
     for (Label *l : angleLabels(*form))
         EXPECT_TRUE(l->isHidden()) << controlName(*form, l);
-    EXPECT_FALSE(form.Option2->isEnabled());
+    EXPECT_FALSE(form.angleAxis->isEnabled());
     press(form, ModelGlossy);
     for (Label *l : angleLabels(*form))
         EXPECT_FALSE(l->isHidden()) << controlName(*form, l);
-    EXPECT_TRUE(form.Option2->isEnabled());
-    EXPECT_FALSE(form.Picture1->isHidden());
+    EXPECT_TRUE(form.angleAxis->isEnabled());
+    EXPECT_FALSE(form.profilePlot->isHidden());
 }
 
 TEST(MapRender, SecondRenderOverwritesEveryPixel)
 {
     LoadedForm twice;
-    twice.Text1->setText(QStringLiteral("30"));
-    twice.Text2->setText(QStringLiteral("20"));
+    twice.sourceAngleA->setText(QStringLiteral("30"));
+    twice.sourceAngleB->setText(QStringLiteral("20"));
     press(twice, ModelGlossy);
-    twice.Text1->setText(QStringLiteral("-40"));
-    twice.Text2->setText(QStringLiteral("60"));
+    twice.sourceAngleA->setText(QStringLiteral("-40"));
+    twice.sourceAngleB->setText(QStringLiteral("60"));
     press(twice, ModelRocky);
-    EXPECT_EQ(twice->state().ShownModel, ModelRocky);
+    EXPECT_EQ(twice->state().shownModel, ModelRocky);
 
     LoadedForm once;
-    once.Text1->setText(QStringLiteral("-40"));
-    once.Text2->setText(QStringLiteral("60"));
+    once.sourceAngleA->setText(QStringLiteral("-40"));
+    once.sourceAngleB->setText(QStringLiteral("60"));
     press(once, ModelRocky);
-    EXPECT_TRUE(twice.Grafik->image() == once.Grafik->image());
+    EXPECT_TRUE(twice.map->image() == once.map->image());
     EXPECT_TRUE(twice.recorder.messages().empty());
 }
 
 TEST(MapRender, DecimalCommaFieldsRenderTheSameMap)
 {
     LoadedForm point;
-    point.Text1->setText(QStringLiteral("30.5"));
-    point.Text4[2]->setText(QStringLiteral("0.75"));
+    point.sourceAngleA->setText(QStringLiteral("30.5"));
+    point.bandLevel[2]->setText(QStringLiteral("0.75"));
     press(point, ModelGlossy);
 
     DecimalSeparator comma(u',');
     LoadedForm withComma;
-    ASSERT_EQ(withComma.Text4[0]->text(), QStringLiteral("0,9"));
-    withComma.Text1->setText(QStringLiteral("30,5"));
-    withComma.Text4[2]->setText(QStringLiteral("0,75"));
+    ASSERT_EQ(withComma.bandLevel[0]->text(), QStringLiteral("0,9"));
+    withComma.sourceAngleA->setText(QStringLiteral("30,5"));
+    withComma.bandLevel[2]->setText(QStringLiteral("0,75"));
     press(withComma, ModelGlossy);
     EXPECT_TRUE(withComma.recorder.messages().empty());
-    EXPECT_EQ(withComma->state().IsoLevel[2], 0.75f);
-    EXPECT_TRUE(point.Grafik->image() == withComma.Grafik->image());
+    EXPECT_EQ(withComma->state().isoLevel[2], 0.75f);
+    EXPECT_TRUE(point.map->image() == withComma.map->image());
 }
 
 // --- reports at the fields ---------------------------------------------------
@@ -288,12 +288,12 @@ struct ReportCase {
 
 std::ostream &operator<<(std::ostream &os, const ReportCase &c) { return os << c.name; }
 
-TextField *text1(const Controls &f) { return f.Text1; }
-TextField *text2(const Controls &f) { return f.Text2; }
-TextField *text5(const Controls &f) { return f.Text5; }
-TextField *text6(const Controls &f) { return f.Text6; }
-std::function<TextField *(const Controls &)> level(int k) { return [k](const Controls &f) { return f.Text4[k]; }; }
-std::function<TextField *(const Controls &)> tolerance(int k) { return [k](const Controls &f) { return f.Text3[k]; }; }
+TextField *text1(const Controls &f) { return f.sourceAngleA; }
+TextField *text2(const Controls &f) { return f.sourceAngleB; }
+TextField *text5(const Controls &f) { return f.specularShare; }
+TextField *text6(const Controls &f) { return f.peakSharpness; }
+std::function<TextField *(const Controls &)> level(int k) { return [k](const Controls &f) { return f.bandLevel[k]; }; }
+std::function<TextField *(const Controls &)> tolerance(int k) { return [k](const Controls &f) { return f.bandTolerance[k]; }; }
 
 const QString P = CorrectTheValue + u'P', Q = CorrectTheValue + u'Q';
 
@@ -330,7 +330,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     LoadedForm form;
     if (afterARender)
         renderOnce(form);
-    const int shownBefore = form->state().ShownModel;
+    const int shownBefore = form->state().shownModel;
     TextField *field = c.field(form);
     field->setText(c.text);
     const Colour background = field->backColor();
@@ -338,7 +338,7 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     for (TextField *f : renderedFields(form))
         if (f != field)
             others.push_back({f, f->backColor()});
-    const QImage mapBefore = form.Grafik->image();
+    const QImage mapBefore = form.map->image();
 
     press(form, c.model);
 
@@ -349,9 +349,9 @@ TEST_P(MapRenderFieldReport, MessageAndTint)
     EXPECT_EQ(field->backColor(), pink ? colours::Pink : background);
     for (const auto &[f, colour] : others)
         EXPECT_EQ(f->backColor(), colour) << controlName(*form, f);
-    EXPECT_EQ(form->state().ShownModel, shownBefore);
+    EXPECT_EQ(form->state().shownModel, shownBefore);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
-    EXPECT_TRUE(form.Grafik->image() == mapBefore);
+    EXPECT_TRUE(form.map->image() == mapBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
@@ -364,29 +364,29 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
 TEST(MapRenderReport, SourceFieldsAreTintedAtTheirFirstFailure)
 {
     LoadedForm form;
-    ASSERT_EQ(form.Text1->backColor(), colours::White);
-    form.Text1->clear();
+    ASSERT_EQ(form.sourceAngleA->backColor(), colours::White);
+    form.sourceAngleA->clear();
     press(form, ModelMatte);
-    EXPECT_EQ(form.Text1->backColor(), colours::Pink);
+    EXPECT_EQ(form.sourceAngleA->backColor(), colours::Pink);
     // Level fields still show the system background.
-    EXPECT_EQ(form.Text4[3]->backColor(), colours::WindowBackground);
+    EXPECT_EQ(form.bandLevel[3]->backColor(), colours::WindowBackground);
 }
 
 TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
 {
     LoadedForm form;
-    form.Text4[3]->setText(QStringLiteral("0,5x"));
+    form.bandLevel[3]->setText(QStringLiteral("0,5x"));
     press(form, ModelMatte);
-    EXPECT_EQ(form.Text4[3]->backColor(), colours::WindowBackground);
+    EXPECT_EQ(form.bandLevel[3]->backColor(), colours::WindowBackground);
 
-    form.Text4[3]->setText(QStringLiteral("0.6"));
+    form.bandLevel[3]->setText(QStringLiteral("0.6"));
     press(form, ModelMatte);
-    ASSERT_EQ(form->state().ShownModel, ModelMatte);
-    EXPECT_EQ(form.Text4[3]->backColor(), colours::White);
+    ASSERT_EQ(form->state().shownModel, ModelMatte);
+    EXPECT_EQ(form.bandLevel[3]->backColor(), colours::White);
 
-    form.Text4[3]->setText(QStringLiteral("0,5x"));
+    form.bandLevel[3]->setText(QStringLiteral("0,5x"));
     press(form, ModelMatte);
-    EXPECT_EQ(form.Text4[3]->backColor(), colours::Pink);
+    EXPECT_EQ(form.bandLevel[3]->backColor(), colours::Pink);
     ASSERT_EQ(form.recorder.messages().size(), 2u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "0,5x"));
     EXPECT_EQ(said(form, 1), str(CorrectTheValue + "0,5x"));
@@ -394,36 +394,36 @@ TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
 
 TEST(MapRenderReport, ShareFieldTintedWhenWhite)
 {
-    // Nothing makes Text5 white by itself; once it is, the rule tints it.
+    // Nothing makes specularShare white by itself; once it is, the rule tints it.
     LoadedForm form;
-    form.Text5->setBackColor(colours::White);
-    form.Text5->setText(QStringLiteral("x"));
+    form.specularShare->setBackColor(colours::White);
+    form.specularShare->setText(QStringLiteral("x"));
     press(form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "x"));
-    EXPECT_EQ(form.Text5->backColor(), colours::Pink);
+    EXPECT_EQ(form.specularShare->backColor(), colours::Pink);
     // The matte map does not read s or n.
     form.recorder.clear();
     press(form, ModelMatte);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state().ShownModel, ModelMatte);
-    EXPECT_EQ(form.Text5->backColor(), colours::Pink); // not among the fields a render whitens
+    EXPECT_EQ(form->state().shownModel, ModelMatte);
+    EXPECT_EQ(form.specularShare->backColor(), colours::Pink); // not among the fields a render whitens
 }
 
 TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
 {
     LoadedForm form;
     renderOnce(form);
-    form.Text2->setText(QStringLiteral("x"));
+    form.sourceAngleB->setText(QStringLiteral("x"));
     press(form, ModelGlossy);
     press(form, ModelRocky);
-    EXPECT_EQ(form.Text2->backColor(), colours::Pink);
-    form.Text3[5]->setText(QStringLiteral("y"));
-    form.Text2->setText(QStringLiteral("10"));
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::Pink);
+    form.bandTolerance[5]->setText(QStringLiteral("y"));
+    form.sourceAngleB->setText(QStringLiteral("10"));
     press(form, ModelMatte);
     press(form, ModelMatte);
-    EXPECT_EQ(form.Text3[5]->backColor(), colours::Pink);
-    EXPECT_EQ(form.Text2->backColor(), colours::Pink); // only a completed render clears it
+    EXPECT_EQ(form.bandTolerance[5]->backColor(), colours::Pink);
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::Pink); // only a completed render clears it
     ASSERT_EQ(form.recorder.messages().size(), 4u);
     EXPECT_EQ(said(form, 0), str(Q));
     EXPECT_EQ(said(form, 1), str(Q));
@@ -435,23 +435,23 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 {
     LoadedForm form;
     renderOnce(form);
-    form.Text1->setText(QStringLiteral("a"));
+    form.sourceAngleA->setText(QStringLiteral("a"));
     press(form, ModelMatte);
-    form.Text1->setText(QStringLiteral("30"));
-    form.Text4[3]->setText(QStringLiteral("b"));
+    form.sourceAngleA->setText(QStringLiteral("30"));
+    form.bandLevel[3]->setText(QStringLiteral("b"));
     press(form, ModelMatte);
-    form.Text4[3]->setText(QStringLiteral("0.6"));
-    form.Text3[6]->setText(QStringLiteral("c"));
+    form.bandLevel[3]->setText(QStringLiteral("0.6"));
+    form.bandTolerance[6]->setText(QStringLiteral("c"));
     press(form, ModelMatte);
-    form.Text3[6]->setText(QStringLiteral("0.005"));
-    ASSERT_EQ(form.Text1->backColor(), colours::Pink);
-    ASSERT_EQ(form.Text4[3]->backColor(), colours::Pink);
-    ASSERT_EQ(form.Text3[6]->backColor(), colours::Pink);
+    form.bandTolerance[6]->setText(QStringLiteral("0.005"));
+    ASSERT_EQ(form.sourceAngleA->backColor(), colours::Pink);
+    ASSERT_EQ(form.bandLevel[3]->backColor(), colours::Pink);
+    ASSERT_EQ(form.bandTolerance[6]->backColor(), colours::Pink);
 
     form.recorder.clear();
     press(form, ModelGlossy);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state().ShownModel, ModelGlossy);
+    EXPECT_EQ(form->state().shownModel, ModelGlossy);
     for (TextField *f : renderedFields(form))
         EXPECT_EQ(f->backColor(), colours::White) << controlName(*form, f);
 }
@@ -461,36 +461,36 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 TEST(MapRenderSurvives, FailingFirstSourceField)
 {
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("x"));
-    form.Text2->setText(QStringLiteral("y")); // not read: no second message
-    form.Text4[0]->setText(QStringLiteral("0.95"));
+    form.sourceAngleA->setText(QStringLiteral("x"));
+    form.sourceAngleB->setText(QStringLiteral("y")); // not read: no second message
+    form.bandLevel[0]->setText(QStringLiteral("0.95"));
     press(form, ModelRocky);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(P));
-    EXPECT_EQ(form.Text2->backColor(), colours::White);
-    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
-    EXPECT_EQ(form->state().SourceSlopeP, 0.0f);
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::White);
+    EXPECT_EQ(form->state().isoLevel[0], 0.9f);
+    EXPECT_EQ(form->state().sourceSlopeP, 0.0f);
     // The window was prepared for the rocky map already.
-    EXPECT_TRUE(form.Picture1->isHidden());
-    EXPECT_FALSE(form.Option1->isEnabled());
-    EXPECT_FALSE(form.Option2->isEnabled());
-    EXPECT_TRUE(form.Indikator->isHidden());
-    EXPECT_FALSE(form.Line14->isVisible());
+    EXPECT_TRUE(form.profilePlot->isHidden());
+    EXPECT_FALSE(form.gradientAxis->isEnabled());
+    EXPECT_FALSE(form.angleAxis->isEnabled());
+    EXPECT_TRUE(form.brightnessBar->isHidden());
+    EXPECT_FALSE(form.markerLeft->isVisible());
 }
 
 TEST(MapRenderSurvives, FailingSecondSourceField)
 {
     LoadedForm form;
-    form->setProfileModel(1);
-    form.Text1->setText(QStringLiteral("30"));
-    form.Text2->setText(QStringLiteral("y"));
-    form.Text4[0]->setText(QStringLiteral("0.95"));
+    form->setProfileSection(1);
+    form.sourceAngleA->setText(QStringLiteral("30"));
+    form.sourceAngleB->setText(QStringLiteral("y"));
+    form.bandLevel[0]->setText(QStringLiteral("0.95"));
     press(form, ModelGlossy);
-    EXPECT_EQ(form->state().SourceSlopeP, 0.57735026f);
-    EXPECT_EQ(form->state().SourceSlopeQ, 0.0f);
-    EXPECT_EQ(form->state().ProfileModel, 1); // set only after Text2 was read
-    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
-    EXPECT_EQ(form->state().SourceP, 0.0);
+    EXPECT_EQ(form->state().sourceSlopeP, 0.57735026f);
+    EXPECT_EQ(form->state().sourceSlopeQ, 0.0f);
+    EXPECT_EQ(form->state().profileSection, 1); // set only after sourceAngleB was read
+    EXPECT_EQ(form->state().isoLevel[0], 0.9f);
+    EXPECT_EQ(form->state().sourceP, 0.0);
 }
 
 struct PassCase {
@@ -513,56 +513,56 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
         SCOPED_TRACE(c.name);
         LoadedForm form;
         // The glossy render sets 0 before the levels; the matte one would set 1 after them.
-        form->setProfileModel(c.model == ModelGlossy ? 1 : 0);
+        form->setProfileSection(c.model == ModelGlossy ? 1 : 0);
         for (int k = 0; k < 7; ++k) {
-            form.Text4[k]->setText(QString::fromLatin1(levels[k]));
-            form.Text3[k]->setText(QStringLiteral("0.0125"));
+            form.bandLevel[k]->setText(QString::fromLatin1(levels[k]));
+            form.bandTolerance[k]->setText(QStringLiteral("0.0125"));
         }
-        (c.toleranceFails ? form.Text3[3] : form.Text4[3])->setText(QStringLiteral("?"));
+        (c.toleranceFails ? form.bandTolerance[3] : form.bandLevel[3])->setText(QStringLiteral("?"));
         press(form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(CorrectTheValue + "?"));
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(form->state().IsoLevel[k], newLevels[k]) << k;
-            EXPECT_EQ(form->state().IsoTolerance[k], 0.0125f) << k;
+            EXPECT_EQ(form->state().isoLevel[k], newLevels[k]) << k;
+            EXPECT_EQ(form->state().isoTolerance[k], 0.0125f) << k;
         }
-        EXPECT_EQ(form->state().IsoLevel[3], c.toleranceFails ? newLevels[3] : 0.6f);
-        EXPECT_EQ(form->state().IsoTolerance[3], 0.005f);
+        EXPECT_EQ(form->state().isoLevel[3], c.toleranceFails ? newLevels[3] : 0.6f);
+        EXPECT_EQ(form->state().isoTolerance[3], 0.005f);
         for (int k = 4; k < 7; ++k) {
-            EXPECT_EQ(form->state().IsoLevel[k], float(0.9 - k * 0.1)) << k;
-            EXPECT_EQ(form->state().IsoTolerance[k], 0.005f) << k;
+            EXPECT_EQ(form->state().isoLevel[k], float(0.9 - k * 0.1)) << k;
+            EXPECT_EQ(form->state().isoTolerance[k], 0.005f) << k;
         }
-        EXPECT_EQ(form->state().ProfileModel, 0);
+        EXPECT_EQ(form->state().profileSection, 0);
     }
 }
 
 TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
 {
     LoadedForm form;
-    ASSERT_EQ(form->state().ProfileModel, 0);
-    form.Text4[6]->setText(QStringLiteral("?"));
+    ASSERT_EQ(form->state().profileSection, 0);
+    form.bandLevel[6]->setText(QStringLiteral("?"));
     press(form, ModelMatte);
-    EXPECT_EQ(form->state().ProfileModel, 0);
-    form.Text4[6]->setText(QStringLiteral("0.3"));
+    EXPECT_EQ(form->state().profileSection, 0);
+    form.bandLevel[6]->setText(QStringLiteral("0.3"));
     form.recorder.clear();
     press(form, ModelMatte);
-    EXPECT_EQ(form->state().ProfileModel, 1);
+    EXPECT_EQ(form->state().profileSection, 1);
 }
 
 TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
 {
     LoadedForm form;
-    form.Text5->setText(QStringLiteral("0.25"));
-    form.Text6->setText(QStringLiteral("-"));
+    form.specularShare->setText(QStringLiteral("0.25"));
+    form.peakSharpness->setText(QStringLiteral("-"));
     form->setSpecularFraction(0.75f); // as if the fields had not stored it
-    form.Text4[6]->setText(QStringLiteral("0.35"));
+    form.bandLevel[6]->setText(QStringLiteral("0.35"));
     press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(CorrectTheValue + "-"));
-    EXPECT_EQ(form->state().SpecularFraction, 0.25f);
-    EXPECT_EQ(form->state().PeakSharpness, 16.0f);
-    EXPECT_EQ(form->state().IsoLevel[6], 0.35f);
-    EXPECT_EQ(form->state().ShownModel, 0);
+    EXPECT_EQ(form->state().specularFraction, 0.25f);
+    EXPECT_EQ(form->state().peakSharpness, 16.0f);
+    EXPECT_EQ(form->state().isoLevel[6], 0.35f);
+    EXPECT_EQ(form->state().shownModel, 0);
 }
 
 TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
@@ -571,21 +571,21 @@ TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
     // the glossy render overflows while the second source field's report is
     // in force.
     LoadedForm form;
-    form.Text6->setText(QStringLiteral("-1000000000000000000000000000000"));
-    ASSERT_EQ(form->state().PeakSharpness, -1e30f);
-    form.Text4[0]->setText(QStringLiteral("0.95"));
+    form.peakSharpness->setText(QStringLiteral("-1000000000000000000000000000000"));
+    ASSERT_EQ(form->state().peakSharpness, -1e30f);
+    form.bandLevel[0]->setText(QStringLiteral("0.95"));
     press(form, ModelGlossy);
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(Q));
-    EXPECT_EQ(form.Text2->backColor(), colours::Pink);
-    EXPECT_EQ(form->state().IsoLevel[0], 0.9f);
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::Pink);
+    EXPECT_EQ(form->state().isoLevel[0], 0.9f);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The rocky map neither draws the profile nor uses n.
     form.recorder.clear();
     press(form, ModelRocky);
     EXPECT_TRUE(form.recorder.messages().empty());
-    EXPECT_EQ(form->state().ShownModel, ModelRocky);
-    EXPECT_EQ(form.Text2->backColor(), colours::White);
+    EXPECT_EQ(form->state().shownModel, ModelRocky);
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::White);
 }
 
 struct TinyScaleCase {
@@ -608,15 +608,15 @@ TEST(MapRenderReport, ScaleTooSmallForTheGradients)
     for (const TinyScaleCase &c : cases) {
         SCOPED_TRACE(nameOf(c.model));
         LoadedForm form;
-        form.Text7->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
-        ASSERT_LT(form->state().MapScale, 1e-37f);
-        const QImage blank = form.Grafik->image();
+        form.scale->setText(QStringLiteral("0.000000000000000000000000000000000000001"));
+        ASSERT_LT(form->state().mapScale, 1e-37f);
+        const QImage blank = form.map->image();
         press(form, c.model);
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(said(form, 0), str(c.message));
-        EXPECT_EQ(form.Text2->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
-        EXPECT_TRUE(form.Grafik->image() == blank);
-        EXPECT_EQ(form->state().ShownModel, 0);
+        EXPECT_EQ(form.sourceAngleB->backColor(), c.secondFieldPink ? colours::Pink : colours::White);
+        EXPECT_TRUE(form.map->image() == blank);
+        EXPECT_EQ(form->state().shownModel, 0);
         EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     }
 }
@@ -645,8 +645,8 @@ void expectDrawnUpTo(const QImage &map, const Rgb &blank, Position failing)
 
 struct LoopFailure {
     const char *name;
-    QString scale;     // Text7
-    QString sharpness; // Text6
+    QString scale;     // scale
+    QString sharpness; // peakSharpness
     Position failing;
     QString message;
 };
@@ -672,24 +672,24 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     const LoopFailure &c = GetParam();
     LoadedForm form;
     // At most half bright, no map pixel here has a component above 168.
-    const QImage blankMap = form.Grafik->image().copy();
+    const QImage blankMap = form.map->image().copy();
     const Rgb blank = pixelAt(blankMap, 0, 0);
     ASSERT_TRUE(blank.r > 168 || blank.g > 168 || blank.b > 168) << blank;
 
-    form.Text7->setText(c.scale);
-    form.Text6->setText(c.sharpness);
-    form.Text4[0]->setText(QStringLiteral("0.95"));
+    form.scale->setText(c.scale);
+    form.peakSharpness->setText(c.sharpness);
+    form.bandLevel[0]->setText(QStringLiteral("0.95"));
     press(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(c.message));
     EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
-    EXPECT_EQ(form->state().ShownModel, 0);
-    EXPECT_EQ(form->state().IsoLevel[0], 0.95f);
-    EXPECT_EQ(form->state().PeakSharpness, c.sharpness.toFloat());
-    EXPECT_EQ(form.Text2->backColor(), colours::White);
-    EXPECT_EQ(form->state().ProfileModel, 0);
+    EXPECT_EQ(form->state().shownModel, 0);
+    EXPECT_EQ(form->state().isoLevel[0], 0.95f);
+    EXPECT_EQ(form->state().peakSharpness, c.sharpness.toFloat());
+    EXPECT_EQ(form.sourceAngleB->backColor(), colours::White);
+    EXPECT_EQ(form->state().profileSection, 0);
     // Nothing after the pixel loop: no white fields, no marker, no read-outs.
     for (TextField *f : bandFields(form))
         EXPECT_EQ(f->backColor(), colours::WindowBackground) << controlName(*form, f);
@@ -698,7 +698,7 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
     for (LineControl *line : strokes(form))
         EXPECT_FALSE(line->isVisible()) << controlName(*form, line);
 
-    expectDrawnUpTo(form.Grafik->image(), blank, c.failing);
+    expectDrawnUpTo(form.map->image(), blank, c.failing);
     expectMapFromCore(*form, ModelGlossy, blankMap);
 }
 
@@ -708,34 +708,34 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFa
 TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
 {
     LoadedForm form;
-    form.Text1->setText(QStringLiteral("30"));
-    form.Text2->setText(QStringLiteral("20"));
+    form.sourceAngleA->setText(QStringLiteral("30"));
+    form.sourceAngleB->setText(QStringLiteral("20"));
     press(form, ModelRocky);
-    const QImage rocky = form.Grafik->image();
-    const float markerX = form.Line14->x1(), markerY = form.Line14->y1();
-    form.Text1->setText(QStringLiteral("x"));
+    const QImage rocky = form.map->image();
+    const float markerX = form.markerLeft->x1(), markerY = form.markerLeft->y1();
+    form.sourceAngleA->setText(QStringLiteral("x"));
     press(form, ModelRocky);
-    ASSERT_EQ(form.Text1->backColor(), colours::Pink);
+    ASSERT_EQ(form.sourceAngleA->backColor(), colours::Pink);
 
-    form.Text1->setText(QStringLiteral("0"));
-    form.Text2->setText(QStringLiteral("0"));
-    form.Text6->setText(QStringLiteral("-1e30"));
+    form.sourceAngleA->setText(QStringLiteral("0"));
+    form.sourceAngleB->setText(QStringLiteral("0"));
+    form.peakSharpness->setText(QStringLiteral("-1e30"));
     form.recorder.clear();
     press(form, ModelGlossy);
 
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(said(form, 0), str(OverflowMessage));
-    EXPECT_EQ(form->state().ShownModel, ModelRocky);
-    EXPECT_EQ(form.Text1->backColor(), colours::Pink);
+    EXPECT_EQ(form->state().shownModel, ModelRocky);
+    EXPECT_EQ(form.sourceAngleA->backColor(), colours::Pink);
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     // The new source is in place, the marker stays where the rocky map put it.
-    EXPECT_EQ(form->state().SourceP, 0.0);
-    EXPECT_EQ(form->state().SourceSlopeP, 0.0f);
-    EXPECT_EQ(form.Line14->x1(), markerX);
-    EXPECT_EQ(form.Line14->y1(), markerY);
+    EXPECT_EQ(form->state().sourceP, 0.0);
+    EXPECT_EQ(form->state().sourceSlopeP, 0.0f);
+    EXPECT_EQ(form.markerLeft->x1(), markerX);
+    EXPECT_EQ(form.markerLeft->y1(), markerY);
     // The glossy walk up to its failure over the rocky map.
     expectMapFromCore(*form, ModelGlossy, rocky);
-    const QImage &map = form.Grafik->image();
+    const QImage &map = form.map->image();
     EXPECT_NE(pixelAt(map, 0, 0), pixelAt(rocky, 0, 0));
     EXPECT_EQ(pixelAt(map, 99, 142), pixelAt(rocky, 99, 142));
     EXPECT_EQ(pixelAt(map, 296, 296), pixelAt(rocky, 296, 296));

@@ -54,15 +54,15 @@ public:
     // Plain values within every field's range.
     void typeInto(const Controls &f)
     {
-        f.Text1->setText(between(-80, 80, 2));
-        f.Text2->setText(between(0, 80, 2));
+        f.sourceAngleA->setText(between(-80, 80, 2));
+        f.sourceAngleB->setText(between(0, 80, 2));
         for (int k = 0; k < 7; ++k) {
-            f.Text4[k]->setText(between(0, 1, 3));
-            f.Text3[k]->setText(between(0, 0.02, 4));
+            f.bandLevel[k]->setText(between(0, 1, 3));
+            f.bandTolerance[k]->setText(between(0, 0.02, 4));
         }
-        f.Text5->setText(between(0, 2, 2));
-        f.Text6->setText(between(0, 100, 1));
-        f.Text7->setText(between(0.2, 3, 3));
+        f.specularShare->setText(between(0, 2, 2));
+        f.peakSharpness->setText(between(0, 100, 1));
+        f.scale->setText(between(0.2, 3, 3));
     }
 
 private:
@@ -78,7 +78,7 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
     LoadedForm form;
     Form1 &f = *form;
     Inputs inputs(20240611);
-    const std::array<CommandButton *, 3> buttons{form.Command1, form.Command2, form.Command3};
+    const std::array<CommandButton *, 3> buttons{form.matteButton, form.glossyButton, form.rockyButton};
     const std::array<reflectance::Model, 3> models{reflectance::ModelMatte, reflectance::ModelGlossy,
                                                    reflectance::ModelRocky};
     int failures = 0;
@@ -86,16 +86,16 @@ TEST(Soak, TenThousandRendersKeepResidentMemoryFlat)
         inputs.typeInto(form);
         const int which = inputs.below(3);
         QTest::mouseClick(buttons[size_t(which)], Qt::LeftButton);
-        if ((!form.recorder.messages().empty() || f.state().ShownModel != models[size_t(which)]) && ++failures <= 3)
+        if ((!form.recorder.messages().empty() || f.state().shownModel != models[size_t(which)]) && ++failures <= 3)
             ADD_FAILURE() << "render " << i << " did not complete"
                           << (form.recorder.messages().empty() ? std::string()
                                                                : ": " + str(form.recorder.messages().back().text));
         form.recorder.clear();
         const QPointF at(inputs.below(297), inputs.below(297));
-        QMouseEvent move(QEvent::MouseMove, at, form.Grafik->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, at, form.map->client()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QApplication::sendEvent(form.Grafik->client(), &move);
-        f.probePanel()->Timer1Tick();
+        QApplication::sendEvent(form.map->client(), &move);
+        f.probePanel()->blink();
     };
 
     for (int i = 0; i < WarmUpRenders; ++i)

@@ -4,7 +4,7 @@
 #include "support.h"
 
 #include "app/probepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
@@ -45,7 +45,7 @@ struct ShownForm : LoadedForm {
 // The sphere the core draws for the map on show.
 QImage sphereOf(const Form1 &form, Model model)
 {
-    return sphere::RenderSphere(sphere::SphereInputs::of(form.renderCommand()->inputsFor(model), sphere::ShownBackground()));
+    return sphere::RenderSphere(sphere::SphereInputs::of(form.mapDrawing()->inputsFor(model), sphere::ShownBackground()));
 }
 
 TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
@@ -54,7 +54,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     SphereWindow &w = f.sphere();
     const SphereParts s(*f.form);
     EXPECT_FALSE(w.isVisible());
-    QTest::keyClick(f.Text5, Qt::Key_F3);
+    QTest::keyClick(f.specularShare, Qt::Key_F3);
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), u"Сфера — Велинора"_qs);
     EXPECT_TRUE(w.isWindow());
@@ -72,9 +72,9 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     entry->trigger();
     EXPECT_TRUE(w.isVisible());
     // The main window still takes input.
-    f.Text1->clear();
-    QTest::keyClicks(f.Text1, QStringLiteral("30"));
-    EXPECT_EQ(f.Text1->text(), u"30"_qs);
+    f.sourceAngleA->clear();
+    QTest::keyClicks(f.sourceAngleA, QStringLiteral("30"));
+    EXPECT_EQ(f.sourceAngleA->text(), u"30"_qs);
 }
 
 TEST(SphereWindow, FollowsEveryCompletedMap)
@@ -106,7 +106,7 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
     ASSERT_TRUE(f->drag()->placeAt(60, 200));
     EXPECT_EQ(s.Sphere->image(), sphereOf(*f, ModelRocky));
     // The source's own orientation is where the sphere faces it.
-    const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state().SourceP), float(f->state().SourceQ));
+    const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state().sourceP), float(f->state().sourceQ));
     EXPECT_LT(facing.x(), 148.5);
     EXPECT_GT(facing.y(), 148.5);
 }
@@ -117,7 +117,7 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     renderWithSource(f, ModelGlossy, "30", "20", 50);
     // A sphere window of its own, for a map on show whose sphere fails
     // where the map itself would not be asked.
-    ShownMap shown = *f->renderCommand()->shown();
+    ShownMap shown = *f->mapDrawing()->shown();
     ShownMap failing = shown;
     failing.figure.inputs.peakSharpness = -1000;
     const ShownMap *onShow = &failing;
@@ -179,13 +179,13 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     const SphereParts s(*f.form);
     renderWithSource(f, ModelGlossy, "30", "20", 50);
     f.openSphere();
-    const QImage storedMap = f.Grafik->image();
+    const QImage storedMap = f.map->image();
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {200, 60}, {60, 230}, {149, 20}}) {
         QTest::mouseMove(s.Sphere->client(), QPoint(x, y));
         const oracle::SphereSpot spot = oracle::sphereSpotAt(scene, 140, x, y);
-        expectCrossAt(s.mapCross, mapPixelOf(spot.p, spot.q, f->state().MapScale));
+        expectCrossAt(s.mapCross, mapPixelOf(spot.p, spot.q, f->state().mapScale));
         EXPECT_FALSE(s.readOut->caption().isEmpty());
     }
     // An orientation beyond the map: a read-out, no cross.
@@ -205,7 +205,7 @@ TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
     QTest::mouseMove(s.Sphere->client(), QPoint(200, 60));
     w.close();
     EXPECT_FALSE(anyVisible(s.mapCross));
-    EXPECT_EQ(f.Grafik->image(), storedMap);
+    EXPECT_EQ(f.map->image(), storedMap);
 }
 
 TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
@@ -213,31 +213,31 @@ TEST(SphereWindow, PointerOnTheMapMarksTheSphereAndBack)
     ShownForm f;
     const SphereParts s(*f.form);
     f.openSphere();
-    QTest::mouseMove(f.Grafik->client(), QPoint(100, 100));
+    QTest::mouseMove(f.map->client(), QPoint(100, 100));
     EXPECT_FALSE(anyVisible(s.sphereCross)); // no map yet
     oracle::Scene scene;
     scene.width = scene.height = 297;
     for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
         renderWithSource(f, model, "30", "20", 50);
-        const QImage storedMap = f.Grafik->image();
+        const QImage storedMap = f.map->image();
         for (const auto &[x, y] : {std::pair{148, 148}, {177, 130}, {20, 280}, {290, 5}, {100, 200}}) {
-            QTest::mouseMove(f.Grafik->client(), QPoint(x, y));
-            const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state().MapScale);
-            const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state().MapScale);
+            QTest::mouseMove(f.map->client(), QPoint(x, y));
+            const oracle::LD p = float(oracle::LD(float(x - 148.5L)) / f->state().mapScale);
+            const oracle::LD q = float(oracle::LD(float(y - 148.5L)) / f->state().mapScale);
             const auto [sx, sy] = oracle::spherePositionOf(scene, 140, p, q);
             const QPointF mark{double(float(sx)), double(float(sy))};
             expectCrossAt(s.sphereCross, mark);
             // Back from that point of the sphere: the same map pixel, and the probe's own read-out.
             emit s.Sphere->pointerMoved(float(sx), float(sy));
             expectCrossAt(s.mapCross, QPointF(x, y));
-            EXPECT_EQ(s.readOut->caption(), u"σx "_qs + f.Label16->caption() + u"    σy "_qs + f.Label17->caption()
-                                                + u"    "_qs + f.Label13->caption())
+            EXPECT_EQ(s.readOut->caption(), u"σx "_qs + f.sigmaXReadOut->caption() + u"    σy "_qs + f.sigmaYReadOut->caption()
+                                                + u"    "_qs + f.brightnessReadOut->caption())
                 << model << " at " << x << ", " << y;
         }
-        EXPECT_EQ(f.Grafik->image(), storedMap);
+        EXPECT_EQ(f.map->image(), storedMap);
     }
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(f.Grafik->client(), &leave);
+    QApplication::sendEvent(f.map->client(), &leave);
     EXPECT_FALSE(anyVisible(s.sphereCross));
 }
 
@@ -275,7 +275,7 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
         return QString();
     });
     QApplication::setActiveWindow(f.form.get());
-    QTest::keyClick(f.Text5, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(f.specularShare, Qt::Key_S, Qt::ControlModifier);
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(s.Sphere, Qt::Key_S, Qt::ControlModifier);
@@ -302,12 +302,12 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
 
     // The map's menu: its "Показать сферу" shows the sphere with no cross
     // for a pointer that has gone to the menu.
-    QTest::mouseMove(f.Grafik->client(), QPoint(120, 90));
+    QTest::mouseMove(f.map->client(), QPoint(120, 90));
     ASSERT_TRUE(anyVisible(s.sphereCross));
-    QMenu *menu = rightPress(f.Grafik->client(), QPoint(120, 90));
+    QMenu *menu = rightPress(f.map->client(), QPoint(120, 90));
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(anyVisible(s.sphereCross));
-    QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.Grafik->client()->mapTo(f.form.get(), QPoint(120, 90)));
+    QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.map->client()->mapTo(f.form.get(), QPoint(120, 90)));
     f->figureMenus()->actions().showSphere->trigger();
     menu->close();
     EXPECT_FALSE(anyVisible(s.sphereCross));
@@ -336,7 +336,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     // Another window taking the focus.
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
-    QTest::mouseMove(f.Grafik->client(), QPoint(124, 94));
+    QTest::mouseMove(f.map->client(), QPoint(124, 94));
     ASSERT_TRUE(anyVisible(s.sphereCross));
     QWidget other;
     other.show();

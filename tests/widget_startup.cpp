@@ -49,20 +49,20 @@ protected:
 
 TEST_P(StartUp, FieldsShowTheDefaults)
 {
-    EXPECT_EQ(str(f.Text7->text()), shown("0.873"));
-    EXPECT_EQ(str(f.Text5->text()), shown("0.5"));
-    EXPECT_EQ(str(f.Text6->text()), "16");
-    EXPECT_EQ(str(f.Text1->text()), "0");
-    EXPECT_EQ(str(f.Text2->text()), "0");
+    EXPECT_EQ(str(f.scale->text()), shown("0.873"));
+    EXPECT_EQ(str(f.specularShare->text()), shown("0.5"));
+    EXPECT_EQ(str(f.peakSharpness->text()), "16");
+    EXPECT_EQ(str(f.sourceAngleA->text()), "0");
+    EXPECT_EQ(str(f.sourceAngleB->text()), "0");
     const std::array<const char *, 7> levels{"0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3"};
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(str(f.Text4[k]->text()), shown(levels[k])) << "Text4(" << k << ")";
-        EXPECT_EQ(str(f.Text3[k]->text()), shown("0.005")) << "Text3(" << k << ")";
-        EXPECT_EQ(str(f.Label2[k]->text()), "± ") << "Label2(" << k << ")";
+        EXPECT_EQ(str(f.bandLevel[k]->text()), shown(levels[k])) << "Text4(" << k << ")";
+        EXPECT_EQ(str(f.bandTolerance[k]->text()), shown("0.005")) << "Text3(" << k << ")";
+        EXPECT_EQ(str(f.bandPlusMinus[k]->text()), "± ") << "Label2(" << k << ")";
     }
     // The scale and s fields passed their checks: window-text colour, not red.
-    EXPECT_EQ(f.Text7->foreColor(), colours::WindowText);
-    EXPECT_EQ(f.Text5->foreColor(), colours::WindowText);
+    EXPECT_EQ(f.scale->foreColor(), colours::WindowText);
+    EXPECT_EQ(f.specularShare->foreColor(), colours::WindowText);
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
@@ -70,34 +70,34 @@ TEST_P(StartUp, StateHoldsTheDefaults)
 {
     const FormState &st = f->state();
     // 0.873 read back from the field and divided by tan(1 degree), not the 50 it started from.
-    EXPECT_EQ(st.MapScale, 50.014137f);
-    EXPECT_EQ(st.SpecularFraction, 0.5f);
-    EXPECT_EQ(st.PeakSharpness, 16.0f);
+    EXPECT_EQ(st.mapScale, 50.014137f);
+    EXPECT_EQ(st.specularFraction, 0.5f);
+    EXPECT_EQ(st.peakSharpness, 16.0f);
     const std::array<float, 7> levels{0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f};
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(st.IsoLevel[k], levels[k]) << k;
-        EXPECT_EQ(st.IsoTolerance[k], 0.005f) << k;
+        EXPECT_EQ(st.isoLevel[k], levels[k]) << k;
+        EXPECT_EQ(st.isoTolerance[k], 0.005f) << k;
     }
-    EXPECT_EQ(st.ShownModel, 0);
-    EXPECT_EQ(st.ProfileAxisMode, 0);
-    EXPECT_EQ(st.ProfileModel, 0);
-    EXPECT_EQ(st.SourceP, 0.0);
-    EXPECT_EQ(st.SourceQ, 0.0);
-    EXPECT_EQ(st.SourceSlopeP, 0.0f);
-    EXPECT_EQ(st.SourceSlopeQ, 0.0f);
+    EXPECT_EQ(st.shownModel, 0);
+    EXPECT_EQ(st.profileAxis, 0);
+    EXPECT_EQ(st.profileSection, 0);
+    EXPECT_EQ(st.sourceP, 0.0);
+    EXPECT_EQ(st.sourceQ, 0.0);
+    EXPECT_EQ(st.sourceSlopeP, 0.0f);
+    EXPECT_EQ(st.sourceSlopeQ, 0.0f);
 }
 
 TEST_P(StartUp, FieldsReadBackAsTheSameValues)
 {
     const FormState &st = f->state();
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(rt::toFloat(f.Text4[k]->text()), st.IsoLevel[k]) << k;
-        EXPECT_EQ(rt::toFloat(f.Text3[k]->text()), st.IsoTolerance[k]) << k;
+        EXPECT_EQ(rt::toFloat(f.bandLevel[k]->text()), st.isoLevel[k]) << k;
+        EXPECT_EQ(rt::toFloat(f.bandTolerance[k]->text()), st.isoTolerance[k]) << k;
     }
-    EXPECT_EQ(rt::toFloat(f.Text5->text()), st.SpecularFraction);
-    EXPECT_EQ(rt::toFloat(f.Text6->text()), st.PeakSharpness);
+    EXPECT_EQ(rt::toFloat(f.specularShare->text()), st.specularFraction);
+    EXPECT_EQ(rt::toFloat(f.peakSharpness->text()), st.peakSharpness);
     // tan(1 degree) with pi as 3.14159265 is 0.017455064908268...
-    EXPECT_EQ(static_cast<float>(rt::toDouble(f.Text7->text()) / 0.017455064908268217), st.MapScale);
+    EXPECT_EQ(static_cast<float>(rt::toDouble(f.scale->text()) / 0.017455064908268217), st.mapScale);
 }
 
 TEST_P(StartUp, ProfileIsDrawn)
@@ -105,15 +105,15 @@ TEST_P(StartUp, ProfileIsDrawn)
     MessageRecorder recorder;
     Form1 blank;
     const Controls blankUi(blank);
-    const Rgb background = pixelAt(blankUi.Picture1->image(), 0, 0);
-    EXPECT_FALSE(hasPixelOtherThan(blankUi.Picture1->image(), background)) << "empty before the start-up";
+    const Rgb background = pixelAt(blankUi.profilePlot->image(), 0, 0);
+    EXPECT_FALSE(hasPixelOtherThan(blankUi.profilePlot->image(), background)) << "empty before the start-up";
 
-    EXPECT_TRUE(hasPixelOtherThan(f.Picture1->image(), background));
-    EXPECT_TRUE(hasPixelOtherThan(f.Picture1->shownImage(), background));
+    EXPECT_TRUE(hasPixelOtherThan(f.profilePlot->image(), background));
+    EXPECT_TRUE(hasPixelOtherThan(f.profilePlot->shownImage(), background));
     // The panel shows the plot while its heading and angle labels stay hidden.
     f->show();
-    EXPECT_TRUE(f.Picture1->isVisible());
-    for (Label *label : {f.Label21, f.Label22, f.Label23, f.Label24, f.Label25, f.Label26})
+    EXPECT_TRUE(f.profilePlot->isVisible());
+    for (Label *label : {f.readOutHeading, f.angleCaptionMinus90, f.angleCaption0, f.angleCaption90, f.angleCaptionMinus30, f.angleCaption30})
         EXPECT_FALSE(label->isVisible()) << str(label->text());
 }
 
@@ -127,13 +127,13 @@ TEST(StartUpColours, SourceFieldsWhiteOnBlackComposed)
     const Controls ui(f);
     // As designed the fields show the window colours, which are not composed ones
     // even where they look white and black.
-    for (TextField *field : {ui.Text1, ui.Text2}) {
+    for (TextField *field : {ui.sourceAngleA, ui.sourceAngleB}) {
         EXPECT_EQ(field->backColor(), colours::WindowBackground);
         EXPECT_FALSE(field->backColor() == colours::White);
         EXPECT_FALSE(field->foreColor() == colours::Black);
     }
     f.load();
-    for (TextField *field : {ui.Text1, ui.Text2}) {
+    for (TextField *field : {ui.sourceAngleA, ui.sourceAngleB}) {
         EXPECT_EQ(field->backColor(), Colour::rgb(255, 255, 255));
         EXPECT_EQ(field->foreColor(), Colour::rgb(0, 0, 0));
         EXPECT_FALSE(field->backColor().isSystem());
@@ -165,23 +165,23 @@ TEST(StartUpSwatches, TwoFillsChangeTheOthersKeepTheirs)
         {64, 64, 64},
     }};
     for (int k = 0; k < 7; ++k) {
-        const Colour fill = f.Shape1[k]->fillColour();
+        const Colour fill = f.bandSwatch[k]->fillColour();
         EXPECT_EQ(fill, Colour::rgb(fills[k].r, fills[k].g, fills[k].b)) << "Shape1(" << k << ")";
-        EXPECT_EQ(shownAtCentre(f.Shape1[k]), fills[k]) << "Shape1(" << k << ")";
-        EXPECT_EQ(pixelAt(f.Shape1[k]->grab().toImage(), 0, 0), borders[k]) << "Shape1(" << k << ") border";
+        EXPECT_EQ(shownAtCentre(f.bandSwatch[k]), fills[k]) << "Shape1(" << k << ")";
+        EXPECT_EQ(pixelAt(f.bandSwatch[k]->grab().toImage(), 0, 0), borders[k]) << "Shape1(" << k << ") border";
     }
-    EXPECT_EQ(f.Shape1[4]->fillColour().value(), 0x00F0BE00u);
-    EXPECT_EQ(f.Shape1[6]->fillColour().value(), 0x00880059u);
+    EXPECT_EQ(f.bandSwatch[4]->fillColour().value(), 0x00F0BE00u);
+    EXPECT_EQ(f.bandSwatch[6]->fillColour().value(), 0x00880059u);
 }
 
 TEST(StartUpBar, AsHighAsItsBox)
 {
     LoadedForm f;
-    EXPECT_EQ(f.Indikator->pixelHeight(), 105.0f);
-    EXPECT_EQ(f.Shape3->height(), 105);
-    EXPECT_EQ(f.Shape3->top(), 32);
-    EXPECT_EQ(f.Shape3->width(), 7);
-    EXPECT_EQ(f.Shape3->fillColour(), Colour::rgb(192, 192, 192));
+    EXPECT_EQ(f.brightnessBar->pixelHeight(), 105.0f);
+    EXPECT_EQ(f.brightnessLevel->height(), 105);
+    EXPECT_EQ(f.brightnessLevel->top(), 32);
+    EXPECT_EQ(f.brightnessLevel->width(), 7);
+    EXPECT_EQ(f.brightnessLevel->fillColour(), Colour::rgb(192, 192, 192));
 }
 
 TEST(StartUpOrder, ChangeHandlingRunsInsideTheAssignments)
@@ -189,16 +189,16 @@ TEST(StartUpOrder, ChangeHandlingRunsInsideTheAssignments)
     MessageRecorder recorder;
     Form1 f;
     const Controls ui(f);
-    QSignalSpy scale(ui.Text7, &TextField::change);
-    QSignalSpy share(ui.Text5, &TextField::change);
-    QSignalSpy sharpness(ui.Text6, &TextField::change);
+    QSignalSpy scale(ui.scale, &TextField::change);
+    QSignalSpy share(ui.specularShare, &TextField::change);
+    QSignalSpy sharpness(ui.peakSharpness, &TextField::change);
     // What the state holds at the moment each field changes.
     float shareWhenScaleShown = -1, scaleWhenShareShown = -1;
     QString levelWhenShareShown = QStringLiteral("unset");
-    QObject::connect(ui.Text7, &TextField::change, [&] { shareWhenScaleShown = f.state().SpecularFraction; });
-    QObject::connect(ui.Text5, &TextField::change, [&] {
-        scaleWhenShareShown = f.state().MapScale;
-        levelWhenShareShown = ui.Text4[0]->text();
+    QObject::connect(ui.scale, &TextField::change, [&] { shareWhenScaleShown = f.state().specularFraction; });
+    QObject::connect(ui.specularShare, &TextField::change, [&] {
+        scaleWhenShareShown = f.state().mapScale;
+        levelWhenShareShown = ui.bandLevel[0]->text();
     });
     f.load();
     EXPECT_EQ(scale.count(), 1);

@@ -5,7 +5,7 @@
 #include "support.h"
 
 #include "app/probepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
 #include "app/surfacewindow.h"
 #include "figures/mapfigure.h"
@@ -83,7 +83,7 @@ struct ShownForm : LoadedForm {
 QImage imageOf(const Form1 &form, const surface::HeightField &field, bool cast = false)
 {
     surface::SurfaceInputs in;
-    in.map = form.renderCommand()->shown()->figure.inputs;
+    in.map = form.mapDrawing()->shown()->figure.inputs;
     in.castShadows = cast;
     return surface::RenderSurface(field, in);
 }
@@ -105,7 +105,7 @@ TEST(SurfaceWindow, F4AndTheMapsMenuOpenIt)
     ShownForm f;
     SurfaceWindow &w = f.surface();
     EXPECT_FALSE(w.isVisible());
-    QTest::keyClick(f.Text5, Qt::Key_F4);
+    QTest::keyClick(f.specularShare, Qt::Key_F4);
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), u"Поверхность — Велинора"_qs);
     EXPECT_EQ(w.windowType(), Qt::Tool);
@@ -170,7 +170,7 @@ TEST(SurfaceWindow, PointerOnTheImageMarksTheMapPixelOfItsOrientation)
     f.openSurface();
     s.choose(surface::Shape::Sphere);
     const surface::HeightField &field = f.surface().field();
-    const QImage storedMap = f.Grafik->image();
+    const QImage storedMap = f.map->image();
     for (const auto &[c, r] : {std::pair{128, 128}, {100, 60}, {200, 150}}) {
         QTest::mouseMove(s.image, s.pointOf(c, r));
         const std::size_t i = field.at(c, r);
@@ -181,7 +181,7 @@ TEST(SurfaceWindow, PointerOnTheImageMarksTheMapPixelOfItsOrientation)
         EXPECT_TRUE(cross[0]->isVisible());
         EXPECT_EQ(cross[0]->x1(), float(pixel->x() - 2));
         EXPECT_EQ(cross[0]->y1(), float(pixel->y()));
-        EXPECT_TRUE(s.readOut->caption().startsWith(u"σx "_qs + f.Label16->caption())) << str(s.readOut->caption());
+        EXPECT_TRUE(s.readOut->caption().startsWith(u"σx "_qs + f.sigmaXReadOut->caption())) << str(s.readOut->caption());
         EXPECT_TRUE(s.readOut->caption().contains(u"    z "_qs)) << str(s.readOut->caption());
     }
     // Off the domain: no cross, no read-out.
@@ -191,7 +191,7 @@ TEST(SurfaceWindow, PointerOnTheImageMarksTheMapPixelOfItsOrientation)
     QTest::mouseMove(s.image, s.pointOf(128, 128));
     f.surface().close();
     EXPECT_FALSE(anyVisible(linkedCross(*f)));
-    EXPECT_EQ(f.Grafik->image(), storedMap);
+    EXPECT_EQ(f.map->image(), storedMap);
 }
 
 TEST(SurfaceWindow, PointerOnTheMapMarksEveryPixelOfThatOrientationOrBrightness)
@@ -210,7 +210,7 @@ TEST(SurfaceWindow, PointerOnTheMapMarksEveryPixelOfThatOrientationOrBrightness)
     for (std::size_t i = 0; i < field.size(); ++i)
         face += field.inside[i] && field.p[i] == 0.25f && field.q[i] == 0.0f;
     ASSERT_GT(face, 1000u);
-    QTest::mouseMove(f.Grafik->client(), QPoint(161, 148));
+    QTest::mouseMove(f.map->client(), QPoint(161, 148));
     EXPECT_EQ(marked(*s.image), face);
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (s.image->marks()[i]) {
@@ -225,18 +225,18 @@ TEST(SurfaceWindow, PointerOnTheMapMarksEveryPixelOfThatOrientationOrBrightness)
     EXPECT_EQ(s.image->shownImage().pixel(c, r) ^ 0x00ffffffu, shownImage.pixel(c, r));
 
     // Between the faces, at the zenith: none has that orientation.
-    QTest::mouseMove(f.Grafik->client(), QPoint(148, 148));
+    QTest::mouseMove(f.map->client(), QPoint(148, 148));
     EXPECT_EQ(marked(*s.image), 0u);
 
     // With Shift: every pixel of the brightness under the pointer, within
     // the first band's tolerance. The face of +x and no other is as bright.
-    QTest::mouseMove(f.Grafik->client(), QPoint(161, 148), Qt::ShiftModifier);
+    QTest::mouseMove(f.map->client(), QPoint(161, 148), Qt::ShiftModifier);
     // The move event carries the modifier to the application's state.
-    QMouseEvent move(QEvent::MouseMove, QPointF(161, 148), f.Grafik->client()->mapToGlobal(QPointF(161, 148)),
+    QMouseEvent move(QEvent::MouseMove, QPointF(161, 148), f.map->client()->mapToGlobal(QPointF(161, 148)),
                      Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
-    QApplication::sendEvent(f.Grafik->client(), &move);
-    const Lighting light = f->renderCommand()->shown()->figure.inputs.lighting();
-    const auto at = PositionAt(161, 148, 297, 297, f->state().MapScale);
+    QApplication::sendEvent(f.map->client(), &move);
+    const Lighting light = f->mapDrawing()->shown()->figure.inputs.lighting();
+    const auto at = PositionAt(161, 148, 297, 297, f->state().mapScale);
     const double under = surface::BrightnessOf(light, at.pointP, at.pointQ).phi;
     std::size_t expected = 0;
     for (std::size_t k = 0; k < field.size(); ++k)
@@ -246,7 +246,7 @@ TEST(SurfaceWindow, PointerOnTheMapMarksEveryPixelOfThatOrientationOrBrightness)
     EXPECT_GT(expected, 0u);
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(f.Grafik->client(), &leave);
+    QApplication::sendEvent(f.map->client(), &leave);
     EXPECT_EQ(marked(*s.image), 0u);
 }
 
@@ -341,7 +341,7 @@ TEST(SurfaceWindow, ItsMenuSavesTheImageAndItsValues)
     QFile csv(dir.filePath(proposed.back()));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     surface::SurfaceInputs in;
-    in.map = f->renderCommand()->shown()->figure.inputs;
+    in.map = f->mapDrawing()->shown()->figure.inputs;
     EXPECT_EQ(csv.readAll(), surface::SurfaceValuesCsv(f.surface().field(), in));
     EXPECT_TRUE(f.recorder.messages().empty());
     fileDialogs::replace(previous);

@@ -37,63 +37,63 @@ struct Place {
 std::vector<Place> layout(const Controls &f)
 {
     std::vector<Place> places{
-        {"Grafik", f.Grafik, {24, 24, 297, 297}},
-        {"Label10", f.Label10, {176, 0, 25, 25}},
-        {"Label11", f.Label11, {320, 145, 25, 33}},
-        {"Image1", f.Image1, {0, 24, 18, 95}},
-        {"Indikator", f.Indikator, {324, 24, 11, 105}},
-        {"Shape3", f.Shape3, {0, 32, 7, 65}},
-        {"Label5", f.Label5, {352, 24, 161, 17}},
-        {"Shape2", f.Shape2, {344, 256, 17, 17}},
-        {"Label9", f.Label9, {368, 248, 161, 49}},
-        {"Label21", f.Label21, {336, 294, 177, 25}},
-        {"Label13", f.Label13, {376, 325, 129, 17}},
-        {"Label14(0)", f.Label14[0], {336, 336, 17, 25}},
-        {"Label15(0)", f.Label15[0], {350, 350, 5, 13}, true},
-        {"Label16", f.Label16, {360, 344, 65, 17}},
-        {"Label14(1)", f.Label14[1], {432, 336, 17, 25}},
-        {"Label15(1)", f.Label15[1], {446, 350, 5, 13}, true},
-        {"Label17", f.Label17, {456, 344, 65, 17}},
-        {"Label6", f.Label6, {24, 328, 297, 17}},
-        {"Label3", f.Label3, {60, 344, 145, 17}},
-        {"Text1", f.Text1, {208, 344, 41, 19}},
-        {"Label20", f.Label20, {249, 344, 9, 17}},
-        {"Label4", f.Label4, {256, 344, 11, 16}},
-        {"Text2", f.Text2, {264, 344, 41, 19}},
-        {"Label12", f.Label12, {307, 344, 17, 17}},
-        {"Command1", f.Command1, {8, 376, 145, 33}},
-        {"Command3", f.Command3, {8, 416, 145, 33}},
-        {"Command2", f.Command2, {164, 376, 89, 41}},
-        {"Label7", f.Label7, {160, 424, 209, 17}},
-        {"Text5", f.Text5, {372, 422, 33, 19}},
-        {"Label8", f.Label8, {208, 440, 161, 17}},
-        {"Text6", f.Text6, {372, 440, 33, 19}},
-        {"Command4", f.Command4, {416, 376, 97, 81}},
-        {"Label18", f.Label18, {312, 2, 81, 17}},
-        {"Text7", f.Text7, {400, 0, 49, 19}},
-        {"Label19", f.Label19, {456, 2, 97, 17}},
-        {"Text8", f.Text8, {544, 16, 249, 49}},
-        {"Option1", f.Option1, {552, 72, 233, 17}},
-        {"Option2", f.Option2, {552, 96, 241, 17}},
-        {"Picture1", f.Picture1, {536, 128, 260, 145}},
-        {"Label22", f.Label22, {528, 280, 25, 17}},
-        {"Label25", f.Label25, {616, 280, 25, 17}},
-        {"Label23", f.Label23, {560, 280, 217, 17}},
-        {"Label26", f.Label26, {704, 280, 25, 17}},
-        {"Label24", f.Label24, {784, 280, 17, 17}},
+        {"Grafik", f.map, {24, 24, 297, 297}},
+        {"Label10", f.qAxisLetter, {176, 0, 25, 25}},
+        {"Label11", f.pAxisLetter, {320, 145, 25, 33}},
+        {"Image1", f.scaleLegend, {0, 24, 18, 95}},
+        {"Indikator", f.brightnessBar, {324, 24, 11, 105}},
+        {"Shape3", f.brightnessLevel, {0, 32, 7, 65}},
+        {"Label5", f.legendHeading, {352, 24, 161, 17}},
+        {"Shape2", f.shadowSwatch, {344, 256, 17, 17}},
+        {"Label9", f.shadowCaption, {368, 248, 161, 49}},
+        {"Label21", f.readOutHeading, {336, 294, 177, 25}},
+        {"Label13", f.brightnessReadOut, {376, 325, 129, 17}},
+        {"Label14(0)", f.sigmaLetter[0], {336, 336, 17, 25}},
+        {"Label15(0)", f.sigmaSubscript[0], {350, 350, 5, 13}, true},
+        {"Label16", f.sigmaXReadOut, {360, 344, 65, 17}},
+        {"Label14(1)", f.sigmaLetter[1], {432, 336, 17, 25}},
+        {"Label15(1)", f.sigmaSubscript[1], {446, 350, 5, 13}, true},
+        {"Label17", f.sigmaYReadOut, {456, 344, 65, 17}},
+        {"Label6", f.sourceCaption, {24, 328, 297, 17}},
+        {"Label3", f.sourceAnglesCaption, {60, 344, 145, 17}},
+        {"Text1", f.sourceAngleA, {208, 344, 41, 19}},
+        {"Label20", f.sourceDegreeSign, {249, 344, 9, 17}},
+        {"Label4", f.sourceSeparator, {256, 344, 11, 16}},
+        {"Text2", f.sourceAngleB, {264, 344, 41, 19}},
+        {"Label12", f.sourceClosing, {307, 344, 17, 17}},
+        {"Command1", f.matteButton, {8, 376, 145, 33}},
+        {"Command3", f.rockyButton, {8, 416, 145, 33}},
+        {"Command2", f.glossyButton, {164, 376, 89, 41}},
+        {"Label7", f.specularShareCaption, {160, 424, 209, 17}},
+        {"Text5", f.specularShare, {372, 422, 33, 19}},
+        {"Label8", f.peakSharpnessCaption, {208, 440, 161, 17}},
+        {"Text6", f.peakSharpness, {372, 440, 33, 19}},
+        {"Command4", f.mirrorButton, {416, 376, 97, 81}},
+        {"Label18", f.scaleCaption, {312, 2, 81, 17}},
+        {"Text7", f.scale, {400, 0, 49, 19}},
+        {"Label19", f.scaleUnit, {456, 2, 97, 17}},
+        {"Text8", f.profileHeading, {544, 16, 249, 49}},
+        {"Option1", f.gradientAxis, {552, 72, 233, 17}},
+        {"Option2", f.angleAxis, {552, 96, 241, 17}},
+        {"Picture1", f.profilePlot, {536, 128, 260, 145}},
+        {"Label22", f.angleCaptionMinus90, {528, 280, 25, 17}},
+        {"Label25", f.angleCaptionMinus30, {616, 280, 25, 17}},
+        {"Label23", f.angleCaption0, {560, 280, 217, 17}},
+        {"Label26", f.angleCaption30, {704, 280, 25, 17}},
+        {"Label24", f.angleCaption90, {784, 280, 17, 17}},
     };
-    // The band legend, row k at 48 + 24 k; Label1(5) is smaller and Text3(4)
+    // The band legend, row k at 48 + 24 k; bandCaption(5) is smaller and bandTolerance(4)
     // stands 2 pixels lower than the other fields of its row.
     const int text3Top[7] = {46, 70, 94, 118, 144, 166, 190};
     const int text4Top[7] = {46, 70, 94, 118, 142, 166, 190};
     for (int k = 0; k < 7; ++k) {
         const std::string index = "(" + std::to_string(k) + ")";
         const int y = 48 + 24 * k;
-        places.push_back({"Shape1" + index, f.Shape1[k], {344, y, 17, 17}});
-        places.push_back({"Label1" + index, f.Label1[k], k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17)});
-        places.push_back({"Text4" + index, f.Text4[k], {424, text4Top[k], 33, 19}});
-        places.push_back({"Label2" + index, f.Label2[k], {456, y, 25, 17}});
-        places.push_back({"Text3" + index, f.Text3[k], {480, text3Top[k], 41, 19}});
+        places.push_back({"Shape1" + index, f.bandSwatch[k], {344, y, 17, 17}});
+        places.push_back({"Label1" + index, f.bandCaption[k], k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17)});
+        places.push_back({"Text4" + index, f.bandLevel[k], {424, text4Top[k], 33, 19}});
+        places.push_back({"Label2" + index, f.bandPlusMinus[k], {456, y, 25, 17}});
+        places.push_back({"Text3" + index, f.bandTolerance[k], {480, text3Top[k], 41, 19}});
     }
     return places;
 }
@@ -105,7 +105,7 @@ void expectAtDesignedPlaces(const Controls &f, bool startedUp)
         if (p.sizedToText)
             expected.setSize(p.widget->sizeHint());
         // The start-up makes the bar as high as its box.
-        if (startedUp && p.widget == f.Shape3)
+        if (startedUp && p.widget == f.brightnessLevel)
             expected.setHeight(105);
         EXPECT_EQ(rectText(p.widget->geometry()), rectText(expected)) << p.name;
     }
@@ -119,11 +119,11 @@ TEST(WindowLayout, EveryControlAtItsDesignedPlace)
     expectAtDesignedPlaces(ui, false);
 
     // Containers: the bar is inside the indicator's interior, the rest on the window.
-    EXPECT_EQ(ui.Shape3->parentWidget(), ui.Indikator->client());
-    EXPECT_EQ(ui.Indikator->client()->geometry(), QRect(1, 1, 9, 103)) << "bordered: interior inside the border";
-    EXPECT_EQ(ui.Grafik->client()->geometry(), QRect(0, 0, 297, 297)) << "no border";
+    EXPECT_EQ(ui.brightnessLevel->parentWidget(), ui.brightnessBar->client());
+    EXPECT_EQ(ui.brightnessBar->client()->geometry(), QRect(1, 1, 9, 103)) << "bordered: interior inside the border";
+    EXPECT_EQ(ui.map->client()->geometry(), QRect(0, 0, 297, 297)) << "no border";
     for (const Place &p : layout(ui)) {
-        if (p.widget != ui.Shape3) {
+        if (p.widget != ui.brightnessLevel) {
             EXPECT_EQ(p.widget->parentWidget(), &f) << p.name;
         }
         EXPECT_EQ(controlName(f, p.widget), p.name) << "the name failure messages give";
@@ -135,7 +135,7 @@ TEST(WindowLayout, SubscriptsSizeThemselvesToTheirText)
     MessageRecorder recorder;
     Form1 f;
     const Controls ui(f);
-    for (Label *label : ui.Label15) {
+    for (Label *label : ui.sigmaSubscript) {
         const QSize text = label->fontMetrics().size(Qt::TextSingleLine, label->text());
         EXPECT_GE(label->width(), text.width()) << str(label->text());
         EXPECT_GE(label->height(), text.height()) << str(label->text());
@@ -177,63 +177,63 @@ TEST(WindowCaptions, EveryCaptionAsDesigned)
     Form1 f;
     const Controls ui(f);
     const std::vector<std::pair<QLabel *, const char *>> labels{
-        {ui.Label10, "q"},
-        {ui.Label11, "p"},
-        {ui.Label5, "ИЗОЛИНИИ ОСВЕЩЁННОСТИ"},
-        {ui.Label9, "В этой зоне поверхность становится самозатеняющейся"},
-        {ui.Label21, "Функция отражательной способности"},
-        {ui.Label13, ""},
-        {ui.Label14[0], "σ"},
-        {ui.Label15[0], "x"},
-        {ui.Label16, ""},
-        {ui.Label14[1], "σ"},
-        {ui.Label15[1], "y"},
-        {ui.Label17, ""},
-        {ui.Label6, "Направление источника определяется "},
-        {ui.Label3, "углами ("},
-        {ui.Label20, "°"},
-        {ui.Label4, ";"},
-        {ui.Label12, "°)"},
-        {ui.Label7, "Доля зеркально отражаемого света s ="},
-        {ui.Label8, "Степень остроты пика n ="},
-        {ui.Label18, "Масштаб :"},
-        {ui.Label19, "точек на градус"},
-        {ui.Label22, "-90°"},
-        {ui.Label25, "-30°"},
-        {ui.Label23, "0°"},
-        {ui.Label26, "30°"},
-        {ui.Label24, "90°"},
+        {ui.qAxisLetter, "q"},
+        {ui.pAxisLetter, "p"},
+        {ui.legendHeading, "ИЗОЛИНИИ ОСВЕЩЁННОСТИ"},
+        {ui.shadowCaption, "В этой зоне поверхность становится самозатеняющейся"},
+        {ui.readOutHeading, "Функция отражательной способности"},
+        {ui.brightnessReadOut, ""},
+        {ui.sigmaLetter[0], "σ"},
+        {ui.sigmaSubscript[0], "x"},
+        {ui.sigmaXReadOut, ""},
+        {ui.sigmaLetter[1], "σ"},
+        {ui.sigmaSubscript[1], "y"},
+        {ui.sigmaYReadOut, ""},
+        {ui.sourceCaption, "Направление источника определяется "},
+        {ui.sourceAnglesCaption, "углами ("},
+        {ui.sourceDegreeSign, "°"},
+        {ui.sourceSeparator, ";"},
+        {ui.sourceClosing, "°)"},
+        {ui.specularShareCaption, "Доля зеркально отражаемого света s ="},
+        {ui.peakSharpnessCaption, "Степень остроты пика n ="},
+        {ui.scaleCaption, "Масштаб :"},
+        {ui.scaleUnit, "точек на градус"},
+        {ui.angleCaptionMinus90, "-90°"},
+        {ui.angleCaptionMinus30, "-30°"},
+        {ui.angleCaption0, "0°"},
+        {ui.angleCaption30, "30°"},
+        {ui.angleCaption90, "90°"},
     };
     for (const auto &[label, caption] : labels)
         EXPECT_EQ(str(label->text()), caption);
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(str(ui.Label1[k]->text()), "ф (i,e,g) =") << k;
-        EXPECT_EQ(str(ui.Label2[k]->text()), "") << k << ": filled by the start-up";
-        EXPECT_EQ(str(ui.Text3[k]->text()), "") << k;
-        EXPECT_EQ(str(ui.Text4[k]->text()), "") << k;
+        EXPECT_EQ(str(ui.bandCaption[k]->text()), "ф (i,e,g) =") << k;
+        EXPECT_EQ(str(ui.bandPlusMinus[k]->text()), "") << k << ": filled by the start-up";
+        EXPECT_EQ(str(ui.bandTolerance[k]->text()), "") << k;
+        EXPECT_EQ(str(ui.bandLevel[k]->text()), "") << k;
     }
 
     const std::vector<std::pair<QAbstractButton *, const char *>> buttons{
-        {ui.Command1, "Матовая (ламбертова) поверхность ф = cos i"},
-        {ui.Command2, "Глянцевая белая краска"},
-        {ui.Command3, "Каменистая поверхность ф = cos i / cos e"},
-        {ui.Command4, "Зеркальная поверхность      ф = 1 при i = e"},
-        {ui.Option1, "В виде пространства градиентов"},
-        {ui.Option2, "В виде пространства углов"},
+        {ui.matteButton, "Матовая (ламбертова) поверхность ф = cos i"},
+        {ui.glossyButton, "Глянцевая белая краска"},
+        {ui.rockyButton, "Каменистая поверхность ф = cos i / cos e"},
+        {ui.mirrorButton, "Зеркальная поверхность      ф = 1 при i = e"},
+        {ui.gradientAxis, "В виде пространства градиентов"},
+        {ui.angleAxis, "В виде пространства углов"},
     };
     for (const auto &[button, caption] : buttons)
         EXPECT_EQ(str(button->text()), caption);
 
     const std::vector<std::pair<QLineEdit *, const char *>> fields{
-        {ui.Text1, "0"}, {ui.Text2, "0"}, {ui.Text5, ""}, {ui.Text6, "16"}, {ui.Text7, ""},
+        {ui.sourceAngleA, "0"}, {ui.sourceAngleB, "0"}, {ui.specularShare, ""}, {ui.peakSharpness, "16"}, {ui.scale, ""},
     };
     for (const auto &[field, text] : fields)
         EXPECT_EQ(str(field->text()), text);
-    EXPECT_EQ(str(ui.Text8->toPlainText()),
+    EXPECT_EQ(str(ui.profileHeading->toPlainText()),
               "ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\nВ НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n");
 
-    EXPECT_TRUE(ui.Option1->isChecked());
-    EXPECT_FALSE(ui.Option2->isChecked());
+    EXPECT_TRUE(ui.gradientAxis->isChecked());
+    EXPECT_FALSE(ui.angleAxis->isChecked());
 }
 
 TEST(WindowCaptions, ScaleCaptionIsDrawn)
@@ -241,7 +241,7 @@ TEST(WindowCaptions, ScaleCaptionIsDrawn)
     MessageRecorder recorder;
     Form1 f;
     const Controls ui(f);
-    const QImage image = ui.Image1->pixmap().toImage();
+    const QImage image = ui.scaleLegend->pixmap().toImage();
     ASSERT_EQ(image.size(), QSize(18, 95));
     bool ink = false;
     for (int y = 0; y < image.height(); ++y)
@@ -258,18 +258,18 @@ TEST(WindowStart, HiddenAndDisabledControls)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
 
-    const std::set<QWidget *> hidden{f.Indikator, f.Label14[0], f.Label14[1], f.Label15[0], f.Label15[1],
-                                     f.Label21,   f.Label22,    f.Label23,    f.Label24,    f.Label25,
-                                     f.Label26};
+    const std::set<QWidget *> hidden{f.brightnessBar, f.sigmaLetter[0], f.sigmaLetter[1], f.sigmaSubscript[0], f.sigmaSubscript[1],
+                                     f.readOutHeading,   f.angleCaptionMinus90,    f.angleCaption0,    f.angleCaption90,    f.angleCaptionMinus30,
+                                     f.angleCaption30};
     for (const Place &p : layout(f)) {
-        // Shape3 is shown inside its box; the box itself is hidden.
-        if (p.widget == f.Shape3)
+        // brightnessLevel is shown inside its box; the box itself is hidden.
+        if (p.widget == f.brightnessLevel)
             continue;
         EXPECT_EQ(p.widget->isVisible(), !hidden.count(p.widget)) << p.name;
-        EXPECT_EQ(p.widget->isEnabled(), p.widget != f.Command4) << p.name;
+        EXPECT_EQ(p.widget->isEnabled(), p.widget != f.mirrorButton) << p.name;
     }
-    EXPECT_FALSE(f.Shape3->isHidden());
-    for (LineControl *line : {f.Line14, f.Line15, f.Line16, f.Line17}) {
+    EXPECT_FALSE(f.brightnessLevel->isHidden());
+    for (LineControl *line : {f.markerLeft, f.markerRight, f.markerUp, f.markerDown}) {
         EXPECT_FALSE(line->isVisible());
         EXPECT_EQ(line->rasterOp(), 6);
         EXPECT_EQ(line->colour(), Colour::rgb(255, 128, 0));
@@ -279,15 +279,15 @@ TEST(WindowStart, HiddenAndDisabledControls)
 TEST(WindowStart, TimerDoesNotTick)
 {
     LoadedForm f;
-    EXPECT_EQ(f.Timer1->interval(), 0);
-    QSignalSpy ticks(f.Timer1, &Timer::tick);
+    EXPECT_EQ(f.blinkTimer->interval(), 0);
+    QSignalSpy ticks(f.blinkTimer, &Timer::tick);
     QTest::qWait(50);
     EXPECT_EQ(ticks.count(), 0);
 
     // Back to 0 after ticking: stopped, not firing on every pass of the loop.
-    f.Timer1->setInterval(5);
+    f.blinkTimer->setInterval(5);
     EXPECT_TRUE(ticks.wait(1000));
-    f.Timer1->setInterval(0);
+    f.blinkTimer->setInterval(0);
     ticks.clear();
     QTest::qWait(50);
     EXPECT_EQ(ticks.count(), 0);
@@ -297,12 +297,12 @@ TEST(WindowStart, TimerDoesNotTick)
 
 std::vector<QWidget *> designedTabOrder(const Controls &f)
 {
-    std::vector<QWidget *> order{f.Command1, f.Grafik, f.Command2, f.Text1, f.Text2};
-    order.insert(order.end(), f.Text3.begin(), f.Text3.end());
-    order.insert(order.end(), f.Text4.begin(), f.Text4.end());
+    std::vector<QWidget *> order{f.matteButton, f.map, f.glossyButton, f.sourceAngleA, f.sourceAngleB};
+    order.insert(order.end(), f.bandTolerance.begin(), f.bandTolerance.end());
+    order.insert(order.end(), f.bandLevel.begin(), f.bandLevel.end());
     order.insert(order.end(),
-                 {f.Text5, f.Text6, f.Command3, f.Indikator, f.Picture1, f.Command4, f.Text7, f.Option1, f.Option2,
-                  f.Text8});
+                 {f.specularShare, f.peakSharpness, f.rockyButton, f.brightnessBar, f.profilePlot, f.mirrorButton, f.scale, f.gradientAxis, f.angleAxis,
+                  f.profileHeading});
     return order;
 }
 
@@ -312,12 +312,12 @@ TEST(WindowFocus, TabOrderAsDesigned)
     Form1 f;
     const Controls ui(f);
     std::vector<std::string> chain;
-    QWidget *w = ui.Command1;
+    QWidget *w = ui.matteButton;
     do {
         if (w->focusPolicy() & Qt::TabFocus)
             chain.push_back(controlName(f, w));
         w = w->nextInFocusChain();
-    } while (w != ui.Command1 && chain.size() < 200);
+    } while (w != ui.matteButton && chain.size() < 200);
 
     std::vector<std::string> expected;
     for (QWidget *c : designedTabOrder(ui))
@@ -354,7 +354,7 @@ TEST(WindowFocus, OpensOnCommand1AndTabPassesOverHiddenAndDisabled)
 TEST(PictureBoxDrawing, SetPixelOutsideTheSurfaceChangesNothing)
 {
     LoadedForm f;
-    for (PictureBox *box : {f.Grafik, f.Picture1}) {
+    for (PictureBox *box : {f.map, f.profilePlot}) {
         const QImage before = box->image().copy();
         const float w = float(before.width()), h = float(before.height());
         const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -380,12 +380,12 @@ class LineOverlay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        box = f.Grafik;
+        box = f.map;
         box->canvas().pset(130, 136, Colour::rgb(100, 100, 100));
         box->canvas().pset(140, 136, colours::Black);
         background = pixelAt(box->image(), 0, 0);
         stored = box->image().copy();
-        f.Line14->setVisible(true); // design end points (128, 136) to (152, 136), invert
+        f.markerLeft->setVisible(true); // design end points (128, 136) to (152, 136), invert
     }
 
     LoadedForm f;
@@ -397,10 +397,10 @@ protected:
 TEST_F(LineOverlay, NeverChangesTheStoredImage)
 {
     for (int op : {6, 7, 15, 11, 6}) {
-        f.Line14->setRasterOp(RasterOp(op));
+        f.markerLeft->setRasterOp(RasterOp(op));
         EXPECT_EQ(box->image(), stored) << "op " << op;
     }
-    f.Line14->setVisible(false);
+    f.markerLeft->setVisible(false);
     EXPECT_EQ(box->image(), stored);
     EXPECT_EQ(box->shownImage(), stored) << "hidden: nothing over the image";
 }
@@ -419,7 +419,7 @@ TEST_F(LineOverlay, ShownImageMixesEachCoveredPixel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("op " + std::to_string(c.op));
-        f.Line14->setRasterOp(RasterOp(c.op));
+        f.markerLeft->setRasterOp(RasterOp(c.op));
         const QImage shown = box->shownImage();
         EXPECT_EQ(pixelAt(shown, 130, 136), c.onGrey);
         EXPECT_EQ(pixelAt(shown, 140, 136), c.onBlack);
@@ -512,17 +512,17 @@ TEST(LinePixels, FarEndPointOnTheBox)
 {
     // A stroke to a point far outside still draws its part on the box, with no error.
     LoadedForm f;
-    const QImage before = f.Grafik->image().copy();
-    EXPECT_NO_THROW(f.Grafik->canvas().line(148, 148, 1e30f, 148, colours::Black));
-    EXPECT_EQ(pixelAt(f.Grafik->image(), 148, 148), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixelAt(f.Grafik->image(), 296, 148), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixelAt(f.Grafik->image(), 147, 148), pixelAt(before, 147, 148));
-    EXPECT_EQ(f.Grafik->canvas().currentPoint(), QPointF(1e30f, 148));
+    const QImage before = f.map->image().copy();
+    EXPECT_NO_THROW(f.map->canvas().line(148, 148, 1e30f, 148, colours::Black));
+    EXPECT_EQ(pixelAt(f.map->image(), 148, 148), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(f.map->image(), 296, 148), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(f.map->image(), 147, 148), pixelAt(before, 147, 148));
+    EXPECT_EQ(f.map->canvas().currentPoint(), QPointF(1e30f, 148));
 
     // And back from there to a point on the box.
-    f.Grafik->canvas().lineTo(150, 150, colours::Red);
-    EXPECT_EQ(pixelAt(f.Grafik->image(), 150, 150), (Rgb{255, 0, 0}));
-    EXPECT_EQ(pixelAt(f.Grafik->image(), 296, 150), (Rgb{255, 0, 0}));
+    f.map->canvas().lineTo(150, 150, colours::Red);
+    EXPECT_EQ(pixelAt(f.map->image(), 150, 150), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixelAt(f.map->image(), 296, 150), (Rgb{255, 0, 0}));
 }
 
 } // namespace

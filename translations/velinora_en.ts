@@ -293,6 +293,13 @@ DIRECTION OF THE VIEWER
     </message>
 </context>
 <context>
+    <name>MapDrawing</name>
+    <message>
+        <source>Исправьте значение %1</source>
+        <translation>Correct the value %1</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>Велинора</source>
@@ -426,13 +433,6 @@ Angular error: mean %1, median %2, 95th percentile %3, largest %4.</translation>
 Альбедо: среднее %1.</source>
         <translation>
 Albedo: mean %1.</translation>
-    </message>
-</context>
-<context>
-    <name>RenderCommand</name>
-    <message>
-        <source>Исправьте значение %1</source>
-        <translation>Correct the value %1</translation>
     </message>
 </context>
 <context>

@@ -137,7 +137,7 @@ QFont labelFont()
 
 } // namespace
 
-QString AxisName(int16_t axis)
+QString AxisName(profile::Axis axis)
 {
     return axis == profile::AxisAngle ? QStringLiteral("angle") : QStringLiteral("gradient");
 }
@@ -164,7 +164,7 @@ QString ProfileFileStem(const profile::ProfileInputs &inputs)
     return QStringLiteral("velinora-profile-%1-%2").arg(AxisName(inputs.axis), SectionName(inputs.section));
 }
 
-profile::ProfileInputs ProfileOf(int16_t axis, int16_t section, float mapScale, float s, float n)
+profile::ProfileInputs ProfileOf(profile::Axis axis, int16_t section, float mapScale, float s, float n)
 {
     profile::ProfileInputs in;
     in.axis = axis;

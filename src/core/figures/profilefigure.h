@@ -16,10 +16,10 @@ using profile::ProfileHeight;
 using profile::ProfileWidth;
 
 // The panel's inputs for these settings, at the panel's size.
-profile::ProfileInputs ProfileOf(int16_t axis, int16_t section, float mapScale, float s, float n);
+profile::ProfileInputs ProfileOf(profile::Axis axis, int16_t section, float mapScale, float s, float n);
 
 // "gradient" or "angle", as the command line and the file names spell the axis.
-QString AxisName(int16_t axis);
+QString AxisName(profile::Axis axis);
 
 // The name of the model whose section the panel shows: "glossy" or "matte".
 QString SectionName(int16_t section);

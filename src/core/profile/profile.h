@@ -16,8 +16,7 @@ inline constexpr int ProfileHeight = 145;
 
 // What the panel plots against, and which surface's section it shows, by the
 // codes the window keeps; each model's code is in its row of the table.
-inline constexpr int16_t AxisGradient = 0;
-inline constexpr int16_t AxisAngle = 1;
+enum Axis : int16_t { AxisGradient = 0, AxisAngle = 1 };
 inline constexpr int16_t SectionGlossy = reflectance::EntryOf(reflectance::ModelGlossy).profileSection;
 inline constexpr int16_t SectionMatte = reflectance::EntryOf(reflectance::ModelMatte).profileSection;
 
@@ -29,7 +28,7 @@ inline reflectance::Model SectionModel(int16_t section)
 }
 
 struct ProfileInputs {
-    int16_t axis = AxisGradient;
+    Axis axis = AxisGradient;
     int16_t section = SectionGlossy;
     float mapScale = 50; // gradient space only
     float specularFraction = 0.5f;

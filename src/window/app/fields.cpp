@@ -36,21 +36,21 @@ bool CheckNumberCharacters(TextField &field, NumberCharacters allowed, bool colo
 ParameterFields::ParameterFields(FormState &state, const Fields &fields, QObject *parent)
     : QObject(parent), state_(state), f_(fields)
 {
-    connect(f_.first, &TextField::change, this, &ParameterFields::Text1Change);
-    connect(f_.second, &TextField::change, this, &ParameterFields::Text2Change);
-    connect(f_.share, &TextField::change, this, &ParameterFields::Text5Change);
-    connect(f_.sharpness, &TextField::change, this, &ParameterFields::Text6Change);
-    connect(f_.scale, &TextField::change, this, &ParameterFields::Text7Change);
+    connect(f_.first, &TextField::change, this, &ParameterFields::onSourceAngleAChanged);
+    connect(f_.second, &TextField::change, this, &ParameterFields::onSourceAngleBChanged);
+    connect(f_.share, &TextField::change, this, &ParameterFields::onSpecularShareChanged);
+    connect(f_.sharpness, &TextField::change, this, &ParameterFields::onPeakSharpnessChanged);
+    connect(f_.scale, &TextField::change, this, &ParameterFields::onScaleChanged);
 }
 
 // Every failure in these handlings ends them silently: the field's colour is
 // the only sign the user gets while typing.
 
-void ParameterFields::Text1Change() { CheckNumberCharacters(*f_.first, NumberCharacters::Signed); }
+void ParameterFields::onSourceAngleAChanged() { CheckNumberCharacters(*f_.first, NumberCharacters::Signed); }
 
-void ParameterFields::Text2Change() { CheckNumberCharacters(*f_.second, NumberCharacters::Unsigned); }
+void ParameterFields::onSourceAngleBChanged() { CheckNumberCharacters(*f_.second, NumberCharacters::Unsigned); }
 
-void ParameterFields::Text5Change()
+void ParameterFields::onSpecularShareChanged()
 {
     FormState &st = state_;
     TextField &field = *f_.share;
@@ -72,40 +72,40 @@ void ParameterFields::Text5Change()
                 return;
             }
             field.setForeColor(colours::WindowText);
-            st.SpecularFraction = share;
+            st.specularFraction = share;
         }
         if (!f_.sharpness->text().isEmpty())
-            st.PeakSharpness = rt::toFloat(f_.sharpness->text());
+            st.peakSharpness = rt::toFloat(f_.sharpness->text());
         emit profileInputsChanged();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void ParameterFields::Text6Change()
+void ParameterFields::onPeakSharpnessChanged()
 {
     FormState &st = state_;
     TextField &field = *f_.sharpness;
     try {
         if (!f_.share->text().isEmpty())
-            st.SpecularFraction = rt::toFloat(f_.share->text());
+            st.specularFraction = rt::toFloat(f_.share->text());
         if (!field.text().isEmpty()) {
             if (!CheckNumberCharacters(field, NumberCharacters::Signed))
                 return;
-            st.PeakSharpness = rt::toFloat(field.text());
+            st.peakSharpness = rt::toFloat(field.text());
         }
         emit profileInputsChanged();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void ParameterFields::Text7Change()
+void ParameterFields::onScaleChanged()
 {
     TextField &field = *f_.scale;
     if (!CheckNumberCharacters(field, NumberCharacters::Signed))
         return;
     try {
         if (const auto scale = reflectance::MapScaleOfPointsPerDegree(rt::toDouble(field.text())))
-            state_.MapScale = *scale;
+            state_.mapScale = *scale;
     } catch (const rt::RuntimeError &) {
     }
 }

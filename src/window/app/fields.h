@@ -28,11 +28,10 @@ class ParameterFields : public QObject {
     Q_OBJECT
 public:
     struct Fields {
-        TextField *first, *second;           // Text1, Text2: the source angles
-        TextField *share, *sharpness;        // Text5, Text6: s and n
-        TextField *scale;                    // Text7
-        std::array<TextField *, 7> levels;     // Text4
-        std::array<TextField *, 7> tolerances; // Text3
+        TextField *first, *second;    // the source angles
+        TextField *share, *sharpness; // s and n
+        TextField *scale;             // points per degree
+        std::array<TextField *, 7> levels, tolerances;
     };
     ParameterFields(FormState &state, const Fields &fields, QObject *parent);
 
@@ -44,11 +43,11 @@ signals:
     void profileInputsChanged();
 
 private:
-    void Text1Change();
-    void Text2Change();
-    void Text5Change();
-    void Text6Change();
-    void Text7Change();
+    void onSourceAngleAChanged();
+    void onSourceAngleBChanged();
+    void onSpecularShareChanged();
+    void onPeakSharpnessChanged();
+    void onScaleChanged();
 
     FormState &state_;
     Fields f_;

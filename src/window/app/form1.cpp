@@ -7,7 +7,7 @@
 #include "runtime/language.h"
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
@@ -63,7 +63,7 @@ TextField *makeField(QWidget *parent, const QRect &geometry, const QString &text
 
 // "масштаб 100°" written upwards, the number in bold, drawn at the screen's
 // own resolution so that it stays sharp when the desktop scales the window.
-QPixmap scaleCaption(qreal pixelRatio)
+QPixmap scaleLegendPixmap(qreal pixelRatio)
 {
     QPixmap pixmap(qCeil(18 * pixelRatio), qCeil(95 * pixelRatio));
     pixmap.setDevicePixelRatio(pixelRatio);
@@ -109,26 +109,26 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildModelButtons();
     buildScaleLine();
     buildProfilePanel();
-    Timer1 = new Timer(this);
-    parameterFields_ = new ParameterFields(state_, {Text1, Text2, Text5, Text6, Text7, Text4, Text3}, this);
+    blinkTimer = new Timer(this);
+    parameterFields_ = new ParameterFields(state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, bandLevel, bandTolerance}, this);
     probePanel_ = new ProbePanel(state_,
-                                {Grafik, {Line14, Line15, Line16, Line17}, linkedCross_, Timer1, Label4, Label13, Label16, Label17,
-                                 Indikator, Shape3, {Label14[0], Label14[1], Label15[0], Label15[1], Label21, Indikator}},
+                                {map, {markerLeft, markerRight, markerUp, markerDown}, linkedCross_, blinkTimer, sourceSeparator, brightnessReadOut, sigmaXReadOut, sigmaYReadOut,
+                                 brightnessBar, brightnessLevel, {sigmaLetter[0], sigmaLetter[1], sigmaSubscript[0], sigmaSubscript[1], readOutHeading, brightnessBar}},
                                 this);
-    profilePanel_ = new ProfilePanel(state_, Picture1, Option1, Option2, {Label22, Label23, Label24, Label25, Label26}, this);
-    renderCommand_ = new RenderCommand(state_, {Text1, Text2, Text5, Text6, Text4, Text3}, Grafik,
+    profilePanel_ = new ProfilePanel(state_, profilePlot, gradientAxis, angleAxis, {angleCaptionMinus90, angleCaption0, angleCaption90, angleCaptionMinus30, angleCaption30}, this);
+    mapDrawing_ = new MapDrawing(state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, bandLevel, bandTolerance}, map,
                                       {*parameterFields_, *profilePanel_, *probePanel_}, this);
-    drag_ = new SourceDrag(state_, {Grafik, Text1, Text2}, *renderCommand_, *probePanel_, this);
+    drag_ = new SourceDrag(state_, {map, sourceAngleA, sourceAngleB}, *mapDrawing_, *probePanel_, this);
     setTabOrder();
     nameControls();
     nameFieldsByTheirCaptions();
     wireEvents();
-    const MapOnShow mapOnShow = [this] { return renderCommand_->shown(); };
-    figureMenus_ = new FigureMenus(Grafik, Picture1, mapOnShow, [this] { return profilePanel_->shown(); }, this);
+    const MapOnShow mapOnShow = [this] { return mapDrawing_->shown(); };
+    figureMenus_ = new FigureMenus(map, profilePlot, mapOnShow, [this] { return profilePanel_->shown(); }, this);
     sphereWindow_ = new SphereWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
                                      figureMenus_->saveFolder());
-    connect(renderCommand_, &RenderCommand::mousePointerWanted, this, &Form1::setMousePointer);
-    connect(renderCommand_, &RenderCommand::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
+    connect(mapDrawing_, &MapDrawing::mousePointerWanted, this, &Form1::setMousePointer);
+    connect(mapDrawing_, &MapDrawing::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
     connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
     surfaceWindow_ = new SurfaceWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
                                        figureMenus_->saveFolder());
@@ -137,10 +137,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     linkToMap(surfaceWindow_);
     recoveryWindow_ = new RecoveryWindow(this);
     connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] {
-        recoveryWindow_->openFor(surfaceWindow_->field(), renderCommand_->shown()->figure);
+        recoveryWindow_->openFor(surfaceWindow_->field(), mapDrawing_->shown()->figure);
     });
     connect(surfaceWindow_, &SurfaceWindow::surfaceDrawn, recoveryWindow_, [this] {
-        recoveryWindow_->follow(surfaceWindow_->field(), renderCommand_->shown()->figure);
+        recoveryWindow_->follow(surfaceWindow_->field(), mapDrawing_->shown()->figure);
     });
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
@@ -161,7 +161,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
 void Form1::showHeights()
 {
     const auto &recovered = recoveryWindow_->result();
-    const ShownMap *shown = renderCommand_->shown();
+    const ShownMap *shown = mapDrawing_->shown();
     if (!recovered || !shown)
         return;
     const surface::HeightField &field = recoveryWindow_->field();
@@ -174,7 +174,7 @@ void Form1::showHeights()
 template <typename LinkedWindow>
 void Form1::linkToMap(LinkedWindow *window)
 {
-    connect(renderCommand_, &RenderCommand::mapCompleted, window, &LinkedWindow::mapCompleted);
+    connect(mapDrawing_, &MapDrawing::mapCompleted, window, &LinkedWindow::mapCompleted);
     connect(probePanel_, &ProbePanel::orientationPointed, window, &LinkedWindow::pointAtOrientation);
     connect(probePanel_, &ProbePanel::orientationLeft, window, &LinkedWindow::clearPointed);
     connect(window, &LinkedWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
@@ -185,33 +185,34 @@ Form1::~Form1()
 {
     // Taking the window down moves the focus and hides the map: nothing the
     // map says then may reach the handlers of a window half gone.
-    Grafik->disconnect();
+    map->disconnect();
 }
 
 void Form1::buildMapArea()
 {
-    Grafik = new PictureBox(this, QRect(24, 24, reflectance::MapSide, reflectance::MapSide), false, colours::WindowBackground, colours::WindowText);
-    Grafik->client()->setCursor(Qt::CrossCursor);
-    const auto stroke = [&](const char *name, float x1, float y1, float x2, float y2) {
-        LineControl *line = Grafik->addLine(probe::MarkerColour, RasterInvert, QString::fromLatin1(name));
+    map = new PictureBox(this, QRect(24, 24, reflectance::MapSide, reflectance::MapSide), false, colours::WindowBackground, colours::WindowText);
+    map->client()->setCursor(Qt::CrossCursor);
+    ForEachMarkerLine(static_cast<FormControls &>(*this), [&](LineControl *&line, const char *name) {
+        line = map->addLine(probe::MarkerColour, RasterInvert, QString::fromLatin1(name));
+    });
+    const auto place = [](LineControl *line, float x1, float y1, float x2, float y2) {
         line->setX1(x1);
         line->setY1(y1);
         line->setX2(x2);
         line->setY2(y2);
-        return line;
     };
-    Line14 = stroke("Line14", 128, 136, 152, 136);
-    Line15 = stroke("Line15", 168, 136, 192, 136);
-    Line16 = stroke("Line16", 160, 128, 160, 112);
-    Line17 = stroke("Line17", 160, 144, 160, 168);
+    place(markerLeft, 128, 136, 152, 136);
+    place(markerRight, 168, 136, 192, 136);
+    place(markerUp, 160, 128, 160, 112);
+    place(markerDown, 160, 144, 160, 168);
     for (std::size_t k = 0; k < linkedCross_.size(); ++k) {
         // XOR with the pen shows on every grey, where inverting mid grey would not.
-        linkedCross_[k] = Grafik->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Linked%1").arg(k + 1));
+        linkedCross_[k] = map->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Linked%1").arg(k + 1));
         linkedCross_[k]->setVisible(false);
     }
 
-    Label10 = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::italic11(), Qt::AlignHCenter);
-    Label11 = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::italic11(), Qt::AlignHCenter);
+    qAxisLetter = makeLabel(this, QRect(176, 0, 25, 25), QStringLiteral("q"), fonts::italic11(), Qt::AlignHCenter);
+    pAxisLetter = makeLabel(this, QRect(320, 145, 25, 33), QStringLiteral("p"), fonts::italic11(), Qt::AlignHCenter);
 
     const Colour text = colours::WindowText;
     staticLines_.push_back({QLine(336, 173, 320, 173), text, 1});
@@ -221,30 +222,30 @@ void Form1::buildMapArea()
     staticLines_.push_back({QLine(177, 16, 173, 8), text, 1});
     staticLines_.push_back({QLine(169, 16, 173, 8), text, 1});
 
-    Image1 = new QLabel(this);
-    Image1->setGeometry(0, 24, 18, 95);
-    Image1->setPixmap(scaleCaption(devicePixelRatioF()));
+    scaleLegend = new QLabel(this);
+    scaleLegend->setGeometry(0, 24, 18, 95);
+    scaleLegend->setPixmap(scaleLegendPixmap(devicePixelRatioF()));
 
-    Indikator = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
-    Indikator->setVisible(false);
-    Shape3 = new Shape(Indikator->client(), QRect(0, 32, 7, 65), colours::WindowText, Colour::rgb(192, 192, 192));
+    brightnessBar = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
+    brightnessBar->setVisible(false);
+    brightnessLevel = new Shape(brightnessBar->client(), QRect(0, 32, 7, 65), colours::WindowText, Colour::rgb(192, 192, 192));
 }
 
 void Form1::buildLegend()
 {
-    Label5 = makeLabel(this, QRect(352, 24, 161, 17), tr("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
+    legendHeading = makeLabel(this, QRect(352, 24, 161, 17), tr("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 24 * k;
-        Shape1[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
+        bandSwatch[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
         const QRect captionBox = k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17);
-        Label1[k] = makeLabel(this, captionBox, tr(BandCaption), fonts::regular());
-        Text4[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
-        Label2[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
+        bandCaption[k] = makeLabel(this, captionBox, tr(BandCaption), fonts::regular());
+        bandLevel[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+        bandPlusMinus[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
         const int toleranceTop = k == 4 ? y : y - 2;
-        Text3[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+        bandTolerance[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
     }
-    Shape2 = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
-    Label9 = makeLabel(this, QRect(368, 248, 161, 49),
+    shadowSwatch = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
+    shadowCaption = makeLabel(this, QRect(368, 248, 161, 49),
                        tr("В этой зоне поверхность становится самозатеняющейся"), fonts::regular());
 
     const Colour highlight = Colour::system(SystemColour::Highlight3D);
@@ -258,50 +259,50 @@ void Form1::buildLegend()
 void Form1::buildReadouts()
 {
     const QFont font = fonts::regular();
-    Label21 = makeLabel(this, QRect(336, 294, 177, 25), tr("Функция отражательной способности"), font,
+    readOutHeading = makeLabel(this, QRect(336, 294, 177, 25), tr("Функция отражательной способности"), font,
                         Qt::AlignHCenter, true);
-    Label21->setVisible(false);
-    Label13 = makeLabel(this, QRect(376, 325, 129, 17), QString(), font, Qt::AlignLeft, true);
+    readOutHeading->setVisible(false);
+    brightnessReadOut = makeLabel(this, QRect(376, 325, 129, 17), QString(), font, Qt::AlignLeft, true);
     const std::array<int, 2> sigmaLeft{336, 432};
     const std::array<QString, 2> subscripts{QStringLiteral("x"), QStringLiteral("y")};
     for (int k = 0; k < 2; ++k) {
-        Label14[k] = makeLabel(this, QRect(sigmaLeft[k], 336, 17, 25), QStringLiteral("σ"), fonts::sigma14());
-        Label14[k]->setVisible(false);
-        Label15[k] = makeLabel(this, QRect(sigmaLeft[k] + 14, 350, 5, 13), subscripts[k], font);
-        Label15[k]->setWordWrap(false);
-        Label15[k]->adjustSize();
-        Label15[k]->setVisible(false);
+        sigmaLetter[k] = makeLabel(this, QRect(sigmaLeft[k], 336, 17, 25), QStringLiteral("σ"), fonts::sigma14());
+        sigmaLetter[k]->setVisible(false);
+        sigmaSubscript[k] = makeLabel(this, QRect(sigmaLeft[k] + 14, 350, 5, 13), subscripts[k], font);
+        sigmaSubscript[k]->setWordWrap(false);
+        sigmaSubscript[k]->adjustSize();
+        sigmaSubscript[k]->setVisible(false);
     }
-    Label16 = makeLabel(this, QRect(360, 344, 65, 17), QString(), font);
-    Label17 = makeLabel(this, QRect(456, 344, 65, 17), QString(), font);
+    sigmaXReadOut = makeLabel(this, QRect(360, 344, 65, 17), QString(), font);
+    sigmaYReadOut = makeLabel(this, QRect(456, 344, 65, 17), QString(), font);
 }
 
 void Form1::buildSourceLine()
 {
     const QFont bold = fonts::bold10();
-    Label6 = makeLabel(this, QRect(24, 328, 297, 17), tr("Направление источника определяется "), bold,
+    sourceCaption = makeLabel(this, QRect(24, 328, 297, 17), tr("Направление источника определяется "), bold,
                        Qt::AlignHCenter);
-    Label3 = makeLabel(this, QRect(60, 344, 145, 17), tr("углами ("), bold, Qt::AlignRight);
-    Text1 = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
-    Label20 = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
-    Label4 = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
-    Text2 = makeField(this, QRect(264, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
-    Label12 = makeLabel(this, QRect(307, 344, 17, 17), QStringLiteral("°)"), bold);
+    sourceAnglesCaption = makeLabel(this, QRect(60, 344, 145, 17), tr("углами ("), bold, Qt::AlignRight);
+    sourceAngleA = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
+    sourceDegreeSign = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
+    sourceSeparator = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
+    sourceAngleB = makeField(this, QRect(264, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
+    sourceClosing = makeLabel(this, QRect(307, 344, 17, 17), QStringLiteral("°)"), bold);
 }
 
 void Form1::buildModelButtons()
 {
-    Command1 = new CommandButton(this, QRect(8, 376, 145, 33), buttonCaption(reflectance::ModelMatte));
-    Command3 = new CommandButton(this, QRect(8, 416, 145, 33), buttonCaption(reflectance::ModelRocky));
-    Command2 = new CommandButton(this, QRect(164, 376, 89, 41), buttonCaption(reflectance::ModelGlossy));
-    Label7 = makeLabel(this, QRect(160, 424, 209, 17), tr("Доля зеркально отражаемого света s ="),
+    matteButton = new CommandButton(this, QRect(8, 376, 145, 33), buttonCaption(reflectance::ModelMatte));
+    rockyButton = new CommandButton(this, QRect(8, 416, 145, 33), buttonCaption(reflectance::ModelRocky));
+    glossyButton = new CommandButton(this, QRect(164, 376, 89, 41), buttonCaption(reflectance::ModelGlossy));
+    specularShareCaption = makeLabel(this, QRect(160, 424, 209, 17), tr("Доля зеркально отражаемого света s ="),
                        fonts::regular(), Qt::AlignRight);
-    Text5 = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
-    Label8 = makeLabel(this, QRect(208, 440, 161, 17), tr("Степень остроты пика n ="), fonts::regular(),
+    specularShare = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
+    peakSharpnessCaption = makeLabel(this, QRect(208, 440, 161, 17), tr("Степень остроты пика n ="), fonts::regular(),
                        Qt::AlignRight);
-    Text6 = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
-    Command4 = new CommandButton(this, QRect(416, 376, 97, 81), tr("Зеркальная поверхность      ф = 1 при i = e"));
-    Command4->setEnabled(false);
+    peakSharpness = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
+    mirrorButton = new CommandButton(this, QRect(416, 376, 97, 81), tr("Зеркальная поверхность      ф = 1 при i = e"));
+    mirrorButton->setEnabled(false);
 
     const Colour highlight = Colour::system(SystemColour::HighlightText);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
@@ -316,20 +317,20 @@ void Form1::buildModelButtons()
 
 void Form1::buildScaleLine()
 {
-    Label18 = makeLabel(this, QRect(312, 2, 81, 17), tr("Масштаб :"), fonts::regular(), Qt::AlignRight);
-    Text7 = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::regular(), Qt::AlignHCenter);
-    Label19 = makeLabel(this, QRect(456, 2, 97, 17), tr("точек на градус"), fonts::regular());
+    scaleCaption = makeLabel(this, QRect(312, 2, 81, 17), tr("Масштаб :"), fonts::regular(), Qt::AlignRight);
+    scale = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+    scaleUnit = makeLabel(this, QRect(456, 2, 97, 17), tr("точек на градус"), fonts::regular());
 }
 
 void Form1::buildProfilePanel()
 {
-    Text8 = new MultiLineText(this, QRect(544, 16, 249, 49),
+    profileHeading = new MultiLineText(this, QRect(544, 16, 249, 49),
                               tr("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
                                  "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
-    Option1 = new OptionButton(this, QRect(552, 72, 233, 17), tr("В виде пространства градиентов"));
-    Option2 = new OptionButton(this, QRect(552, 96, 241, 17), tr("В виде пространства углов"));
-    Option1->setChecked(true);
-    Picture1 = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true, colours::WindowBackground, colours::WindowText);
+    gradientAxis = new OptionButton(this, QRect(552, 72, 233, 17), tr("В виде пространства градиентов"));
+    angleAxis = new OptionButton(this, QRect(552, 96, 241, 17), tr("В виде пространства углов"));
+    gradientAxis->setChecked(true);
+    profilePlot = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true, colours::WindowBackground, colours::WindowText);
 
     const QFont font = fonts::regular();
     const auto angle = [&](const QRect &box, const QString &caption, Qt::Alignment alignment, bool opaque) {
@@ -338,14 +339,14 @@ void Form1::buildProfilePanel()
         label->setVisible(false);
         return label;
     };
-    Label22 = angle(QRect(528, 280, 25, 17), QStringLiteral("-90°"), Qt::AlignLeft, true);
-    Label25 = angle(QRect(616, 280, 25, 17), QStringLiteral("-30°"), Qt::AlignLeft, true);
-    Label23 = angle(QRect(560, 280, 217, 17), QStringLiteral("0°"), Qt::AlignHCenter, false);
-    Label26 = angle(QRect(704, 280, 25, 17), QStringLiteral("30°"), Qt::AlignLeft, true);
-    Label24 = angle(QRect(784, 280, 17, 17), QStringLiteral("90°"), Qt::AlignLeft, true);
+    angleCaptionMinus90 = angle(QRect(528, 280, 25, 17), QStringLiteral("-90°"), Qt::AlignLeft, true);
+    angleCaptionMinus30 = angle(QRect(616, 280, 25, 17), QStringLiteral("-30°"), Qt::AlignLeft, true);
+    angleCaption0 = angle(QRect(560, 280, 217, 17), QStringLiteral("0°"), Qt::AlignHCenter, false);
+    angleCaption30 = angle(QRect(704, 280, 25, 17), QStringLiteral("30°"), Qt::AlignLeft, true);
+    angleCaption90 = angle(QRect(784, 280, 17, 17), QStringLiteral("90°"), Qt::AlignLeft, true);
 }
 
-// Every control goes by its name in the design, as "Text1" or "Text4(2)".
+// Every control goes by its name in the design (its object name), from the table.
 void Form1::nameControls()
 {
     ForEachNamedControl(static_cast<FormControls &>(*this), [](auto &member, const char *name) {
@@ -361,45 +362,45 @@ void Form1::nameControls()
 // Screen readers announce each field by the caption that stands beside it.
 void Form1::nameFieldsByTheirCaptions()
 {
-    const QString sourceLine = Label6->caption() + Label3->caption();
-    Text1->setAccessibleName(sourceLine);
-    Text2->setAccessibleName(sourceLine);
+    const QString sourceLine = sourceCaption->caption() + sourceAnglesCaption->caption();
+    sourceAngleA->setAccessibleName(sourceLine);
+    sourceAngleB->setAccessibleName(sourceLine);
     for (int k = 0; k < 7; ++k) {
-        Text4[k]->setAccessibleName(Label1[k]->caption());
-        Text3[k]->setAccessibleName(Label1[k]->caption());
+        bandLevel[k]->setAccessibleName(bandCaption[k]->caption());
+        bandTolerance[k]->setAccessibleName(bandCaption[k]->caption());
     }
-    Text5->setAccessibleName(Label7->caption());
-    Text6->setAccessibleName(Label8->caption());
-    Text7->setAccessibleName(Label18->caption());
+    specularShare->setAccessibleName(specularShareCaption->caption());
+    peakSharpness->setAccessibleName(peakSharpnessCaption->caption());
+    scale->setAccessibleName(scaleCaption->caption());
 }
 
 
 void Form1::setTabOrder()
 {
-    for (PictureBox *box : {Grafik, Indikator, Picture1})
+    for (PictureBox *box : {map, brightnessBar, profilePlot})
         box->setFocusPolicy(Qt::StrongFocus);
-    std::vector<QWidget *> chain{Command1, Grafik, Command2, Text1, Text2};
-    chain.insert(chain.end(), Text3.begin(), Text3.end());
-    chain.insert(chain.end(), Text4.begin(), Text4.end());
-    chain.insert(chain.end(), {Text5, Text6, Command3, Indikator, Picture1, Command4, Text7, Option1, Option2, Text8});
+    std::vector<QWidget *> chain{matteButton, map, glossyButton, sourceAngleA, sourceAngleB};
+    chain.insert(chain.end(), bandTolerance.begin(), bandTolerance.end());
+    chain.insert(chain.end(), bandLevel.begin(), bandLevel.end());
+    chain.insert(chain.end(), {specularShare, peakSharpness, rockyButton, brightnessBar, profilePlot, mirrorButton, scale, gradientAxis, angleAxis, profileHeading});
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
-    Command1->setFocus();
+    matteButton->setFocus();
 }
 
 void Form1::wireEvents()
 {
     using reflectance::Model;
-    connect(Command1, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelMatte); });
-    connect(Command2, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelGlossy); });
-    connect(Command3, &QPushButton::clicked, this, [this] { renderCommand_->render(reflectance::ModelRocky); });
+    connect(matteButton, &QPushButton::clicked, this, [this] { mapDrawing_->draw(reflectance::ModelMatte); });
+    connect(glossyButton, &QPushButton::clicked, this, [this] { mapDrawing_->draw(reflectance::ModelGlossy); });
+    connect(rockyButton, &QPushButton::clicked, this, [this] { mapDrawing_->draw(reflectance::ModelRocky); });
     connect(parameterFields_, &ParameterFields::profileInputsChanged, profilePanel_, &ProfilePanel::redrawQuietly);
-    connect(profilePanel_, &ProfilePanel::axisChosen, this, [this](int16_t axis) { state_.ProfileAxisMode = axis; });
-    connect(Grafik, &PictureBox::pointerMoved, drag_, &SourceDrag::move);
-    connect(Grafik, &PictureBox::leftPressed, drag_, &SourceDrag::press);
-    connect(Grafik, &PictureBox::leftReleased, drag_, &SourceDrag::release);
-    connect(Grafik, &PictureBox::leftAbandoned, drag_, &SourceDrag::abandon);
-    Grafik->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag_->key(key, modifiers); });
+    connect(profilePanel_, &ProfilePanel::axisChosen, this, [this](profile::Axis axis) { state_.profileAxis = axis; });
+    connect(map, &PictureBox::pointerMoved, drag_, &SourceDrag::move);
+    connect(map, &PictureBox::leftPressed, drag_, &SourceDrag::press);
+    connect(map, &PictureBox::leftReleased, drag_, &SourceDrag::release);
+    connect(map, &PictureBox::leftAbandoned, drag_, &SourceDrag::abandon);
+    map->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return drag_->key(key, modifiers); });
 }
 
 void Form1::setMousePointer(MousePointer shape)
@@ -428,24 +429,24 @@ void Form1::paintEvent(QPaintEvent *)
 
 void Form1::load()
 {
-    state_.MapScale = 50;
-    Text7->setText(rt::formatPattern(double(state_.MapScale) * reflectance::OneDegreeGradient(), 3));
-    state_.SpecularFraction = 0.5f;
-    Text5->setText(rt::floatToText(state_.SpecularFraction));
-    state_.PeakSharpness = 16;
-    Text1->setBackColor(colours::White);
-    Text2->setBackColor(colours::White);
-    Text1->setForeColor(colours::Black);
-    Text2->setForeColor(colours::Black);
+    state_.mapScale = 50;
+    scale->setText(rt::formatPattern(double(state_.mapScale) * reflectance::OneDegreeGradient(), 3));
+    state_.specularFraction = 0.5f;
+    specularShare->setText(rt::floatToText(state_.specularFraction));
+    state_.peakSharpness = 16;
+    sourceAngleA->setBackColor(colours::White);
+    sourceAngleB->setBackColor(colours::White);
+    sourceAngleA->setForeColor(colours::Black);
+    sourceAngleB->setForeColor(colours::Black);
     for (int k = 0; k < 7; ++k) {
-        Label2[k]->setCaption(QStringLiteral("± "));
-        state_.IsoLevel[k] = reflectance::StartLevel(k);
-        Text4[k]->setText(rt::floatToText(state_.IsoLevel[k]));
-        state_.IsoTolerance[k] = reflectance::StartTolerance();
-        Text3[k]->setText(rt::floatToText(state_.IsoTolerance[k]));
+        bandPlusMinus[k]->setCaption(QStringLiteral("± "));
+        state_.isoLevel[k] = reflectance::StartLevel(k);
+        bandLevel[k]->setText(rt::floatToText(state_.isoLevel[k]));
+        state_.isoTolerance[k] = reflectance::StartTolerance();
+        bandTolerance[k]->setText(rt::floatToText(state_.isoTolerance[k]));
     }
-    Shape1[4]->setFillColour(Colour::rgb(0, 190, 240));
-    Shape1[6]->setFillColour(Colour::rgb(89, 0, 136));
-    state_.ShownModel = reflectance::ModelNone;
-    Shape3->setShapeHeight(int(Indikator->pixelHeight()));
+    bandSwatch[4]->setFillColour(Colour::rgb(0, 190, 240));
+    bandSwatch[6]->setFillColour(Colour::rgb(89, 0, 136));
+    state_.shownModel = reflectance::ModelNone;
+    brightnessLevel->setShapeHeight(int(brightnessBar->pixelHeight()));
 }

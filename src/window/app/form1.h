@@ -12,7 +12,7 @@
 #include "ui/controls.h"
 
 class ParameterFields;
-class RenderCommand;
+class MapDrawing;
 class ProbePanel;
 class ProfilePanel;
 class SourceDrag;
@@ -28,7 +28,8 @@ class HeightsWindow;
 #include <vector>
 
 
-// The controls are its own: private, each named by its design name.
+// The controls are its own: private, by their roles; each object is named
+// by its design name from the table in formcontrols.h.
 class Form1 : public QWidget, private FormControls {
     Q_OBJECT
 public:
@@ -46,14 +47,14 @@ public:
     // The form state: the window's model, which its controllers write.
     const FormState &state() const { return state_; }
     // Values stored as the fields and options store them; the next drawing reads them.
-    void setMapScale(float scale) { state_.MapScale = scale; }
-    void setSpecularFraction(float s) { state_.SpecularFraction = s; }
-    void setPeakSharpness(float n) { state_.PeakSharpness = n; }
-    void setProfileAxisMode(int16_t axis) { state_.ProfileAxisMode = axis; }
-    void setProfileModel(int16_t section) { state_.ProfileModel = section; }
+    void setMapScale(float scale) { state_.mapScale = scale; }
+    void setSpecularFraction(float s) { state_.specularFraction = s; }
+    void setPeakSharpness(float n) { state_.peakSharpness = n; }
+    void setProfileAxis(profile::Axis axis) { state_.profileAxis = axis; }
+    void setProfileSection(int16_t section) { state_.profileSection = section; }
 
     // The controllers, each with the controls it drives.
-    RenderCommand *renderCommand() const { return renderCommand_; }   // the model buttons' command
+    MapDrawing *mapDrawing() const { return mapDrawing_; }       // the map the model buttons draw
     ParameterFields *parameterFields() const { return parameterFields_; } // live checks, stored values
     ProbePanel *probePanel() const { return probePanel_; }           // marker and read-out
     ProfilePanel *profilePanel() const { return profilePanel_; }     // the profile panel
@@ -100,7 +101,7 @@ private:
     FormState state_;
 
 
-    RenderCommand *renderCommand_;
+    MapDrawing *mapDrawing_;
     ParameterFields *parameterFields_;
     ProbePanel *probePanel_;
     ProfilePanel *profilePanel_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's controls by their names in the design, listed once: the
-// window builds them, and whoever must find them again goes by these names.
+// The window's controls by their roles, and the one table that gives each its
+// name in the design: the window names its controls from the table (their
+// object names), and tests and screen readers find them by it.
 #pragma once
 
 #include "ui/controls.h"
@@ -13,111 +14,114 @@
 
 struct FormControls {
     // Map area
-    PictureBox *Grafik;
-    LineControl *Line14, *Line15, *Line16, *Line17;
-    Label *Label10, *Label11;
-    QLabel *Image1;
-    PictureBox *Indikator;
-    Shape *Shape3;
+    PictureBox *map;
+    LineControl *markerLeft, *markerRight, *markerUp, *markerDown; // the source's cross, on the map
+    Label *qAxisLetter, *pAxisLetter;
+    QLabel *scaleLegend;        // "масштаб 100°", written upwards beside the map
+    PictureBox *brightnessBar;  // the box of the bar beside the map
+    Shape *brightnessLevel;     // the bar in it
 
     // Band legend
-    Label *Label5;
-    std::array<Shape *, 7> Shape1;
-    std::array<Label *, 7> Label1;
-    std::array<TextField *, 7> Text4;
-    std::array<Label *, 7> Label2;
-    std::array<TextField *, 7> Text3;
-    Shape *Shape2;
-    Label *Label9;
+    Label *legendHeading;
+    std::array<Shape *, 7> bandSwatch;
+    std::array<Label *, 7> bandCaption;       // "ф (i,e,g) ="
+    std::array<TextField *, 7> bandLevel;
+    std::array<Label *, 7> bandPlusMinus;     // "± "
+    std::array<TextField *, 7> bandTolerance;
+    Shape *shadowSwatch;                      // the self-shadowed zone
+    Label *shadowCaption;
 
-    // Read-outs
-    Label *Label21, *Label13, *Label16, *Label17;
-    std::array<Label *, 2> Label14, Label15;
+    // Read-outs under the pointer
+    Label *readOutHeading, *brightnessReadOut, *sigmaXReadOut, *sigmaYReadOut;
+    std::array<Label *, 2> sigmaLetter, sigmaSubscript; // σ and its x, y
 
-    // Source direction
-    Label *Label6, *Label3, *Label20, *Label4, *Label12;
-    TextField *Text1, *Text2;
+    // Source direction: "Направление источника определяется углами ( a° ; b° )"
+    Label *sourceCaption, *sourceAnglesCaption, *sourceDegreeSign, *sourceSeparator, *sourceClosing;
+    TextField *sourceAngleA, *sourceAngleB;
 
     // Models and glossy-paint parameters
-    CommandButton *Command1, *Command2, *Command3, *Command4;
-    Label *Label7, *Label8;
-    TextField *Text5, *Text6;
+    CommandButton *matteButton, *glossyButton, *rockyButton, *mirrorButton;
+    Label *specularShareCaption, *peakSharpnessCaption;
+    TextField *specularShare, *peakSharpness; // s and n
 
-    // Map scale
-    Label *Label18, *Label19;
-    TextField *Text7;
+    // Map scale, in points per degree
+    Label *scaleCaption, *scaleUnit;
+    TextField *scale;
 
     // Profile panel
-    MultiLineText *Text8;
-    OptionButton *Option1, *Option2;
-    PictureBox *Picture1;
-    Label *Label22, *Label23, *Label24, *Label25, *Label26;
+    MultiLineText *profileHeading;
+    OptionButton *gradientAxis, *angleAxis;
+    PictureBox *profilePlot;
+    Label *angleCaptionMinus90, *angleCaption0, *angleCaption90, *angleCaptionMinus30, *angleCaption30;
 
-    Timer *Timer1;
+    Timer *blinkTimer; // the cross's blink
 };
 
-// Calls visit(member, name) for every control that is a QObject, arrays whole.
+// The table: calls visit(member, design name) for every control that is a
+// QObject, arrays whole (element k of an array is named "Text4(k)", see
+// ElementName). Nowhere else does a design name stand.
 template <class Self, class Visit>
 void ForEachNamedControl(Self &c, Visit visit)
 {
-    visit(c.Grafik, "Grafik");
-    visit(c.Label10, "Label10");
-    visit(c.Label11, "Label11");
-    visit(c.Image1, "Image1");
-    visit(c.Indikator, "Indikator");
-    visit(c.Shape3, "Shape3");
-    visit(c.Label5, "Label5");
-    visit(c.Shape1, "Shape1");
-    visit(c.Label1, "Label1");
-    visit(c.Text4, "Text4");
-    visit(c.Label2, "Label2");
-    visit(c.Text3, "Text3");
-    visit(c.Shape2, "Shape2");
-    visit(c.Label9, "Label9");
-    visit(c.Label21, "Label21");
-    visit(c.Label13, "Label13");
-    visit(c.Label16, "Label16");
-    visit(c.Label17, "Label17");
-    visit(c.Label14, "Label14");
-    visit(c.Label15, "Label15");
-    visit(c.Label6, "Label6");
-    visit(c.Label3, "Label3");
-    visit(c.Label20, "Label20");
-    visit(c.Label4, "Label4");
-    visit(c.Label12, "Label12");
-    visit(c.Text1, "Text1");
-    visit(c.Text2, "Text2");
-    visit(c.Command1, "Command1");
-    visit(c.Command2, "Command2");
-    visit(c.Command3, "Command3");
-    visit(c.Command4, "Command4");
-    visit(c.Label7, "Label7");
-    visit(c.Label8, "Label8");
-    visit(c.Text5, "Text5");
-    visit(c.Text6, "Text6");
-    visit(c.Label18, "Label18");
-    visit(c.Label19, "Label19");
-    visit(c.Text7, "Text7");
-    visit(c.Text8, "Text8");
-    visit(c.Option1, "Option1");
-    visit(c.Option2, "Option2");
-    visit(c.Picture1, "Picture1");
-    visit(c.Label22, "Label22");
-    visit(c.Label23, "Label23");
-    visit(c.Label24, "Label24");
-    visit(c.Label25, "Label25");
-    visit(c.Label26, "Label26");
-    visit(c.Timer1, "Timer1");
+    visit(c.map, "Grafik");
+    visit(c.qAxisLetter, "Label10");
+    visit(c.pAxisLetter, "Label11");
+    visit(c.scaleLegend, "Image1");
+    visit(c.brightnessBar, "Indikator");
+    visit(c.brightnessLevel, "Shape3");
+    visit(c.legendHeading, "Label5");
+    visit(c.bandSwatch, "Shape1");
+    visit(c.bandCaption, "Label1");
+    visit(c.bandLevel, "Text4");
+    visit(c.bandPlusMinus, "Label2");
+    visit(c.bandTolerance, "Text3");
+    visit(c.shadowSwatch, "Shape2");
+    visit(c.shadowCaption, "Label9");
+    visit(c.readOutHeading, "Label21");
+    visit(c.brightnessReadOut, "Label13");
+    visit(c.sigmaXReadOut, "Label16");
+    visit(c.sigmaYReadOut, "Label17");
+    visit(c.sigmaLetter, "Label14");
+    visit(c.sigmaSubscript, "Label15");
+    visit(c.sourceCaption, "Label6");
+    visit(c.sourceAnglesCaption, "Label3");
+    visit(c.sourceDegreeSign, "Label20");
+    visit(c.sourceSeparator, "Label4");
+    visit(c.sourceClosing, "Label12");
+    visit(c.sourceAngleA, "Text1");
+    visit(c.sourceAngleB, "Text2");
+    visit(c.matteButton, "Command1");
+    visit(c.glossyButton, "Command2");
+    visit(c.rockyButton, "Command3");
+    visit(c.mirrorButton, "Command4");
+    visit(c.specularShareCaption, "Label7");
+    visit(c.peakSharpnessCaption, "Label8");
+    visit(c.specularShare, "Text5");
+    visit(c.peakSharpness, "Text6");
+    visit(c.scaleCaption, "Label18");
+    visit(c.scaleUnit, "Label19");
+    visit(c.scale, "Text7");
+    visit(c.profileHeading, "Text8");
+    visit(c.gradientAxis, "Option1");
+    visit(c.angleAxis, "Option2");
+    visit(c.profilePlot, "Picture1");
+    visit(c.angleCaptionMinus90, "Label22");
+    visit(c.angleCaption0, "Label23");
+    visit(c.angleCaption90, "Label24");
+    visit(c.angleCaptionMinus30, "Label25");
+    visit(c.angleCaption30, "Label26");
+    visit(c.blinkTimer, "Timer1");
 }
 
-// Calls visit(member, name) for the source marker's four lines on Grafik.
+// The same for the source marker's four strokes, lines on the map rather
+// than QObjects: the map finds them by these names.
 template <class Self, class Visit>
 void ForEachMarkerLine(Self &c, Visit visit)
 {
-    visit(c.Line14, "Line14");
-    visit(c.Line15, "Line15");
-    visit(c.Line16, "Line16");
-    visit(c.Line17, "Line17");
+    visit(c.markerLeft, "Line14");
+    visit(c.markerRight, "Line15");
+    visit(c.markerUp, "Line16");
+    visit(c.markerDown, "Line17");
 }
 
 // The name of element k of a control array: "Text4(2)".

@@ -10,18 +10,18 @@
 #include <cstdint>
 
 struct FormState {
-    float MapScale = 0;                    // pixels of the map per unit of gradient
-    std::array<float, 7> IsoLevel{};       // middle of band k
-    std::array<float, 7> IsoTolerance{};   // half-width of band k
-    float SpecularFraction = 0;            // s
-    float PeakSharpness = 0;               // n
-    int32_t ShownModel = reflectance::ModelNone;
-    int16_t ProfileAxisMode = profile::AxisGradient;
-    int16_t ProfileModel = profile::SectionGlossy;
-    float SourceSlopeP = 0;                // tangents of the two source angles
-    float SourceSlopeQ = 0;
-    double SourceP = 0;                    // source gradient of the map on show (q downward)
-    double SourceQ = 0;
-    double SourceZ = 0;
-    double NormalZ = 0;
+    float mapScale = 0;                    // pixels of the map per unit of gradient
+    std::array<float, 7> isoLevel{};       // middle of band k
+    std::array<float, 7> isoTolerance{};   // half-width of band k
+    float specularFraction = 0;            // s
+    float peakSharpness = 0;               // n
+    reflectance::Model shownModel = reflectance::ModelNone;
+    profile::Axis profileAxis = profile::AxisGradient;
+    int16_t profileSection = profile::SectionGlossy; // the code in the model's row
+    float sourceSlopeP = 0;                // tangents of the two source angles
+    float sourceSlopeQ = 0;
+    double sourceP = 0;                    // source gradient of the map on show (q downward)
+    double sourceQ = 0;
+    double sourceZ = 0;
+    double normalZ = 0;
 };

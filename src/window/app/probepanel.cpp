@@ -8,22 +8,22 @@
 ProbePanel::ProbePanel(const FormState &state, const ProbeWidgets &widgets, QObject *parent)
     : QObject(parent), state_(state), w_(widgets)
 {
-    connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::GrafikMouseMove);
+    connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::readOutAt);
     connect(w_.map, &PictureBox::pointerMoved, this, &ProbePanel::pointOrientation);
     connect(w_.map, &PictureBox::pointerLeft, this, &ProbePanel::orientationLeft);
-    connect(w_.blink, &Timer::tick, this, &ProbePanel::Timer1Tick);
+    connect(w_.blinkTimer, &Timer::tick, this, &ProbePanel::blink);
 }
 
-void ProbePanel::PlaceSourceMarker()
+void ProbePanel::placeSourceMarker()
 {
-    w_.blink->setInterval(probe::BlinkInterval);
+    w_.blinkTimer->setInterval(probe::BlinkInterval);
     for (LineControl *line : w_.marker)
         line->setVisible(true);
-    PlaceStrokes(w_.marker, probe::MarkerStrokes(state_.SourceSlopeP, state_.SourceSlopeQ, state_.MapScale,
+    PlaceStrokes(w_.marker, probe::MarkerStrokes(state_.sourceSlopeP, state_.sourceSlopeQ, state_.mapScale,
                                                  w_.map->pixelWidth(), w_.map->pixelHeight()));
 }
 
-void ProbePanel::Timer1Tick()
+void ProbePanel::blink()
 {
     // The blink phase is the strokes' raster operation.
     const auto step = probe::BlinkAfter(w_.marker[0]->rasterOp());
@@ -39,19 +39,19 @@ void ProbePanel::Timer1Tick()
 probe::ProbeInputs ProbePanel::inputs() const
 {
     probe::ProbeInputs in;
-    in.light = reflectance::Lighting::of(reflectance::Model(state_.ShownModel), state_.SourceP, state_.SourceQ,
-                                         state_.SpecularFraction, state_.PeakSharpness, state_.NormalZ,
-                                         state_.SourceZ);
+    in.light = reflectance::Lighting::of(state_.shownModel, state_.sourceP, state_.sourceQ,
+                                         state_.specularFraction, state_.peakSharpness, state_.normalZ,
+                                         state_.sourceZ);
     in.mapWidth = w_.map->pixelWidth();
     in.mapHeight = w_.map->pixelHeight();
-    in.mapScale = state_.MapScale;
+    in.mapScale = state_.mapScale;
     in.barHeight = w_.bar->pixelHeight();
     return in;
 }
 
-void ProbePanel::GrafikMouseMove(float x, float y)
+void ProbePanel::readOutAt(float x, float y)
 {
-    if (state_.ShownModel < reflectance::ModelMatte)
+    if (state_.shownModel < reflectance::ModelMatte)
         return;
     // The read-out keeps its last values where the arithmetic has none.
     const auto readOut = probe::ReadOutAt(inputs(), x, y);
@@ -64,7 +64,7 @@ void ProbePanel::GrafikMouseMove(float x, float y)
     w_.sigmaY->setCaption(readOut->sigmaYCaption);
 }
 
-void ProbePanel::ShowReadOut()
+void ProbePanel::showReadOut()
 {
     for (QWidget *widget : w_.readOutFrame)
         widget->setVisible(true);
@@ -72,7 +72,7 @@ void ProbePanel::ShowReadOut()
 
 void ProbePanel::pointOrientation(float x, float y)
 {
-    if (state_.ShownModel < reflectance::ModelMatte)
+    if (state_.shownModel < reflectance::ModelMatte)
         return;
     const probe::ProbeInputs in = inputs();
     try {

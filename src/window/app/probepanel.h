@@ -19,15 +19,15 @@ class QWidget;
 
 // The widgets the probe drives.
 struct ProbeWidgets {
-    PictureBox *map;                      // Grafik: its size, and the pointer over it
-    std::array<LineControl *, 4> marker;  // Line14 to Line17
+    PictureBox *map;                      // its size, and the pointer over it
+    std::array<LineControl *, 4> marker;  // the source's cross: left, right, upper, lower stroke
     std::array<LineControl *, 4> linked;  // the orientation under the pointer in a linked window
-    Timer *blink;                         // Timer1
-    Label *separator;                     // Label4, the ";" that blinks with the marker
-    Label *brightness;                    // Label13
-    Label *sigmaX, *sigmaY;               // Label16, Label17
-    PictureBox *bar;                      // Indikator
-    Shape *barLevel;                      // Shape3
+    Timer *blinkTimer;
+    Label *separator;                     // the ";" that blinks with the marker
+    Label *brightness;
+    Label *sigmaX, *sigmaY;
+    PictureBox *bar;                      // the bar's box
+    Shape *barLevel;                      // the bar
     std::vector<QWidget *> readOutFrame;  // what a completed map shows: σ, captions, the bar box
 };
 
@@ -39,12 +39,14 @@ public:
     // The probe's inputs as the form state stands: the map on show, s and n now.
     probe::ProbeInputs inputs() const;
 
-    void PlaceSourceMarker();
-    void Timer1Tick();
+    // The cross at the source of the map just drawn, blinking from the phase it has.
+    void placeSourceMarker();
+    // One tick of the blink timer: the cross's next look.
+    void blink();
     // The read-out for the pointer at (x, y) on the map.
-    void GrafikMouseMove(float x, float y);
+    void readOutAt(float x, float y);
     // Shows the read-out's captions and the bar box, as a completed map does.
-    void ShowReadOut();
+    void showReadOut();
 
     // Marks orientation (p, q) on the map, where it lies on it, for the
     // pointer over a linked picture; or no orientation.

@@ -13,14 +13,14 @@ ProfilePanel::ProfilePanel(const FormState &state, PictureBox *picture, OptionBu
     connect(angleAxis_, &QRadioButton::clicked, this, [this] { choose(profile::AxisAngle); });
 }
 
-void ProfilePanel::ПрорисовкаПрофиля()
+void ProfilePanel::drawProfile()
 {
     profile::ProfileInputs inputs;
-    inputs.axis = state_.ProfileAxisMode;
-    inputs.section = state_.ProfileModel;
-    inputs.mapScale = state_.MapScale;
-    inputs.specularFraction = state_.SpecularFraction;
-    inputs.peakSharpness = state_.PeakSharpness;
+    inputs.axis = state_.profileAxis;
+    inputs.section = state_.profileSection;
+    inputs.mapScale = state_.mapScale;
+    inputs.specularFraction = state_.specularFraction;
+    inputs.peakSharpness = state_.peakSharpness;
     inputs.width = picture_->pixelWidth();
     inputs.height = picture_->pixelHeight();
     shown_ = inputs;
@@ -30,12 +30,12 @@ void ProfilePanel::ПрорисовкаПрофиля()
 void ProfilePanel::redrawQuietly()
 {
     try {
-        ПрорисовкаПрофиля();
+        drawProfile();
     } catch (const rt::RuntimeError &) {
     }
 }
 
-void ProfilePanel::choose(int16_t axis)
+void ProfilePanel::choose(profile::Axis axis)
 {
     emit axisChosen(axis);
     redrawQuietly();
@@ -57,7 +57,7 @@ void ProfilePanel::showFor(reflectance::Model model)
     for (Label *label : angleLabels_) {
         if (!withProfile)
             label->setVisible(false);
-        else if (state_.ProfileAxisMode == profile::AxisAngle)
+        else if (state_.profileAxis == profile::AxisAngle)
             label->setVisible(true);
     }
 }

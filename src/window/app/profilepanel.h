@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The profile panel: Picture1, its two options and the angle captions, drawn
+// The profile panel: profilePlot, its two options and the angle captions, drawn
 // from the form state.
 #pragma once
 
@@ -21,9 +21,9 @@ public:
     ProfilePanel(const FormState &state, PictureBox *picture, OptionButton *gradientAxis, OptionButton *angleAxis,
                  const std::array<Label *, 5> &angleLabels, QObject *parent);
 
-    // Redraws Picture1 from the form state. An arithmetic failure stops the
+    // Redraws profilePlot from the form state. An arithmetic failure stops the
     // drawing at that column and raises rt::RuntimeError to the caller.
-    void ПрорисовкаПрофиля();
+    void drawProfile();
     // The same, leaving the panel as far as it got where the arithmetic fails.
     void redrawQuietly();
 
@@ -36,10 +36,10 @@ public:
 
 signals:
     // The user chose the axis: the form state is to take it.
-    void axisChosen(int16_t axis);
+    void axisChosen(profile::Axis axis);
 
 private:
-    void choose(int16_t axis);
+    void choose(profile::Axis axis);
     void setAngleLabelsVisible(bool visible);
 
     const FormState &state_;

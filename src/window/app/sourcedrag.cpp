@@ -3,7 +3,7 @@
 
 #include "app/probepanel.h"
 #include "ui/controls.h"
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 
@@ -58,9 +58,9 @@ private:
 
 } // namespace
 
-SourceDrag::SourceDrag(const FormState &state, const Widgets &widgets, RenderCommand &render, ProbePanel &probe,
+SourceDrag::SourceDrag(const FormState &state, const Widgets &widgets, MapDrawing &drawing, ProbePanel &probe,
                        QWidget *window)
-    : QObject(window), state_(state), w_(widgets), render_(render), probe_(probe), history_(new QUndoStack(this))
+    : QObject(window), state_(state), w_(widgets), drawing_(drawing), probe_(probe), history_(new QUndoStack(this))
 {
     pendingTimer_.setSingleShot(true);
     pendingTimer_.setInterval(0);
@@ -108,7 +108,7 @@ SourceTexts SourceDrag::texts() const { return {w_.first->text(), w_.second->tex
 
 bool SourceDrag::redraw()
 {
-    return render_.render(reflectance::Model(state_.ShownModel), WaitPointer::NotShown);
+    return drawing_.draw(state_.shownModel, WaitPointer::NotShown);
 }
 
 void SourceDrag::apply(const SourceTexts &texts)
@@ -131,13 +131,13 @@ bool SourceDrag::placeAt(float x, float y)
     applying_ = false;
     const bool drawn = redraw();
     // The read-out follows the new map at once, not at the next move.
-    probe_.GrafikMouseMove(x, y);
+    probe_.readOutAt(x, y);
     return drawn;
 }
 
 void SourceDrag::press(float x, float y)
 {
-    if (state_.ShownModel < reflectance::ModelMatte)
+    if (state_.shownModel < reflectance::ModelMatte)
         return;
     closeKeyRun();
     dragging_ = true;
@@ -215,11 +215,11 @@ bool SourceDrag::key(int key, Qt::KeyboardModifiers modifiers)
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
     if (!horizontal && !vertical)
         return false;
-    if (state_.ShownModel < reflectance::ModelMatte || dragging_)
+    if (state_.shownModel < reflectance::ModelMatte || dragging_)
         return true;
     const double step = (modifiers & Qt::ShiftModifier ? 0.1 : 1.0) * (key == Qt::Key_Left || key == Qt::Key_Down ? -1 : 1);
     TextField *field = horizontal ? w_.first : w_.second;
-    const double slope = horizontal ? state_.SourceSlopeP : state_.SourceSlopeQ;
+    const double slope = horizontal ? state_.sourceSlopeP : state_.sourceSlopeQ;
     const double angle = std::clamp(angleOf(field->text(), slope) + step, -SteppedAngleLimit, SteppedAngleLimit);
     const SourceTexts before = texts();
     applying_ = true;

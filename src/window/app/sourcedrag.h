@@ -16,7 +16,7 @@ class ProbePanel;
 class QAction;
 class QUndoStack;
 class QWidget;
-class RenderCommand;
+class MapDrawing;
 class TextField;
 
 // The two source angles as their fields hold them.
@@ -32,11 +32,11 @@ class SourceDrag : public QObject {
     Q_OBJECT
 public:
     struct Widgets {
-        PictureBox *map;                // Grafik: the cursor while the source is held
-        TextField *first, *second;      // Text1, Text2: the angles the source takes
+        PictureBox *map;                // the cursor while the source is held
+        TextField *first, *second;      // the angles the source takes
     };
     // Undo and redo are the window's actions.
-    SourceDrag(const FormState &state, const Widgets &widgets, RenderCommand &render, ProbePanel &probe,
+    SourceDrag(const FormState &state, const Widgets &widgets, MapDrawing &drawing, ProbePanel &probe,
                QWidget *window);
 
     void press(float x, float y);
@@ -73,7 +73,7 @@ private:
 
     const FormState &state_;
     Widgets w_;
-    RenderCommand &render_;
+    MapDrawing &drawing_;
     ProbePanel &probe_;
     bool dragging_ = false;
     bool stopped_ = false; // a render of this drag failed: nothing more is drawn

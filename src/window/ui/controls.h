@@ -30,7 +30,7 @@ class LineControl {
 public:
     LineControl(PictureBox *owner, Colour colour, RasterOp rasterOp, const QString &name = QString());
 
-    // The line's name in the design, such as "Line14".
+    // The name the box finds the line by.
     const QString &name() const { return name_; }
 
     float x1() const { return x1_; }

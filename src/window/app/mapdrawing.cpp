@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/rendercommand.h"
+#include "app/mapdrawing.h"
 
 #include "app/fields.h"
 #include "app/mousepointer.h"
@@ -17,9 +17,9 @@ using namespace reflectance;
 
 namespace {
 
-const char *const CorrectTheValue = QT_TRANSLATE_NOOP("RenderCommand", "Исправьте значение %1");
+const char *const CorrectTheValue = QT_TRANSLATE_NOOP("MapDrawing", "Исправьте значение %1");
 
-QString correctTheValue(const QString &named) { return RenderCommand::tr(CorrectTheValue).arg(named); }
+QString correctTheValue(const QString &named) { return MapDrawing::tr(CorrectTheValue).arg(named); }
 
 // The report in force: which field a failure names and tints.
 struct Report {
@@ -51,15 +51,15 @@ void showReport(QWidget *window, const Report &report, const rt::RuntimeError &e
 
 } // namespace
 
-RenderCommand::RenderCommand(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels,
+MapDrawing::MapDrawing(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels,
                              QWidget *window)
     : QObject(window), state_(state), f_(fields), map_(map), panels_(panels), window_(window)
 {
 }
 
-// Draws the map into Grafik, under the wait pointer if asked; what was drawn
+// Draws the map into the map box's stored image, under the wait pointer if asked; what was drawn
 // before a failure stays on show.
-void RenderCommand::drawMap(const MapInputs &inputs, WaitPointer wait)
+void MapDrawing::renderMap(const MapInputs &inputs, WaitPointer wait)
 {
     const bool showWait = wait == WaitPointer::Shown;
     if (showWait)
@@ -77,24 +77,24 @@ void RenderCommand::drawMap(const MapInputs &inputs, WaitPointer wait)
         emit mousePointerWanted(MousePointer::Default);
 }
 
-MapInputs RenderCommand::inputsFor(Model model) const
+MapInputs MapDrawing::inputsFor(Model model) const
 {
     const FormState &st = state_;
     MapInputs inputs;
     inputs.model = model;
     inputs.width = map_->pixelWidth();
     inputs.height = map_->pixelHeight();
-    inputs.mapScale = st.MapScale;
-    inputs.sourceP = st.SourceP;
-    inputs.sourceQ = st.SourceQ;
-    inputs.specularFraction = st.SpecularFraction;
-    inputs.peakSharpness = st.PeakSharpness;
-    inputs.levels = st.IsoLevel;
-    inputs.tolerances = st.IsoTolerance;
+    inputs.mapScale = st.mapScale;
+    inputs.sourceP = st.sourceP;
+    inputs.sourceQ = st.sourceQ;
+    inputs.specularFraction = st.specularFraction;
+    inputs.peakSharpness = st.peakSharpness;
+    inputs.levels = st.isoLevel;
+    inputs.tolerances = st.isoTolerance;
     return inputs;
 }
 
-bool RenderCommand::render(Model model, WaitPointer wait)
+bool MapDrawing::draw(Model model, WaitPointer wait)
 {
     FormState &st = state_;
     panels_.profile.showFor(model);
@@ -102,48 +102,48 @@ bool RenderCommand::render(Model model, WaitPointer wait)
     Report report;
     try {
         report = sourceReport(f_.first, QStringLiteral("P"));
-        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(f_.first->text()));
+        st.sourceSlopeP = SlopeOfDegrees(rt::toFloat(f_.first->text()));
 
         report = sourceReport(f_.second, QStringLiteral("Q"));
-        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(f_.second->text()));
-        st.SourceZ = 1;
-        st.NormalZ = 1;
+        st.sourceSlopeQ = SlopeOfDegrees(rt::toFloat(f_.second->text()));
+        st.sourceZ = 1;
+        st.normalZ = 1;
         if (model == ModelGlossy) {
-            st.ProfileModel = EntryOf(model).profileSection;
-            panels_.profile.ПрорисовкаПрофиля();
+            st.profileSection = EntryOf(model).profileSection;
+            panels_.profile.drawProfile();
         }
 
         for (int k = 0; k < BandCount; ++k) {
             report = fieldReport(f_.levels[k]);
-            st.IsoLevel[k] = rt::toFloat(f_.levels[k]->text());
+            st.isoLevel[k] = rt::toFloat(f_.levels[k]->text());
             report = typeMismatchReport(f_.tolerances[k]);
-            st.IsoTolerance[k] = rt::toFloat(f_.tolerances[k]->text());
+            st.isoTolerance[k] = rt::toFloat(f_.tolerances[k]->text());
         }
 
         // The last tolerance's report stays in force to the end; s and n are
         // named by their own fields under the same rule.
         if (model == ModelMatte) {
-            st.ProfileModel = EntryOf(model).profileSection;
-            panels_.profile.ПрорисовкаПрофиля();
+            st.profileSection = EntryOf(model).profileSection;
+            panels_.profile.drawProfile();
         } else {
             report = typeMismatchReport(f_.share);
-            st.SpecularFraction = rt::toFloat(f_.share->text());
+            st.specularFraction = rt::toFloat(f_.share->text());
             report = typeMismatchReport(f_.sharpness);
-            st.PeakSharpness = rt::toFloat(f_.sharpness->text());
+            st.peakSharpness = rt::toFloat(f_.sharpness->text());
         }
 
-        std::tie(st.SourceP, st.SourceQ) = SourceInMapFrame(st.SourceSlopeP, st.SourceSlopeQ, st.SourceZ);
+        std::tie(st.sourceP, st.sourceQ) = SourceInMapFrame(st.sourceSlopeP, st.sourceSlopeQ, st.sourceZ);
 
         const MapInputs inputs = inputsFor(model);
-        drawMap(inputs, wait);
+        renderMap(inputs, wait);
 
         panels_.fields.clearTints();
-        panels_.probe.PlaceSourceMarker();
-        panels_.probe.ShowReadOut();
-        st.ShownModel = model;
+        panels_.probe.placeSourceMarker();
+        panels_.probe.showReadOut();
+        st.shownModel = model;
         // No copy of the pixels, which a drag would pay for at every step: a
         // completed map is its inputs' render.
-        shown_ = ShownMap{{inputs, st.SourceSlopeP, st.SourceSlopeQ, QImage()},
+        shown_ = ShownMap{{inputs, st.sourceSlopeP, st.sourceSlopeQ, QImage()},
                           figures::MapFileStem(model, f_.first->text(), f_.second->text())};
         emit mapCompleted(*shown_);
         return true;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command behind the three model buttons: the fields read under their
-// reports, the profile drawn where the model wants it, the map drawn.
+// The map drawing behind the three model buttons: the fields read under
+// their reports, the profile drawn where the model wants it, the map drawn.
 #pragma once
 
 #include "app/formstate.h"
@@ -27,24 +27,23 @@ class QWidget;
 // of the source by pointer or keys, taken at pointer speed, does not.
 enum class WaitPointer { Shown, NotShown };
 
-class RenderCommand : public QObject {
+class MapDrawing : public QObject {
     Q_OBJECT
 public:
     struct Fields {
-        TextField *first, *second;             // Text1, Text2
-        TextField *share, *sharpness;          // Text5, Text6
-        std::array<TextField *, 7> levels;     // Text4
-        std::array<TextField *, 7> tolerances; // Text3
+        TextField *first, *second;    // the source angles
+        TextField *share, *sharpness; // s and n
+        std::array<TextField *, 7> levels, tolerances;
     };
     struct Panels {
         ParameterFields &fields;
         ProfilePanel &profile;
         ProbePanel &probe;
     };
-    RenderCommand(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels, QWidget *window);
+    MapDrawing(FormState &state, const Fields &fields, PictureBox *map, const Panels &panels, QWidget *window);
 
     // Returns whether the map was completed; a failure has shown its message.
-    bool render(reflectance::Model model, WaitPointer wait = WaitPointer::Shown);
+    bool draw(reflectance::Model model, WaitPointer wait = WaitPointer::Shown);
 
     // What the map renderer takes from the window: the map's size and the
     // form state as it stands.
@@ -61,7 +60,7 @@ signals:
     void mapCompleted(const ShownMap &map);
 
 private:
-    void drawMap(const reflectance::MapInputs &inputs, WaitPointer wait);
+    void renderMap(const reflectance::MapInputs &inputs, WaitPointer wait);
 
     FormState &state_;
     Fields f_;
