@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace reflectance;
@@ -446,25 +447,33 @@ TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)
     }
 }
 
-TEST(MapFailure, ScaleThatOverflowsTheGradientDrawsNothing)
-{
-    // 148.5 / 1e-37 is beyond the 32-bit range at the very first position.
-    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
-        const MapInputs in = scaled(defaultInputs(model, Slope30, Slope20), 1e-37f);
-        Canvas canvas(297, 297);
-        EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::Overflow) << model;
-        for (uint32_t p : canvas.bits)
-            ASSERT_EQ(p, Untouched) << model;
-    }
-}
+// A scale that fails at the very first position leaves the picture untouched.
+struct FirstPositionCase {
+    const char *name;
+    float scale;
+    std::vector<Model> models;
+    double slopeP, slopeQ;
+    rt::ErrorNumber error;
+};
 
-TEST(MapFailure, ZeroScaleDividesByZero)
+TEST(MapFailure, ScaleThatFailsAtTheFirstPositionDrawsNothing)
 {
-    const MapInputs in = scaled(defaultInputs(ModelMatte), 0);
-    Canvas canvas(297, 297);
-    EXPECT_EQ(renderExpectingFailure(in, canvas), rt::ErrorNumber::DivisionByZero);
-    for (uint32_t p : canvas.bits)
-        ASSERT_EQ(p, Untouched);
+    const FirstPositionCase cases[] = {
+        // 148.5 / 1e-37 is beyond the 32-bit range.
+        {"gradient beyond the float range", 1e-37f, {ModelMatte, ModelGlossy, ModelRocky}, Slope30, Slope20,
+         rt::ErrorNumber::Overflow},
+        {"zero scale", 0, {ModelMatte}, 0, 0, rt::ErrorNumber::DivisionByZero},
+    };
+    for (const FirstPositionCase &c : cases) {
+        for (Model model : c.models) {
+            SCOPED_TRACE(std::string(c.name) + ", model " + std::to_string(model));
+            const MapInputs in = scaled(defaultInputs(model, c.slopeP, c.slopeQ), c.scale);
+            Canvas canvas(297, 297);
+            EXPECT_EQ(renderExpectingFailure(in, canvas), c.error);
+            for (uint32_t p : canvas.bits)
+                ASSERT_EQ(p, Untouched);
+        }
+    }
 }
 
 } // namespace

@@ -16,16 +16,16 @@
 
 namespace {
 
-enum class Field { sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale };
+enum class Field { SourceAngleA, SourceAngleB, SpecularShare, PeakSharpness, Scale };
 
 TextField *fieldOf(const Controls &f, Field field)
 {
     switch (field) {
-    case Field::sourceAngleA: return f.sourceAngleA;
-    case Field::sourceAngleB: return f.sourceAngleB;
-    case Field::specularShare: return f.specularShare;
-    case Field::peakSharpness: return f.peakSharpness;
-    case Field::scale: return f.scale;
+    case Field::SourceAngleA: return f.sourceAngleA;
+    case Field::SourceAngleB: return f.sourceAngleB;
+    case Field::SpecularShare: return f.specularShare;
+    case Field::PeakSharpness: return f.peakSharpness;
+    case Field::Scale: return f.scale;
     }
     return nullptr;
 }
@@ -33,11 +33,11 @@ TextField *fieldOf(const Controls &f, Field field)
 const char *nameOf(Field field)
 {
     switch (field) {
-    case Field::sourceAngleA: return "Text1";
-    case Field::sourceAngleB: return "Text2";
-    case Field::specularShare: return "Text5";
-    case Field::peakSharpness: return "Text6";
-    case Field::scale: return "Text7";
+    case Field::SourceAngleA: return "Text1";
+    case Field::SourceAngleB: return "Text2";
+    case Field::SpecularShare: return "Text5";
+    case Field::PeakSharpness: return "Text6";
+    case Field::Scale: return "Text7";
     }
     return "";
 }
@@ -73,91 +73,91 @@ QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 std::vector<Case> cases()
 {
     std::vector<Case> c{
-        {"-15 in Text1", Field::sourceAngleA, q("-15"), WindowText},
-        {"-15 in Text2: no minus there", Field::sourceAngleB, q("-15"), Red},
-        {"15 in Text2", Field::sourceAngleB, q("15"), WindowText},
-        {"Text1 emptied", Field::sourceAngleA, q(""), WindowText},
-        {"Text2 emptied", Field::sourceAngleB, q(""), WindowText},
+        {"-15 in Text1", Field::SourceAngleA, q("-15"), WindowText},
+        {"-15 in Text2: no minus there", Field::SourceAngleB, q("-15"), Red},
+        {"15 in Text2", Field::SourceAngleB, q("15"), WindowText},
+        {"Text1 emptied", Field::SourceAngleA, q(""), WindowText},
+        {"Text2 emptied", Field::SourceAngleB, q(""), WindowText},
 
-        {"Text5 2: the top of the range", Field::specularShare, q("2"), WindowText, 2.0f, StartSharpness, StartScale, true,
-         typed(Field::specularShare, q("x"))},
-        {"Text5 2.01: above the range", Field::specularShare, q("2.01"), Red},
-        {"Text5 -0.1: below the range", Field::specularShare, q("-0.1"), Red},
-        {"Text5 0", Field::specularShare, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::specularShare, q("x"))},
-        {"Text5 0.25 reads n again", Field::specularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
+        {"Text5 2: the top of the range", Field::SpecularShare, q("2"), WindowText, 2.0f, StartSharpness, StartScale, true,
+         typed(Field::SpecularShare, q("x"))},
+        {"Text5 2.01: above the range", Field::SpecularShare, q("2.01"), Red},
+        {"Text5 -0.1: below the range", Field::SpecularShare, q("-0.1"), Red},
+        {"Text5 0", Field::SpecularShare, q("0"), WindowText, 0.0f, StartSharpness, StartScale, true, typed(Field::SpecularShare, q("x"))},
+        {"Text5 0.25 reads n again", Field::SpecularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, true,
          [](Form1 &f) { f.setPeakSharpness(7); }},
-        {"Text5 a lone minus", Field::specularShare, q("-"), Red, StartShare, 7.0f, StartScale, false,
+        {"Text5 a lone minus", Field::SpecularShare, q("-"), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::specularShare, q("x"));
+             typeInto(f, Field::SpecularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 a lone point", Field::specularShare, q("."), Red, StartShare, 7.0f, StartScale, false,
+        {"Text5 a lone point", Field::SpecularShare, q("."), Red, StartShare, 7.0f, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::specularShare, q("x"));
+             typeInto(f, Field::SpecularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 a lone point, accepted before", Field::specularShare, q("."), WindowText},
-        {"Text5 emptied: colour kept, n read again", Field::specularShare, q(""), Red, StartShare, StartSharpness, StartScale,
+        {"Text5 a lone point, accepted before", Field::SpecularShare, q("."), WindowText},
+        {"Text5 emptied: colour kept, n read again", Field::SpecularShare, q(""), Red, StartShare, StartSharpness, StartScale,
          true,
          [](Form1 &f) {
-             typeInto(f, Field::specularShare, q("x"));
+             typeInto(f, Field::SpecularShare, q("x"));
              f.setPeakSharpness(7);
          }},
-        {"Text5 beyond the float range", Field::specularShare, q("1") + QString(40, u'0'), Red},
-        {"Text5 with Text6 unreadable", Field::specularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
-         typed(Field::peakSharpness, q("-"))},
+        {"Text5 beyond the float range", Field::SpecularShare, q("1") + QString(40, u'0'), Red},
+        {"Text5 with Text6 unreadable", Field::SpecularShare, q("0.25"), WindowText, 0.25f, StartSharpness, StartScale, false,
+         typed(Field::PeakSharpness, q("-"))},
 
-        {"Text6 -3", Field::peakSharpness, q("-3"), WindowText, StartShare, -3.0f, StartScale, true, typed(Field::peakSharpness, q("x"))},
-        {"Text6 0", Field::peakSharpness, q("0"), WindowText, StartShare, 0.0f, StartScale, true},
-        {"Text6 emptied: s read again, n kept", Field::peakSharpness, q(""), Red, StartShare, 7.0f, StartScale, true,
+        {"Text6 -3", Field::PeakSharpness, q("-3"), WindowText, StartShare, -3.0f, StartScale, true, typed(Field::PeakSharpness, q("x"))},
+        {"Text6 0", Field::PeakSharpness, q("0"), WindowText, StartShare, 0.0f, StartScale, true},
+        {"Text6 emptied: s read again, n kept", Field::PeakSharpness, q(""), Red, StartShare, 7.0f, StartScale, true,
          [](Form1 &f) {
-             typeInto(f, Field::peakSharpness, q("x"));
+             typeInto(f, Field::PeakSharpness, q("x"));
              f.setSpecularFraction(0.25f);
              f.setPeakSharpness(7);
          }},
-        {"Text6 a lone minus: s read again stays", Field::peakSharpness, q("-"), WindowText, StartShare, 7.0f, StartScale,
+        {"Text6 a lone minus: s read again stays", Field::PeakSharpness, q("-"), WindowText, StartShare, 7.0f, StartScale,
          false,
          [](Form1 &f) {
-             typeInto(f, Field::peakSharpness, q("x"));
+             typeInto(f, Field::PeakSharpness, q("x"));
              f.setSpecularFraction(0.25f);
              f.setPeakSharpness(7);
          }},
-        {"Text6 after a red 3 in Text5: s becomes 3", Field::peakSharpness, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
-         typed(Field::specularShare, q("3"))},
-        {"Text6 with Text5 unreadable", Field::peakSharpness, q("8"), Red, StartShare, StartSharpness, StartScale, false,
+        {"Text6 after a red 3 in Text5: s becomes 3", Field::PeakSharpness, q("8"), WindowText, 3.0f, 8.0f, StartScale, true,
+         typed(Field::SpecularShare, q("3"))},
+        {"Text6 with Text5 unreadable", Field::PeakSharpness, q("8"), Red, StartShare, StartSharpness, StartScale, false,
          [](Form1 &f) {
-             typeInto(f, Field::peakSharpness, q("x"));
-             typeInto(f, Field::specularShare, q("-"));
+             typeInto(f, Field::PeakSharpness, q("x"));
+             typeInto(f, Field::SpecularShare, q("-"));
          }},
 
-        {"Text7 0", Field::scale, q("0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::scale, q("x"))},
-        {"Text7 0.0", Field::scale, q("0.0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::scale, q("x"))},
-        {"Text7 -0", Field::scale, q("-0"), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::scale, q("x"))},
-        {"Text7 1", Field::scale, q("1"), WindowText, StartShare, StartSharpness, OnePointPerDegree},
-        {"Text7 -1", Field::scale, q("-1"), WindowText, StartShare, StartSharpness, -OnePointPerDegree},
-        {"Text7 emptied", Field::scale, q(""), WindowText, StartShare, StartSharpness, StartScale, false,
-         typed(Field::scale, q("x"))},
-        {"Text7 a quotient beyond the float range", Field::scale, q("1") + QString(40, u'0'), WindowText},
-        {"Text7 beyond the double range", Field::scale, q("1") + QString(400, u'0'), WindowText},
+        {"Text7 0", Field::Scale, q("0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::Scale, q("x"))},
+        {"Text7 0.0", Field::Scale, q("0.0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::Scale, q("x"))},
+        {"Text7 -0", Field::Scale, q("-0"), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::Scale, q("x"))},
+        {"Text7 1", Field::Scale, q("1"), WindowText, StartShare, StartSharpness, OnePointPerDegree},
+        {"Text7 -1", Field::Scale, q("-1"), WindowText, StartShare, StartSharpness, -OnePointPerDegree},
+        {"Text7 emptied", Field::Scale, q(""), WindowText, StartShare, StartSharpness, StartScale, false,
+         typed(Field::Scale, q("x"))},
+        {"Text7 a quotient beyond the float range", Field::Scale, q("1") + QString(40, u'0'), WindowText},
+        {"Text7 beyond the double range", Field::Scale, q("1") + QString(400, u'0'), WindowText},
         // 1e-50 points per degree would be a scale of 0 as a float: every map,
         // profile and probe would divide by it.
-        {"Text7 a quotient below the float range", Field::scale, q("0.") + QString(49, u'0') + q("1"), WindowText},
+        {"Text7 a quotient below the float range", Field::Scale, q("0.") + QString(49, u'0') + q("1"), WindowText},
 
-        {"0,5 in Text5 under a decimal comma", Field::specularShare, q("0,5"), WindowText, 0.5f, StartSharpness, StartScale,
-         true, typed(Field::specularShare, q("2")), u','},
-        {"2,5 in Text5 under a decimal comma", Field::specularShare, q("2,5"), Red, 2.0f, StartSharpness, StartScale, false,
-         typed(Field::specularShare, q("2")), u','},
-        {"0,25 in Text7 under a decimal comma", Field::scale, q("0,25"), WindowText, StartShare, StartSharpness,
+        {"0,5 in Text5 under a decimal comma", Field::SpecularShare, q("0,5"), WindowText, 0.5f, StartSharpness, StartScale,
+         true, typed(Field::SpecularShare, q("2")), u','},
+        {"2,5 in Text5 under a decimal comma", Field::SpecularShare, q("2,5"), Red, 2.0f, StartSharpness, StartScale, false,
+         typed(Field::SpecularShare, q("2")), u','},
+        {"0,25 in Text7 under a decimal comma", Field::Scale, q("0,25"), WindowText, StartShare, StartSharpness,
          OnePointPerDegree / 4, false, {}, u','},
     };
 
     // Characters that belong in no number turn every field red and change
     // nothing else.
     for (const char *text : {"1e3", "+5", " 5", "пять", "5ф"}) {
-        for (Field field : {Field::sourceAngleA, Field::sourceAngleB, Field::specularShare, Field::peakSharpness, Field::scale}) {
+        for (Field field : {Field::SourceAngleA, Field::SourceAngleB, Field::SpecularShare, Field::PeakSharpness, Field::Scale}) {
             Case bad{std::string("«") + text + "» in " + nameOf(field), field, q(text), Red};
             c.push_back(bad);
         }

@@ -458,39 +458,50 @@ TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 
 // --- what a failed render leaves ---------------------------------------------
 
-TEST(MapRenderSurvives, FailingFirstSourceField)
-{
-    LoadedForm form;
-    form.sourceAngleA->setText(QStringLiteral("x"));
-    form.sourceAngleB->setText(QStringLiteral("y")); // not read: no second message
-    form.bandLevel[0]->setText(QStringLiteral("0.95"));
-    press(form, ModelRocky);
-    ASSERT_EQ(form.recorder.messages().size(), 1u);
-    EXPECT_EQ(said(form, 0), str(P));
-    EXPECT_EQ(form.sourceAngleB->backColor(), colours::White);
-    EXPECT_EQ(form->state().isoLevel[0], 0.9f);
-    EXPECT_EQ(form->state().sourceSlopeP, 0.0f);
-    // The window was prepared for the rocky map already.
-    EXPECT_TRUE(form.profilePlot->isHidden());
-    EXPECT_FALSE(form.gradientAxis->isEnabled());
-    EXPECT_FALSE(form.angleAxis->isEnabled());
-    EXPECT_TRUE(form.brightnessBar->isHidden());
-    EXPECT_FALSE(form.markerLeft->isVisible());
-}
+// A failing source field ends the render before the levels are read: the
+// window is prepared for the model, the first slope stored when the second
+// field failed, and nothing after that.
+struct SourceFieldCase {
+    const char *name;
+    Model model;
+    const char *first, *second; // the texts of the two source fields
+    bool firstFails;            // else the second
+    float slopeP;               // stored before the failure
+};
 
-TEST(MapRenderSurvives, FailingSecondSourceField)
+TEST(MapRenderSurvives, FailingSourceField)
 {
-    LoadedForm form;
-    form->setProfileSection(1);
-    form.sourceAngleA->setText(QStringLiteral("30"));
-    form.sourceAngleB->setText(QStringLiteral("y"));
-    form.bandLevel[0]->setText(QStringLiteral("0.95"));
-    press(form, ModelGlossy);
-    EXPECT_EQ(form->state().sourceSlopeP, 0.57735026f);
-    EXPECT_EQ(form->state().sourceSlopeQ, 0.0f);
-    EXPECT_EQ(form->state().profileSection, 1); // set only after sourceAngleB was read
-    EXPECT_EQ(form->state().isoLevel[0], 0.9f);
-    EXPECT_EQ(form->state().sourceP, 0.0);
+    const SourceFieldCase cases[] = {
+        // The second field is not read: no second message, no tint.
+        {"first field, rocky map", ModelRocky, "x", "y", true, 0.0f},
+        {"second field, glossy map", ModelGlossy, "30", "y", false, 0.57735026f},
+    };
+    for (const SourceFieldCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedForm form;
+        form->setProfileSection(profile::SectionMatte);
+        form.sourceAngleA->setText(QString::fromUtf8(c.first));
+        form.sourceAngleB->setText(QString::fromUtf8(c.second));
+        form.bandLevel[0]->setText(QStringLiteral("0.95"));
+        press(form, c.model);
+        ASSERT_EQ(form.recorder.messages().size(), 1u);
+        EXPECT_EQ(said(form, 0), str(c.firstFails ? P : Q));
+        EXPECT_EQ((c.firstFails ? form.sourceAngleA : form.sourceAngleB)->backColor(), colours::Pink);
+        EXPECT_EQ((c.firstFails ? form.sourceAngleB : form.sourceAngleA)->backColor(), colours::White);
+        EXPECT_EQ(form->state().isoLevel[0], 0.9f);
+        EXPECT_EQ(form->state().sourceSlopeP, c.slopeP);
+        EXPECT_EQ(form->state().sourceSlopeQ, 0.0f);
+        EXPECT_EQ(form->state().sourceP, 0.0);
+        // The glossy map sets the profile's section only after the second field was read.
+        EXPECT_EQ(form->state().profileSection, profile::SectionMatte);
+        // The window was prepared for the model already, and nothing of the end was done.
+        const bool withProfile = c.model != ModelRocky;
+        EXPECT_EQ(form.profilePlot->isHidden(), !withProfile);
+        EXPECT_EQ(form.gradientAxis->isEnabled(), withProfile);
+        EXPECT_EQ(form.angleAxis->isEnabled(), withProfile);
+        EXPECT_TRUE(form.brightnessBar->isHidden());
+        EXPECT_FALSE(form.markerLeft->isVisible());
+    }
 }
 
 struct PassCase {

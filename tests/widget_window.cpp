@@ -82,7 +82,7 @@ std::vector<Place> layout(const Controls &f)
         {"Label26", f.angleCaption30, {704, 280, 25, 17}},
         {"Label24", f.angleCaption90, {784, 280, 17, 17}},
     };
-    // The band legend, row k at 48 + 24 k; bandCaption(5) is smaller and bandTolerance(4)
+    // The band legend, row k at 48 + 24 k; bandCaption[5] is smaller and bandTolerance[4]
     // stands 2 pixels lower than the other fields of its row.
     const int text3Top[7] = {46, 70, 94, 118, 144, 166, 190};
     const int text4Top[7] = {46, 70, 94, 118, 142, 166, 190};
