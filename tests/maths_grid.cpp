@@ -175,6 +175,7 @@ TEST(SurfaceGrid, EveryPixelIsItsOnePointRule)
 // where the light overflows the glossy power, the renderer raises the same
 // error and leaves what the walk in column order leaves, on any number of
 // threads and on a target smaller than the grid.
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(SurfaceGrid, AFailureLeavesWhatTheWalkInColumnOrderLeaves)
 {
     const struct {

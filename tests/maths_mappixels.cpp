@@ -135,6 +135,7 @@ const ModelPixels NamedCases[] = {
 
 class DefaultMapPixels : public ::testing::TestWithParam<ModelPixels> {};
 
+// See docs/design-rules.md, "Components rounded half to even".
 TEST_P(DefaultMapPixels, HandWorkedValues)
 {
     const ModelPixels &m = GetParam();
@@ -274,6 +275,7 @@ TEST(MapGeometry, FirstAngleLightsToTheRight)
     }
 }
 
+// See docs/design-rules.md, "The walk covers 298 × 298 positions".
 TEST(MapGeometry, WalkCovers298By298Positions)
 {
     // A target two columns and rows wider than the map: the walk reaches x = W
@@ -287,6 +289,7 @@ TEST(MapGeometry, WalkCovers298By298Positions)
     }
 }
 
+// See docs/design-rules.md, "The walk covers 298 × 298 positions".
 TEST(MapGeometry, LastColumnAndRowLeaveNoTrace)
 {
     // A 297 x 297 target with spare columns and rows in its buffer: every
@@ -362,6 +365,7 @@ rt::ErrorNumber renderExpectingFailure(const MapInputs &in, Canvas &canvas)
     return rt::ErrorNumber(0);
 }
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(MapFailure, ZeroBaseToANegativePowerStopsThere)
 {
     // n = -1 at a scale where position (103, 130), offsets (-45.5, -18.5),
@@ -387,6 +391,7 @@ TEST(MapFailure, ZeroBaseToANegativePowerStopsThere)
                         });
 }
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
 {
     // n = -1e30 under an overhead source: every base in (0, 1) overflows.
@@ -413,6 +418,7 @@ TEST(MapFailure, OverflowingPowerStopsAtTheFirstPositiveBase)
                         });
 }
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(MapFailure, ColourBeyondTheComponentRangeStopsThere)
 {
     // s = 300: where the peak is absent the brightness is -299 cos i, and
@@ -456,6 +462,7 @@ struct FirstPositionCase {
     rt::ErrorNumber error;
 };
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(MapFailure, ScaleThatFailsAtTheFirstPositionDrawsNothing)
 {
     const FirstPositionCase cases[] = {

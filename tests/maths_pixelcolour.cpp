@@ -125,6 +125,7 @@ TEST(LitColour, EachBandShiftsItsOwnHue)
         EXPECT_EQ(lit(brightness, OffX, OffY, onlyBand(c.band, 0.4f, 0.05f)), c.expected) << "band " << c.band;
 }
 
+// See docs/design-rules.md, "Bands: brightness, both ends, the lower index first".
 TEST(LitColour, OverlappingBandsLowerIndexWins)
 {
     std::array<float, BandCount> levels{}, tolerances{};
@@ -138,6 +139,7 @@ TEST(LitColour, OverlappingBandsLowerIndexWins)
     EXPECT_EQ(lit(0.61, OffX, OffY, Bands::from(levels, tolerances)), (Rgb{156, 196, 156}));
 }
 
+// See docs/design-rules.md, "Bands: brightness, both ends, the lower index first".
 TEST(LitColour, BandsCompareBrightnessNotGrey)
 {
     // g = float(0.895 * 255) rounds 228.225 to a float; the band test must use
@@ -149,6 +151,7 @@ TEST(LitColour, BandsCompareBrightnessNotGrey)
     EXPECT_EQ(rgbOf(LitColour(Low0, gray, OffX, OffY, defaultBands())), (Rgb{255, 228, 228}));
 }
 
+// See docs/design-rules.md, "Bands: brightness, both ends, the lower index first".
 TEST(LitColour, BoundsInSixtyFourBitsFromTheFloats)
 {
     const Bands bands = defaultBands();
@@ -167,6 +170,7 @@ struct AxisCase {
     bool onAxis;
 };
 
+// See docs/design-rules.md, "The axes are column and row 149".
 TEST(AxisTest, LowerBoundOpenUpperBoundClosed)
 {
     const AxisCase cases[] = {
@@ -185,6 +189,7 @@ TEST(AxisTest, LowerBoundOpenUpperBoundClosed)
         EXPECT_EQ(onAxis(c.cx, c.cy), c.onAxis) << c.cx << ", " << c.cy;
 }
 
+// See docs/design-rules.md, "The axes are column and row 149".
 TEST(AxisTest, Column149IsTheAxisOf297)
 {
     const float half = 297 / 2.0f;

@@ -102,6 +102,7 @@ TEST_P(IncidenceAngle, FromItsCosine)
 INSTANTIATE_TEST_SUITE_P(Table, IncidenceAngle, ::testing::ValuesIn(IncidenceCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// See docs/design-rules.md, "π is 3.14159265".
 TEST(IncidenceAngle, ShadowFallbackIsNotQuiteARightAngle)
 {
     const double i = IncidenceAngleOf(0.0);
@@ -314,6 +315,7 @@ const RockyCase RockyCases[] = {
 
 class RockyBrightnessTable : public ::testing::TestWithParam<RockyCase> {};
 
+// See docs/design-rules.md, "The rocky surface folds instead of clamping".
 TEST_P(RockyBrightnessTable, Value)
 {
     const RockyCase &c = GetParam();

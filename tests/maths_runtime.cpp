@@ -163,6 +163,7 @@ TEST_P(TextToNumber, ReadsByGrammar)
 INSTANTIATE_TEST_SUITE_P(BothSeparators, TextToNumber,
                          ::testing::Combine(::testing::Values('.', ','), ::testing::ValuesIn(ReadCases)));
 
+// See docs/design-rules.md, "Numbered run-time errors and their texts".
 TEST(TextToNumber, FailuresCarryTheirDescriptions)
 {
     try {
@@ -347,6 +348,7 @@ const RoundCase RoundCases[] = {
 
 class RealToInteger : public ::testing::TestWithParam<RoundCase> {};
 
+// See docs/design-rules.md, "Components rounded half to even".
 TEST_P(RealToInteger, NearestHalvesToEven)
 {
     const RoundCase &c = GetParam();
@@ -418,6 +420,7 @@ TEST_P(CheckedMaths, RaisesInsteadOfInfOrNaN)
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckedMaths, ::testing::ValuesIn(CheckedCases));
 
+// See docs/design-rules.md, "Numbered run-time errors and their texts".
 TEST(RuntimeError, NumbersAndRussianDescriptions)
 {
     const struct {

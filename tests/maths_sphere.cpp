@@ -249,6 +249,7 @@ TEST(SphereRenderer, GeometryHasThePerPixelBits)
 }
 
 // A negative sharpness overflows the glossy peak where its base is small.
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(SphereRenderer, AFailureLeavesWhatTheWalkInOrderLeaves)
 {
     SphereInputs in = inputsFor(ModelGlossy);

@@ -84,6 +84,7 @@ void PrintTo(const ReportCase &c, std::ostream *os) { *os << c.name; }
 
 class AuditReport : public ::testing::TestWithParam<ReportCase> {};
 
+// See docs/design-rules.md, "Each failure is reported by the field whose report is in force".
 TEST_P(AuditReport, EndsTheRenderWithItsMessage)
 {
     const ReportCase &c = GetParam();

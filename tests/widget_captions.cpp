@@ -168,6 +168,7 @@ void expectNoCut(const std::vector<Cut> &cuts, const char *when)
         ADD_FAILURE() << when << ": " << cut;
 }
 
+// See docs/design-rules.md, "The fixed layout and its fonts".
 TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
 {
     const Translation translation(GetParam().language);

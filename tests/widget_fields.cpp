@@ -165,6 +165,7 @@ std::vector<Case> cases()
     return c;
 }
 
+// See docs/design-rules.md, "A bad character turns the text red, nothing more".
 TEST(ParameterFields, ColourValuesAndRedrawPerEdit)
 {
     for (const Case &c : cases()) {
@@ -208,6 +209,7 @@ TEST(ParameterFields, RedrawUsesTheStoredShare)
 }
 
 // Typing goes through the same handling at every keystroke.
+// See docs/design-rules.md, "A bad character turns the text red, nothing more".
 TEST(ParameterFields, TypingKeyByKey)
 {
     LoadedForm f;
@@ -234,6 +236,7 @@ TEST(ParameterFields, TypingKeyByKey)
 }
 
 // A red source field does not stop a render: it reads -15 from both.
+// See docs/design-rules.md, "A bad character turns the text red, nothing more".
 TEST(ParameterFields, RenderStillReadsARedSourceField)
 {
     LoadedForm f;

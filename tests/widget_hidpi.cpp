@@ -59,6 +59,7 @@ protected:
     LoadedForm form;
 };
 
+// See docs/design-rules.md, "The fixed layout and its fonts".
 TEST_F(HiDpi, WindowIsItsDesignedSizeInDevicePixels)
 {
     const int r = expectedRatio();

@@ -107,6 +107,7 @@ TEST(SourceMarker, AnglesCountRightAndUp)
 
 // A source near the horizon puts the cross far off the map, even beyond the
 // float range with a huge scale: accepted, nothing of it seen.
+// See docs/design-rules.md, "The source cross blinks through four raster operations".
 TEST(SourceMarker, FarEndPointsAreAccepted)
 {
     struct Case {
@@ -147,6 +148,7 @@ TEST(SourceMarker, FarEndPointsAreAccepted)
 
 // ---------------------------------------------------------------- the blink
 
+// See docs/design-rules.md, "The source cross blinks through four raster operations".
 TEST(SourceMarker, TickCycleWithTheSeparator)
 {
     LoadedForm f;
@@ -169,6 +171,7 @@ TEST(SourceMarker, TickCycleWithTheSeparator)
     }
 }
 
+// See docs/design-rules.md, "The source cross blinks through four raster operations".
 TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
 {
     for (bool labelShown : {true, false}) {
@@ -186,6 +189,7 @@ TEST(SourceMarker, TickLeavesAnyOtherPhaseAlone)
 
 // A render keeps the phase: during 11 the moved cross stays invisible, and
 // ";" stays hidden until the tick from 15 to 7.
+// See docs/design-rules.md, "The source cross blinks through four raster operations".
 TEST(SourceMarker, RenderDuringTheInvisiblePhase)
 {
     LoadedForm f;
@@ -220,6 +224,7 @@ Rgb look(int op, Rgb p)
     }
 }
 
+// See docs/design-rules.md, "The source cross blinks through four raster operations".
 TEST(SourceMarker, OverlayLooksPerPixelOnTheMap)
 {
     struct Case {

@@ -65,6 +65,7 @@ struct Case {
     float scale = 50;
 };
 
+// See docs/design-rules.md, "The rocky surface folds instead of clamping".
 TEST(PointerProbe, ReadOutPerModel)
 {
     const std::vector<Case> cases{
@@ -130,6 +131,7 @@ TEST(PointerProbe, ReadOutPerModel)
 
 // Where cos i <= 0 the probe takes i = 1.570796325, cos i = 1.8e-9: 0 on
 // the caption, an empty black bar, for every model.
+// See docs/design-rules.md, "π is 3.14159265".
 TEST(PointerProbe, SelfShadowedZoneReadsZero)
 {
     for (reflectance::Model model : {reflectance::ModelMatte, reflectance::ModelGlossy, reflectance::ModelRocky}) {
@@ -195,6 +197,7 @@ TEST(PointerProbe, RealPointerMoves)
 }
 
 // A scale edit changes the next read-out at once; the map stays as drawn.
+// See docs/design-rules.md, "What the fields store reaches only what reads it next".
 TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
 {
     LoadedForm f;
@@ -213,6 +216,7 @@ TEST(PointerProbe, ScaleEditChangesTheNextReadOutWithoutARedraw)
 }
 
 // A render leaves the read-out as it was until the next move.
+// See docs/design-rules.md, "What the fields store reaches only what reads it next".
 TEST(PointerProbe, RenderKeepsTheLastReadOut)
 {
     LoadedForm f;

@@ -148,6 +148,7 @@ TEST(ProfileGradientSpace, WindowOpensWithTheGlossySection)
 
 // ---------------------------------------------------------------- angle space
 
+// See docs/design-rules.md, "The profile's grid is counted in floored half degrees".
 TEST(ProfileAngleSpace, GridTicksAndLongLinesForWidth260)
 {
     for (int16_t model : {profile::SectionMatte, profile::SectionGlossy}) {
@@ -319,6 +320,7 @@ TEST(ProfileState, RedrawLeavesTheMapSourceAndEverythingElse)
 // With n = -1000 the glossy power overflows from the first column whose
 // base 2 cos i - 1 is not negative: |x - 130| <= 86.6, column 44. The drawing
 // stops there, silently, whoever started it.
+// See docs/design-rules.md, "A failing profile stops silently".
 TEST(ProfileFailure, LargeNegativeSharpnessStopsTheDrawingSilently)
 {
     struct Case {

@@ -159,6 +159,7 @@ struct SlopeCase {
     float slopeP, slopeQ;
 };
 
+// See docs/design-rules.md, "π is 3.14159265".
 TEST(MapRender, SourceAnglesWithThePiOfTheProgram)
 {
     // tan(a * 3.14159265 / 180) to a float, worked out in high precision; at
@@ -324,6 +325,8 @@ const ReportCase ReportCases[] = {
 // background and get no tint) and after one (everything white).
 class MapRenderFieldReport : public ::testing::TestWithParam<std::tuple<ReportCase, bool>> {};
 
+// See docs/design-rules.md, "Each failure is reported by the field whose report is in force".
+// See docs/design-rules.md, "Numbered run-time errors and their texts".
 TEST_P(MapRenderFieldReport, MessageAndTint)
 {
     const auto &[c, afterARender] = GetParam();
@@ -361,6 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MapRenderFieldReport,
                                     + (std::get<1>(info.param) ? "AfterARender" : "FirstThing");
                          });
 
+// See docs/design-rules.md, "Only a white field is tinted".
 TEST(MapRenderReport, SourceFieldsAreTintedAtTheirFirstFailure)
 {
     LoadedForm form;
@@ -372,6 +376,7 @@ TEST(MapRenderReport, SourceFieldsAreTintedAtTheirFirstFailure)
     EXPECT_EQ(form.bandLevel[3]->backColor(), colours::WindowBackground);
 }
 
+// See docs/design-rules.md, "Only a white field is tinted".
 TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
 {
     LoadedForm form;
@@ -392,6 +397,7 @@ TEST(MapRenderReport, LevelFieldTintedOnlyOnceItWasWhite)
     EXPECT_EQ(said(form, 1), str(CorrectTheValue + "0,5x"));
 }
 
+// See docs/design-rules.md, "Only a white field is tinted".
 TEST(MapRenderReport, ShareFieldTintedWhenWhite)
 {
     // Nothing makes specularShare white by itself; once it is, the rule tints it.
@@ -410,6 +416,7 @@ TEST(MapRenderReport, ShareFieldTintedWhenWhite)
     EXPECT_EQ(form.specularShare->backColor(), colours::Pink); // not among the fields a render whitens
 }
 
+// See docs/design-rules.md, "Only a white field is tinted".
 TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
 {
     LoadedForm form;
@@ -431,6 +438,7 @@ TEST(MapRenderReport, PinkStaysPinkOnASecondFailure)
     EXPECT_EQ(said(form, 3), str(CorrectTheValue + "y"));
 }
 
+// See docs/design-rules.md, "Only a white field is tinted".
 TEST(MapRenderReport, CompletedRenderAfterFailuresWhitensEveryField)
 {
     LoadedForm form;
@@ -469,6 +477,7 @@ struct SourceFieldCase {
     float slopeP;               // stored before the failure
 };
 
+// See docs/design-rules.md, "The render reads its fields in a fixed order, glossy before matte".
 TEST(MapRenderSurvives, FailingSourceField)
 {
     const SourceFieldCase cases[] = {
@@ -510,6 +519,7 @@ struct PassCase {
     bool toleranceFails; // else the level field of pass 3
 };
 
+// See docs/design-rules.md, "The render reads its fields in a fixed order, glossy before matte".
 TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
 {
     const PassCase cases[] = {
@@ -547,6 +557,7 @@ TEST(MapRenderSurvives, FailingPassKeepsTheEarlierPasses)
     }
 }
 
+// See docs/design-rules.md, "The render reads its fields in a fixed order, glossy before matte".
 TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
 {
     LoadedForm form;
@@ -560,6 +571,7 @@ TEST(MapRenderSurvives, MatteProfileNotDrawnWhenALevelFails)
     EXPECT_EQ(form->state().profileSection, 1);
 }
 
+// See docs/design-rules.md, "The render reads its fields in a fixed order, glossy before matte".
 TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
 {
     LoadedForm form;
@@ -576,6 +588,8 @@ TEST(MapRenderSurvives, FailingSharpnessKeepsTheShareItRead)
     EXPECT_EQ(form->state().shownModel, 0);
 }
 
+// See docs/design-rules.md, "The render reads its fields in a fixed order, glossy before matte".
+// See docs/design-rules.md, "A failing profile stops silently".
 TEST(MapRenderReport, GlossyProfileFailureReportsTheSecondSourceField)
 {
     // n = -1e30 stored by the field's change handling: the profile drawn in
@@ -605,6 +619,7 @@ struct TinyScaleCase {
     bool secondFieldPink;
 };
 
+// See docs/design-rules.md, "Each failure is reported by the field whose report is in force".
 TEST(MapRenderReport, ScaleTooSmallForTheGradients)
 {
     // 1e-39 points per degree: a scale of 5.7e-38, and 130 / 5.7e-38 is
@@ -678,6 +693,7 @@ const LoopFailure LoopFailures[] = {
 
 class MapRenderLoopFailure : public ::testing::TestWithParam<LoopFailure> {};
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
 {
     const LoopFailure &c = GetParam();
@@ -716,6 +732,7 @@ TEST_P(MapRenderLoopFailure, MapDrawnUpToThere)
 INSTANTIATE_TEST_SUITE_P(Table, MapRenderLoopFailure, ::testing::ValuesIn(LoopFailures),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// See docs/design-rules.md, "A failure leaves what the walk in column order leaves".
 TEST(MapRenderLoopFailureAfterAMap, ShownModelAndPinkFieldsStay)
 {
     LoadedForm form;

@@ -66,6 +66,7 @@ TEST_P(StartUp, FieldsShowTheDefaults)
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
+// See docs/design-rules.md, "The scale reads back what it shows".
 TEST_P(StartUp, StateHoldsTheDefaults)
 {
     const FormState &st = f->state();
@@ -143,6 +144,7 @@ TEST(StartUpColours, SourceFieldsWhiteOnBlackComposed)
     }
 }
 
+// See docs/design-rules.md, "Two swatches change at start".
 TEST(StartUpSwatches, TwoFillsChangeTheOthersKeepTheirs)
 {
     LoadedForm f;
@@ -184,6 +186,7 @@ TEST(StartUpBar, AsHighAsItsBox)
     EXPECT_EQ(f.brightnessLevel->fillColour(), Colour::rgb(192, 192, 192));
 }
 
+// See docs/design-rules.md, "The scale reads back what it shows".
 TEST(StartUpOrder, ChangeHandlingRunsInsideTheAssignments)
 {
     MessageRecorder recorder;

@@ -111,6 +111,7 @@ void expectAtDesignedPlaces(const Controls &f, bool startedUp)
     }
 }
 
+// See docs/design-rules.md, "The fixed layout and its fonts".
 TEST(WindowLayout, EveryControlAtItsDesignedPlace)
 {
     MessageRecorder recorder;
@@ -156,6 +157,7 @@ TEST(WindowLayout, CaptionAndClientArea)
     EXPECT_EQ(f->contentsRect(), QRect(0, 0, 802, 485));
 }
 
+// See docs/design-rules.md, "The fixed layout and its fonts".
 TEST(WindowLayout, NothingMovesOnResize)
 {
     LoadedForm f;
@@ -166,6 +168,49 @@ TEST(WindowLayout, NothingMovesOnResize)
         QCoreApplication::processEvents();
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         expectAtDesignedPlaces(f, true);
+    }
+}
+
+// The four fonts of the window at 96 dots per inch: 8.25 pt is 11 pixels,
+// 9.75 pt bold 13, 11.25 pt italic 15 and the σ's 14.25 pt 19.
+// See docs/design-rules.md, "The fixed layout and its fonts".
+TEST(WindowLayout, FontsAsDesigned)
+{
+    LoadedForm f;
+    struct Font {
+        const char *name;
+        QWidget *widget;
+        int pixels;
+        bool bold, italic;
+    };
+    const Font fonts[] = {
+        {"q axis letter", f.qAxisLetter, 15, false, true},
+        {"p axis letter", f.pAxisLetter, 15, false, true},
+        {"source caption", f.sourceCaption, 13, true, false},
+        {"source angles caption", f.sourceAnglesCaption, 13, true, false},
+        {"degree sign", f.sourceDegreeSign, 13, true, false},
+        {"separator", f.sourceSeparator, 13, true, false},
+        {"closing", f.sourceClosing, 13, true, false},
+        {"sigma x", f.sigmaLetter[0], 19, false, false},
+        {"sigma y", f.sigmaLetter[1], 19, false, false},
+        {"legend heading", f.legendHeading, 11, false, false},
+        {"band caption", f.bandCaption[5], 11, false, false},
+        {"band level", f.bandLevel[0], 11, false, false},
+        {"band tolerance", f.bandTolerance[6], 11, false, false},
+        {"first source angle", f.sourceAngleA, 11, false, false},
+        {"share caption", f.specularShareCaption, 11, false, false},
+        {"sharpness", f.peakSharpness, 11, false, false},
+        {"scale", f.scale, 11, false, false},
+        {"brightness read-out", f.brightnessReadOut, 11, false, false},
+        {"angle caption", f.angleCaptionMinus90, 11, false, false},
+        {"matte button", f.matteButton, 11, false, false},
+    };
+    for (const Font &font : fonts) {
+        const QFont shown = font.widget->font();
+        EXPECT_EQ(shown.pixelSize(), font.pixels) << font.name;
+        EXPECT_EQ(shown.bold(), font.bold) << font.name;
+        EXPECT_EQ(shown.italic(), font.italic) << font.name;
+        EXPECT_EQ(str(shown.families().value(0)), "Tahoma") << font.name;
     }
 }
 
@@ -252,6 +297,7 @@ TEST(WindowCaptions, ScaleCaptionIsDrawn)
 
 // ---------------------------------------------------------------- state at start
 
+// See docs/design-rules.md, "The mirror button stays disabled".
 TEST(WindowStart, HiddenAndDisabledControls)
 {
     LoadedForm f;
@@ -306,6 +352,7 @@ std::vector<QWidget *> designedTabOrder(const Controls &f)
     return order;
 }
 
+// See docs/design-rules.md, "The fixed layout and its fonts".
 TEST(WindowFocus, TabOrderAsDesigned)
 {
     MessageRecorder recorder;

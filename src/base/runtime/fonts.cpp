@@ -16,8 +16,8 @@ QFont sans(int pixelSize, bool bold = false, bool italic = false)
 }
 } // namespace
 
-// Point sizes at 96 dots per inch, so that captions fit their designed boxes
-// whatever the screen's dpi.
+// Point sizes at 96 dots per inch, so that captions fit their fixed boxes
+// whatever the screen's dpi (docs/design-rules.md).
 QFont regular() { return sans(11); }
 QFont bold10() { return sans(13, true); }
 QFont italic11() { return sans(15, false, true); }

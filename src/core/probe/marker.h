@@ -29,7 +29,8 @@ std::array<StrokeEnds, 4> SmallCross(float x, float y);
 std::array<Stroke, 4> MarkerOverlay(const std::array<StrokeEnds, 4> &ends, RasterOp look);
 
 // The blink goes 6 -> 11 -> 15 -> 7 -> 6; the ";" between the angle fields is
-// hidden on the way into 11 and shown again on the way into 7.
+// hidden on the way into 11 and shown again on the way into 7
+// (docs/design-rules.md).
 struct BlinkStep {
     RasterOp next;
     enum class Separator { Keep, Hide, Show } separator;

@@ -45,7 +45,8 @@ inline constexpr Colour ShadowBoundary = Colour::rgb(220, 10, 220);
 inline constexpr Colour ShadowAxis = Colour::rgb(0, 0, 0);
 inline constexpr Colour ShadowZone = Colour::rgb(80, 0, 60);
 
-// One pixel wide: column and row whose offset is 0.5 from the centre.
+// One pixel wide: column and row whose offset is 0.5 from the centre
+// (docs/design-rules.md).
 inline bool onAxis(float centredX, float centredY)
 {
     return (-0.5f < centredX && centredX <= 0.5f) || (-0.5f < centredY && centredY <= 0.5f);

@@ -12,7 +12,8 @@
 
 namespace reflectance {
 
-// pi to nine digits, as every angle of the program is converted.
+// pi to nine digits, as every angle of the program is converted (a rule of
+// the design: docs/design-rules.md).
 inline constexpr double Pi = 3.14159265;
 // The incidence angle of a point the source does not light; cos of it is 1.7948965e-9.
 inline constexpr double HalfPi = Pi / 2;

@@ -44,7 +44,7 @@ ParameterFields::ParameterFields(FormState &state, const Fields &fields, QObject
 }
 
 // Every failure in these handlings ends them silently: the field's colour is
-// the only sign the user gets while typing.
+// the only sign the user gets while typing (docs/design-rules.md).
 
 void ParameterFields::onSourceAngleAChanged() { CheckNumberCharacters(*f_.first, NumberCharacters::Signed); }
 

@@ -30,7 +30,8 @@ namespace {
 
 const char *const BandCaption = QT_TRANSLATE_NOOP("Form1", "ф (i,e,g) =");
 
-// Swatch k: border, fill as designed.
+// Swatch k: border and fill as built; load() changes two fills
+// (docs/design-rules.md).
 struct Swatch {
     Colour border, fill;
 };
@@ -110,14 +111,28 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     buildScaleLine();
     buildProfilePanel();
     blinkTimer = new Timer(this);
-    parameterFields_ = new ParameterFields(state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, bandLevel, bandTolerance}, this);
+    parameterFields_ = new ParameterFields(
+        state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, bandLevel, bandTolerance}, this);
     probePanel_ = new ProbePanel(state_,
-                                {map, {markerLeft, markerRight, markerUp, markerDown}, linkedCross_, blinkTimer, sourceSeparator, brightnessReadOut, sigmaXReadOut, sigmaYReadOut,
-                                 brightnessBar, brightnessLevel, {sigmaLetter[0], sigmaLetter[1], sigmaSubscript[0], sigmaSubscript[1], readOutHeading, brightnessBar}},
-                                this);
-    profilePanel_ = new ProfilePanel(state_, profilePlot, gradientAxis, angleAxis, {angleCaptionMinus90, angleCaption0, angleCaption90, angleCaptionMinus30, angleCaption30}, this);
-    mapDrawing_ = new MapDrawing(state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, bandLevel, bandTolerance}, map,
-                                      {*parameterFields_, *profilePanel_, *probePanel_}, this);
+                                 {map,
+                                  {markerLeft, markerRight, markerUp, markerDown},
+                                  linkedCross_,
+                                  blinkTimer,
+                                  sourceSeparator,
+                                  brightnessReadOut,
+                                  sigmaXReadOut,
+                                  sigmaYReadOut,
+                                  brightnessBar,
+                                  brightnessLevel,
+                                  {sigmaLetter[0], sigmaLetter[1], sigmaSubscript[0], sigmaSubscript[1], readOutHeading,
+                                   brightnessBar}},
+                                 this);
+    profilePanel_ = new ProfilePanel(
+        state_, profilePlot, gradientAxis, angleAxis,
+        {angleCaptionMinus90, angleCaption0, angleCaption90, angleCaptionMinus30, angleCaption30}, this);
+    mapDrawing_ = new MapDrawing(
+        state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, bandLevel, bandTolerance}, map,
+        {*parameterFields_, *profilePanel_, *probePanel_}, this);
     drag_ = new SourceDrag(state_, {map, sourceAngleA, sourceAngleB}, *mapDrawing_, *probePanel_, this);
     setTabOrder();
     nameControls();
@@ -190,7 +205,8 @@ Form1::~Form1()
 
 void Form1::buildMapArea()
 {
-    map = new PictureBox(this, QRect(24, 24, reflectance::MapSide, reflectance::MapSide), false, colours::WindowBackground, colours::WindowText);
+    map = new PictureBox(this, QRect(24, 24, reflectance::MapSide, reflectance::MapSide), false,
+                         colours::WindowBackground, colours::WindowText);
     map->client()->setCursor(Qt::CrossCursor);
     ForEachMarkerLine(static_cast<FormControls &>(*this), [&](LineControl *&line, const char *name) {
         line = map->addLine(probe::MarkerColour, RasterInvert, QString::fromLatin1(name));
@@ -228,7 +244,8 @@ void Form1::buildMapArea()
 
     brightnessBar = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
     brightnessBar->setVisible(false);
-    brightnessLevel = new Shape(brightnessBar->client(), QRect(0, 32, 7, 65), colours::WindowText, Colour::rgb(192, 192, 192));
+    brightnessLevel =
+        new Shape(brightnessBar->client(), QRect(0, 32, 7, 65), colours::WindowText, Colour::rgb(192, 192, 192));
 }
 
 void Form1::buildLegend()
@@ -242,7 +259,8 @@ void Form1::buildLegend()
         bandLevel[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
         bandPlusMinus[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
         const int toleranceTop = k == 4 ? y : y - 2;
-        bandTolerance[k] = makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
+        bandTolerance[k] =
+            makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
     }
     shadowSwatch = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
     shadowCaption = makeLabel(this, QRect(368, 248, 161, 49),
@@ -302,7 +320,7 @@ void Form1::buildModelButtons()
                        Qt::AlignRight);
     peakSharpness = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
     mirrorButton = new CommandButton(this, QRect(416, 376, 97, 81), tr("Зеркальная поверхность      ф = 1 при i = e"));
-    mirrorButton->setEnabled(false);
+    mirrorButton->setEnabled(false); // for good: docs/design-rules.md
 
     const Colour highlight = Colour::system(SystemColour::HighlightText);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
@@ -330,7 +348,8 @@ void Form1::buildProfilePanel()
     gradientAxis = new OptionButton(this, QRect(552, 72, 233, 17), tr("В виде пространства градиентов"));
     angleAxis = new OptionButton(this, QRect(552, 96, 241, 17), tr("В виде пространства углов"));
     gradientAxis->setChecked(true);
-    profilePlot = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true, colours::WindowBackground, colours::WindowText);
+    profilePlot = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true,
+                                 colours::WindowBackground, colours::WindowText);
 
     const QFont font = fonts::regular();
     const auto angle = [&](const QRect &box, const QString &caption, Qt::Alignment alignment, bool opaque) {
@@ -382,7 +401,8 @@ void Form1::setTabOrder()
     std::vector<QWidget *> chain{matteButton, map, glossyButton, sourceAngleA, sourceAngleB};
     chain.insert(chain.end(), bandTolerance.begin(), bandTolerance.end());
     chain.insert(chain.end(), bandLevel.begin(), bandLevel.end());
-    chain.insert(chain.end(), {specularShare, peakSharpness, rockyButton, brightnessBar, profilePlot, mirrorButton, scale, gradientAxis, angleAxis, profileHeading});
+    chain.insert(chain.end(), {specularShare, peakSharpness, rockyButton, brightnessBar, profilePlot, mirrorButton,
+                               scale, gradientAxis, angleAxis, profileHeading});
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     matteButton->setFocus();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one window: every control at its designed place, the form state, and
-// the wiring of events to their handlers.
+// The one window: every control at its fixed place (docs/design-rules.md),
+// the form state, and the wiring of events to their handlers.
 #pragma once
 
 #include "app/figuremenus.h"

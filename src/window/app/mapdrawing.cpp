@@ -21,7 +21,9 @@ const char *const CorrectTheValue = QT_TRANSLATE_NOOP("MapDrawing", "Испра�
 
 QString correctTheValue(const QString &named) { return MapDrawing::tr(CorrectTheValue).arg(named); }
 
-// The report in force: which field a failure names and tints.
+// The report in force: which field a failure names and tints. The order in
+// which the fields are read, and so the report a failure gets, is a rule of
+// the design (docs/design-rules.md).
 struct Report {
     TextField *field = nullptr;
     QString message;               // empty: "Исправьте значение %1" with the field's text
@@ -45,6 +47,7 @@ void showReport(QWidget *window, const Report &report, const rt::RuntimeError &e
     TextField *field = report.field;
     messages::show(window, report.message.isEmpty() ? correctTheValue(field->text()) : report.message,
                    MessageStyle::Critical);
+    // Only a white field: docs/design-rules.md.
     if (field->backColor() == colours::White)
         field->setBackColor(colours::Pink);
 }
