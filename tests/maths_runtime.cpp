@@ -308,6 +308,29 @@ TEST(Pattern, NoTextForANonFiniteValue)
     EXPECT_EQ(errorOf([] { rt::formatPattern(NaN, 3); }), 5);
 }
 
+// Decimals and significant digits as printf counts them, with the separator
+// in force; nothing is dropped, unlike a pattern.
+TEST(FormatNumber, DecimalsAndSignificantDigitsWithTheSeparator)
+{
+    struct Case {
+        double value;
+        char format;
+        int precision;
+        const char *text;
+    };
+    const Case cases[] = {
+        {12.5, 'f', 4, "12.5000"},   {-0.00005, 'f', 4, "-0.0001"}, {3.0, 'f', 0, "3"},
+        {1234.5678, 'g', 4, "1235"}, {0.000123456, 'g', 3, "0.000123"}, {1.5e-7, 'g', 3, "1.5e-07"},
+        {2.0 / 3.0, 'g', 3, "0.667"},
+    };
+    for (char separator : {'.', ','}) {
+        DecimalSeparator guard(QChar::fromLatin1(separator));
+        for (const Case &c : cases)
+            EXPECT_EQ(str(rt::formatNumber(c.value, c.format, c.precision)), localised(c.text, separator))
+                << c.value << " " << c.format << c.precision;
+    }
+}
+
 // ---------------------------------------------------------------- real to integer
 
 struct RoundCase {

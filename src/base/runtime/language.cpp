@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QSettings>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,11 +31,11 @@ QString LanguageCode(Language language) { return language == Language::English ?
 
 std::optional<Language> LanguageOfCode(const QString &code)
 {
-    for (Language language : {Language::Russian, Language::English}) {
-        if (code == LanguageCode(language))
-            return language;
-    }
-    return std::nullopt;
+    constexpr std::array Languages{Language::Russian, Language::English};
+    const auto language = std::ranges::find(Languages, code, LanguageCode);
+    if (language == Languages.end())
+        return std::nullopt;
+    return *language;
 }
 
 LanguageOption TakeLanguageOption(int &argc, char **argv)

@@ -223,6 +223,14 @@ void incrementMagnitude(std::string &digits)
 
 } // namespace
 
+QString formatNumber(double value, char format, int precision)
+{
+    QString text = QString::number(value, format, precision);
+    if (gDecimalSeparator != u'.')
+        text.replace(u'.', gDecimalSeparator);
+    return text;
+}
+
 QString formatPattern(double value, int maxDecimals)
 {
     if (!std::isfinite(value))

@@ -77,6 +77,11 @@ QString floatToText(float value);
 // zero), trailing zeros and a bare separator dropped, never "-0".
 QString formatPattern(double value, int maxDecimals);
 
+// A read-out that need not read back: as QString::number(value, format,
+// precision) gives it ('f' for decimals, 'g' for significant digits), with the
+// decimal separator in force.
+QString formatNumber(double value, char format, int precision);
+
 // The nearest whole number, halves to the even neighbour, in the default
 // rounding mode and without a library call (adding and taking away 2^52 leaves
 // exactly the rounded value).

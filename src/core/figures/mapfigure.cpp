@@ -5,6 +5,7 @@
 #include "probe/marker.h"
 #include "reflectance/mappixels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace figures {
@@ -77,20 +78,16 @@ QByteArray MapValuesCsv(const MapInputs &inputs)
 
 QString ModelName(Model model)
 {
-    for (const ModelEntry &entry : Models) {
-        if (entry.model == model)
-            return QString::fromLatin1(entry.name);
-    }
-    return QStringLiteral("map");
+    const auto entry = std::ranges::find(Models, model, &ModelEntry::model);
+    return entry != Models.end() ? QString::fromLatin1(entry->name) : QStringLiteral("map");
 }
 
 std::optional<Model> ModelNamed(const QString &name)
 {
-    for (const ModelEntry &entry : Models) {
-        if (name == QLatin1String(entry.name))
-            return entry.model;
-    }
-    return std::nullopt;
+    const auto entry = std::ranges::find(Models, name, [](const ModelEntry &e) { return QLatin1String(e.name); });
+    if (entry == Models.end())
+        return std::nullopt;
+    return entry->model;
 }
 
 QStringList ModelNames()

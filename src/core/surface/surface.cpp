@@ -20,20 +20,16 @@ namespace surface {
 
 const ShapeEntry &EntryOf(Shape shape)
 {
-    for (const ShapeEntry &entry : Shapes) {
-        if (entry.shape == shape)
-            return entry;
-    }
-    return Shapes.front();
+    const auto entry = std::ranges::find(Shapes, shape, &ShapeEntry::shape);
+    return entry != Shapes.end() ? *entry : Shapes.front();
 }
 
 std::optional<Shape> ShapeNamed(std::string_view name)
 {
-    for (const ShapeEntry &entry : Shapes) {
-        if (name == entry.name)
-            return entry.shape;
-    }
-    return std::nullopt;
+    const auto entry = std::ranges::find(Shapes, name, [](const ShapeEntry &e) { return std::string_view(e.name); });
+    if (entry == Shapes.end())
+        return std::nullopt;
+    return entry->shape;
 }
 
 std::optional<Shape> ShapeNamed(const QString &name)
@@ -497,11 +493,9 @@ namespace surface {
 
 QString ShownCaption(const HeightField &field)
 {
-    for (const ShapeEntry &entry : Shapes) {
-        if (field.caption == QString::fromUtf16(entry.caption))
-            return rt::translated("Shapes", entry.caption);
-    }
-    return field.caption;
+    const auto entry =
+        std::ranges::find(Shapes, field.caption, [](const ShapeEntry &e) { return QString::fromUtf16(e.caption); });
+    return entry != Shapes.end() ? rt::translated("Shapes", entry->caption) : field.caption;
 }
 
 } // namespace surface

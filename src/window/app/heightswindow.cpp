@@ -31,7 +31,7 @@ QString figure(double value)
 {
     if (std::isinf(value))
         return QStringLiteral("∞");
-    return QString::number(value, 'g', 4).replace(u'.', rt::decimalSeparator());
+    return rt::formatNumber(value, 'g', 4);
 }
 
 } // namespace

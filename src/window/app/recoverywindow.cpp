@@ -29,19 +29,9 @@ constexpr int SecondRow = FirstRow + ViewSide + 31;
 // A brightness as grey, none where the source does not light the pixel.
 constexpr Colour NoBrightness = Colour::rgb(0, 0, 96);
 
-QString degreesText(double degrees)
-{
-    QString text = QString::number(degrees, 'f', 4);
-    text.replace(u'.', rt::decimalSeparator());
-    return text + u'°';
-}
+QString degreesText(double degrees) { return rt::formatNumber(degrees, 'f', 4) + u'°'; }
 
-QString shareText(double value)
-{
-    QString text = QString::number(value, 'f', 4);
-    text.replace(u'.', rt::decimalSeparator());
-    return text;
-}
+QString shareText(double value) { return rt::formatNumber(value, 'f', 4); }
 
 QImage brightnessImage(const recovery::StereoImages &images, int k)
 {

@@ -28,7 +28,7 @@ QString heightText(double value, double span)
 {
     if (std::fabs(value) < 1e-3 * span)
         value = 0;
-    return QString::number(value, 'g', 3).replace(u'.', rt::decimalSeparator());
+    return rt::formatNumber(value, 'g', 3);
 }
 
 } // namespace
