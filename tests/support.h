@@ -43,7 +43,8 @@ struct LoadedWindow {
     LoadedWindow() : form(std::make_unique<Form1>()) { form->load(); }
 };
 
-// The same with its controls: f.sourceAngleA is the window's sourceAngleA, f->state() its state.
+// The same with its controls: f.sourceAngleA is the window's first source
+// angle, f->state() its state.
 struct LoadedForm : LoadedWindow, Controls {
     LoadedForm() : Controls(*form) {}
     Form1 &operator*() { return *form; }
@@ -90,7 +91,7 @@ struct CoreMap {
 };
 CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &under = QImage());
 
-// Expects map's stored image to be exactly what the core draws for the
+// Expects the map's stored image to be exactly what the core draws for the
 // window's inputs over `under`, and a few of its pixels to be what the
 // one-point function gives.
 void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under = QImage());

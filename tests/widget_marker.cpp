@@ -19,7 +19,7 @@
 
 namespace {
 
-std::array<LineControl *, 4> strokes(const Controls &f) { return {f.markerLeft, f.markerRight, f.markerUp, f.markerDown}; }
+std::array<LineControl *, 4> strokes(const Controls &f) { return f.marker(); }
 
 // A window that has drawn a map for the source angles given, at the scale given.
 void render(LoadedForm &f, const char *first, const char *second, reflectance::Model model = reflectance::ModelMatte,

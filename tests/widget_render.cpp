@@ -55,12 +55,14 @@ std::vector<TextField *> renderedFields(const Controls &form)
 
 std::vector<QWidget *> readOuts(const Controls &form)
 {
-    return {form.sigmaLetter[0], form.sigmaLetter[1], form.sigmaSubscript[0], form.sigmaSubscript[1], form.readOutHeading, form.brightnessBar};
+    return {form.sigmaLetter[0],    form.sigmaLetter[1],    form.sigmaSubscript[0],
+            form.sigmaSubscript[1], form.readOutHeading, form.brightnessBar};
 }
 
 std::vector<LineControl *> strokes(const Controls &form)
 {
-    return {form.markerLeft, form.markerRight, form.markerUp, form.markerDown};
+    const auto marker = form.marker();
+    return {marker.begin(), marker.end()};
 }
 
 // A completed render to start from: every band field white, ShownModel 1.

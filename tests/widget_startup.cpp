@@ -128,13 +128,13 @@ TEST(StartUpColours, SourceFieldsWhiteOnBlackComposed)
     const Controls ui(f);
     // As designed the fields show the window colours, which are not composed ones
     // even where they look white and black.
-    for (TextField *field : {ui.sourceAngleA, ui.sourceAngleB}) {
+    for (TextField *field : ui.sourceAngles()) {
         EXPECT_EQ(field->backColor(), colours::WindowBackground);
         EXPECT_FALSE(field->backColor() == colours::White);
         EXPECT_FALSE(field->foreColor() == colours::Black);
     }
     f.load();
-    for (TextField *field : {ui.sourceAngleA, ui.sourceAngleB}) {
+    for (TextField *field : ui.sourceAngles()) {
         EXPECT_EQ(field->backColor(), Colour::rgb(255, 255, 255));
         EXPECT_EQ(field->foreColor(), Colour::rgb(0, 0, 0));
         EXPECT_FALSE(field->backColor().isSystem());

@@ -315,7 +315,7 @@ TEST(WindowStart, HiddenAndDisabledControls)
         EXPECT_EQ(p.widget->isEnabled(), p.widget != f.mirrorButton) << p.name;
     }
     EXPECT_FALSE(f.brightnessLevel->isHidden());
-    for (LineControl *line : {f.markerLeft, f.markerRight, f.markerUp, f.markerDown}) {
+    for (LineControl *line : f.marker()) {
         EXPECT_FALSE(line->isVisible());
         EXPECT_EQ(line->rasterOp(), 6);
         EXPECT_EQ(line->colour(), Colour::rgb(255, 128, 0));
