@@ -291,23 +291,23 @@ struct ReportCase {
 
 std::ostream &operator<<(std::ostream &os, const ReportCase &c) { return os << c.name; }
 
-TextField *text1(const Controls &f) { return f.sourceAngleA; }
-TextField *text2(const Controls &f) { return f.sourceAngleB; }
-TextField *text5(const Controls &f) { return f.specularShare; }
-TextField *text6(const Controls &f) { return f.peakSharpness; }
+TextField *firstAngle(const Controls &f) { return f.sourceAngleA; }
+TextField *secondAngle(const Controls &f) { return f.sourceAngleB; }
+TextField *share(const Controls &f) { return f.specularShare; }
+TextField *sharpness(const Controls &f) { return f.peakSharpness; }
 std::function<TextField *(const Controls &)> level(int k) { return [k](const Controls &f) { return f.bandLevel[k]; }; }
 std::function<TextField *(const Controls &)> tolerance(int k) { return [k](const Controls &f) { return f.bandTolerance[k]; }; }
 
 const QString P = CorrectTheValue + u'P', Q = CorrectTheValue + u'Q';
 
 const ReportCase ReportCases[] = {
-    {"EmptyP", ModelMatte, text1, QString(), P, true},
-    {"UnreadableP", ModelGlossy, text1, QStringLiteral("3a"), P, true},
-    {"LoneMinusP", ModelRocky, text1, QStringLiteral("-"), P, true},
-    {"TooLargeP", ModelMatte, text1, QStringLiteral("1e39"), P, true},
-    {"EmptyQ", ModelRocky, text2, QString(), Q, true},
-    {"UnreadableQ", ModelGlossy, text2, QStringLiteral("1,2,3"), Q, true},
-    {"TooLargeQ", ModelMatte, text2, QStringLiteral("4e38"), Q, true},
+    {"EmptyP", ModelMatte, firstAngle, QString(), P, true},
+    {"UnreadableP", ModelGlossy, firstAngle, QStringLiteral("3a"), P, true},
+    {"LoneMinusP", ModelRocky, firstAngle, QStringLiteral("-"), P, true},
+    {"TooLargeP", ModelMatte, firstAngle, QStringLiteral("1e39"), P, true},
+    {"EmptyQ", ModelRocky, secondAngle, QString(), Q, true},
+    {"UnreadableQ", ModelGlossy, secondAngle, QStringLiteral("1,2,3"), Q, true},
+    {"TooLargeQ", ModelMatte, secondAngle, QStringLiteral("4e38"), Q, true},
     {"UnreadableLevel3", ModelMatte, level(3), QStringLiteral("0,5x"), CorrectTheValue + "0,5x", true},
     {"EmptyLevel0", ModelGlossy, level(0), QString(), CorrectTheValue, true},
     {"TooLargeLevel6", ModelRocky, level(6), QStringLiteral("1e39"), CorrectTheValue + "1e39", true},
@@ -316,11 +316,11 @@ const ReportCase ReportCases[] = {
     // A number too large for a float while a tolerance is read: the general message, no tint.
     {"TooLargeTolerance2", ModelMatte, tolerance(2), QStringLiteral("1e39"), OverflowMessage, false},
     {"TooLargeTolerance0", ModelRocky, tolerance(0), QStringLiteral("-5e38"), OverflowMessage, false},
-    {"UnreadableShareGlossy", ModelGlossy, text5, QStringLiteral("abc"), CorrectTheValue + "abc", true},
-    {"UnreadableShareRocky", ModelRocky, text5, QStringLiteral("0..5"), CorrectTheValue + "0..5", true},
-    {"EmptySharpnessGlossy", ModelGlossy, text6, QString(), CorrectTheValue, true},
-    {"UnreadableSharpnessRocky", ModelRocky, text6, QStringLiteral("1-6"), CorrectTheValue + "1-6", true},
-    {"TooLargeSharpness", ModelGlossy, text6, QStringLiteral("1e39"), OverflowMessage, false},
+    {"UnreadableShareGlossy", ModelGlossy, share, QStringLiteral("abc"), CorrectTheValue + "abc", true},
+    {"UnreadableShareRocky", ModelRocky, share, QStringLiteral("0..5"), CorrectTheValue + "0..5", true},
+    {"EmptySharpnessGlossy", ModelGlossy, sharpness, QString(), CorrectTheValue, true},
+    {"UnreadableSharpnessRocky", ModelRocky, sharpness, QStringLiteral("1-6"), CorrectTheValue + "1-6", true},
+    {"TooLargeSharpness", ModelGlossy, sharpness, QStringLiteral("1e39"), OverflowMessage, false},
 };
 
 // Run before any map was completed (the band fields keep the system

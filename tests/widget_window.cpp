@@ -84,16 +84,16 @@ std::vector<Place> layout(const Controls &f)
     };
     // The band legend, row k at 48 + 24 k; bandCaption[5] is smaller and bandTolerance[4]
     // stands 2 pixels lower than the other fields of its row.
-    const int text3Top[7] = {46, 70, 94, 118, 144, 166, 190};
-    const int text4Top[7] = {46, 70, 94, 118, 142, 166, 190};
+    const int toleranceTop[7] = {46, 70, 94, 118, 144, 166, 190};
+    const int levelTop[7] = {46, 70, 94, 118, 142, 166, 190};
     for (int k = 0; k < 7; ++k) {
         const std::string index = "(" + std::to_string(k) + ")";
         const int y = 48 + 24 * k;
         places.push_back({"Shape1" + index, f.bandSwatch[k], {344, y, 17, 17}});
         places.push_back({"Label1" + index, f.bandCaption[k], k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17)});
-        places.push_back({"Text4" + index, f.bandLevel[k], {424, text4Top[k], 33, 19}});
+        places.push_back({"Text4" + index, f.bandLevel[k], {424, levelTop[k], 33, 19}});
         places.push_back({"Label2" + index, f.bandPlusMinus[k], {456, y, 25, 17}});
-        places.push_back({"Text3" + index, f.bandTolerance[k], {480, text3Top[k], 41, 19}});
+        places.push_back({"Text3" + index, f.bandTolerance[k], {480, toleranceTop[k], 41, 19}});
     }
     return places;
 }
@@ -372,7 +372,7 @@ TEST(WindowFocus, TabOrderAsDesigned)
     EXPECT_EQ(chain, expected);
 }
 
-TEST(WindowFocus, OpensOnCommand1AndTabPassesOverHiddenAndDisabled)
+TEST(WindowFocus, OpensOnTheMatteButtonAndTabPassesOverHiddenAndDisabled)
 {
     LoadedForm f;
     f->show();
