@@ -253,7 +253,7 @@ struct Prediction {
 
 // ------------------------------------------------------------------ the session
 
-enum class Field { sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, Level, Tolerance };
+enum class Field { SourceAngleA, SourceAngleB, SpecularShare, PeakSharpness, Scale, Level, Tolerance };
 
 struct FieldRef {
     TextField *field;
