@@ -196,11 +196,11 @@ void SolidsFrame(benchmark::State &state, bool wireframe)
     }
 }
 
-void Profile(benchmark::State &state, int16_t axisMode)
+void Profile(benchmark::State &state, profile::Axis axis)
 {
     Form1 &form = loadedForm();
-    const int16_t before = form.state().profileAxis;
-    form.setProfileAxis(axisMode);
+    const profile::Axis before = form.state().profileAxis;
+    form.setProfileAxis(axis);
     for (auto _ : state)
         form.profilePanel()->drawProfile();
     form.setProfileAxis(before);
