@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/recovercommand.h"
-
+// velinora recover: a surface imaged under three sources, every pixel's
+// orientation recovered from its three brightnesses, the recovered normals,
+// their values or the heights integrated from them into a file and the
+// error's figures on a line each.
 #include "commands/commandoptions.h"
+#include "commands/subcommands.h"
+
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "heights/heightfiles.h"
@@ -12,8 +16,9 @@
 
 #include <cmath>
 
-using namespace cli;
 using namespace reflectance;
+
+namespace cli {
 
 namespace {
 
@@ -114,7 +119,19 @@ int writeBoth(const QString &first, const QByteArray &firstData, const QString &
 
 } // namespace
 
-int RunRecoverCommand(const QByteArrayList &arguments)
+QString RecoverUsage()
+{
+    return QStringLiteral("       velinora recover --surface ... [--size N] [--height-scale K]\n"
+                          "                        --model ... [--s S] [--n N] --source A:B --source A:B\n"
+                          "                        --source A:B [--noise SIGMA] [--seed K] [--quantize]\n"
+                          "                        [--normals-out FILE.csv] -o FILE.png|FILE.csv\n"
+                          "       velinora recover ... (the options of recover) --integrate %1\n"
+                          "                        [--from-true-gradients]\n"
+                          "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n")
+        .arg(integrationNames().join(u'|'));
+}
+
+int RunRecover(const QByteArrayList &arguments)
 {
     Options parser(surfaceOptions() + QList<QCommandLineOption>{
         modelOption(),
@@ -255,3 +272,5 @@ int RunRecoverCommand(const QByteArrayList &arguments)
     }
     return print(lines);
 }
+
+} // namespace cli
