@@ -10,15 +10,24 @@
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -446,5 +455,166 @@ TEST(CommandLineRecover, HelpNamesEveryOption)
     EXPECT_TRUE(usage.contains(u"velinora recover --surface"_qs));
     EXPECT_TRUE(usage.contains(u"--integrate fft|dct|mask"_qs));
 }
+
+} // namespace
+
+// --- the two files of --normals-out, all or nothing ---------------------------
+
+namespace {
+
+const QByteArray OldValues = "older values\n";
+const QByteArray OldFigure = "older figure\n";
+
+void putFile(const QString &path, const QByteArray &content, mode_t mode = 0644)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << str(path);
+    ASSERT_EQ(file.write(content), content.size());
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// What stands where the two files go, and how the run is made to fail.
+struct Pair {
+    const char *what;
+    // Sets up the folders; the program's arguments after recover's own.
+    QStringList (*arrange)(const QString &values, const QString &figures);
+    // Changes the child before it starts; may be none.
+    void (*child)();
+    // Ended by SIGTERM while the figure's temporary file is synced.
+    bool interrupted;
+};
+
+void PrintTo(const Pair &pair, std::ostream *os) { *os << pair.what; }
+
+void asNobody()
+{
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(99);
+}
+
+void toFullOutput() {}
+
+class TwoFiles : public ::testing::TestWithParam<Pair> {};
+
+// The values and the figure in folders of their own, each with an older file
+// (the values' one as the case has it); after the failure both are as they were
+// and nothing stands beside them.
+TEST_P(TwoFiles, AFailureOrAnInterruptLeavesBothAsTheyWere)
+{
+    const Pair &c = GetParam();
+    QTemporaryDir valuesDir, figureDir, notes;
+    ASSERT_EQ(::chmod(QFile::encodeName(valuesDir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(figureDir.path()).constData(), 0777), 0);
+    const QString values = valuesDir.filePath(u"values.csv"_qs);
+    const QString figure = figureDir.filePath(u"normals.png"_qs);
+    const QStringList more = c.arrange(values, figure);
+    const QStringList valuesBefore = entriesOf(valuesDir.path()), figureBefore = entriesOf(figureDir.path());
+    const QByteArray valuesContent = contentOf(values);
+    struct stat linkBefore = {};
+    const bool linked = ::lstat(QFile::encodeName(values).constData(), &linkBefore) == 0 && S_ISLNK(linkBefore.st_mode);
+
+    const QStringList arguments = QStringList{u"recover"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs,
+                                              u"--model"_qs, u"matte"_qs, u"--normals-out"_qs, values, u"-o"_qs,
+                                              figure} +
+                                  StartSourceOptions + more;
+    const QString note = notes.filePath(u"stalled"_qs);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (c.interrupted) {
+        env.insert(u"LD_PRELOAD"_qs, QStringLiteral(VELINORA_STALL_LIBRARY));
+        env.insert(u"VELINORA_STALL_IN"_qs, QFileInfo(figureDir.path()).canonicalFilePath());
+        env.insert(u"VELINORA_STALL_NOTE"_qs, note);
+        env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":verify_asan_link_order=0"_qs);
+    }
+    process.setProcessEnvironment(env);
+    if (c.child == toFullOutput)
+        process.setStandardOutputFile(u"/dev/full"_qs);
+    else if (c.child)
+        process.setChildProcessModifier(c.child);
+    process.start(QStringLiteral(VELINORA_PROGRAM), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    if (c.interrupted) {
+        const QDeadlineTimer deadline(60000);
+        while (!QFile::exists(note) && process.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_TRUE(QFile::exists(note)) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    }
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (c.interrupted) {
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), SIGTERM);
+    } else {
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << str(err);
+        EXPECT_TRUE(err.startsWith(u"velinora: "_qs)) << str(err);
+    }
+    EXPECT_EQ(entriesOf(valuesDir.path()), valuesBefore);
+    EXPECT_EQ(entriesOf(figureDir.path()), figureBefore);
+    if (linked) {
+        struct stat linkAfter = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(values).constData(), &linkAfter), 0);
+        EXPECT_TRUE(S_ISLNK(linkAfter.st_mode));
+        EXPECT_FALSE(QFile::exists(values)) << "the link's target was made";
+    } else {
+        struct stat after = {};
+        ASSERT_EQ(::stat(QFile::encodeName(values).constData(), &after), 0);
+        EXPECT_GT(after.st_size, 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(values).constData(), 0644), 0);
+        EXPECT_EQ(contentOf(values), c.child == asNobody ? OldValues : valuesContent);
+    }
+    if (QFileInfo(figure).isDir())
+        EXPECT_TRUE(QDir(figure).isEmpty());
+    else
+        EXPECT_EQ(contentOf(figure), OldFigure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineRecover, TwoFiles,
+    ::testing::Values(
+        // Held in the sync of the figure once the values are whole.
+        Pair{"Interrupted",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues);
+                 putFile(figure, OldFigure);
+                 return QStringList{};
+             },
+             nullptr, true},
+        // Values that their writer may not read, and a figure it may not replace.
+        Pair{"UnreadableValuesFigureRefused",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues, 0200);
+                 EXPECT_EQ(::chown(QFile::encodeName(values).constData(), 65534, 65534), 0);
+                 putFile(figure, OldFigure, 0444);
+                 EXPECT_EQ(::chmod(QFile::encodeName(QFileInfo(figure).path()).constData(), 0755), 0);
+                 return QStringList{};
+             },
+             asNobody, false},
+        // A link to no file as the values, and a folder where the figure goes.
+        Pair{"DanglingLinkFigureRefused",
+             [](const QString &values, const QString &figure) {
+                 EXPECT_EQ(::symlink("nowhere.csv", QFile::encodeName(values).constData()), 0);
+                 EXPECT_TRUE(QDir().mkdir(figure));
+                 return QStringList{};
+             },
+             nullptr, false},
+        // The summary cannot be printed: it comes before the files are put in place.
+        Pair{"SummaryNotPrinted",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues);
+                 putFile(figure, OldFigure);
+                 return QStringList{};
+             },
+             toFullOutput, false}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

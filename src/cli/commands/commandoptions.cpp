@@ -353,19 +353,37 @@ int arithmeticFailure(const rt::RuntimeError &error)
     return Failed;
 }
 
-int write(const QString &path, const QByteArray &data)
+namespace {
+
+int failedWrite(const figures::WriteFailure &failure)
 {
-    if (const auto failure = figures::WriteWhole(path, data)) {
-        const auto number = rt::ErrorNumber::PathFileAccess;
-        const QString reason =
-            failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
-        const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
-        say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + path + QStringLiteral(": ") + reason
-                        + u'\n');
-        return Failed;
+    const auto number = rt::ErrorNumber::PathFileAccess;
+    const QString reason = failure.notRegularFile() ? QStringLiteral("not a regular file") : failure.systemReason();
+    const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
+    say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + failure.path + QStringLiteral(": ")
+                    + reason + u'\n');
+    return Failed;
+}
+
+} // namespace
+
+int write(const QList<OutputFile> &files, const QString &printed)
+{
+    figures::FileGroup group;
+    for (const OutputFile &file : files) {
+        if (const auto failure = group.prepare(file.path, file.data))
+            return failedWrite(*failure);
     }
+    if (!printed.isEmpty()) {
+        if (const int status = print(printed))
+            return status;
+    }
+    if (const auto failure = group.commit())
+        return failedWrite(*failure);
     return 0;
 }
+
+int write(const QString &path, const QByteArray &data) { return write({{path, data}}); }
 
 QString startBands()
 {

@@ -174,6 +174,16 @@ int arithmeticFailure(const rt::RuntimeError &error);
 // Writes the file whole, or reports why not (status 1).
 int write(const QString &path, const QByteArray &data);
 
+struct OutputFile {
+    QString path;
+    QByteArray data;
+};
+
+// Writes the files whole, all or none, and prints the text once they are
+// ready and before they are put in place: where it cannot be printed no file
+// changes (status 1).
+int write(const QList<OutputFile> &files, const QString &printed = QString());
+
 // The bands a map starts with, "LEVEL:TOL ...".
 QString startBands();
 

@@ -95,28 +95,6 @@ Recovered recover(const surface::HeightField &field, const recovery::StereoInput
     return out;
 }
 
-// Two files, each written whole; where the second cannot be written, the
-// first is put back as it was (removed if it was not there), so that no
-// file is changed unless both are written.
-int writeBoth(const QString &first, const QByteArray &firstData, const QString &second, const QByteArray &secondData)
-{
-    QFile before(first);
-    const bool existed = before.exists();
-    QByteArray former;
-    if (existed && before.open(QIODevice::ReadOnly))
-        former = before.readAll();
-    if (const int status = write(first, firstData))
-        return status;
-    const int status = write(second, secondData);
-    if (status != 0) {
-        if (!existed)
-            QFile::remove(first);
-        else
-            write(first, former);
-    }
-    return status;
-}
-
 } // namespace
 
 QString RecoverUsage()
@@ -264,13 +242,11 @@ int RunRecover(const QByteArrayList &arguments)
         say(stderr, QStringLiteral("velinora: ") + error.message() + u'\n');
         return Failed;
     }
-    if (normalsOut.isEmpty()) {
-        if (const int status = write(output.path, data))
-            return status;
-    } else if (const int status = writeBoth(normalsOut, values, output.path, data)) {
-        return status;
-    }
-    return print(lines);
+    QList<OutputFile> files;
+    if (!normalsOut.isEmpty())
+        files.push_back({normalsOut, values});
+    files.push_back({output.path, data});
+    return write(files, lines);
 }
 
 } // namespace cli
