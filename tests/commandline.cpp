@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -342,6 +343,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Surrogate", "\xed\xa0\x80.png", 2, "\\xed\\xa0\\x80.png"},
                       NameCase{"AmongLetters", "карта\xff.png", 2, "карта\\xff.png"}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// A height file's name is taken as its bytes, as -o takes its own: one that
+// is not UTF-8 is refused, whatever file stands under it.
+TEST(CommandLine, SurfaceNamesAreTheirBytes)
+{
+    QTemporaryDir dir;
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(100);
+    for (const QByteArray &name : {QByteArray("высоты.png"), QByteArray("\xff.png")}) {
+        QFile file(QFile::decodeName(QFile::encodeName(dir.path()) + '/' + name));
+        const int fd = ::open((QFile::encodeName(dir.path()) + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        ASSERT_TRUE(grey.save(&file, "PNG"));
+    }
+    Spawned run = spawn(dir.path(), {"image", "--surface", "высоты.png", "--model", "matte", "-o", "image.png"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    run = spawn(dir.path(), {"image", "--surface", "\xff.png", "--model", "matte", "-o", "other.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              u"velinora: invalid value '\\xff.png' for --surface: the name is not valid UTF-8\n"_qs);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"other.png"_qs)));
+}
 
 // A standard descriptor closed at start must not become a file the program
 // opens: the figure is the one written with every stream open.

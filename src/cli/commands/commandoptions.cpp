@@ -181,6 +181,25 @@ QString whyRefused(const surface::HeightFileError &error)
 {
     using Reason = surface::HeightFileError::Reason;
     switch (error.reason()) {
+    case Reason::Unopened:
+        return qt_error_string(error.systemError());
+    case Reason::DanglingLink:
+        return QStringLiteral("a symbolic link to a file that does not exist");
+    case Reason::NotRegular:
+        switch (error.kind()) {
+        case surface::FileKind::Directory:
+            return QStringLiteral("a directory, not a file");
+        case surface::FileKind::Fifo:
+            return QStringLiteral("a FIFO, not a regular file");
+        case surface::FileKind::CharacterDevice:
+            return QStringLiteral("a character device, not a regular file");
+        case surface::FileKind::BlockDevice:
+            return QStringLiteral("a block device, not a regular file");
+        case surface::FileKind::Socket:
+        case surface::FileKind::Regular:
+            break;
+        }
+        return QStringLiteral("a socket, not a regular file");
     case Reason::Unreadable:
         return QStringLiteral("cannot be read as a PNG image");
     case Reason::Empty:
@@ -223,6 +242,30 @@ double heightScaleOf(const QString &text)
 
 } // namespace
 
+namespace {
+
+// The name with each byte that is no part of a character (or is a control
+// character) written as \xHH.
+QString shownName(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = uchar(name[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        const QByteArray character = name.mid(i, length);
+        if (lead >= 0x20 && lead != 0x7f && QFile::encodeName(QFile::decodeName(character)) == character) {
+            shown += QFile::decodeName(character);
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 QList<QCommandLineOption> surfaceOptions()
 {
     return {
@@ -243,7 +286,11 @@ figures::SurfaceOptions surfaceOf(const Options &parser)
     if (!parser.isSet(QStringLiteral("surface")))
         throw BadArguments{QStringLiteral("missing --surface")};
     figures::SurfaceOptions described;
-    described.surface = parser.value(QStringLiteral("surface"));
+    const QByteArray name = parser.bytes(QStringLiteral("surface"));
+    described.surface = QFile::decodeName(name);
+    // A name that does not come back to its bytes would be read as another file.
+    if (QFile::encodeName(described.surface) != name)
+        refuse(QStringLiteral("surface"), shownName(name), QStringLiteral("the name is not valid UTF-8"));
     const std::optional<surface::Shape> shape = surface::ShapeNamed(described.surface);
     if (!shape && !described.surface.endsWith(u".png", Qt::CaseInsensitive))
         refuse(QStringLiteral("surface"), described.surface,
@@ -277,29 +324,6 @@ QString choiceOf(const Options &parser, const QString &option, const QStringList
     return value;
 }
 
-namespace {
-
-// The name with each byte that is no part of a character (or is a control
-// character) written as \xHH.
-QString shownName(const QByteArray &name)
-{
-    QString shown;
-    for (qsizetype i = 0; i < name.size();) {
-        const uchar lead = uchar(name[i]);
-        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        const QByteArray character = name.mid(i, length);
-        if (lead >= 0x20 && lead != 0x7f && QFile::encodeName(QFile::decodeName(character)) == character) {
-            shown += QFile::decodeName(character);
-            i += length;
-        } else {
-            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return shown;
-}
-
-} // namespace
 
 // The output file and what its name asks for.
 Output outputOf(const Options &parser, const QStringList &suffixes)
