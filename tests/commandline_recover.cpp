@@ -149,7 +149,21 @@ TEST(CommandLineRecover, BadSourcesAndNumbersAreRefusedWithStatusTwo)
     };
     const Bad cases[] = {
         {{u"30:20"_qs, u"30:20"_qs, u"0:-35"_qs}, {}, "sources 1 and 2 shine from the same direction"},
-        {{u"30:20"_qs, u"-30:20"_qs, u"390:20"_qs}, {}, "sources 1 and 3 shine from the same direction"},
+        // Angles from -90 to 90 only, as the window takes them: no angle stands for another.
+        {{u"30:20"_qs, u"-30:20"_qs, u"390:20"_qs}, {},
+         "invalid value '390:20' for --source: an angle must lie strictly between -90 and 90 degrees"},
+        {{u"180:0"_qs, u"-30:20"_qs, u"0:-35"_qs}, {}, "invalid value '180:0' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:90"_qs, u"0:-35"_qs}, {}, "invalid value '-30:90' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-90"_qs}, {}, "invalid value '0:-90' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--noise"_qs, u"1.01"_qs}, "for --noise: SIGMA must be 0 to 1"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--noise"_qs, u"1e308"_qs}, "for --noise: SIGMA must be 0 to 1"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--seed"_qs, u"0"_qs},
+         "invalid value '0' for --seed: expected a whole number from 1 to 1073741824"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--seed"_qs, u"1073741825"_qs}, "from 1 to 1073741824"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--model"_qs, u"rocky"_qs},
+         "--model is given more than once; it takes one value"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--surface"_qs, u"vase"_qs},
+         "--surface is given more than once; it takes one value"},
         {{u"30:0"_qs, u"-30:0"_qs, u"10:0"_qs}, {}, "lie in one plane"},
         {{u"10:10"_qs, u"-20:-20"_qs, u"35:35"_qs}, {}, "lie in one plane"},
         {{u"30:20"_qs, u"-30:20"_qs}, {}, "expected --source A:B three times, not 2"},
@@ -616,5 +630,31 @@ INSTANTIATE_TEST_SUITE_P(
              },
              toFullOutput, false}),
     [](const auto &info) { return std::string(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// One range per quantity: what the map's arithmetic refuses for render is
+// refused for image and recover alike, with the same status and sentence.
+TEST(CommandLineRecover, PaintTheMapCannotTakeFailsAsRenderFails)
+{
+    QTemporaryDir dir;
+    const QStringList paint{u"--model"_qs, u"glossy"_qs, u"--n"_qs, u"-3"_qs};
+    const QStringList commands[] = {
+        QStringList{u"render"_qs} + paint,
+        QStringList{u"image"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs} + paint,
+        QStringList{u"recover"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs} + paint +
+            StartSourceOptions,
+    };
+    for (const QStringList &command : commands) {
+        const QString target = dir.filePath(u"out.png"_qs);
+        const Outcome run = runProgram(command + QStringList{u"-o"_qs, target});
+        EXPECT_EQ(run.status, 1) << str(command.front()) << ": " << str(run.err);
+        EXPECT_EQ(str(run.err), "velinora: error 6: Переполнение\n") << str(command.front());
+        EXPECT_TRUE(run.out.isEmpty()) << str(command.front());
+        EXPECT_FALSE(QFile::exists(target)) << str(command.front());
+    }
+}
 
 } // namespace

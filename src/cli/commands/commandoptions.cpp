@@ -5,6 +5,7 @@
 #include "figures/mapfigure.h"
 #include "heights/integrate.h"
 #include "reflectance/fieldvalues.h"
+#include "reflectance/inputranges.h"
 #include "reflectance/mappoint.h"
 
 #include <cerrno>
@@ -69,15 +70,20 @@ float floatOf(const QString &option, const QString &text, const QString &given)
 
 float floatOf(const QString &option, const QString &text) { return floatOf(option, text, text); }
 
-float slopeOf(const QString &option, const QString &text)
+float slopeOf(const QString &option, const QString &text, const QString &given)
 {
-    const float degrees = floatOf(option, text);
+    const float degrees = floatOf(option, text, given);
+    if (!inputranges::SourceAngleAllowed(degrees))
+        refuse(option, given,
+               QStringLiteral("an angle must lie strictly between -%1 and %1 degrees").arg(inputranges::SourceAngleLimit));
     try {
         return SlopeOfDegrees(degrees);
     } catch (const rt::RuntimeError &error) {
-        refuse(option, text, whyUnreadable(error));
+        refuse(option, given, whyUnreadable(error));
     }
 }
+
+float slopeOf(const QString &option, const QString &text) { return slopeOf(option, text, text); }
 
 float scaleOf(const QString &text)
 {
@@ -367,6 +373,9 @@ std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const
     }
     if (!parser.positionalArguments().isEmpty())
         throw BadArguments{QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front())};
+    if (const auto name = parser.repeated())
+        throw BadArguments{QStringLiteral("%1%2 is given more than once; it takes one value")
+                               .arg(name->size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), *name)};
     return std::nullopt;
 }
 
@@ -426,8 +435,9 @@ QCommandLineOption modelOption()
 QCommandLineOption angleOption(const QString &name)
 {
     return valueOption(name, QStringLiteral("DEG"),
-                       name == u"angle-p" ? QStringLiteral("the first slope angle of the source, in degrees")
-                                          : QStringLiteral("the second slope angle of the source, counted upwards"),
+                       name == u"angle-p"
+                           ? QStringLiteral("the first slope angle of the source, in degrees strictly between -90 and 90")
+                           : QStringLiteral("the second slope angle of the source, counted upwards"),
                        QStringLiteral("0"));
 }
 

@@ -10,7 +10,10 @@
 #include "figures/figurefile.h"
 #include "heights/heightfiles.h"
 #include "heights/integrate.h"
+#include "reflectance/fieldvalues.h"
+#include "reflectance/inputranges.h"
 #include "stereo/stereo.h"
+#include "surface/surface.h"
 
 #include <QFile>
 
@@ -44,8 +47,8 @@ std::array<recovery::SourceAngles, recovery::SourceCount> sourcesOf(const Option
         // Read as the angle fields are, and refused where their slopes are.
         sources[std::size_t(k)] = {floatOf(QStringLiteral("source"), parts[0], text),
                                    floatOf(QStringLiteral("source"), parts[1], text)};
-        slopeOf(QStringLiteral("source"), parts[0]);
-        slopeOf(QStringLiteral("source"), parts[1]);
+        slopeOf(QStringLiteral("source"), parts[0], text);
+        slopeOf(QStringLiteral("source"), parts[1], text);
     }
     if (const auto fault = recovery::SourcesFaultOf(sources)) {
         if (fault->kind == recovery::SourcesFault::Same)
@@ -67,8 +70,8 @@ double noiseOf(const QString &text)
     } catch (const rt::RuntimeError &error) {
         refuse(QStringLiteral("noise"), text, whyUnreadable(error));
     }
-    if (!(sigma >= 0 && std::isfinite(sigma)))
-        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 or more"));
+    if (!inputranges::NoiseAllowed(sigma))
+        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 to %1").arg(inputranges::MaxNoise));
     return sigma;
 }
 
@@ -76,8 +79,9 @@ uint32_t seedOf(const QString &text)
 {
     bool whole = false;
     const qulonglong seed = text.trimmed().toULongLong(&whole);
-    if (!whole || seed > 0xFFFFFFFFull)
-        refuse(QStringLiteral("seed"), text, QStringLiteral("expected a whole number from 0 to 4294967295"));
+    if (!whole || !inputranges::SeedAllowed(seed))
+        refuse(QStringLiteral("seed"), text,
+               QStringLiteral("expected a whole number from %1 to %2").arg(inputranges::MinSeed).arg(inputranges::MaxSeed));
     return uint32_t(seed);
 }
 
@@ -116,14 +120,19 @@ int RunRecover(const QByteArrayList &arguments)
         shareOption(),
         sharpnessOption(),
         valueOption(QStringLiteral("source"), QStringLiteral("A:B"),
-                    QStringLiteral("a source's two slope angles in degrees, b counted upwards, as the main "
-                                   "window's angle fields take them; three times (the window starts at %1)")
+                    QStringLiteral("a source's two slope angles in degrees, each strictly between -90 and 90, "
+                                   "b counted upwards, as the main window's angle fields take them; three times "
+                                   "(the window starts at %1)")
                         .arg(startSources())),
         valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
-                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness"),
+                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
+                                   "0 to %1").arg(inputranges::MaxNoise),
                     QStringLiteral("0")),
         valueOption(QStringLiteral("seed"), QStringLiteral("K"),
-                    QStringLiteral("the noise's seed: the same seed, the same noise"), QStringLiteral("1")),
+                    QStringLiteral("the noise's seed, %1 to %2: the same seed, the same noise")
+                        .arg(inputranges::MinSeed)
+                        .arg(inputranges::MaxSeed),
+                    QStringLiteral("1")),
         QCommandLineOption(QStringLiteral("quantize"),
                            QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
         valueOption(QStringLiteral("normals-out"), QStringLiteral("FILE.csv"),
@@ -214,6 +223,23 @@ int RunRecover(const QByteArrayList &arguments)
         refuse(QStringLiteral("normals-out"), normalsOut, QStringLiteral("expected a FILE.csv"));
 
     const surface::HeightField field = fieldOf(described);
+    // The paint fails here where image fails for the same surface under any
+    // of the sources, as the window recovers only from a map it has drawn.
+    if (EntryOf(in.model).paintMayFail && EntryOf(in.model).paintMayFail(in.s, in.n)) {
+        try {
+            for (const recovery::SourceAngles &source : in.sources) {
+                surface::SurfaceInputs lit;
+                lit.map.model = in.model;
+                lit.map.specularFraction = in.s;
+                lit.map.peakSharpness = in.n;
+                std::tie(lit.map.sourceP, lit.map.sourceQ) =
+                    SourceInMapFrame(SlopeOfDegrees(source.a), SlopeOfDegrees(source.b), 1);
+                surface::RenderSurface(field, lit);
+            }
+        } catch (const rt::RuntimeError &error) {
+            return arithmeticFailure(error);
+        }
+    }
     Recovered recovered;
     QByteArray data, values;
     QString lines;
