@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -654,6 +655,33 @@ TEST(CommandLineRecover, PaintTheMapCannotTakeFailsAsRenderFails)
         EXPECT_EQ(str(run.err), "velinora: error 6: Переполнение\n") << str(command.front());
         EXPECT_TRUE(run.out.isEmpty()) << str(command.front());
         EXPECT_FALSE(QFile::exists(target)) << str(command.front());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The heights of a flat file say a height scale that --height-scale takes.
+TEST(CommandLineRecover, FlatHeightsReadBackThroughTheirDescription)
+{
+    QTemporaryDir dir;
+    for (const int side : {1, 16}) {
+        QImage flat(side, side, QImage::Format_Grayscale8);
+        flat.fill(100);
+        const QString file = dir.filePath(u"flat.png"_qs), heights = dir.filePath(u"heights.png"_qs);
+        ASSERT_TRUE(flat.save(file, "PNG"));
+        const Outcome run =
+            runProgram(QStringList{u"recover"_qs, u"--surface"_qs, file, u"--model"_qs, u"matte"_qs, u"--integrate"_qs,
+                                   u"mask"_qs, u"-o"_qs, heights} +
+                       StartSourceOptions);
+        ASSERT_EQ(run.status, 0) << str(run.err);
+        const QString description = QImageReader(heights).text(u"Description"_qs);
+        const QString k = description.section(u"height scale "_qs, 1);
+        EXPECT_EQ(k, u"1"_qs) << str(description);
+        const Outcome again = runProgram({u"image"_qs, u"--surface"_qs, heights, u"--height-scale"_qs, k,
+                                          u"--model"_qs, u"matte"_qs, u"-o"_qs, dir.filePath(u"image.png"_qs)});
+        EXPECT_EQ(again.status, 0) << str(again.err);
     }
 }
 
