@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -243,6 +244,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "velinora: invalid value '3o' for --angle-p: not a number"},
         BadLine{"AngleBeyondFloat", {Render, u"--model"_qs, u"matte"_qs, u"--angle-q=1e39"_qs}, 2,
                 "velinora: invalid value '1e39' for --angle-q: out of range"},
+        BadLine{"AngleAtNinety", {Render, u"--model"_qs, u"matte"_qs, u"--angle-p"_qs, u"90"_qs}, 2,
+                "velinora: invalid value '90' for --angle-p: an angle must lie strictly between -90 and 90 degrees"},
+        BadLine{"AngleFarBeyond", {Render, u"--model"_qs, u"matte"_qs, u"--angle-q"_qs, u"-1e30"_qs}, 2,
+                "velinora: invalid value '-1e30' for --angle-q: an angle must lie strictly between -90 and 90 degrees"},
+        BadLine{"SphereAngleBeyond", {Render, u"--sphere"_qs, u"--model"_qs, u"matte"_qs, u"--angle-p"_qs, u"180"_qs},
+                2, "velinora: invalid value '180' for --angle-p: an angle must lie"},
+        BadLine{"OutputTwice", {Render, u"--model"_qs, u"matte"_qs, u"-o"_qs, u"first.png"_qs}, 2,
+                "velinora: -o is given more than once; it takes one value"},
+        BadLine{"OutputTwiceByLongName", {Render, u"--model"_qs, u"matte"_qs, u"--output=first.png"_qs}, 2,
+                "velinora: -o is given more than once; it takes one value"},
+        BadLine{"ModelTwice", {Render, u"--model"_qs, u"matte"_qs, u"--model"_qs, u"glossy"_qs}, 2,
+                "velinora: --model is given more than once; it takes one value"},
+        BadLine{"AxisTwice", {Profile, u"--axis"_qs, u"angle"_qs, u"--axis=gradient"_qs}, 2,
+                "velinora: --axis is given more than once; it takes one value"},
+        BadLine{"SurfaceTwice", {u"image"_qs, u"--surface"_qs, u"sphere"_qs, u"--surface"_qs, u"vase"_qs,
+                                 u"--model"_qs, u"matte"_qs}, 2,
+                "velinora: --surface is given more than once; it takes one value"},
         BadLine{"ShareAboveTwo", {Render, u"--model"_qs, u"glossy"_qs, u"--s"_qs, u"2,01"_qs}, 2,
                 "velinora: invalid value '2,01' for --s"},
         BadLine{"ShareBelowZero", {Profile, u"--s"_qs, u"-0.1"_qs}, 2, "velinora: invalid value '-0.1' for --s"},
@@ -342,6 +360,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Surrogate", "\xed\xa0\x80.png", 2, "\\xed\\xa0\\x80.png"},
                       NameCase{"AmongLetters", "карта\xff.png", 2, "карта\\xff.png"}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// A height file's name is taken as its bytes, as -o takes its own: one that
+// is not UTF-8 is refused, whatever file stands under it.
+TEST(CommandLine, SurfaceNamesAreTheirBytes)
+{
+    QTemporaryDir dir;
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(100);
+    for (const QByteArray &name : {QByteArray("высоты.png"), QByteArray("\xff.png")}) {
+        QFile file(QFile::decodeName(QFile::encodeName(dir.path()) + '/' + name));
+        const int fd = ::open((QFile::encodeName(dir.path()) + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        ASSERT_TRUE(grey.save(&file, "PNG"));
+    }
+    Spawned run = spawn(dir.path(), {"image", "--surface", "высоты.png", "--model", "matte", "-o", "image.png"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    run = spawn(dir.path(), {"image", "--surface", "\xff.png", "--model", "matte", "-o", "other.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              u"velinora: invalid value '\\xff.png' for --surface: the name is not valid UTF-8\n"_qs);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"other.png"_qs)));
+}
 
 // A standard descriptor closed at start must not become a file the program
 // opens: the figure is the one written with every stream open.

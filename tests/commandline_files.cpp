@@ -128,11 +128,23 @@ TEST_P(InterruptedWrite, LeavesNoTemporaryFile)
         QThread::msleep(5);
     ASSERT_TRUE(QFile::exists(note)) << process.readAllStandardError().toStdString();
 
-    // Held with the whole figure in a temporary file beside the target.
+    // Held with the whole figure in a temporary file beside the target: one
+    // with a name, or where the system makes one without (O_TMPFILE) a file
+    // that gets its name only when it is put in place.
     const QString temporary = QString::fromLocal8Bit(contentOfFile(note));
     EXPECT_EQ(QFileInfo(temporary).absolutePath(), QFileInfo(dir.path()).canonicalFilePath());
-    EXPECT_EQ(contentOfFile(temporary), contentOfFile(whole));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QString held;
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    for (const QString &fd : QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(descriptors + u'/' + fd).constData(), link, sizeof link);
+        if (length > 0 && QByteArray(link, length) == QFile::encodeName(temporary))
+            held = descriptors + u'/' + fd;
+    }
+    ASSERT_FALSE(held.isEmpty()) << str(temporary);
+    EXPECT_EQ(contentOfFile(held), contentOfFile(whole));
+    const bool named = !temporary.endsWith(u" (deleted)"_qs);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), named ? 2 : 1);
 
     ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
     ASSERT_TRUE(process.waitForFinished(30000));

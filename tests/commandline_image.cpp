@@ -9,12 +9,16 @@
 #include "reflectance/fieldvalues.h"
 #include "surface/surface.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace reflectance;
 
@@ -136,6 +140,27 @@ TEST_P(BadImageLine, SaysWhatAndWritesNothing)
     large.fill(9);
     ASSERT_TRUE(large.save(dir.filePath(QStringLiteral("large.png")), "PNG"));
     QFile(dir.filePath(QStringLiteral("empty.png"))).open(QIODevice::WriteOnly);
+    // What is no regular file, or leads nowhere, under a PNG's name; and a PNG cut short.
+    const auto at = [&](const char *name) { return QFile::encodeName(dir.filePath(QString::fromLatin1(name))); };
+    ASSERT_EQ(::mkfifo(at("fifo.png").constData(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", at("zero.png").constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    ASSERT_EQ(::symlink("nowhere.png", at("dangling.png").constData()), 0);
+    ASSERT_EQ(::symlink("loop-b.png", at("loop-a.png").constData()), 0);
+    ASSERT_EQ(::symlink("loop-a.png", at("loop-b.png").constData()), 0);
+    {
+        QImage grey(64, 64, QImage::Format_Grayscale8);
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                grey.scanLine(r)[c] = uchar(c * 4 + r);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&buffer, "PNG"));
+        QFile cut(dir.filePath(QStringLiteral("cut.png")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(png.left(png.size() / 2));
+    }
     const QString existing = dir.filePath(QStringLiteral("kept.png"));
     keep(existing);
     const QString fresh = dir.filePath(QStringLiteral("new.png"));
@@ -180,7 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"EmptyFile", {u"--surface"_qs, u"empty.png"_qs, u"--model"_qs, u"matte"_qs},
                  "velinora: invalid value 'empty.png' for --surface: the file is empty"},
         BadImage{"MissingFile", {u"--surface"_qs, u"missing.png"_qs, u"--model"_qs, u"matte"_qs},
-                 "velinora: invalid value 'missing.png' for --surface: cannot be read as a PNG image"},
+                 "velinora: invalid value 'missing.png' for --surface: No such file or directory\n"},
+        BadImage{"Fifo", {u"--surface"_qs, u"fifo.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'fifo.png' for --surface: a FIFO, not a regular file\n"},
+        BadImage{"LinkToADevice", {u"--surface"_qs, u"zero.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'zero.png' for --surface: a character device, not a regular file\n"},
+        BadImage{"Folder", {u"--surface"_qs, u"folder.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'folder.png' for --surface: a directory, not a file\n"},
+        BadImage{"DanglingLink", {u"--surface"_qs, u"dangling.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'dangling.png' for --surface: a symbolic link to a file that does not "
+                 "exist\n"},
+        BadImage{"LinkLoop", {u"--surface"_qs, u"loop-a.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'loop-a.png' for --surface: Too many levels of symbolic links\n"},
+        BadImage{"CutShort", {u"--surface"_qs, u"cut.png"_qs, u"--model"_qs, u"matte"_qs},
+                 "velinora: invalid value 'cut.png' for --surface: cannot be read as a PNG image\n"},
         BadImage{"CrossIsTheMapsOnly", {u"--surface"_qs, u"vase"_qs, u"--model"_qs, u"matte"_qs, u"--cross"_qs},
                  "velinora: unknown option '--cross'"}),
     [](const auto &info) { return std::string(info.param.what); });

@@ -10,15 +10,25 @@
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,7 +150,21 @@ TEST(CommandLineRecover, BadSourcesAndNumbersAreRefusedWithStatusTwo)
     };
     const Bad cases[] = {
         {{u"30:20"_qs, u"30:20"_qs, u"0:-35"_qs}, {}, "sources 1 and 2 shine from the same direction"},
-        {{u"30:20"_qs, u"-30:20"_qs, u"390:20"_qs}, {}, "sources 1 and 3 shine from the same direction"},
+        // Angles from -90 to 90 only, as the window takes them: no angle stands for another.
+        {{u"30:20"_qs, u"-30:20"_qs, u"390:20"_qs}, {},
+         "invalid value '390:20' for --source: an angle must lie strictly between -90 and 90 degrees"},
+        {{u"180:0"_qs, u"-30:20"_qs, u"0:-35"_qs}, {}, "invalid value '180:0' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:90"_qs, u"0:-35"_qs}, {}, "invalid value '-30:90' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-90"_qs}, {}, "invalid value '0:-90' for --source: an angle must lie"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--noise"_qs, u"1.01"_qs}, "for --noise: SIGMA must be 0 to 1"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--noise"_qs, u"1e308"_qs}, "for --noise: SIGMA must be 0 to 1"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--seed"_qs, u"0"_qs},
+         "invalid value '0' for --seed: expected a whole number from 1 to 1073741824"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--seed"_qs, u"1073741825"_qs}, "from 1 to 1073741824"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--model"_qs, u"rocky"_qs},
+         "--model is given more than once; it takes one value"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--surface"_qs, u"vase"_qs},
+         "--surface is given more than once; it takes one value"},
         {{u"30:0"_qs, u"-30:0"_qs, u"10:0"_qs}, {}, "lie in one plane"},
         {{u"10:10"_qs, u"-20:-20"_qs, u"35:35"_qs}, {}, "lie in one plane"},
         {{u"30:20"_qs, u"-30:20"_qs}, {}, "expected --source A:B three times, not 2"},
@@ -445,6 +469,220 @@ TEST(CommandLineRecover, HelpNamesEveryOption)
     const QString usage = runProgram({u"--help"_qs}).out;
     EXPECT_TRUE(usage.contains(u"velinora recover --surface"_qs));
     EXPECT_TRUE(usage.contains(u"--integrate fft|dct|mask"_qs));
+}
+
+} // namespace
+
+// --- the two files of --normals-out, all or nothing ---------------------------
+
+namespace {
+
+const QByteArray OldValues = "older values\n";
+const QByteArray OldFigure = "older figure\n";
+
+void putFile(const QString &path, const QByteArray &content, mode_t mode = 0644)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << str(path);
+    ASSERT_EQ(file.write(content), content.size());
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// What stands where the two files go, and how the run is made to fail.
+struct Pair {
+    const char *what;
+    // Sets up the folders; the program's arguments after recover's own.
+    QStringList (*arrange)(const QString &values, const QString &figures);
+    // Changes the child before it starts; may be none.
+    void (*child)();
+    // Ended by SIGTERM while the figure's temporary file is synced.
+    bool interrupted;
+};
+
+void PrintTo(const Pair &pair, std::ostream *os) { *os << pair.what; }
+
+void asNobody()
+{
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(99);
+}
+
+void toFullOutput() {}
+
+class TwoFiles : public ::testing::TestWithParam<Pair> {};
+
+// The values and the figure in folders of their own, each with an older file
+// (the values' one as the case has it); after the failure both are as they were
+// and nothing stands beside them.
+TEST_P(TwoFiles, AFailureOrAnInterruptLeavesBothAsTheyWere)
+{
+    const Pair &c = GetParam();
+    QTemporaryDir valuesDir, figureDir, notes;
+    ASSERT_EQ(::chmod(QFile::encodeName(valuesDir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(figureDir.path()).constData(), 0777), 0);
+    const QString values = valuesDir.filePath(u"values.csv"_qs);
+    const QString figure = figureDir.filePath(u"normals.png"_qs);
+    const QStringList more = c.arrange(values, figure);
+    const QStringList valuesBefore = entriesOf(valuesDir.path()), figureBefore = entriesOf(figureDir.path());
+    const QByteArray valuesContent = contentOf(values);
+    struct stat linkBefore = {};
+    const bool linked = ::lstat(QFile::encodeName(values).constData(), &linkBefore) == 0 && S_ISLNK(linkBefore.st_mode);
+
+    const QStringList arguments = QStringList{u"recover"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs,
+                                              u"--model"_qs, u"matte"_qs, u"--normals-out"_qs, values, u"-o"_qs,
+                                              figure} +
+                                  StartSourceOptions + more;
+    const QString note = notes.filePath(u"stalled"_qs);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (c.interrupted) {
+        env.insert(u"LD_PRELOAD"_qs, QStringLiteral(VELINORA_STALL_LIBRARY));
+        env.insert(u"VELINORA_STALL_IN"_qs, QFileInfo(figureDir.path()).canonicalFilePath());
+        env.insert(u"VELINORA_STALL_NOTE"_qs, note);
+        env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":verify_asan_link_order=0"_qs);
+    }
+    process.setProcessEnvironment(env);
+    if (c.child == toFullOutput)
+        process.setStandardOutputFile(u"/dev/full"_qs);
+    else if (c.child)
+        process.setChildProcessModifier(c.child);
+    process.start(QStringLiteral(VELINORA_PROGRAM), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    if (c.interrupted) {
+        const QDeadlineTimer deadline(60000);
+        while (!QFile::exists(note) && process.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_TRUE(QFile::exists(note)) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    }
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (c.interrupted) {
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), SIGTERM);
+    } else {
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << str(err);
+        EXPECT_TRUE(err.startsWith(u"velinora: "_qs)) << str(err);
+    }
+    EXPECT_EQ(entriesOf(valuesDir.path()), valuesBefore);
+    EXPECT_EQ(entriesOf(figureDir.path()), figureBefore);
+    if (linked) {
+        struct stat linkAfter = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(values).constData(), &linkAfter), 0);
+        EXPECT_TRUE(S_ISLNK(linkAfter.st_mode));
+        EXPECT_FALSE(QFile::exists(values)) << "the link's target was made";
+    } else {
+        struct stat after = {};
+        ASSERT_EQ(::stat(QFile::encodeName(values).constData(), &after), 0);
+        EXPECT_GT(after.st_size, 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(values).constData(), 0644), 0);
+        EXPECT_EQ(contentOf(values), c.child == asNobody ? OldValues : valuesContent);
+    }
+    if (QFileInfo(figure).isDir())
+        EXPECT_TRUE(QDir(figure).isEmpty());
+    else
+        EXPECT_EQ(contentOf(figure), OldFigure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineRecover, TwoFiles,
+    ::testing::Values(
+        // Held in the sync of the figure once the values are whole.
+        Pair{"Interrupted",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues);
+                 putFile(figure, OldFigure);
+                 return QStringList{};
+             },
+             nullptr, true},
+        // Values that their writer may not read, and a figure it may not replace.
+        Pair{"UnreadableValuesFigureRefused",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues, 0200);
+                 EXPECT_EQ(::chown(QFile::encodeName(values).constData(), 65534, 65534), 0);
+                 putFile(figure, OldFigure, 0444);
+                 EXPECT_EQ(::chmod(QFile::encodeName(QFileInfo(figure).path()).constData(), 0755), 0);
+                 return QStringList{};
+             },
+             asNobody, false},
+        // A link to no file as the values, and a folder where the figure goes.
+        Pair{"DanglingLinkFigureRefused",
+             [](const QString &values, const QString &figure) {
+                 EXPECT_EQ(::symlink("nowhere.csv", QFile::encodeName(values).constData()), 0);
+                 EXPECT_TRUE(QDir().mkdir(figure));
+                 return QStringList{};
+             },
+             nullptr, false},
+        // The summary cannot be printed: it comes before the files are put in place.
+        Pair{"SummaryNotPrinted",
+             [](const QString &values, const QString &figure) {
+                 putFile(values, OldValues);
+                 putFile(figure, OldFigure);
+                 return QStringList{};
+             },
+             toFullOutput, false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// One range per quantity: what the map's arithmetic refuses for render is
+// refused for image and recover alike, with the same status and sentence.
+TEST(CommandLineRecover, PaintTheMapCannotTakeFailsAsRenderFails)
+{
+    QTemporaryDir dir;
+    const QStringList paint{u"--model"_qs, u"glossy"_qs, u"--n"_qs, u"-3"_qs};
+    const QStringList commands[] = {
+        QStringList{u"render"_qs} + paint,
+        QStringList{u"image"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs} + paint,
+        QStringList{u"recover"_qs, u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs} + paint +
+            StartSourceOptions,
+    };
+    for (const QStringList &command : commands) {
+        const QString target = dir.filePath(u"out.png"_qs);
+        const Outcome run = runProgram(command + QStringList{u"-o"_qs, target});
+        EXPECT_EQ(run.status, 1) << str(command.front()) << ": " << str(run.err);
+        EXPECT_EQ(str(run.err), "velinora: error 6: Переполнение\n") << str(command.front());
+        EXPECT_TRUE(run.out.isEmpty()) << str(command.front());
+        EXPECT_FALSE(QFile::exists(target)) << str(command.front());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The heights of a flat file say a height scale that --height-scale takes.
+TEST(CommandLineRecover, FlatHeightsReadBackThroughTheirDescription)
+{
+    QTemporaryDir dir;
+    for (const int side : {1, 16}) {
+        QImage flat(side, side, QImage::Format_Grayscale8);
+        flat.fill(100);
+        const QString file = dir.filePath(u"flat.png"_qs), heights = dir.filePath(u"heights.png"_qs);
+        ASSERT_TRUE(flat.save(file, "PNG"));
+        const Outcome run =
+            runProgram(QStringList{u"recover"_qs, u"--surface"_qs, file, u"--model"_qs, u"matte"_qs, u"--integrate"_qs,
+                                   u"mask"_qs, u"-o"_qs, heights} +
+                       StartSourceOptions);
+        ASSERT_EQ(run.status, 0) << str(run.err);
+        const QString description = QImageReader(heights).text(u"Description"_qs);
+        const QString k = description.section(u"height scale "_qs, 1);
+        EXPECT_EQ(k, u"1"_qs) << str(description);
+        const Outcome again = runProgram({u"image"_qs, u"--surface"_qs, heights, u"--height-scale"_qs, k,
+                                          u"--model"_qs, u"matte"_qs, u"-o"_qs, dir.filePath(u"image.png"_qs)});
+        EXPECT_EQ(again.status, 0) << str(again.err);
+    }
 }
 
 } // namespace

@@ -332,6 +332,25 @@ TEST(Compare, TheLineSaysTheMethodAndTheFigures)
     EXPECT_EQ(str(HeightErrorLine(Integration::Mask, e)), "heights (mask): rms 0 (0% of range), max 0");
 }
 
+// A share of a range the doubles cannot resolve is no figure: "range 0".
+TEST(Compare, ARangeBelowTheErrorsResolutionIsRangeZero)
+{
+    const struct {
+        std::vector<double> truth, recovered;
+        const char *line;
+    } cases[] = {
+        // The true heights within 1e-300 of each other, the recovered ones 1e-19 apart.
+        {{0, 1e-300, 2e-300, 3e-300}, {0, 1e-19, 0, 1e-19}, "heights (fft): rms 5e-20 (range 0), max 5e-20"},
+        // A flat truth under errors.
+        {{0.5, 0.5, 0.5, 0.5}, {0.5, 0.75, 0.5, 0.75}, "heights (fft): rms 0.125 (range 0), max 0.125"},
+        // At the resolution's edge the share is still a figure.
+        {{0, 1, 2, 3}, {0, 1.5, 2, 3.5}, "heights (fft): rms 0.25 (8.33% of range), max 0.25"},
+    };
+    const std::vector<uint8_t> inside(4, 1);
+    for (const auto &c : cases)
+        EXPECT_EQ(str(HeightErrorLine(Integration::Fft, Compare(c.truth, c.recovered, inside))), c.line);
+}
+
 TEST(Compare, RefusesAnEmptyDomain)
 {
     const std::vector<double> z = {1, 2};
@@ -554,6 +573,34 @@ TEST(HeightExport, PngHoldsSixteenBitsAndSaysItsScale)
             const double z = h.inside[h.at(c, r)] ? h.z[h.at(c, r)] : 0.0;
             EXPECT_LE(std::fabs(read - z), 0.5 * scale.heightScale() / 65535.0 * (1 + 1e-9)) << c << ", " << r;
         }
+    }
+}
+
+// Flat heights (one pixel, a field without slopes, a spike no pixel around
+// which is recovered) are all grey 0 and say a height scale the surface
+// reader takes, which reads them back flat.
+TEST(HeightExport, FlatHeightsSayAScaleThatReadsThemBack)
+{
+    for (const auto &[side, z] : {std::pair{1, 0.0}, {5, 0.0}, {5, 0.25}, {5, -2.0}}) {
+        HeightMap h;
+        h.columns = h.rows = side;
+        h.pitch = 1.0 / side;
+        h.z.assign(std::size_t(side * side), z);
+        h.inside.assign(std::size_t(side * side), 1);
+        QByteArray bytes = HeightPngBytes(h);
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "PNG");
+        const QString description = reader.text(QStringLiteral("Description"));
+        const double k = description.section(QStringLiteral("height scale "), 1).toDouble();
+        EXPECT_TRUE(surface::HeightScaleAccepted(k)) << str(description);
+        const GreyScale scale = GreyScale::of(h);
+        EXPECT_EQ(k, scale.heightScale()) << str(description);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("flat.png"));
+        ASSERT_FALSE(WriteHeights(path, h, HeightFormat::Png).has_value());
+        const surface::HeightField read = surface::FileField(surface::ReadHeightFile(path), k);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            EXPECT_NEAR(read.z[i] + scale.lowest, z, 0.5 * k / 65535.0) << side << ", " << z;
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <charconv>
@@ -18,6 +20,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace reflectance;
 using namespace surface;
@@ -289,6 +294,13 @@ protected:
         return path;
     }
     QString pathOf(const QString &name) const { return dir_.filePath(name); }
+    // What make puts at the path, given its bytes.
+    QString made(const QString &name, int (*make)(const QByteArray &path))
+    {
+        const QString path = dir_.filePath(name);
+        EXPECT_EQ(make(QFile::encodeName(path)), 0) << str(path);
+        return path;
+    }
 
 private:
     QTemporaryDir dir_;
@@ -428,6 +440,40 @@ TEST_F(HeightFiles, GradientByDifferences)
         EXPECT_FLOAT_EQ(field.q[field.at(1, r)], float(-0.5 * 120 / 255)) << r;
 }
 
+// An 8-bit image of palette indices, index (c + r) % size.
+QImage palette(const QList<QRgb> &colours)
+{
+    QImage image(6, 4, QImage::Format_Indexed8);
+    image.setColorTable(colours);
+    for (int r = 0; r < image.height(); ++r)
+        for (int c = 0; c < image.width(); ++c)
+            image.scanLine(r)[c] = uchar((c + r) % colours.size());
+    return image;
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A palette whose entries are all grey stands for their grey levels.
+TEST_F(HeightFiles, AGreyPaletteIsReadAsItsGreyLevels)
+{
+    const QList<QRgb> greys{qRgb(0, 0, 0), qRgb(7, 7, 7), qRgb(128, 128, 128), qRgb(255, 255, 255)};
+    const QString path = save(palette(greys), QStringLiteral("grey-palette.png"));
+    ASSERT_EQ(QImageReader(path).read().format(), QImage::Format_Indexed8) << "not stored with a palette";
+    const HeightImage read = ReadHeightFile(path);
+    ASSERT_EQ(read.width, 6);
+    ASSERT_EQ(read.height, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(read.value[std::size_t(r * 6 + c)], qRed(greys[(c + r) % 4]) / 255.0) << c << "," << r;
+}
+
 TEST_F(HeightFiles, RefusedWithTheirReasons)
 {
     using Reason = HeightFileError::Reason;
@@ -451,7 +497,22 @@ TEST_F(HeightFiles, RefusedWithTheirReasons)
         {save(mono, QStringLiteral("mono.png")), Reason::Depth, "не в 8 или 16 бит"},
         {write({}, QStringLiteral("empty.png")), Reason::Empty, "пуст"},
         {write("not a picture", QStringLiteral("text.png")), Reason::Unreadable, "не изображение PNG"},
-        {pathOf(QStringLiteral("missing.png")), Reason::Unreadable, "его нет"},
+        {pathOf(QStringLiteral("missing.png")), Reason::Unopened, "его нет"},
+        {made(QStringLiteral("fifo.png"), [](const QByteArray &at) { return ::mkfifo(at.constData(), 0644); }),
+         Reason::NotRegular, "канал (FIFO)"},
+        {made(QStringLiteral("zero.png"), [](const QByteArray &at) { return ::symlink("/dev/zero", at.constData()); }),
+         Reason::NotRegular, "символьное устройство"},
+        {made(QStringLiteral("folder.png"), [](const QByteArray &at) { return ::mkdir(at.constData(), 0755); }),
+         Reason::NotRegular, "папка"},
+        {made(QStringLiteral("dangling.png"),
+              [](const QByteArray &at) { return ::symlink("nowhere.png", at.constData()); }),
+         Reason::DanglingLink, "ссылка на файл, которого нет"},
+        {made(QStringLiteral("loop.png"), [](const QByteArray &at) { return ::symlink(at.constData(), at.constData()); }),
+         Reason::Unopened, "замкнуты в круг"},
+        {write(pngBytes(greyImage(16, 16, [](int c, int r) { return c * 16 + r; })).left(60), QStringLiteral("cut.png")),
+         Reason::Unreadable, "не изображение PNG или оно повреждено"},
+        {save(palette({qRgb(10, 10, 10), qRgb(200, 30, 30)}), QStringLiteral("colour-palette.png")), Reason::Colour,
+         "цветное"},
         {save(greyImage(2049, 2, [](int, int) { return 7; }), QStringLiteral("wide.png")), Reason::TooLarge,
          "больше 2048 × 2048 точек: в нём 2049 × 2"},
         {save(greyImage(3, 2049, [](int, int) { return 7; }), QStringLiteral("tall.png")), Reason::TooLarge,

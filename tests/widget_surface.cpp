@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace reflectance;
 
 namespace {
@@ -289,6 +292,19 @@ TEST(SurfaceWindow, HeightFilesAreReadOrRefusedWithTheirReason)
         f.recorder.clear();
         EXPECT_EQ(s.list->currentIndex(), int(surface::Shape::Vase));
         EXPECT_EQ(s.image->image(), vase);
+    }
+    // No wait on a FIFO, and a device is no empty file: each said for what it is.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png")), zero = dir.filePath(QStringLiteral("zero.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const auto &[refused, says] : {std::pair{fifo, u"«fifo.png» — канал (FIFO), а не обычный файл."_qs},
+                                        {zero, u"«zero.png» — символьное устройство, а не обычный файл."_qs}}) {
+        answer = refused;
+        emit s.list->activated(5);
+        ASSERT_EQ(f.recorder.messages().size(), 1u) << str(refused);
+        EXPECT_EQ(f.recorder.messages().front().text, says);
+        f.recorder.clear();
+        EXPECT_EQ(s.list->currentIndex(), int(surface::Shape::Vase));
     }
     answer.clear(); // cancelled
     emit s.list->activated(5);

@@ -540,10 +540,6 @@ Albedo: mean %1.</translation>
 <context>
     <name>Surface</name>
     <message>
-        <source>Файл «%1» не прочитан: его нет или он закрыт для чтения.</source>
-        <translation>The file “%1” was not read: it does not exist or may not be read.</translation>
-    </message>
-    <message>
         <source>Файл «%1» пуст.</source>
         <translation>The file “%1” is empty.</translation>
     </message>
@@ -574,6 +570,46 @@ Albedo: mean %1.</translation>
     <message>
         <source>Изображение «%1» серое, но не в 8 или 16 бит на точку.</source>
         <translation>The image “%1” is grey, but not of 8 or 16 bits a pixel.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: его нет.</source>
+        <translation>The file “%1” was not read: it does not exist.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: он закрыт для чтения.</source>
+        <translation>The file “%1” was not read: it may not be read.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: символические ссылки на пути к нему замкнуты в круг.</source>
+        <translation>The file “%1” was not read: the symbolic links on its path form a loop.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: %2.</source>
+        <translation>The file “%1” was not read: %2.</translation>
+    </message>
+    <message>
+        <source>«%1» — папка, а не файл.</source>
+        <translation>“%1” is a folder, not a file.</translation>
+    </message>
+    <message>
+        <source>«%1» — канал (FIFO), а не обычный файл.</source>
+        <translation>“%1” is a pipe (FIFO), not a regular file.</translation>
+    </message>
+    <message>
+        <source>«%1» — символьное устройство, а не обычный файл.</source>
+        <translation>“%1” is a character device, not a regular file.</translation>
+    </message>
+    <message>
+        <source>«%1» — блочное устройство, а не обычный файл.</source>
+        <translation>“%1” is a block device, not a regular file.</translation>
+    </message>
+    <message>
+        <source>«%1» — сокет, а не обычный файл.</source>
+        <translation>“%1” is a socket, not a regular file.</translation>
+    </message>
+    <message>
+        <source>«%1» — символическая ссылка на файл, которого нет.</source>
+        <translation>“%1” is a symbolic link to a file that does not exist.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "figures/mapfigure.h"
 #include "heights/integrate.h"
 #include "reflectance/fieldvalues.h"
+#include "reflectance/inputranges.h"
 #include "reflectance/mappoint.h"
 
 #include <cerrno>
@@ -69,15 +70,20 @@ float floatOf(const QString &option, const QString &text, const QString &given)
 
 float floatOf(const QString &option, const QString &text) { return floatOf(option, text, text); }
 
-float slopeOf(const QString &option, const QString &text)
+float slopeOf(const QString &option, const QString &text, const QString &given)
 {
-    const float degrees = floatOf(option, text);
+    const float degrees = floatOf(option, text, given);
+    if (!inputranges::SourceAngleAllowed(degrees))
+        refuse(option, given,
+               QStringLiteral("an angle must lie strictly between -%1 and %1 degrees").arg(inputranges::SourceAngleLimit));
     try {
         return SlopeOfDegrees(degrees);
     } catch (const rt::RuntimeError &error) {
-        refuse(option, text, whyUnreadable(error));
+        refuse(option, given, whyUnreadable(error));
     }
 }
+
+float slopeOf(const QString &option, const QString &text) { return slopeOf(option, text, text); }
 
 float scaleOf(const QString &text)
 {
@@ -181,6 +187,25 @@ QString whyRefused(const surface::HeightFileError &error)
 {
     using Reason = surface::HeightFileError::Reason;
     switch (error.reason()) {
+    case Reason::Unopened:
+        return qt_error_string(error.systemError());
+    case Reason::DanglingLink:
+        return QStringLiteral("a symbolic link to a file that does not exist");
+    case Reason::NotRegular:
+        switch (error.kind()) {
+        case surface::FileKind::Directory:
+            return QStringLiteral("a directory, not a file");
+        case surface::FileKind::Fifo:
+            return QStringLiteral("a FIFO, not a regular file");
+        case surface::FileKind::CharacterDevice:
+            return QStringLiteral("a character device, not a regular file");
+        case surface::FileKind::BlockDevice:
+            return QStringLiteral("a block device, not a regular file");
+        case surface::FileKind::Socket:
+        case surface::FileKind::Regular:
+            break;
+        }
+        return QStringLiteral("a socket, not a regular file");
     case Reason::Unreadable:
         return QStringLiteral("cannot be read as a PNG image");
     case Reason::Empty:
@@ -223,6 +248,30 @@ double heightScaleOf(const QString &text)
 
 } // namespace
 
+namespace {
+
+// The name with each byte that is no part of a character (or is a control
+// character) written as \xHH.
+QString shownName(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = uchar(name[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        const QByteArray character = name.mid(i, length);
+        if (lead >= 0x20 && lead != 0x7f && QFile::encodeName(QFile::decodeName(character)) == character) {
+            shown += QFile::decodeName(character);
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 QList<QCommandLineOption> surfaceOptions()
 {
     return {
@@ -243,7 +292,11 @@ figures::SurfaceOptions surfaceOf(const Options &parser)
     if (!parser.isSet(QStringLiteral("surface")))
         throw BadArguments{QStringLiteral("missing --surface")};
     figures::SurfaceOptions described;
-    described.surface = parser.value(QStringLiteral("surface"));
+    const QByteArray name = parser.bytes(QStringLiteral("surface"));
+    described.surface = QFile::decodeName(name);
+    // A name that does not come back to its bytes would be read as another file.
+    if (QFile::encodeName(described.surface) != name)
+        refuse(QStringLiteral("surface"), shownName(name), QStringLiteral("the name is not valid UTF-8"));
     const std::optional<surface::Shape> shape = surface::ShapeNamed(described.surface);
     if (!shape && !described.surface.endsWith(u".png", Qt::CaseInsensitive))
         refuse(QStringLiteral("surface"), described.surface,
@@ -277,29 +330,6 @@ QString choiceOf(const Options &parser, const QString &option, const QStringList
     return value;
 }
 
-namespace {
-
-// The name with each byte that is no part of a character (or is a control
-// character) written as \xHH.
-QString shownName(const QByteArray &name)
-{
-    QString shown;
-    for (qsizetype i = 0; i < name.size();) {
-        const uchar lead = uchar(name[i]);
-        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        const QByteArray character = name.mid(i, length);
-        if (lead >= 0x20 && lead != 0x7f && QFile::encodeName(QFile::decodeName(character)) == character) {
-            shown += QFile::decodeName(character);
-            i += length;
-        } else {
-            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return shown;
-}
-
-} // namespace
 
 // The output file and what its name asks for.
 Output outputOf(const Options &parser, const QStringList &suffixes)
@@ -343,6 +373,9 @@ std::optional<int> parse(Options &parser, const QByteArrayList &arguments, const
     }
     if (!parser.positionalArguments().isEmpty())
         throw BadArguments{QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front())};
+    if (const auto name = parser.repeated())
+        throw BadArguments{QStringLiteral("%1%2 is given more than once; it takes one value")
+                               .arg(name->size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), *name)};
     return std::nullopt;
 }
 
@@ -353,19 +386,37 @@ int arithmeticFailure(const rt::RuntimeError &error)
     return Failed;
 }
 
-int write(const QString &path, const QByteArray &data)
+namespace {
+
+int failedWrite(const figures::WriteFailure &failure)
 {
-    if (const auto failure = figures::WriteWhole(path, data)) {
-        const auto number = rt::ErrorNumber::PathFileAccess;
-        const QString reason =
-            failure->notRegularFile() ? QStringLiteral("not a regular file") : failure->systemReason();
-        const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
-        say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + path + QStringLiteral(": ") + reason
-                        + u'\n');
-        return Failed;
+    const auto number = rt::ErrorNumber::PathFileAccess;
+    const QString reason = failure.notRegularFile() ? QStringLiteral("not a regular file") : failure.systemReason();
+    const QString error = rt::ErrorText(rt::ErrorForm::CommandLine, int(number), rt::describe(number));
+    say(stderr, QStringLiteral("velinora: ") + error + QStringLiteral(": ") + failure.path + QStringLiteral(": ")
+                    + reason + u'\n');
+    return Failed;
+}
+
+} // namespace
+
+int write(const QList<OutputFile> &files, const QString &printed)
+{
+    figures::FileGroup group;
+    for (const OutputFile &file : files) {
+        if (const auto failure = group.prepare(file.path, file.data))
+            return failedWrite(*failure);
     }
+    if (!printed.isEmpty()) {
+        if (const int status = print(printed))
+            return status;
+    }
+    if (const auto failure = group.commit())
+        return failedWrite(*failure);
     return 0;
 }
+
+int write(const QString &path, const QByteArray &data) { return write({{path, data}}); }
 
 QString startBands()
 {
@@ -384,8 +435,9 @@ QCommandLineOption modelOption()
 QCommandLineOption angleOption(const QString &name)
 {
     return valueOption(name, QStringLiteral("DEG"),
-                       name == u"angle-p" ? QStringLiteral("the first slope angle of the source, in degrees")
-                                          : QStringLiteral("the second slope angle of the source, counted upwards"),
+                       name == u"angle-p"
+                           ? QStringLiteral("the first slope angle of the source, in degrees strictly between -90 and 90")
+                           : QStringLiteral("the second slope angle of the source, counted upwards"),
                        QStringLiteral("0"));
 }
 

@@ -53,12 +53,17 @@ QString whyUnreadable(const rt::RuntimeError &error);
 // text is the number; given, what the option was given, for the message.
 float floatOf(const QString &option, const QString &text, const QString &given);
 float floatOf(const QString &option, const QString &text);
-// The slope of an angle in degrees.
+// The slope of an angle in degrees, strictly between -90 and 90.
+float slopeOf(const QString &option, const QString &text, const QString &given);
 float slopeOf(const QString &option, const QString &text);
 // --scale in points per degree, as the map's scale.
 float scaleOf(const QString &text);
 // --s, from 0 to 2.
 float shareOf(const QString &text);
+
+// The options that may be given more than once, each time for one more
+// value; every other option that takes a value takes one.
+inline const QStringList RepeatableOptions{QStringLiteral("band"), QStringLiteral("source")};
 
 // A subcommand's options, for the parser and for its help. The parser reads
 // the arguments as bytes (Latin-1, one character a byte), so that a file name
@@ -94,6 +99,18 @@ public:
     QString value(const QString &name) const { return text(parser_.value(name)); }
     QStringList values(const QString &name) const { return texts(parser_.values(name)); }
     QStringList optionNames() const { return parser_.optionNames(); }
+    // The first option of one value that the arguments give more than once,
+    // by its first name; none where each is given once at most.
+    std::optional<QString> repeated() const
+    {
+        for (const QCommandLineOption &option : options_) {
+            const QString name = option.names().front();
+            if (!option.valueName().isEmpty() && !RepeatableOptions.contains(name)
+                && parser_.values(name).size() > 1)
+                return name;
+        }
+        return std::nullopt;
+    }
     QStringList unknownOptionNames() const { return texts(parser_.unknownOptionNames()); }
     QStringList positionalArguments() const { return texts(parser_.positionalArguments()); }
     QString errorText() const { return text(parser_.errorText()); }
@@ -173,6 +190,16 @@ int arithmeticFailure(const rt::RuntimeError &error);
 
 // Writes the file whole, or reports why not (status 1).
 int write(const QString &path, const QByteArray &data);
+
+struct OutputFile {
+    QString path;
+    QByteArray data;
+};
+
+// Writes the files whole, all or none, and prints the text once they are
+// ready and before they are put in place: where it cannot be printed no file
+// changes (status 1).
+int write(const QList<OutputFile> &files, const QString &printed = QString());
 
 // The bands a map starts with, "LEVEL:TOL ...".
 QString startBands();

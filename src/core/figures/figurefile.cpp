@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -12,10 +13,13 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -71,28 +75,31 @@ QString WriteFailure::systemReason() const { return qt_error_string(error); }
 
 namespace {
 
-// The temporary file in flight, for the signal handlers: its name is set
-// before it is created and cleared once it is renamed or removed.
-char pendingPath[PATH_MAX + 1];
-volatile std::sig_atomic_t pendingSet = 0;
+// The temporary files in flight, for the signal handlers: a name is set once
+// its file exists and cleared once it is renamed or removed.
+constexpr std::size_t PendingSlots = 4;
+char pendingPath[PendingSlots][PATH_MAX + 1];
+volatile std::sig_atomic_t pendingSet[PendingSlots] = {};
 
-void setPending(const std::string &path)
+void setPending(std::size_t slot, const std::string &path)
 {
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    std::memcpy(pendingPath[slot], path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    pendingSet = 1;
+    pendingSet[slot] = 1;
 }
 
-void clearPending()
+void clearPending(std::size_t slot)
 {
-    pendingSet = 0;
+    pendingSet[slot] = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void removePendingAndEnd(int signal)
 {
-    if (pendingSet)
-        ::unlink(pendingPath);
+    for (std::size_t slot = 0; slot < PendingSlots; ++slot) {
+        if (pendingSet[slot])
+            ::unlink(pendingPath[slot]);
+    }
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -103,8 +110,17 @@ void removePendingAndEnd(int signal)
 
 constexpr int CleanedSignals[] = {SIGINT, SIGTERM};
 
-// While a file is written, an interrupt or a termination that would end the
-// program removes the temporary file first; a signal that is ignored or
+sigset_t cleanedSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : CleanedSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// While files are written, an interrupt or a termination that would end the
+// program removes their temporary files first; a signal that is ignored or
 // handled elsewhere is left as it is.
 class CleanupOnSignals {
 public:
@@ -117,9 +133,7 @@ public:
                 continue;
             struct sigaction ours = {};
             ours.sa_handler = removePendingAndEnd;
-            sigemptyset(&ours.sa_mask);
-            for (int signal : CleanedSignals)
-                sigaddset(&ours.sa_mask, signal);
+            ours.sa_mask = cleanedSet();
             ours.sa_flags = SA_RESTART;
             installed_[k] = ::sigaction(CleanedSignals[k], &ours, nullptr) == 0;
         }
@@ -140,6 +154,23 @@ public:
 
 private:
     bool installed_[std::size(CleanedSignals)] = {};
+};
+
+// Interrupts and terminations wait while the object lives: what they find
+// afterwards is whole, never half done.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        const sigset_t set = cleanedSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t previous_;
 };
 
 std::string directoryOf(const std::string &path)
@@ -218,89 +249,219 @@ bool syncFailed(int fd)
     return result != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS;
 }
 
+// The name an open descriptor has in the file system; empty where the
+// system does not say.
+std::string nameOf(int fd)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string name(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), name.data(), name.size());
+    if (length <= 0 || std::size_t(length) >= name.size())
+        return {};
+    name.resize(std::size_t(length));
+    return name;
+}
+
+// The system's error number for what Qt just failed to do.
+int lastError() { return errno != 0 ? errno : EIO; }
+
+std::mutex oneGroupAtATime;
+
 } // namespace
 
-std::optional<WriteFailure> WriteWhole(const QString &path, const QByteArray &data)
-{
-    static std::mutex oneAtATime;
-    const std::lock_guard lock(oneAtATime);
+struct FileGroup::Member {
+    QString given;
+    std::string target;
+    bool existed = false;
+    QSaveFile file;
+    std::size_t slot = PendingSlots;
+    std::string backup; // a second name of the old file while the group is put in place
 
+    explicit Member(const std::string &path) : target(path), file(QFile::decodeName(QByteArray::fromStdString(path)))
+    {
+    }
+    // Removed before it is forgotten, so that no interrupt finds it unnamed.
+    ~Member()
+    {
+        if (slot < PendingSlots) {
+            const SignalsHeld held;
+            ::unlink(pendingPath[slot]);
+            clearPending(slot);
+        }
+    }
+};
+
+struct FileGroup::Guard {
+    std::unique_lock<std::mutex> lock{oneGroupAtATime};
+    CleanupOnSignals cleanup;
+};
+
+FileGroup::FileGroup() : guard_(std::make_unique<Guard>()) {}
+
+// The temporary files of what was not put in place go with the group.
+FileGroup::~FileGroup()
+{
+    for (const std::unique_ptr<Member> &member : members_) {
+        if (!member->backup.empty())
+            ::unlink(member->backup.c_str());
+    }
+    members_.clear();
+}
+
+std::optional<WriteFailure> FileGroup::prepare(const QString &path, const QByteArray &data)
+{
+    if (auto failure = prepareOne(path, data)) {
+        failure->path = path;
+        return failure;
+    }
+    members_.back()->given = path;
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> FileGroup::prepareOne(const QString &path, const QByteArray &data)
+{
+    Q_ASSERT(!committed_);
     const std::string named = QFile::encodeName(path).toStdString();
     if (named.empty())
-        return WriteFailure{ENOENT};
+        return WriteFailure{ENOENT, {}};
     if (named.back() == '/')
-        return WriteFailure{EISDIR};
+        return WriteFailure{EISDIR, {}};
     Target target;
     if (const auto error = resolve(named, target))
-        return WriteFailure{*error};
+        return WriteFailure{*error, {}};
     if (target.exists) {
         if (S_ISDIR(target.status.st_mode))
-            return WriteFailure{EISDIR};
+            return WriteFailure{EISDIR, {}};
         if (!S_ISREG(target.status.st_mode))
-            return WriteFailure{0};
+            return WriteFailure{0, {}};
         // A file the user may not write stays as it is, though its folder
         // would let it be replaced.
         if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
-            return WriteFailure{errno};
+            return WriteFailure{errno, {}};
+    }
+    if (members_.size() == PendingSlots)
+        return WriteFailure{EMFILE, {}};
+    for (const std::unique_ptr<Member> &other : members_) {
+        if (other->target == target.path)
+            return WriteFailure{EEXIST, {}};
     }
 
-    const CleanupOnSignals cleanup;
-    const std::string folder = directoryOf(target.path);
-    const std::string base = target.path.substr(folder.size());
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + '.' + base.substr(0, 200) + '.' + randomPart();
-        if (temporary.size() >= sizeof pendingPath)
-            return WriteFailure{ENAMETOOLONG};
-        setPending(temporary);
-        // Unreadable to others until it has the old file's mode.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target.exists ? 0600 : 0666);
-        if (fd < 0) {
-            const int error = errno;
-            clearPending();
-            if (error != EEXIST || attempt == 100)
-                return WriteFailure{error};
+    auto member = std::make_unique<Member>(target.path);
+    member->existed = target.exists;
+    QSaveFile &file = member->file;
+    {
+        // Known to the signal handlers from the moment it exists.
+        const SignalsHeld held;
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return WriteFailure{lastError(), {}};
+        // Where the system can, the temporary file has no name until it is
+        // put in place, and an interrupt has nothing to remove.
+        struct stat status = {};
+        const bool named = ::fstat(file.handle(), &status) == 0 && status.st_nlink > 0;
+        const std::string temporary = named ? nameOf(file.handle()) : std::string();
+        if (!temporary.empty() && temporary.size() <= PATH_MAX) {
+            for (std::size_t slot = 0; slot < PendingSlots; ++slot) {
+                if (!pendingSet[slot]) {
+                    member->slot = slot;
+                    setPending(slot, temporary);
+                    break;
+                }
+            }
         }
     }
-    const auto abandon = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        clearPending();
-        return WriteFailure{error};
-    };
-
     if (target.exists)
-        keepOwnerAndMode(fd, target.status);
-    const char *next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, std::size_t(std::min<qsizetype>(left, 1 << 30)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return abandon(written < 0 ? errno : EIO);
-        next += written;
-        left -= written;
+        keepOwnerAndMode(file.handle(), target.status);
+    // Every write is checked: the file would still be put in place after one failed.
+    for (qsizetype at = 0; at < data.size();) {
+        errno = 0;
+        const qint64 written = file.write(data.constData() + at, std::min<qsizetype>(data.size() - at, 1 << 30));
+        if (written <= 0 || file.error() != QFileDevice::NoError)
+            return WriteFailure{lastError(), {}};
+        at += written;
     }
-    if (syncFailed(fd))
-        return abandon(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon(errno);
-    if (::rename(temporary.c_str(), target.path.c_str()) != 0)
-        return abandon(errno);
-    clearPending();
+    if (syncFailed(file.handle()))
+        return WriteFailure{errno, {}};
+    members_.push_back(std::move(member));
+    return std::nullopt;
+}
 
-    // The new name on disk too; the file is in place whatever this gives.
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        syncFailed(directory);
-        ::close(directory);
+std::optional<WriteFailure> FileGroup::commit()
+{
+    Q_ASSERT(!committed_);
+    committed_ = true;
+    // The old files but the last keep a second name, to be put back by a
+    // rename should a later one fail.
+    for (std::size_t k = 0; k + 1 < members_.size(); ++k) {
+        Member &member = *members_[k];
+        if (!member.existed)
+            continue;
+        const std::string folder = directoryOf(member.target);
+        const std::string base = member.target.substr(folder.size());
+        for (int attempt = 0; attempt < 100 && member.backup.empty(); ++attempt) {
+            const std::string backup = folder + '.' + base.substr(0, 200) + '.' + randomPart() + '~';
+            if (::link(member.target.c_str(), backup.c_str()) == 0)
+                member.backup = backup;
+            else if (errno != EEXIST)
+                break; // a file system without hard links: the renames alone
+        }
+    }
+
+    std::optional<WriteFailure> failure;
+    {
+        const SignalsHeld held;
+        std::size_t done = 0;
+        for (; done < members_.size(); ++done) {
+            Member &member = *members_[done];
+            errno = 0;
+            const bool renamed = member.file.commit();
+            if (!renamed) {
+                failure = WriteFailure{lastError(), member.given};
+                break;
+            }
+            if (member.slot < PendingSlots) {
+                clearPending(member.slot);
+                member.slot = PendingSlots;
+            }
+        }
+        if (failure) {
+            for (std::size_t k = 0; k < done; ++k) {
+                Member &member = *members_[k];
+                if (!member.backup.empty()) {
+                    if (::rename(member.backup.c_str(), member.target.c_str()) == 0)
+                        member.backup.clear();
+                } else if (!member.existed) {
+                    ::unlink(member.target.c_str());
+                }
+            }
+        }
+        for (const std::unique_ptr<Member> &member : members_) {
+            if (!member->backup.empty())
+                ::unlink(member->backup.c_str());
+            member->backup.clear();
+        }
+    }
+    if (failure)
+        return failure;
+
+    // The new names on disk too; the files are in place whatever this gives.
+    for (const std::unique_ptr<Member> &member : members_) {
+        const std::string folder = directoryOf(member->target);
+        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory >= 0) {
+            syncFailed(directory);
+            ::close(directory);
+        }
     }
     return std::nullopt;
+}
+
+std::optional<WriteFailure> WriteWhole(const QString &path, const QByteArray &data)
+{
+    FileGroup group;
+    if (const auto failure = group.prepare(path, data))
+        return failure;
+    return group.commit();
 }
 
 } // namespace figures

@@ -97,9 +97,13 @@ GreyScale GreyScale::of(const HeightMap &heights)
         }
     }
     if (!(lo <= hi))
-        return scale;
+        lo = hi = 0;
     scale.lowest = std::min(lo, 0.0);
     scale.highest = std::max(hi, scale.lowest);
+    // Flat heights are all grey 0, which reads back as them at any scale: 1,
+    // as a height scale must be above 0.
+    if (!(scale.highest > scale.lowest))
+        scale.highest = scale.lowest + 1;
     return scale;
 }
 

@@ -22,7 +22,8 @@ std::optional<HeightFormat> HeightFormatOf(const QString &path);
 // linearly between; outside the domain grey 0. lowest is the domain's least
 // height or 0 where none is below 0, so that heights as Integrate gives them
 // (the lowest 0) read back as themselves with height scale highest − lowest:
-// z = k·v/65535, within half a grey level.
+// z = k·v/65535, within half a grey level. Flat heights (a single pixel, a
+// field without slopes) take highest = lowest + 1, all grey 0.
 struct GreyScale {
     double lowest = 0, highest = 0;
     double heightScale() const { return highest - lowest; }

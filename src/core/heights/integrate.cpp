@@ -613,8 +613,11 @@ QString threeDigits(double value)
 
 QString HeightErrorLine(Integration method, const HeightError &error)
 {
-    return QStringLiteral("heights (%1): rms %2 (%3% of range), max %4")
-        .arg(IntegrationName(method), threeDigits(error.rms), threeDigits(100 * error.rmsShare),
+    // A range the errors' doubles cannot resolve is no range to take a share of.
+    const bool resolved = error.rmsShare * std::numeric_limits<double>::epsilon() <= 1;
+    return QStringLiteral("heights (%1): rms %2 (%3), max %4")
+        .arg(IntegrationName(method), threeDigits(error.rms),
+             resolved ? threeDigits(100 * error.rmsShare) + QStringLiteral("% of range") : QStringLiteral("range 0"),
              threeDigits(error.max));
 }
 

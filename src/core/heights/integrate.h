@@ -127,7 +127,9 @@ HeightError Compare(std::span<const double> truth, std::span<const double> recov
                     std::span<const uint8_t> inside);
 
 // "heights (dct): rms 0.000123 (0.0456% of range), max 0.00101", each number
-// to three significant digits with '.', for the command line and the window.
+// to three significant digits with '.', for the command line and the window;
+// "(range 0)" for a range below the resolution of the errors' doubles (the
+// rms more than 1 / epsilon times the range, a range of 0 under any error).
 QString HeightErrorLine(Integration method, const HeightError &error);
 
 } // namespace recovery

@@ -3,16 +3,24 @@
 
 #include "figures/csvwriter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace reflectance;
 
@@ -196,27 +204,151 @@ HeightField BuiltInField(Shape shape, int side, double k)
     return field;
 }
 
-HeightFileError::HeightFileError(Reason reason, QString message)
-    : std::runtime_error(message.toStdString()), reason_(reason), message_(std::move(message))
+HeightFileError::HeightFileError(Reason reason, QString message, int systemError, FileKind kind)
+    : std::runtime_error(message.toStdString()), reason_(reason), message_(std::move(message)),
+      systemError_(systemError), kind_(kind)
 {
 }
 
-HeightImage ReadHeightFile(const QString &path)
+namespace {
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return FileKind::Directory;
+    if (S_ISFIFO(mode))
+        return FileKind::Fifo;
+    if (S_ISCHR(mode))
+        return FileKind::CharacterDevice;
+    if (S_ISBLK(mode))
+        return FileKind::BlockDevice;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return FileKind::Regular;
+}
+
+// Why the system would not open it, in the interface language.
+QString openingFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QCoreApplication::translate("Surface", "Файл «%1» не прочитан: его нет.");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("Surface", "Файл «%1» не прочитан: он закрыт для чтения.");
+    case ELOOP:
+        return QCoreApplication::translate("Surface", "Файл «%1» не прочитан: символические ссылки на пути к нему "
+                                                      "замкнуты в круг.");
+    default:
+        break;
+    }
+    return QCoreApplication::translate("Surface", "Файл «%1» не прочитан: %2.")
+        .arg(QStringLiteral("%1"), qt_error_string(error));
+}
+
+QString notRegular(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Directory:
+        return QCoreApplication::translate("Surface", "«%1» — папка, а не файл.");
+    case FileKind::Fifo:
+        return QCoreApplication::translate("Surface", "«%1» — канал (FIFO), а не обычный файл.");
+    case FileKind::CharacterDevice:
+        return QCoreApplication::translate("Surface", "«%1» — символьное устройство, а не обычный файл.");
+    case FileKind::BlockDevice:
+        return QCoreApplication::translate("Surface", "«%1» — блочное устройство, а не обычный файл.");
+    case FileKind::Socket:
+    case FileKind::Regular:
+        break;
+    }
+    return QCoreApplication::translate("Surface", "«%1» — сокет, а не обычный файл.");
+}
+
+// Whether the bytes are a PNG's signature and whole chunks, each with its
+// CRC, up to IEND. libpng prints its own line on standard error for a file
+// cut short, before the reader could say so; such a file is refused first.
+bool wholeChunks(const QByteArray &png)
+{
+    constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
+    if (!png.startsWith(QByteArrayView(Signature, 8)))
+        return false;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > quint32(png.size() - at - 12))
+            return false;
+        const auto *typeAndData = reinterpret_cast<const Bytef *>(png.constData() + at + 4);
+        const quint32 crc = qFromBigEndian<quint32>(png.constData() + at + 8 + length);
+        if (crc32(0, typeAndData, uInt(length + 4)) != crc)
+            return false;
+        if (png.mid(at + 4, 4) == "IEND")
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+// The grey level of each palette entry, where every entry is grey and opaque.
+std::optional<std::vector<uint8_t>> greyPalette(const QImage &image)
+{
+    if (image.format() != QImage::Format_Indexed8)
+        return std::nullopt;
+    std::vector<uint8_t> levels;
+    for (const QRgb entry : image.colorTable()) {
+        if (qAlpha(entry) != 255 || qRed(entry) != qGreen(entry) || qGreen(entry) != qBlue(entry))
+            return std::nullopt;
+        levels.push_back(uint8_t(qRed(entry)));
+    }
+    return levels;
+}
+
+} // namespace
+
+HeightImage ReadHeightFile(const QString &path) { return ReadHeightFile(QFile::encodeName(path)); }
+
+HeightImage ReadHeightFile(const QByteArray &path)
 {
     using Reason = HeightFileError::Reason;
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(QFile::decodeName(path)).fileName();
     // Every sentence names the file as %1.
-    const auto refuse = [&](Reason reason, const QString &sentence) {
-        throw HeightFileError(reason, sentence.arg(name));
+    const auto refuse = [&](Reason reason, const QString &sentence, int error = 0,
+                            FileKind kind = FileKind::Regular) {
+        throw HeightFileError(reason, sentence.arg(name), error, kind);
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(Reason::Unreadable, QCoreApplication::translate("Surface", "Файл «%1» не прочитан: его нет или он закрыт для чтения."));
-    if (file.size() == 0)
+    // Opened without waiting, for a FIFO would hold the program until
+    // another one writes to it; and taken only if it is a regular file.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link = {};
+        if (error == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            refuse(Reason::DanglingLink,
+                   QCoreApplication::translate("Surface", "«%1» — символическая ссылка на файл, которого нет."), error);
+        refuse(Reason::Unopened, openingFailure(error), error);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(Reason::Unopened, openingFailure(EIO), EIO);
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        refuse(Reason::Unopened, openingFailure(errno), errno);
+    if (!S_ISREG(status.st_mode))
+        refuse(Reason::NotRegular, notRegular(kindOf(status.st_mode)), 0, kindOf(status.st_mode));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (status.st_size == 0)
         refuse(Reason::Empty, QCoreApplication::translate("Surface", "Файл «%1» пуст."));
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
     const auto notPng = QCoreApplication::translate("Surface", "Файл «%1» не прочитан: это не изображение PNG или оно повреждено.");
+    errno = 0;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() != status.st_size)
+        refuse(Reason::Unopened, openingFailure(errno != 0 ? errno : EIO), errno != 0 ? errno : EIO);
+    if (!wholeChunks(bytes))
+        refuse(Reason::Unreadable, notPng);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         refuse(Reason::Unreadable, notPng);
     // Refused before its pixels are decoded.
@@ -227,12 +359,23 @@ HeightImage ReadHeightFile(const QString &path)
                        .arg(QStringLiteral("%1"), QString::number(size.width()), QString::number(size.height())));
     };
     tooLarge(reader.size());
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         refuse(Reason::Unreadable, notPng);
     tooLarge(image.size());
     if (image.width() == 0 || image.height() == 0)
         refuse(Reason::Empty, QCoreApplication::translate("Surface", "Изображение «%1» пусто: в нём нет ни одной точки."));
+    if (const auto levels = greyPalette(image)) {
+        // Indices into an all-grey palette: the grey levels they stand for.
+        QImage grey(image.size(), QImage::Format_Grayscale8);
+        for (int r = 0; r < image.height(); ++r) {
+            const uchar *index = image.constScanLine(r);
+            uchar *level = grey.scanLine(r);
+            for (int c = 0; c < image.width(); ++c)
+                level[c] = index[c] < levels->size() ? (*levels)[index[c]] : 0;
+        }
+        image = grey;
+    }
     const QImage::Format format = image.format();
     if (format != QImage::Format_Grayscale8 && format != QImage::Format_Grayscale16) {
         if (image.hasAlphaChannel())

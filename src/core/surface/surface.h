@@ -95,22 +95,36 @@ struct HeightImage {
 // language, or the file's name.
 QString ShownCaption(const HeightField &field);
 
+// What stands at a path that is no regular file.
+enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket };
+
 // Why a height file was refused.
 class HeightFileError : public std::runtime_error {
 public:
-    enum class Reason { Unreadable, Empty, Colour, Transparent, Depth, TooLarge };
-    HeightFileError(Reason reason, QString message);
+    // Unopened: the system would not open it (systemError() says why);
+    // DanglingLink: a symbolic link to nothing; NotRegular: a folder, a FIFO,
+    // a device or a socket (kind()); Unreadable: no PNG, or a damaged one.
+    enum class Reason { Unopened, DanglingLink, NotRegular, Unreadable, Empty, Colour, Transparent, Depth, TooLarge };
+    HeightFileError(Reason reason, QString message, int systemError = 0, FileKind kind = FileKind::Regular);
     Reason reason() const { return reason_; }
-    // A Russian sentence saying why, naming the file.
+    int systemError() const { return systemError_; }
+    FileKind kind() const { return kind_; }
+    // A sentence saying why in the interface language, naming the file.
     QString message() const { return message_; }
 
 private:
     Reason reason_;
     QString message_;
+    int systemError_;
+    FileKind kind_;
 };
 
-// Reads a greyscale PNG of 8 or 16 bits, at most MaxFileSide a side;
-// raises HeightFileError for a colour, empty, unreadable or larger file.
+// Reads a greyscale PNG of 8 or 16 bits (or one of 8 bits whose palette is
+// all grey, as its grey levels), at most MaxFileSide a side, from a regular
+// file only, never waiting on a FIFO or a device; raises HeightFileError for
+// a file it cannot open, a colour, empty, damaged or larger one. The name is
+// the file's bytes, as the system has it.
+HeightImage ReadHeightFile(const QByteArray &path);
 HeightImage ReadHeightFile(const QString &path);
 
 // The file's heights at scale k: z = k v / v_max, pitch 1 / width on both

@@ -3,6 +3,7 @@
 
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
+#include "reflectance/inputranges.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
 #include "ui/zoomedpicture.h"
@@ -175,7 +176,7 @@ void RecoveryWindow::buildControls()
     seed_ = new QSpinBox(this);
     seed_->setObjectName(QStringLiteral("Seed"));
     seed_->setGeometry(PanelLeft + 86, y - 3, 90, 24);
-    seed_->setRange(1, 1 << 30);
+    seed_->setRange(int(inputranges::MinSeed), int(inputranges::MaxSeed));
     seed_->setValue(1);
     seed_->setKeyboardTracking(false);
     connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::recover);
@@ -235,13 +236,13 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
             const float a = rt::toFloat(reading->text());
             reading = sources_[std::size_t(k)].b;
             const float b = rt::toFloat(reading->text());
-            if (!(std::fabs(a) < 90 && std::fabs(b) < 90))
+            if (!(inputranges::SourceAngleAllowed(a) && inputranges::SourceAngleAllowed(b)))
                 throw rt::RuntimeError(rt::ErrorNumber::Overflow);
             in.sources[std::size_t(k)] = {a, b};
         }
         reading = noise_;
         in.noise = rt::toDouble(noise_->text());
-        if (!(in.noise >= 0 && in.noise <= 1))
+        if (!inputranges::NoiseAllowed(in.noise))
             throw rt::RuntimeError(rt::ErrorNumber::Overflow);
     } catch (const rt::RuntimeError &) {
         reading->setForeColor(colours::Red);

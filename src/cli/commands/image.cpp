@@ -1,16 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/imagecommand.h"
-
+// velinora image: the image a camera looking straight down takes of a
+// surface lit as the map is, or the values behind it, into a file.
 #include "commands/commandoptions.h"
+#include "commands/subcommands.h"
+
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
 #include "surface/surface.h"
 
-using namespace cli;
 using namespace reflectance;
 
-int RunImageCommand(const QByteArrayList &arguments)
+namespace cli {
+
+QString ImageUsage()
+{
+    return QStringLiteral("       velinora image --surface %1|FILE.png\n"
+                          "                      [--size N] [--height-scale K] [--cast-shadows]\n"
+                          "                      --model ... (the options of render but --scale and\n"
+                          "                      --cross)\n"
+                          "                      -o FILE.png|FILE.csv\n")
+        .arg(shapeNames().join(u'|'));
+}
+
+int RunImage(const QByteArrayList &arguments)
 {
     Options parser(surfaceOptions()
                    + QList<QCommandLineOption>{QCommandLineOption(
@@ -70,3 +83,5 @@ int RunImageCommand(const QByteArrayList &arguments)
     }
     return write(output.path, data);
 }
+
+} // namespace cli

@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/recovercommand.h"
-
+// velinora recover: a surface imaged under three sources, every pixel's
+// orientation recovered from its three brightnesses, the recovered normals,
+// their values or the heights integrated from them into a file and the
+// error's figures on a line each.
 #include "commands/commandoptions.h"
+#include "commands/subcommands.h"
+
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "heights/heightfiles.h"
 #include "heights/integrate.h"
+#include "reflectance/fieldvalues.h"
+#include "reflectance/inputranges.h"
 #include "stereo/stereo.h"
+#include "surface/surface.h"
 
 #include <QFile>
 
 #include <cmath>
 
-using namespace cli;
 using namespace reflectance;
+
+namespace cli {
 
 namespace {
 
@@ -39,8 +47,8 @@ std::array<recovery::SourceAngles, recovery::SourceCount> sourcesOf(const Option
         // Read as the angle fields are, and refused where their slopes are.
         sources[std::size_t(k)] = {floatOf(QStringLiteral("source"), parts[0], text),
                                    floatOf(QStringLiteral("source"), parts[1], text)};
-        slopeOf(QStringLiteral("source"), parts[0]);
-        slopeOf(QStringLiteral("source"), parts[1]);
+        slopeOf(QStringLiteral("source"), parts[0], text);
+        slopeOf(QStringLiteral("source"), parts[1], text);
     }
     if (const auto fault = recovery::SourcesFaultOf(sources)) {
         if (fault->kind == recovery::SourcesFault::Same)
@@ -62,8 +70,8 @@ double noiseOf(const QString &text)
     } catch (const rt::RuntimeError &error) {
         refuse(QStringLiteral("noise"), text, whyUnreadable(error));
     }
-    if (!(sigma >= 0 && std::isfinite(sigma)))
-        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 or more"));
+    if (!inputranges::NoiseAllowed(sigma))
+        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 to %1").arg(inputranges::MaxNoise));
     return sigma;
 }
 
@@ -71,8 +79,9 @@ uint32_t seedOf(const QString &text)
 {
     bool whole = false;
     const qulonglong seed = text.trimmed().toULongLong(&whole);
-    if (!whole || seed > 0xFFFFFFFFull)
-        refuse(QStringLiteral("seed"), text, QStringLiteral("expected a whole number from 0 to 4294967295"));
+    if (!whole || !inputranges::SeedAllowed(seed))
+        refuse(QStringLiteral("seed"), text,
+               QStringLiteral("expected a whole number from %1 to %2").arg(inputranges::MinSeed).arg(inputranges::MaxSeed));
     return uint32_t(seed);
 }
 
@@ -90,45 +99,40 @@ Recovered recover(const surface::HeightField &field, const recovery::StereoInput
     return out;
 }
 
-// Two files, each written whole; where the second cannot be written, the
-// first is put back as it was (removed if it was not there), so that no
-// file is changed unless both are written.
-int writeBoth(const QString &first, const QByteArray &firstData, const QString &second, const QByteArray &secondData)
-{
-    QFile before(first);
-    const bool existed = before.exists();
-    QByteArray former;
-    if (existed && before.open(QIODevice::ReadOnly))
-        former = before.readAll();
-    if (const int status = write(first, firstData))
-        return status;
-    const int status = write(second, secondData);
-    if (status != 0) {
-        if (!existed)
-            QFile::remove(first);
-        else
-            write(first, former);
-    }
-    return status;
-}
-
 } // namespace
 
-int RunRecoverCommand(const QByteArrayList &arguments)
+QString RecoverUsage()
+{
+    return QStringLiteral("       velinora recover --surface ... [--size N] [--height-scale K]\n"
+                          "                        --model ... [--s S] [--n N] --source A:B --source A:B\n"
+                          "                        --source A:B [--noise SIGMA] [--seed K] [--quantize]\n"
+                          "                        [--normals-out FILE.csv] -o FILE.png|FILE.csv\n"
+                          "       velinora recover ... (the options of recover) --integrate %1\n"
+                          "                        [--from-true-gradients]\n"
+                          "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n")
+        .arg(integrationNames().join(u'|'));
+}
+
+int RunRecover(const QByteArrayList &arguments)
 {
     Options parser(surfaceOptions() + QList<QCommandLineOption>{
         modelOption(),
         shareOption(),
         sharpnessOption(),
         valueOption(QStringLiteral("source"), QStringLiteral("A:B"),
-                    QStringLiteral("a source's two slope angles in degrees, b counted upwards, as the main "
-                                   "window's angle fields take them; three times (the window starts at %1)")
+                    QStringLiteral("a source's two slope angles in degrees, each strictly between -90 and 90, "
+                                   "b counted upwards, as the main window's angle fields take them; three times "
+                                   "(the window starts at %1)")
                         .arg(startSources())),
         valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
-                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness"),
+                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
+                                   "0 to %1").arg(inputranges::MaxNoise),
                     QStringLiteral("0")),
         valueOption(QStringLiteral("seed"), QStringLiteral("K"),
-                    QStringLiteral("the noise's seed: the same seed, the same noise"), QStringLiteral("1")),
+                    QStringLiteral("the noise's seed, %1 to %2: the same seed, the same noise")
+                        .arg(inputranges::MinSeed)
+                        .arg(inputranges::MaxSeed),
+                    QStringLiteral("1")),
         QCommandLineOption(QStringLiteral("quantize"),
                            QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
         valueOption(QStringLiteral("normals-out"), QStringLiteral("FILE.csv"),
@@ -219,6 +223,23 @@ int RunRecoverCommand(const QByteArrayList &arguments)
         refuse(QStringLiteral("normals-out"), normalsOut, QStringLiteral("expected a FILE.csv"));
 
     const surface::HeightField field = fieldOf(described);
+    // The paint fails here where image fails for the same surface under any
+    // of the sources, as the window recovers only from a map it has drawn.
+    if (EntryOf(in.model).paintMayFail && EntryOf(in.model).paintMayFail(in.s, in.n)) {
+        try {
+            for (const recovery::SourceAngles &source : in.sources) {
+                surface::SurfaceInputs lit;
+                lit.map.model = in.model;
+                lit.map.specularFraction = in.s;
+                lit.map.peakSharpness = in.n;
+                std::tie(lit.map.sourceP, lit.map.sourceQ) =
+                    SourceInMapFrame(SlopeOfDegrees(source.a), SlopeOfDegrees(source.b), 1);
+                surface::RenderSurface(field, lit);
+            }
+        } catch (const rt::RuntimeError &error) {
+            return arithmeticFailure(error);
+        }
+    }
     Recovered recovered;
     QByteArray data, values;
     QString lines;
@@ -247,11 +268,11 @@ int RunRecoverCommand(const QByteArrayList &arguments)
         say(stderr, QStringLiteral("velinora: ") + error.message() + u'\n');
         return Failed;
     }
-    if (normalsOut.isEmpty()) {
-        if (const int status = write(output.path, data))
-            return status;
-    } else if (const int status = writeBoth(normalsOut, values, output.path, data)) {
-        return status;
-    }
-    return print(lines);
+    QList<OutputFile> files;
+    if (!normalsOut.isEmpty())
+        files.push_back({normalsOut, values});
+    files.push_back({output.path, data});
+    return write(files, lines);
 }
+
+} // namespace cli
