@@ -191,6 +191,35 @@ INSTANTIATE_TEST_SUITE_P(Integrate, Accuracy,
                                     + nameOf(info.param.method);
                          });
 
+// Towards the vertical rim of the vase and the sphere the slopes grow
+// without bound while the heights stay finite; how close the nearest pixel
+// centre comes to the rim changes with N, and the error may not follow it.
+struct RimCase {
+    surface::Shape shape;
+    double maxShare; // at most, of the true range, at every N
+};
+
+class Rim : public ::testing::TestWithParam<RimCase> {};
+
+TEST_P(Rim, TheLargestErrorStaysBoundedWhateverTheSide)
+{
+    const RimCase &rim = GetParam();
+    double worst = 0;
+    for (int side = 140; side <= 210; ++side) {
+        const surface::HeightField field = surface::BuiltInField(rim.shape, side, 1.0);
+        const HeightError error = Compare(TrueHeights(field).z,
+                                          Integrate(TrueGradients(field), Integration::Mask).heights.z, field.inside);
+        EXPECT_LE(error.maxShare, rim.maxShare) << surface::EntryOf(rim.shape).name << " at N = " << side << ": max "
+                                                << error.max << " of " << error.range;
+        worst = std::max(worst, error.maxShare);
+    }
+    RecordProperty("max_share", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrate, Rim,
+                         ::testing::Values(RimCase{surface::Shape::Vase, 0.04}, RimCase{surface::Shape::Sphere, 0.01}),
+                         [](const auto &info) { return std::string(surface::EntryOf(info.param.shape).name); });
+
 // The same surfaces from noise-free matte photometric stereo under the
 // window's three sources at start: within twice those bounds, the pixels
 // that a source leaves unlit filled from their neighbours.

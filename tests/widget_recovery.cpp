@@ -171,6 +171,36 @@ TEST(RecoveryWindow, SourcesNoiseAndGreyLevelsRecoverAgain)
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
+// A field corrected while another now fails is no longer red: only the
+// failing field is.
+TEST(RecoveryWindow, OnlyTheFieldThatFailsNowIsRed)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    RecoveryParts &p = f.parts;
+    const std::vector<TextField *> fields = {p.sourceA[0], p.sourceB[0], p.sourceA[1], p.sourceB[1],
+                                             p.sourceA[2], p.sourceB[2], p.noise};
+    struct Step {
+        TextField *field;
+        const char *text;
+        TextField *red; // the one red field after the step, or none
+    };
+    const std::vector<Step> steps = {
+        {p.sourceA[0], "abc", p.sourceA[0]}, {p.sourceA[0], "30", nullptr},   {p.sourceA[0], "95", p.sourceA[0]},
+        {p.sourceB[1], "abc", p.sourceA[0]}, {p.sourceA[0], "30", p.sourceB[1]}, {p.noise, "2", p.sourceB[1]},
+        {p.sourceB[1], "20", p.noise},       {p.sourceA[2], "-90", p.sourceA[2]}, {p.noise, "0", p.sourceA[2]},
+        {p.sourceA[2], "0", nullptr},
+    };
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        p.type(steps[k].field, steps[k].text);
+        for (TextField *field : fields)
+            EXPECT_EQ(field->foreColor(), field == steps[k].red ? colours::Red : colours::WindowText)
+                << "step " << k << ": " << str(field->objectName());
+    }
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
 TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
 {
     ShownForm f;

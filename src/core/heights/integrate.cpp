@@ -173,10 +173,33 @@ fftw_plan planFor(PlanKind kind, int columns, int rows)
     return plan;
 }
 
+// Slopes between which a neighbour step goes over from the mean of the two
+// slopes to the chord of the arc they are tangent to.
+constexpr double GentleSlope = 3, SteepSlope = 6;
+
+// The height step between neighbours of slopes s and t, half the pitch
+// apart from each. Where both are gentle, the pitch times their mean, which
+// keeps planes and paraboloids exact. Towards an occluding rim the slope
+// grows without bound while the heights stay finite: a pixel centre just
+// inside it would ask for a step as large as its slope. There the step is
+// the chord of a circular arc with the two tangents, at their mean angle,
+// which the gentler tangent bounds; in between the two are blended.
+double stepOf(double half, double s, double t)
+{
+    const double mean = half * (s + t);
+    const double steepest = std::max(std::fabs(s), std::fabs(t));
+    if (!(steepest > GentleSlope))
+        return mean;
+    const double chord = 2.0 * half * std::tan(0.5 * (std::atan(s) + std::atan(t)));
+    if (steepest >= SteepSlope)
+        return chord;
+    return mean + (steepest - GentleSlope) / (SteepSlope - GentleSlope) * (chord - mean);
+}
+
 // The least-squares right-hand side: for every pair of neighbours (a, b) the
-// difference z_b − z_a is asked to be t = pitch·(slope_a + slope_b)/2, and
-// the normal equations give each pixel Σ t of the pairs ending there minus Σ t
-// of those starting there. A pair counts when linked(a, b).
+// difference z_b − z_a is asked to be their step, and the normal equations
+// give each pixel Σ step of the pairs ending there minus Σ step of those
+// starting there. A pair counts when linked(a, b).
 template <typename Linked>
 void divergence(const GradientField &f, Linked linked, double *b)
 {
@@ -186,12 +209,12 @@ void divergence(const GradientField &f, Linked linked, double *b)
         for (int c = 0; c < f.columns; ++c) {
             const std::size_t a = f.at(c, r);
             if (c + 1 < f.columns && linked(a, a + 1)) {
-                const double t = half * (f.dzdx[a] + f.dzdx[a + 1]);
+                const double t = stepOf(half, f.dzdx[a], f.dzdx[a + 1]);
                 b[a] -= t;
                 b[a + 1] += t;
             }
             if (r + 1 < f.rows && linked(a, a + std::size_t(f.columns))) {
-                const double t = half * (f.dzdy[a] + f.dzdy[a + std::size_t(f.columns)]);
+                const double t = stepOf(half, f.dzdy[a], f.dzdy[a + std::size_t(f.columns)]);
                 b[a] -= t;
                 b[a + std::size_t(f.columns)] += t;
             }

@@ -229,16 +229,24 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
     in.model = map_.inputs.model;
     in.s = map_.inputs.specularFraction;
     in.n = map_.inputs.peakSharpness;
+    // Only the field that fails now is red.
+    for (const SourceFields &fields : sources_) {
+        fields.a->setForeColor(colours::WindowText);
+        fields.b->setForeColor(colours::WindowText);
+    }
+    noise_->setForeColor(colours::WindowText);
     TextField *reading = nullptr;
     try {
-        for (int k = 0; k < recovery::SourceCount; ++k) {
-            reading = sources_[std::size_t(k)].a;
-            const float a = rt::toFloat(reading->text());
-            reading = sources_[std::size_t(k)].b;
-            const float b = rt::toFloat(reading->text());
-            if (!(inputranges::SourceAngleAllowed(a) && inputranges::SourceAngleAllowed(b)))
+        const auto angle = [&](TextField *field) {
+            reading = field;
+            const float value = rt::toFloat(field->text());
+            if (!inputranges::SourceAngleAllowed(value))
                 throw rt::RuntimeError(rt::ErrorNumber::Overflow);
-            in.sources[std::size_t(k)] = {a, b};
+            return value;
+        };
+        for (int k = 0; k < recovery::SourceCount; ++k) {
+            const float a = angle(sources_[std::size_t(k)].a);
+            in.sources[std::size_t(k)] = {a, angle(sources_[std::size_t(k)].b)};
         }
         reading = noise_;
         in.noise = rt::toDouble(noise_->text());
@@ -250,11 +258,6 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
                                               : tr("Исправьте угол источника: число строго между -90 и 90."));
         return std::nullopt;
     }
-    for (const SourceFields &fields : sources_) {
-        fields.a->setForeColor(colours::WindowText);
-        fields.b->setForeColor(colours::WindowText);
-    }
-    noise_->setForeColor(colours::WindowText);
     in.seed = uint32_t(seed_->value());
     in.quantize = quantize_->isChecked();
     return in;
