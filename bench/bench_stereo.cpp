@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Photometric stereo on the 256 x 256 sphere under the three sources at
 // start: the recovery alone (orientations, errors and their figures), the
-// images made once beforehand. On one thread, and spread as the map is.
+// images made once beforehand. On one thread, and spread as the map is; the
+// searched models also from images with noise of σ = 0.02, at 256 and 1024.
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
@@ -11,12 +12,13 @@ namespace {
 
 using namespace recovery;
 
-void PhotometricStereo(benchmark::State &state, reflectance::Model model, int threads)
+void PhotometricStereo(benchmark::State &state, reflectance::Model model, int threads, double noise = 0)
 {
     const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, int(state.range(0)), 1);
     StereoInputs in;
     in.model = model;
     in.threads = threads;
+    in.noise = noise;
     const StereoImages images = ImageUnder(field, in);
     // As the window recovers again, into the storage of the last recovery.
     Recovery r;
@@ -36,5 +38,13 @@ BENCHMARK_CAPTURE(PhotometricStereo, threads_glossy, reflectance::ModelGlossy, 0
     ->Name("PhotometricStereoThreads/glossy")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PhotometricStereo, threads_rocky, reflectance::ModelRocky, 0)
     ->Name("PhotometricStereoThreads/rocky")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PhotometricStereo, noise_glossy, reflectance::ModelGlossy, 1, 0.02)
+    ->Name("PhotometricStereoNoise/glossy")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereo, noise_rocky, reflectance::ModelRocky, 1, 0.02)
+    ->Name("PhotometricStereoNoise/rocky")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereo, threads_noise_glossy, reflectance::ModelGlossy, 0, 0.02)
+    ->Name("PhotometricStereoNoiseThreads/glossy")->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PhotometricStereo, threads_noise_rocky, reflectance::ModelRocky, 0, 0.02)
+    ->Name("PhotometricStereoNoiseThreads/rocky")->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

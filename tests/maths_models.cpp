@@ -79,6 +79,78 @@ TEST(ModelTable, BrightnessAsTheFormulasHaveIt)
     }
 }
 
+// Each row's brightness as a function of the gradient against the long
+// double oracle of its formula at cos i and cos e of that gradient, and its
+// derivatives in p and q against central differences of the oracle, for
+// gradients on either side of the glossy peak's base and the rocky fold
+// (the sources (30 ; 20), (-30 ; 20) and (0 ; -35) of the laboratory).
+TEST(ModelTable, SlopesAsTheFormulasHaveThem)
+{
+    using LD = oracle::LD;
+    const std::pair<double, double> sources[] = {{0.57735026, -0.36397022}, {-0.57735026, -0.36397022}, {0.0, 0.70020754}};
+    const std::pair<double, double> gradients[] = {{0, 0}, {0.3, -0.2}, {-0.6, 0.1}, {0.9, 0.5}, {0.45, -0.3},
+                                                   {-1.2, -0.8}, {0.05, 0.6}, {2.0, -1.5}};
+    for (const auto &[ps, qs] : sources) {
+        const Lighting light = Lighting::of(ModelGlossy, ps, qs, 0.5f, 16);
+        const LD sourceLength = std::sqrt(1 + LD(ps) * ps + LD(qs) * qs);
+        // The oracle of row k at (p, q), in long double throughout.
+        auto expected = [&](std::size_t k, LD p, LD q) {
+            const LD cosI = oracle::cosIncidence(p, q, ps, qs), cosE = oracle::inverseNorm(p, q);
+            switch (k) {
+            case 0:
+                return oracle::matte(cosI);
+            case 1:
+                return oracle::glossy(cosI, cosE, LD(light.cosPhase), 0.5L, 16);
+            default:
+                return oracle::rocky(cosI, cosE);
+            }
+        };
+        for (const auto &[p, q] : gradients) {
+            const GradientTerms at = GradientTermsOf(p, q, ps, qs, double(sourceLength));
+            for (std::size_t k = 0; k < Models.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << Models[k].name << " at (" << p << ", " << q << ") under (" << ps
+                                                << ", " << qs << ")");
+                if (!(oracle::cosIncidence(p, q, ps, qs) > 0))
+                    continue;
+                const BrightnessSlope got = Models[k].slope(light, at);
+                EXPECT_NEAR(got.value, double(expected(k, p, q)), 1e-13);
+                // The map's brightness at the same cos i and cos e.
+                EXPECT_NEAR(got.value, Models[k].brightness(light, at.cosI, at.cosE), 1e-13);
+                const LD h = 1e-6L;
+                const LD dp = (expected(k, p + h, q) - expected(k, p - h, q)) / (2 * h);
+                const LD dq = (expected(k, p, q + h) - expected(k, p, q - h)) / (2 * h);
+                const double scale = 1e-8 * (1 + std::fabs(double(dp)) + std::fabs(double(dq)));
+                EXPECT_NEAR(got.dp, double(dp), scale);
+                EXPECT_NEAR(got.dq, double(dq), scale);
+            }
+        }
+    }
+}
+
+// Worked by hand: under the source (1, 0), |(1, 0, 1)| = sqrt 2, at the
+// gradient (1, 0): cos i = 2 / 2 = 1, cos e = 1 / sqrt 2; d cos i / dp =
+// (1 - 2 / 2) / 2 = 0, d cos i / dq = 0; d cos e / dp = -1 / (2 sqrt 2).
+// The rocky ratio cos i / cos e = 2 / sqrt 2 = sqrt 2 > 1, folded to 1 / sqrt 2
+// with d/dp = -(1 / sqrt 2) / 2.
+TEST(ModelTable, SlopesWorkedByHand)
+{
+    const double r2 = std::sqrt(2.0);
+    const GradientTerms at = GradientTermsOf(1, 0, 1, 0, r2);
+    EXPECT_NEAR(at.cosI, 1, 1e-15);
+    EXPECT_NEAR(at.cosIp, 0, 1e-15);
+    EXPECT_NEAR(at.cosE, 1 / r2, 1e-15);
+    EXPECT_NEAR(at.cosEp, -1 / (2 * r2), 1e-15);
+    const Lighting light = Lighting::of(ModelRocky, 1, 0, 0.5f, 16);
+    const BrightnessSlope rocky = EntryOf(ModelRocky).slope(light, at);
+    EXPECT_NEAR(rocky.value, 1 / r2, 1e-15);
+    EXPECT_NEAR(rocky.dp, -1 / (2 * r2), 1e-15);
+    EXPECT_NEAR(rocky.dq, 0, 1e-15);
+    // Matte at the source's own direction: cos i at its top, 1, where it does not move.
+    const BrightnessSlope matte = EntryOf(ModelMatte).slope(light, at);
+    EXPECT_NEAR(matte.value, 1, 1e-15);
+    EXPECT_NEAR(matte.dp, 0, 1e-15);
+}
+
 // --- rules the window and the command line share --------------------------------
 
 TEST(SharedRules, SlopeInDegrees)

@@ -168,12 +168,8 @@ TEST_P(StereoSearch, FindsTheTrueOrientationFromEveryStartCellOfItsBasin)
     const StereoImages images = imagesOf({{c.p, c.q}}, in);
     ASSERT_TRUE(images.litByAll(0));
     const std::array<double, 3> phi{images.phi[0][0], images.phi[1][0], images.phi[2][0]};
-    search::Problem problem;
-    problem.model = c.model;
-    problem.s = in.s;
-    problem.n = in.n;
-    for (int k = 0; k < 3; ++k)
-        problem.sources[k] = search::Source::of(LightingOf(in, k));
+    const search::Problem problem =
+        search::Problem::of(reflectance::EntryOf(c.model), {LightingOf(in, 0), LightingOf(in, 1), LightingOf(in, 2)});
 
     // Every node of the table within 6° of the truth each way.
     const double sx = std::atan(double(c.p)) * 180 / reflectance::Pi;
@@ -214,6 +210,86 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{ModelGlossy, 0.1f, 0.8f}, SearchCase{ModelGlossy, -0.2f, 0.5f},
                     SearchCase{ModelRocky, 0, 0}, SearchCase{ModelRocky, 0.5f, -0.4f},
                     SearchCase{ModelRocky, -0.8f, 0.3f}, SearchCase{ModelRocky, 0.2f, 0.9f}));
+
+// A model that no table of the program holds, φ = cos² i, as a test adds
+// one: the search takes the brightness and its derivatives from the row it
+// is given, and so finds an orientation under it; and the same row with its
+// derivatives left 0 leaves the refinement where it starts.
+namespace squared {
+
+double brightness(const reflectance::Lighting &, double cosI, double) { return cosI * cosI; }
+
+reflectance::BrightnessSlope slope(const reflectance::Lighting &, const reflectance::GradientTerms &at)
+{
+    return {at.cosI * at.cosI, 2 * at.cosI * at.cosIp, 2 * at.cosI * at.cosIq};
+}
+
+reflectance::BrightnessSlope flat(const reflectance::Lighting &light, const reflectance::GradientTerms &at)
+{
+    return {slope(light, at).value, 0, 0};
+}
+
+constexpr reflectance::ModelEntry row(reflectance::SlopeOfGradient slope)
+{
+    return {.model = reflectance::ModelNone,
+            .name = "squared",
+            .phrase = "",
+            .caption = u"",
+            .buttonCaption = u"",
+            .needsEmission = false,
+            .takesIncidenceAngle = false,
+            .profileSection = reflectance::NoProfileSection,
+            .brightness = brightness,
+            .bounds = nullptr,
+            .hasBounds = false,
+            .paintMayFail = nullptr,
+            .slope = slope,
+            .crest = reflectance::Crest::TowardSource,
+            .linearInNormal = false};
+}
+
+} // namespace squared
+
+TEST(StereoSearch, TakesTheBrightnessAndItsDerivativesFromTheModelsRow)
+{
+    constexpr reflectance::ModelEntry Row = squared::row(squared::slope);
+    constexpr reflectance::ModelEntry Flat = squared::row(squared::flat);
+    const StereoInputs in = inputsFor(ModelMatte);
+    const std::array<reflectance::Lighting, 3> lights{LightingOf(in, 0), LightingOf(in, 1), LightingOf(in, 2)};
+    for (const auto &[p0, q0] : {std::pair{0.2, -0.3}, {-0.5, 0.15}, {0.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "(" << p0 << ", " << q0 << ")");
+        std::array<double, 3> phi;
+        for (int k = 0; k < 3; ++k) {
+            const LD c = oracle::cosIncidence(p0, q0, lights[k].sourceP, lights[k].sourceQ);
+            phi[k] = double(c * c);
+        }
+        const search::Problem problem = search::Problem::of(Row, lights);
+        const search::Table table(problem, 1e-3);
+        const auto minima = search::MinimaFor(problem, table, phi, 1e-16);
+        EXPECT_TRUE(std::any_of(minima.begin(), minima.end(), [&](const search::Minimum &m) {
+            return m.cost < 1e-20 && AngleBetween(m.p, m.q, p0, q0) < 1e-6;
+        }));
+        // From 2° off in each slope angle.
+        const double p1 = std::tan(std::atan(p0) + 2 * reflectance::Pi / 180);
+        const double q1 = std::tan(std::atan(q0) - 2 * reflectance::Pi / 180);
+        const search::Minimum refined = search::Refine(problem, phi, p1, q1);
+        EXPECT_LT(AngleBetween(refined.p, refined.q, p0, q0), 1e-6);
+        const search::Minimum stuck = search::Refine(search::Problem::of(Flat, lights), phi, p1, q1);
+        EXPECT_EQ(stuck.p, p1);
+        EXPECT_EQ(stuck.q, q1);
+    }
+}
+
+TEST(StereoMethods, OneRowPerMethodAndTheModelsEachServes)
+{
+    EXPECT_STREQ(Methods[0].name, "closed form");
+    EXPECT_STREQ(Methods[1].name, "search");
+    for (const MethodEntry &m : Methods)
+        EXPECT_EQ(m.sources, 3) << m.name;
+    EXPECT_EQ(MethodFor(ModelMatte).method, Method::ClosedForm);
+    EXPECT_EQ(MethodFor(ModelGlossy).method, Method::Search);
+    EXPECT_EQ(MethodFor(ModelRocky).method, Method::Search);
+}
 
 TEST(StereoStatus, UnlitAndAmbiguousPixelsAreCountedNeverGuessed)
 {

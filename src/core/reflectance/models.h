@@ -34,6 +34,25 @@ struct Lighting {
     }
 };
 
+// A brightness with its derivatives in p and q, from the gradient's terms
+// GradientTermsOf gives under the light's source. Held by a reference taken
+// at construction, so that no row can leave it out or give none.
+class SlopeOfGradient {
+public:
+    using Function = BrightnessSlope(const Lighting &light, const GradientTerms &at);
+    constexpr SlopeOfGradient(Function &function) : function_(&function) {}
+    BrightnessSlope operator()(const Lighting &light, const GradientTerms &at) const { return function_(light, at); }
+
+private:
+    Function *function_;
+};
+
+// Where one source's brightness may top out between the nodes of a grid of
+// gradients rather than at one: toward the source itself and the half-way
+// direction between it and the viewer, or anywhere along the fold where
+// cos i / cos e reaches 1.
+enum class Crest : uint8_t { TowardSource, AlongFold };
+
 // A model without a section in the side panel.
 inline constexpr int16_t NoProfileSection = -1;
 
@@ -65,6 +84,14 @@ struct ModelEntry {
     // Whether its s and n can make a position fail whose gradient is a
     // float; none where they never can.
     bool (*paintMayFail)(float s, float n);
+    // The same brightness as a function of the gradient with its
+    // derivatives, as photometric stereo searches it; beyond a source's
+    // shadow line the formula runs on, so that the search crosses it smoothly.
+    SlopeOfGradient slope;
+    Crest crest;
+    // Its brightness is cos i (clipped at 1): three of them give the albedo
+    // times the normal in closed form.
+    bool linearInNormal;
 };
 
 namespace models {
@@ -90,6 +117,15 @@ inline double rocky(const Lighting &, double cosI, double cosE) { return RockyBr
 
 inline BrightnessBounds rockyBounds(const Lighting &, double c, double cosE) { return RockyBrightnessBounds(c, cosE); }
 
+inline BrightnessSlope matteSlope(const Lighting &, const GradientTerms &at) { return MatteBrightnessSlope(at); }
+
+inline BrightnessSlope glossySlope(const Lighting &light, const GradientTerms &at)
+{
+    return GlossyBrightnessSlope(at, light.cosPhase, light.specularFraction, light.peakSharpness);
+}
+
+inline BrightnessSlope rockySlope(const Lighting &, const GradientTerms &at) { return RockyBrightnessSlope(at); }
+
 } // namespace models
 
 // The first row also stands for a code that no row has (ModelNone).
@@ -105,7 +141,10 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .brightness = models::matte,
      .bounds = nullptr,
      .hasBounds = false,
-     .paintMayFail = nullptr},
+     .paintMayFail = nullptr,
+     .slope = models::matteSlope,
+     .crest = Crest::TowardSource,
+     .linearInNormal = true},
     {.model = ModelGlossy,
      .name = "glossy",
      .phrase = "the glossy paint",
@@ -117,7 +156,10 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .brightness = models::glossy,
      .bounds = models::glossyBounds,
      .hasBounds = true,
-     .paintMayFail = models::glossyPaintMayFail},
+     .paintMayFail = models::glossyPaintMayFail,
+     .slope = models::glossySlope,
+     .crest = Crest::TowardSource,
+     .linearInNormal = false},
     {.model = ModelRocky,
      .name = "rocky",
      .phrase = "the rocky surface",
@@ -129,7 +171,10 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .brightness = models::rocky,
      .bounds = models::rockyBounds,
      .hasBounds = true,
-     .paintMayFail = nullptr},
+     .paintMayFail = nullptr,
+     .slope = models::rockySlope,
+     .crest = Crest::AlongFold,
+     .linearInNormal = false},
 }};
 
 constexpr const ModelEntry &EntryOf(Model model)

@@ -150,4 +150,90 @@ inline BrightnessBounds RockyBrightnessBounds(double c, double cosE)
     return {low, std::min(high, 1.0)};
 }
 
+// --- the brightness as a function of the gradient, with its derivatives ----------
+
+// cos i and cos e at the gradient (p, q) under a source (ps, qs) whose
+// (ps, qs, 1) is sourceLength long, each with its derivatives in p and q, and
+// their ratio cos i / cos e = (p ps + q qs + 1) / sourceLength, linear in the
+// gradient. Beyond the shadow line cos i runs on below 0.
+struct GradientTerms {
+    double cosI = 1, cosIp = 0, cosIq = 0;
+    double cosE = 1, cosEp = 0, cosEq = 0;
+    double ratio = 1, ratioP = 0, ratioQ = 0;
+};
+
+inline GradientTerms GradientTermsOf(double p, double q, double ps, double qs, double sourceLength)
+{
+    const double square = 1.0 + p * p + q * q;
+    const double length = std::sqrt(square);
+    const double numerator = p * ps + q * qs + 1.0;
+    const double inverse = 1.0 / (length * sourceLength);
+    GradientTerms g;
+    g.cosI = numerator * inverse;
+    g.cosIp = (ps - numerator * p / square) * inverse;
+    g.cosIq = (qs - numerator * q / square) * inverse;
+    g.cosE = 1.0 / length;
+    g.cosEp = -p / (square * length);
+    g.cosEq = -q / (square * length);
+    g.ratio = numerator / sourceLength;
+    g.ratioP = ps / sourceLength;
+    g.ratioQ = qs / sourceLength;
+    return g;
+}
+
+// A brightness and its derivatives in p and q.
+struct BrightnessSlope {
+    double value = 0, dp = 0, dq = 0;
+};
+
+// base^n, for a whole n up to 64 by squaring: a few roundings more than pow
+// at a fraction of its time, for the search, which needs only the value.
+inline double WholePowerOf(double base, double n)
+{
+    if (!(n >= 0.0 && n <= 64.0 && n == std::floor(n)))
+        return std::pow(base, n);
+    double result = 1.0, square = base;
+    for (int e = int(n); e > 0; e >>= 1) {
+        if (e & 1)
+            result *= square;
+        square *= square;
+    }
+    return result;
+}
+
+inline BrightnessSlope MatteBrightnessSlope(const GradientTerms &g)
+{
+    if (g.cosI > 1.0)
+        return {1.0, 0.0, 0.0};
+    return {g.cosI, g.cosIp, g.cosIq};
+}
+
+inline BrightnessSlope GlossyBrightnessSlope(const GradientTerms &g, double cosG, double s, double n)
+{
+    const double base = 2.0 * g.cosI * g.cosE - cosG;
+    const double diffuse = 1.0 - s;
+    BrightnessSlope r{diffuse * g.cosI, diffuse * g.cosIp, diffuse * g.cosIq};
+    if (base >= 0.0) {
+        const double amplitude = s * (n + 1.0) / 2.0;
+        const double power = WholePowerOf(base, n);
+        r.value += amplitude * power;
+        if (base > 0.0) {
+            const double d = amplitude * n * power / base;
+            r.dp += d * 2.0 * (g.cosIp * g.cosE + g.cosI * g.cosEp);
+            r.dq += d * 2.0 * (g.cosIq * g.cosE + g.cosI * g.cosEq);
+        }
+    }
+    if (r.value > 1.0)
+        return {1.0, 0.0, 0.0};
+    return r;
+}
+
+inline BrightnessSlope RockyBrightnessSlope(const GradientTerms &g)
+{
+    const double t = g.ratio;
+    if (t > 1.0)
+        return {1.0 / t, -g.ratioP / (t * t), -g.ratioQ / (t * t)};
+    return {t, g.ratioP, g.ratioQ};
+}
+
 } // namespace reflectance

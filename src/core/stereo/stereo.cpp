@@ -335,13 +335,10 @@ private:
 
 search::Problem ProblemOf(const StereoInputs &in)
 {
-    search::Problem problem;
-    problem.model = in.model;
-    problem.s = in.s;
-    problem.n = in.n;
+    std::array<Lighting, SourceCount> lights;
     for (int k = 0; k < SourceCount; ++k)
-        problem.sources[std::size_t(k)] = search::Source::of(LightingOf(in, k));
-    return problem;
+        lights[std::size_t(k)] = LightingOf(in, k);
+    return search::Problem::of(EntryOf(in.model), lights);
 }
 
 // The cost an orientation may have and still fit the brightnesses: the
@@ -360,6 +357,13 @@ bool Unique(const std::vector<search::Minimum> &minima, const NoiseAllowance &no
 }
 
 } // namespace
+
+const MethodEntry &MethodFor(Model model)
+{
+    const ModelEntry &row = EntryOf(model);
+    const auto found = std::ranges::find_if(Methods, [&](const MethodEntry &method) { return method.serves(row); });
+    return found != Methods.end() ? *found : Methods.back();
+}
 
 Recovery Recover(const StereoImages &images, const StereoInputs &in)
 {
@@ -398,11 +402,12 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
             s[std::size_t(3 * r + c)] = inverse(r, c);
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
-    const bool matte = in.model == ModelMatte;
+    // The closed form leaves the search the pixels it cannot take.
+    const bool closedForm = MethodFor(in.model).method == Method::ClosedForm;
     const int threads = ThreadsFor(in.threads, size);
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
-    if (!matte)
+    if (!closedForm)
         table.emplace(problem, noise.reach + 1e-3, threads);
 
     auto none = [&](std::size_t i, PixelStatus status) {
@@ -456,7 +461,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 none(i, PixelStatus::Unlit);
                 continue;
             }
-            if (!matte) {
+            if (!closedForm) {
                 search(i);
                 continue;
             }
@@ -617,8 +622,9 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
     const search::Problem problem = ProblemOf(in);
     // The pointer asks pixel after pixel under the same light: one table for them all.
     struct Kept {
-        reflectance::Model model;
-        double s, n, margin;
+        const reflectance::ModelEntry *model;
+        float s, n;
+        double margin;
         std::array<double, 6> sources;
         std::optional<search::Table> table;
     };
@@ -626,12 +632,12 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
     const double margin = noise.reach + 1e-3;
     const std::array<double, 6> sources{problem.sources[0].ps, problem.sources[0].qs, problem.sources[1].ps,
                                         problem.sources[1].qs, problem.sources[2].ps, problem.sources[2].qs};
-    if (!kept.table || kept.model != problem.model || kept.s != problem.s || kept.n != problem.n
-        || kept.margin != margin || kept.sources != sources) {
+    if (!kept.table || kept.model != problem.model || kept.s != in.s || kept.n != in.n || kept.margin != margin
+        || kept.sources != sources) {
         kept.table.emplace(problem, margin);
         kept.model = problem.model;
-        kept.s = problem.s;
-        kept.n = problem.n;
+        kept.s = in.s;
+        kept.n = in.n;
         kept.margin = margin;
         kept.sources = sources;
     }

@@ -135,6 +135,30 @@ struct Recovery {
     std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
 };
 
+// The ways of recovering orientations from the images, a row each: its name,
+// how many sources it takes and which models it serves. Recover takes the
+// first row that serves the model.
+enum class Method : uint8_t { ClosedForm, Search };
+
+struct MethodEntry {
+    Method method;
+    const char *name;
+    int sources;
+    bool (*serves)(const reflectance::ModelEntry &model);
+};
+
+namespace methods {
+inline bool linearInNormal(const reflectance::ModelEntry &model) { return model.linearInNormal; }
+inline bool any(const reflectance::ModelEntry &) { return true; }
+} // namespace methods
+
+inline constexpr std::array<MethodEntry, 2> Methods{{
+    {Method::ClosedForm, "closed form", SourceCount, methods::linearInNormal},
+    {Method::Search, "search", SourceCount, methods::any},
+}};
+
+const MethodEntry &MethodFor(reflectance::Model model);
+
 // Every pixel's orientation from its three brightnesses. Matte, with all
 // three brightnesses below 1: the closed form n ρ = S⁻¹ φ, S the rows of
 // the unit source directions. Otherwise (the glossy paint, the rocky

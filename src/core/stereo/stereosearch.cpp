@@ -15,72 +15,22 @@ using namespace reflectance;
 
 Source Source::of(const Lighting &light)
 {
-    return {light.sourceP, light.sourceQ, NormOf(light.sourceP, light.sourceQ, 1.0), light.cosPhase};
+    return {light, light.sourceP, light.sourceQ, NormOf(light.sourceP, light.sourceQ, 1.0)};
 }
 
-namespace {
-
-// base^n, for a whole n up to 64 by squaring: a few roundings more than pow
-// at a fraction of its time, and the search needs only the value.
-double PowerOf(double base, double n)
+Problem Problem::of(const ModelEntry &model, const std::array<Lighting, 3> &lights)
 {
-    if (!(n >= 0.0 && n <= 64.0 && n == std::floor(n)))
-        return std::pow(base, n);
-    double result = 1.0, square = base;
-    for (int e = int(n); e > 0; e >>= 1) {
-        if (e & 1)
-            result *= square;
-        square *= square;
-    }
-    return result;
+    Problem problem;
+    problem.model = &model;
+    for (std::size_t k = 0; k < 3; ++k)
+        problem.sources[k] = Source::of(lights[k]);
+    return problem;
 }
-
-} // namespace
 
 Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
 {
     const Source &s = problem.sources[std::size_t(k)];
-    const double square = 1.0 + p * p + q * q;
-    const double length = std::sqrt(square);
-    const double numerator = p * s.ps + q * s.qs + 1.0;
-    const double inverse = 1.0 / (length * s.length);
-    const double c = numerator * inverse;
-    const double cp = (s.ps - numerator * p / square) * inverse;
-    const double cq = (s.qs - numerator * q / square) * inverse;
-    switch (problem.model) {
-    case ModelGlossy: {
-        const double cosE = 1.0 / length;
-        const double ep = -p / (square * length), eq = -q / (square * length);
-        const double base = 2.0 * c * cosE - s.cosPhase;
-        const double diffuse = 1.0 - problem.s;
-        Slope r{diffuse * c, diffuse * cp, diffuse * cq};
-        if (base >= 0.0) {
-            const double amplitude = problem.s * (problem.n + 1.0) / 2.0;
-            const double power = PowerOf(base, problem.n);
-            r.value += amplitude * power;
-            if (base > 0.0) {
-                const double d = amplitude * problem.n * power / base;
-                r.dp += d * 2.0 * (cp * cosE + c * ep);
-                r.dq += d * 2.0 * (cq * cosE + c * eq);
-            }
-        }
-        if (r.value > 1.0)
-            return {1.0, 0.0, 0.0};
-        return r;
-    }
-    case ModelRocky: {
-        // cos i / cos e is linear in the gradient.
-        const double t = numerator / s.length;
-        const double tp = s.ps / s.length, tq = s.qs / s.length;
-        if (t > 1.0)
-            return {1.0 / t, -tp / (t * t), -tq / (t * t)};
-        return {t, tp, tq};
-    }
-    default:
-        if (c > 1.0)
-            return {1.0, 0.0, 0.0};
-        return {c, cp, cq};
-    }
+    return problem.model->slope(s.light, GradientTermsOf(p, q, s.ps, s.qs, s.length));
 }
 
 namespace {
@@ -266,8 +216,9 @@ Table::Table(const Problem &problem, double margin, int threads)
                 // Within a cell the brightness bends away from its corners' box by a fraction of its span.
                 const double widen = 0.25 * (hi - lo) + margin;
                 // A peak, or the rocky fold, inside the cell: its top may be anything up to 1.
-                const bool fold = problem.model == ModelRocky && unfoldedLow <= 1.0 && unfoldedHigh >= 1.0;
-                if (fold || (problem.model != ModelRocky && nearPeak(k, i, j)))
+                const bool alongFold = problem.model->crest == Crest::AlongFold;
+                const bool fold = alongFold && unfoldedLow <= 1.0 && unfoldedHigh >= 1.0;
+                if (fold || (!alongFold && nearPeak(k, i, j)))
                     hi = std::max(hi, 1.0);
                 cell.low[k] = float(lo - widen);
                 cell.high[k] = float(hi + widen);

@@ -18,27 +18,27 @@ namespace recovery::search {
 // the horizon: no refinement goes there, and no recovered orientation lies there.
 inline constexpr double FarGradient = 1e4;
 
-// One source as the search takes it: its gradient in the map's frame, the
-// length of (ps, qs, 1) and cos g.
+// One source as the search takes it: its light, its gradient in the map's
+// frame and the length of (ps, qs, 1).
 struct Source {
-    double ps = 0, qs = 0, length = 1, cosPhase = 1;
+    reflectance::Lighting light;
+    double ps = 0, qs = 0, length = 1;
 
     static Source of(const reflectance::Lighting &light);
 };
 
-// The three brightnesses of a model. Beyond a source's shadow line the
-// formulas run on (cos i below 0), so that the search crosses it smoothly.
+// The three brightnesses of a model, as its row of the model table gives
+// them with their derivatives.
 struct Problem {
-    reflectance::Model model = reflectance::ModelMatte;
-    double s = 0.5, n = 16;
+    const reflectance::ModelEntry *model = &reflectance::Models.front();
     std::array<Source, 3> sources;
+
+    static Problem of(const reflectance::ModelEntry &model, const std::array<reflectance::Lighting, 3> &lights);
 };
+
+using Slope = reflectance::BrightnessSlope;
 
 // R_k(p, q) and its two derivatives.
-struct Slope {
-    double value = 0, dp = 0, dq = 0;
-};
-
 Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q);
 
 // Where a refinement ended: the gradient, its cost Σ (R_k − φ_k)², the least
