@@ -94,8 +94,17 @@ void clearPending(std::size_t slot)
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// While files are put in place, a signal that would end the program waits
+// for them, on whichever thread it arrives.
+volatile std::sig_atomic_t holding = 0;
+volatile std::sig_atomic_t heldSignal = 0;
+
 void removePendingAndEnd(int signal)
 {
+    if (holding) {
+        heldSignal = signal;
+        return;
+    }
     for (std::size_t slot = 0; slot < PendingSlots; ++slot) {
         if (pendingSet[slot])
             ::unlink(pendingPath[slot]);
@@ -164,8 +173,21 @@ public:
     {
         const sigset_t set = cleanedSet();
         ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+        holding = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
     }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalsHeld()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        holding = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // One that came to another thread meanwhile ends the program now.
+        if (const int signal = heldSignal) {
+            heldSignal = 0;
+            ::raise(signal);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
     SignalsHeld(const SignalsHeld &) = delete;
     SignalsHeld &operator=(const SignalsHeld &) = delete;
 
