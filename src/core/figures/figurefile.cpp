@@ -412,26 +412,26 @@ std::optional<WriteFailure> FileGroup::commit()
 {
     Q_ASSERT(!committed_);
     committed_ = true;
-    // The old files but the last keep a second name, to be put back by a
-    // rename should a later one fail.
-    for (std::size_t k = 0; k + 1 < members_.size(); ++k) {
-        Member &member = *members_[k];
-        if (!member.existed)
-            continue;
-        const std::string folder = directoryOf(member.target);
-        const std::string base = member.target.substr(folder.size());
-        for (int attempt = 0; attempt < 100 && member.backup.empty(); ++attempt) {
-            const std::string backup = folder + '.' + base.substr(0, 200) + '.' + randomPart() + '~';
-            if (::link(member.target.c_str(), backup.c_str()) == 0)
-                member.backup = backup;
-            else if (errno != EEXIST)
-                break; // a file system without hard links: the renames alone
-        }
-    }
-
     std::optional<WriteFailure> failure;
     {
         const SignalsHeld held;
+        // The old files but the last keep a second name, to be put back by a
+        // rename should a later one fail.
+        for (std::size_t k = 0; k + 1 < members_.size(); ++k) {
+            Member &member = *members_[k];
+            if (!member.existed)
+                continue;
+            const std::string folder = directoryOf(member.target);
+            const std::string base = member.target.substr(folder.size());
+            for (int attempt = 0; attempt < 100 && member.backup.empty(); ++attempt) {
+                const std::string backup = folder + '.' + base.substr(0, 200) + '.' + randomPart() + '~';
+                if (::link(member.target.c_str(), backup.c_str()) == 0)
+                    member.backup = backup;
+                else if (errno != EEXIST)
+                    break; // a file system without hard links: the renames alone
+            }
+        }
+
         std::size_t done = 0;
         for (; done < members_.size(); ++done) {
             Member &member = *members_[done];
