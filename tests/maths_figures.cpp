@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -343,6 +345,43 @@ TEST(WriteWhole, FailsWithAReasonAndChangesNothing)
     const QByteArray before = contentOf(proc);
     EXPECT_TRUE(figures::WriteWhole(proc, "new"));
     EXPECT_EQ(contentOf(proc), before);
+}
+
+// A group is put in place whole or not at all: where the last file cannot
+// be renamed into place (its folder gone meanwhile), the ones before it are
+// put back by renaming their old files, never by writing them again.
+TEST(FileGroup, AFailedRenameLeavesEveryFileAsItWas)
+{
+    for (const bool existed : {true, false}) {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("values.csv"));
+        if (existed)
+            ASSERT_FALSE(figures::WriteWhole(first, "old values"));
+        struct stat before = {};
+        if (existed)
+            ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &before), 0);
+        const QString folder = dir.filePath(QStringLiteral("gone"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        {
+            figures::FileGroup group;
+            ASSERT_FALSE(group.prepare(first, "new values"));
+            ASSERT_FALSE(group.prepare(folder + QStringLiteral("/normals.png"), "new figure"));
+            if (!QDir().rmdir(folder))
+                GTEST_SKIP() << "the temporary file has a name here: the folder cannot go";
+            const auto failure = group.commit();
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->path, folder + QStringLiteral("/normals.png"));
+            EXPECT_EQ(failure->error, ENOENT);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  existed ? QStringList{QStringLiteral("values.csv")} : QStringList{});
+        if (existed) {
+            EXPECT_EQ(contentOf(first), "old values");
+            struct stat after = {};
+            ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written again, not put back";
+        }
+    }
 }
 
 // --- what a PNG says about itself ---------------------------------------------

@@ -94,8 +94,17 @@ void clearPending(std::size_t slot)
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// While files are put in place, a signal that would end the program waits
+// for them, on whichever thread it arrives.
+volatile std::sig_atomic_t holding = 0;
+volatile std::sig_atomic_t heldSignal = 0;
+
 void removePendingAndEnd(int signal)
 {
+    if (holding) {
+        heldSignal = signal;
+        return;
+    }
     for (std::size_t slot = 0; slot < PendingSlots; ++slot) {
         if (pendingSet[slot])
             ::unlink(pendingPath[slot]);
@@ -164,8 +173,21 @@ public:
     {
         const sigset_t set = cleanedSet();
         ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+        holding = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
     }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalsHeld()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        holding = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // One that came to another thread meanwhile ends the program now.
+        if (const int signal = heldSignal) {
+            heldSignal = 0;
+            ::raise(signal);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
     SignalsHeld(const SignalsHeld &) = delete;
     SignalsHeld &operator=(const SignalsHeld &) = delete;
 
@@ -390,26 +412,26 @@ std::optional<WriteFailure> FileGroup::commit()
 {
     Q_ASSERT(!committed_);
     committed_ = true;
-    // The old files but the last keep a second name, to be put back by a
-    // rename should a later one fail.
-    for (std::size_t k = 0; k + 1 < members_.size(); ++k) {
-        Member &member = *members_[k];
-        if (!member.existed)
-            continue;
-        const std::string folder = directoryOf(member.target);
-        const std::string base = member.target.substr(folder.size());
-        for (int attempt = 0; attempt < 100 && member.backup.empty(); ++attempt) {
-            const std::string backup = folder + '.' + base.substr(0, 200) + '.' + randomPart() + '~';
-            if (::link(member.target.c_str(), backup.c_str()) == 0)
-                member.backup = backup;
-            else if (errno != EEXIST)
-                break; // a file system without hard links: the renames alone
-        }
-    }
-
     std::optional<WriteFailure> failure;
     {
         const SignalsHeld held;
+        // The old files but the last keep a second name, to be put back by a
+        // rename should a later one fail.
+        for (std::size_t k = 0; k + 1 < members_.size(); ++k) {
+            Member &member = *members_[k];
+            if (!member.existed)
+                continue;
+            const std::string folder = directoryOf(member.target);
+            const std::string base = member.target.substr(folder.size());
+            for (int attempt = 0; attempt < 100 && member.backup.empty(); ++attempt) {
+                const std::string backup = folder + '.' + base.substr(0, 200) + '.' + randomPart() + '~';
+                if (::link(member.target.c_str(), backup.c_str()) == 0)
+                    member.backup = backup;
+                else if (errno != EEXIST)
+                    break; // a file system without hard links: the renames alone
+            }
+        }
+
         std::size_t done = 0;
         for (; done < members_.size(); ++done) {
             Member &member = *members_[done];
