@@ -37,8 +37,10 @@ std::vector<NameCase> nameCases()
     const QString source = QStringLiteral("Направление источника определяется углами (");
     const QString band = QStringLiteral("ф (i,e,g) =");
     std::vector<NameCase> cases{
-        {"Text1", [](const Controls &f) { return f.sourceAngleA; }, [](const Controls &f) { return f.sourceAnglesCaption; }, source},
-        {"Text2", [](const Controls &f) { return f.sourceAngleB; }, [](const Controls &f) { return f.sourceAnglesCaption; }, source},
+        {"Text1", [](const Controls &f) { return f.sourceAngleA; },
+         [](const Controls &f) { return f.sourceAnglesCaption; }, source},
+        {"Text2", [](const Controls &f) { return f.sourceAngleB; },
+         [](const Controls &f) { return f.sourceAnglesCaption; }, source},
         {"Text5", [](const Controls &f) { return f.specularShare; }, [](const Controls &f) { return f.specularShareCaption; },
          QStringLiteral("Доля зеркально отражаемого света s =")},
         {"Text6", [](const Controls &f) { return f.peakSharpness; }, [](const Controls &f) { return f.peakSharpnessCaption; },

@@ -35,8 +35,8 @@ Readout readout(const Controls &f)
     EXPECT_FALSE(fill.isSystem());
     EXPECT_EQ(fill.red(), fill.green());
     EXPECT_EQ(fill.green(), fill.blue());
-    return {str(f.brightnessReadOut->caption()), str(f.sigmaXReadOut->caption()), str(f.sigmaYReadOut->caption()), f.brightnessLevel->top(),
-            fill.red()};
+    return {str(f.brightnessReadOut->caption()), str(f.sigmaXReadOut->caption()), str(f.sigmaYReadOut->caption()),
+            f.brightnessLevel->top(), fill.red()};
 }
 
 void expectReadout(const Controls &f, const Readout &want)

@@ -114,7 +114,8 @@ TEST_P(StartUp, ProfileIsDrawn)
     // The panel shows the plot while its heading and angle labels stay hidden.
     f->show();
     EXPECT_TRUE(f.profilePlot->isVisible());
-    for (Label *label : {f.readOutHeading, f.angleCaptionMinus90, f.angleCaption0, f.angleCaption90, f.angleCaptionMinus30, f.angleCaption30})
+    for (Label *label : {f.readOutHeading, f.angleCaptionMinus90, f.angleCaption0, f.angleCaption90,
+                         f.angleCaptionMinus30, f.angleCaption30})
         EXPECT_FALSE(label->isVisible()) << str(label->text());
 }
 

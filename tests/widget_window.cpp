@@ -304,8 +304,9 @@ TEST(WindowStart, HiddenAndDisabledControls)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
 
-    const std::set<QWidget *> hidden{f.brightnessBar, f.sigmaLetter[0], f.sigmaLetter[1], f.sigmaSubscript[0], f.sigmaSubscript[1],
-                                     f.readOutHeading,   f.angleCaptionMinus90,    f.angleCaption0,    f.angleCaption90,    f.angleCaptionMinus30,
+    const std::set<QWidget *> hidden{f.brightnessBar,       f.sigmaLetter[0],  f.sigmaLetter[1], f.sigmaSubscript[0],
+                                     f.sigmaSubscript[1],   f.readOutHeading,  f.angleCaptionMinus90,
+                                     f.angleCaption0,       f.angleCaption90,  f.angleCaptionMinus30,
                                      f.angleCaption30};
     for (const Place &p : layout(f)) {
         // brightnessLevel is shown inside its box; the box itself is hidden.
@@ -347,8 +348,8 @@ std::vector<QWidget *> designedTabOrder(const Controls &f)
     order.insert(order.end(), f.bandTolerance.begin(), f.bandTolerance.end());
     order.insert(order.end(), f.bandLevel.begin(), f.bandLevel.end());
     order.insert(order.end(),
-                 {f.specularShare, f.peakSharpness, f.rockyButton, f.brightnessBar, f.profilePlot, f.mirrorButton, f.scale, f.gradientAxis, f.angleAxis,
-                  f.profileHeading});
+                 {f.specularShare, f.peakSharpness, f.rockyButton, f.brightnessBar, f.profilePlot, f.mirrorButton,
+                  f.scale, f.gradientAxis, f.angleAxis, f.profileHeading});
     return order;
 }
 

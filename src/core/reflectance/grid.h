@@ -86,8 +86,8 @@ struct GridLook {
 // that lies on the target, each lit position as the model's brightness and
 // the map's colour rules give it. A failure raises rt::RuntimeError with
 // every earlier position in column order written and every later one as it
-// was, however many threads draw (a rule of the design: docs/design-rules.md). former keeps the pixels under way from one
-// call to the next. A grid without the cos e the light's model takes is
+// was, however many threads draw (a rule of the design: docs/design-rules.md).
+// former keeps the pixels under way from one call to the next. A grid without the cos e the light's model takes is
 // refused (std::logic_error) before anything is drawn.
 void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarget &target,
               std::vector<uint32_t> &former);

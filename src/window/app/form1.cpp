@@ -114,18 +114,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     parameterFields_ = new ParameterFields(
         state_, {sourceAngleA, sourceAngleB, specularShare, peakSharpness, scale, bandLevel, bandTolerance}, this);
     probePanel_ = new ProbePanel(state_,
-                                 {map,
-                                  {markerLeft, markerRight, markerUp, markerDown},
-                                  linkedCross_,
-                                  blinkTimer,
-                                  sourceSeparator,
-                                  brightnessReadOut,
-                                  sigmaXReadOut,
-                                  sigmaYReadOut,
-                                  brightnessBar,
+                                 {map, {markerLeft, markerRight, markerUp, markerDown}, linkedCross_, blinkTimer,
+                                  sourceSeparator, brightnessReadOut, sigmaXReadOut, sigmaYReadOut, brightnessBar,
                                   brightnessLevel,
-                                  {sigmaLetter[0], sigmaLetter[1], sigmaSubscript[0], sigmaSubscript[1], readOutHeading,
-                                   brightnessBar}},
+                                  {sigmaLetter[0], sigmaLetter[1], sigmaSubscript[0], sigmaSubscript[1],
+                                   readOutHeading, brightnessBar}},
                                  this);
     profilePanel_ = new ProfilePanel(
         state_, profilePlot, gradientAxis, angleAxis,
