@@ -3,7 +3,6 @@
 // on as many as pay: Frankot–Chellappa and the cosine transform on the hills,
 // the masked solver on the vase and on the hills' full domain.
 #include "heights/integrate.h"
-#include "reflectance/grid.h"
 #include "surface/surface.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +47,6 @@ void run(benchmark::State &state, Integration method, surface::Shape shape, int 
         Integrated out = Integrate(field, method, threads);
         benchmark::DoNotOptimize(out.heights.z.data());
     }
-    state.counters["threads"] = reflectance::ThreadsFor(threads, field.size());
 }
 
 const int registered = [] {
