@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace recovery;
@@ -319,6 +320,31 @@ TEST(Integrate, AMaskIntegratorSolvesAnySlopesOnItsDomain)
     EXPECT_FALSE(integrator.fits(other.field));
     EXPECT_THROW(integrator.integrate(other.field), std::invalid_argument);
     EXPECT_THROW(MaskIntegrator(4, 4, std::vector<uint8_t>(16, 0)), IntegrationError);
+}
+
+// Several callers at once, each spreading its own work over threads, among
+// them one integrator shared: each gets what it gets alone.
+TEST(Integrate, SeveralCallersAtOnceGetWhatEachGetsAlone)
+{
+    Sampled s = quadric(300, 260, disc);
+    noisy(s.field, 9);
+    const MaskIntegrator shared(s.field.columns, s.field.rows, s.field.inside);
+    const std::array<Integration, 3> methods = {Integration::Fft, Integration::Dct, Integration::Mask};
+    std::array<std::vector<double>, 3> alone;
+    for (std::size_t m = 0; m < methods.size(); ++m)
+        alone[m] = Integrate(s.field, methods[m], 3).heights.z;
+    std::array<std::vector<double>, 6> together;
+    std::vector<std::thread> callers;
+    for (std::size_t k = 0; k < together.size(); ++k) {
+        callers.emplace_back([&, k] {
+            together[k] = k == 5 ? shared.integrate(s.field, 3).heights.z
+                                 : Integrate(s.field, methods[k % 3], 3).heights.z;
+        });
+    }
+    for (std::thread &caller : callers)
+        caller.join();
+    for (std::size_t k = 0; k < together.size(); ++k)
+        EXPECT_EQ(together[k], alone[k == 5 ? 2 : k % 3]) << "caller " << k;
 }
 
 // The transforms on FFTW's threads and the tridiagonal solves spread over

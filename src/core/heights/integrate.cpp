@@ -212,8 +212,8 @@ template <typename Body> void overRows(int rows, int threads, const Body &body)
 // slopes to the chord of the arc they are tangent to.
 constexpr double GentleSlope = 3, SteepSlope = 6;
 
-// The height step between neighbours of slopes s and t, half the pitch
-// apart from each. Where both are gentle, the pitch times their mean, which
+// The height step between two neighbours of slopes s and t, half being half
+// the pitch. Where both are gentle, the pitch times their mean, which
 // keeps planes and paraboloids exact. Towards an occluding rim the slope
 // grows without bound while the heights stay finite: a pixel centre just
 // inside it would ask for a step as large as its slope. There the step is
