@@ -254,6 +254,7 @@ struct DomainCase {
     const char *name;
     int columns, rows;
     std::function<bool(double, double)> inside;
+    bool flat = false; // no pair in the domain: every height 0
 };
 
 class Domain : public ::testing::TestWithParam<DomainCase> {};
@@ -275,7 +276,7 @@ TEST_P(Domain, TheMaskedSolverGivesTheDirectLeastSquares)
     const HeightMap one = Integrate(s.field, Integration::Mask, 1).heights;
     const HeightMap many = Integrate(s.field, Integration::Mask, 6).heights;
     const HeightError error = Compare(expected, one.z, s.field.inside);
-    EXPECT_GT(error.range, 0.01) << d.name;
+    EXPECT_EQ(error.range > 0.01, !d.flat) << d.name << ": range " << error.range;
     EXPECT_LT(error.maxShare, 1e-9) << d.name << ": max " << error.max << " of " << error.range;
     // Each part's level is the direct solve's too.
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -287,7 +288,26 @@ INSTANTIATE_TEST_SUITE_P(
     Integrate, Domain,
     ::testing::Values(
         DomainCase{"small", 70, 50, [](double x, double y) { return x * x + y * y < 0.2; }},
+        // Every other pixel of every other row: no pair at all, directly and iteratively.
+        DomainCase{"scattered", 20, 16,
+                   [](double x, double y) {
+                       return int(std::lround((x + 0.5) * 20 - 0.5)) % 2 == 0
+                              && int(std::lround((y + 0.5) * 16 - 0.5)) % 2 == 0;
+                   },
+                   true},
+        DomainCase{"scatteredWide", 420, 420,
+                   [](double x, double y) {
+                       return int(std::lround((x + 0.5) * 420 - 0.5)) % 2 == 0
+                              && int(std::lround((y + 0.5) * 420 - 0.5)) % 2 == 0;
+                   },
+                   true},
         DomainCase{"full", 260, 210, nullptr},
+        // One path of a pixel's width winding to and fro over every other row.
+        DomainCase{"winding", 400, 400,
+                   [](double x, double y) {
+                       const long c = std::lround((x + 0.5) * 400 - 0.5), r = std::lround((y + 0.5) * 400 - 0.5);
+                       return r % 2 == 0 || c == ((r / 2) % 2 == 0 ? 399 : 0);
+                   }},
         DomainCase{"parts", 400, 320,
                    [](double x, double y) {
                        const double r = std::hypot(x + 0.2, y);

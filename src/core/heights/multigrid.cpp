@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <mutex>
 #include <utility>
 
 namespace recovery {
@@ -24,7 +25,10 @@ constexpr int BandRows = 8;
 // by about half for a smooth error; a larger step makes up for it.
 constexpr double CorrectionScale = 1.9;
 constexpr double Tolerance = 1e-10; // of the right-hand side's norm
-constexpr int MostIterations = 400;
+// A domain's grid takes 11 to 13 cycles from 256 to 2048 pixels a side. One
+// that the blocks serve badly (a path winding to and fro, whose blocks join
+// pixels far apart along it) is solved directly after these.
+constexpr int MostIterations = 100;
 
 // A weighted Laplacian of four neighbours: right[i] links pixel i to the
 // next in its row, down[i] to the one below; diagonal[i] is the sum of the
@@ -73,6 +77,9 @@ struct GridLaplacian::Data {
     Direct direct;
     std::vector<int> part;           // on the finest grid
     std::vector<std::size_t> first;  // each part's first pixel
+    // The finest grid's direct solve, made when the iterations first fail.
+    mutable std::mutex fallbackMaking;
+    mutable std::unique_ptr<Direct> fallback;
 };
 
 namespace {
@@ -441,17 +448,22 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
     cycle(d, work, 0, r.data(), s.data(), threads);
     p = s;
     double rs = dot(r.data(), s.data(), w, h, spread);
-    for (int iteration = 0; iteration < MostIterations && rs > 0; ++iteration) {
+    bool converged = !(rs > 0);
+    for (int iteration = 0; iteration < MostIterations && !converged; ++iteration) {
         apply(top, p.data(), q.data(), spread);
         const double alpha = rs / dot(p.data(), q.data(), w, h, spread);
+        if (!std::isfinite(alpha))
+            break;
         overBands(h, spread, [&](int r0, int r1) {
             for (std::size_t i = std::size_t(r0) * std::size_t(w); i < std::size_t(r1) * std::size_t(w); ++i) {
                 x[i] += alpha * p[i];
                 r[i] -= alpha * q[i];
             }
         });
-        if (std::sqrt(dot(r.data(), r.data(), w, h, spread)) <= limit)
+        if (std::sqrt(dot(r.data(), r.data(), w, h, spread)) <= limit) {
+            converged = true;
             break;
+        }
         cycle(d, work, 0, r.data(), s.data(), threads);
         const double next = dot(r.data(), s.data(), w, h, spread);
         const double beta = next / rs;
@@ -460,6 +472,17 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
             for (std::size_t i = std::size_t(r0) * std::size_t(w); i < std::size_t(r1) * std::size_t(w); ++i)
                 p[i] = s[i] + beta * p[i];
         });
+    }
+    if (!converged) {
+        const Direct *direct = nullptr;
+        {
+            const std::lock_guard lock(d.fallbackMaking);
+            if (!d.fallback)
+                d.fallback = std::make_unique<Direct>(factorise(top, d.inside));
+            direct = d.fallback.get();
+        }
+        solveDirect(*direct, rhs.data(), z.data(), n);
+        return;
     }
     // Each part's constant: its first pixel at 0.
     for (std::size_t i = 0; i < n; ++i)
