@@ -6,7 +6,7 @@ taken as periodic.
 
     peer_integrate.py check DUMP       the program's heights of the dump's slopes
                                        against the peer's (exit 1 when they differ)
-    peer_integrate.py time [repeats]   best time per side (256, 1024), in ms
+    peer_integrate.py time [repeats]   best time per side (256, 1024, 2048), in ms
 """
 import sys
 import time
@@ -59,7 +59,7 @@ def best_ms(function, repeats):
 
 
 def timing(repeats):
-    for side in (256, 1024):
+    for side in (256, 1024, 2048):
         pitch = 1.0 / side
         x = (np.arange(side) + 0.5) * pitch - 0.5
         xx, yy = np.meshgrid(x, x)

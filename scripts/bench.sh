@@ -70,7 +70,7 @@ render_times=$(
 /usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores" "$out/loaded.json" \
   "$cores" "$render_times"
 
-# Slopes into heights on one thread, and the numpy peer of Frankot–Chellappa.
+# Slopes into heights on one thread and on all, and the numpy peer of Frankot–Chellappa.
 "$dir/bench/velinora_bench_integrate" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"

@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +21,13 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace recovery;
@@ -155,6 +159,227 @@ TEST(Integrate, MaskOverTheWholeRectangleEqualsTheFullSolver)
     const HeightError difference = Compare(full.z, masked.z, s.field.inside);
     EXPECT_GT(difference.range, 0.05);
     EXPECT_LT(difference.max, 1e-12);
+}
+
+// --- the masked solver against a direct solve -------------------------------------
+
+// Noise for slopes, far from integrable, and gentle enough for the mean step.
+void noisy(GradientField &f, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> slope(-1, 1);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        f.dzdx[i] = f.inside[i] ? slope(random) : 0.0;
+        f.dzdy[i] = f.inside[i] ? slope(random) : 0.0;
+    }
+}
+
+// The least squares over the pairs of the domain by the definition: the
+// normal equations solved by Eigen's Cholesky, the first pixel in row order
+// of each connected part held at 0, then the lowest of the domain at 0.
+std::vector<double> directLeastSquares(const GradientField &f)
+{
+    const std::size_t n = f.size(), w = std::size_t(f.columns);
+    std::vector<int> part(n, -1), unknown(n, -1);
+    int parts = 0, count = 0;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (!f.inside[start] || part[start] >= 0)
+            continue;
+        std::vector<std::size_t> stack{start};
+        part[start] = parts;
+        while (!stack.empty()) {
+            const std::size_t a = stack.back();
+            stack.pop_back();
+            for (const std::size_t b : {a + 1, a - 1, a + w, a - w}) {
+                const bool neighbour = (b == a + 1 && a % w + 1 < w) || (b == a - 1 && a % w > 0)
+                                       || (b == a + w && b < n) || (b == a - w && a >= w);
+                if (neighbour && f.inside[b] && part[b] < 0) {
+                    part[b] = parts;
+                    stack.push_back(b);
+                }
+            }
+        }
+        ++parts;
+    }
+    std::vector<uint8_t> held(std::size_t(parts), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (part[i] < 0)
+            continue;
+        if (!held[std::size_t(part[i])])
+            held[std::size_t(part[i])] = 1;
+        else
+            unknown[i] = count++;
+    }
+    std::vector<Eigen::Triplet<double>> entries;
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(count);
+    const auto pair = [&](std::size_t a, std::size_t c, double t) { // z_c − z_a = t
+        const int i = unknown[a], j = unknown[c];
+        if (i >= 0) {
+            entries.emplace_back(i, i, 1.0);
+            b[i] -= t;
+        }
+        if (j >= 0) {
+            entries.emplace_back(j, j, 1.0);
+            b[j] += t;
+        }
+        if (i >= 0 && j >= 0) {
+            entries.emplace_back(i, j, -1.0);
+            entries.emplace_back(j, i, -1.0);
+        }
+    };
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!f.inside[a])
+            continue;
+        if (a % w + 1 < w && f.inside[a + 1])
+            pair(a, a + 1, f.pitch * (f.dzdx[a] + f.dzdx[a + 1]) / 2);
+        if (a + w < n && f.inside[a + w])
+            pair(a, a + w, f.pitch * (f.dzdy[a] + f.dzdy[a + w]) / 2);
+    }
+    Eigen::SparseMatrix<double> normal(count, count);
+    normal.setFromTriplets(entries.begin(), entries.end());
+    const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(normal);
+    const Eigen::VectorXd solved = solver.solve(b);
+    std::vector<double> z(n, 0.0);
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (f.inside[i])
+            lowest = std::min(lowest, z[i] = unknown[i] >= 0 ? solved[unknown[i]] : 0.0);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        z[i] = f.inside[i] ? z[i] - lowest : 0.0;
+    return z;
+}
+
+struct DomainCase {
+    const char *name;
+    int columns, rows;
+    std::function<bool(double, double)> inside;
+    bool flat = false; // no pair in the domain: every height 0
+};
+
+class Domain : public ::testing::TestWithParam<DomainCase> {};
+
+// Small domains are solved directly, large ones iteratively: both within
+// 1e-9 of the range of the direct solve, on one thread as on many, each
+// connected part with its first pixel as the direct solve holds it.
+TEST_P(Domain, TheMaskedSolverGivesTheDirectLeastSquares)
+{
+    const DomainCase &d = GetParam();
+    Sampled s = plane(d.columns, d.rows);
+    if (d.inside) {
+        for (int r = 0; r < d.rows; ++r)
+            for (int c = 0; c < d.columns; ++c)
+                s.field.inside[s.field.at(c, r)] = d.inside((c + 0.5) / d.columns - 0.5, (r + 0.5) / d.rows - 0.5);
+    }
+    noisy(s.field, 11);
+    const std::vector<double> expected = directLeastSquares(s.field);
+    const HeightMap one = Integrate(s.field, Integration::Mask, 1).heights;
+    const HeightMap many = Integrate(s.field, Integration::Mask, 6).heights;
+    const HeightError error = Compare(expected, one.z, s.field.inside);
+    EXPECT_EQ(error.range > 0.01, !d.flat) << d.name << ": range " << error.range;
+    EXPECT_LT(error.maxShare, 1e-9) << d.name << ": max " << error.max << " of " << error.range;
+    // Each part's level is the direct solve's too.
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(one.z[i], expected[i], 1e-9 * error.range) << d.name << " at " << i;
+    EXPECT_EQ(one.z, many.z) << d.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Integrate, Domain,
+    ::testing::Values(
+        DomainCase{"small", 70, 50, [](double x, double y) { return x * x + y * y < 0.2; }},
+        // Every other pixel of every other row: no pair at all, directly and iteratively.
+        DomainCase{"scattered", 20, 16,
+                   [](double x, double y) {
+                       return int(std::lround((x + 0.5) * 20 - 0.5)) % 2 == 0
+                              && int(std::lround((y + 0.5) * 16 - 0.5)) % 2 == 0;
+                   },
+                   true},
+        DomainCase{"scatteredWide", 420, 420,
+                   [](double x, double y) {
+                       return int(std::lround((x + 0.5) * 420 - 0.5)) % 2 == 0
+                              && int(std::lround((y + 0.5) * 420 - 0.5)) % 2 == 0;
+                   },
+                   true},
+        DomainCase{"full", 260, 210, nullptr},
+        // One path of a pixel's width winding to and fro over every other row.
+        DomainCase{"winding", 400, 400,
+                   [](double x, double y) {
+                       const long c = std::lround((x + 0.5) * 400 - 0.5), r = std::lround((y + 0.5) * 400 - 0.5);
+                       return r % 2 == 0 || c == ((r / 2) % 2 == 0 ? 399 : 0);
+                   }},
+        DomainCase{"parts", 400, 320,
+                   [](double x, double y) {
+                       const double r = std::hypot(x + 0.2, y);
+                       // A ring, a disc in its hole, a square apart, a lone pixel (column 360,
+                       // row 16) and a strip of one row (row 303).
+                       return (r > 0.12 && r < 0.28) || r < 0.06 || (std::fabs(x - 0.3) < 0.12 && std::fabs(y) < 0.3)
+                              || (std::fabs(x - 0.40125) < 0.001 && std::fabs(y + 0.4484375) < 0.001)
+                              || (std::fabs(y - 0.4484375) < 0.001 && x > 0.1);
+                   }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What depends on the domain alone is made once: the same integrator gives
+// each field on its domain what Integrate gives, and refuses another domain.
+TEST(Integrate, AMaskIntegratorSolvesAnySlopesOnItsDomain)
+{
+    Sampled a = quadric(300, 260, disc), b = quadric(300, 260, disc);
+    noisy(b.field, 5);
+    b.field.resolved.assign(b.field.size(), 1);
+    for (int c = 100; c < 110; ++c)
+        b.field.resolved[b.field.at(c, 100)] = 0;
+    const MaskIntegrator integrator(a.field.columns, a.field.rows, a.field.inside);
+    for (const GradientField *f : {&a.field, &b.field, &a.field}) {
+        const Integrated once = integrator.integrate(*f), fresh = Integrate(*f, Integration::Mask);
+        EXPECT_EQ(once.heights.z, fresh.heights.z);
+        EXPECT_EQ(once.filled, fresh.filled);
+    }
+    EXPECT_LT(Compare(a.z, integrator.integrate(a.field).heights.z, a.field.inside).max, 1e-9);
+
+    const Sampled other = quadric(300, 260);
+    EXPECT_FALSE(integrator.fits(other.field));
+    EXPECT_THROW(integrator.integrate(other.field), std::invalid_argument);
+    EXPECT_THROW(MaskIntegrator(4, 4, std::vector<uint8_t>(16, 0)), IntegrationError);
+}
+
+// Several callers at once, each spreading its own work over threads, among
+// them one integrator shared: each gets what it gets alone.
+TEST(Integrate, SeveralCallersAtOnceGetWhatEachGetsAlone)
+{
+    Sampled s = quadric(300, 260, disc);
+    noisy(s.field, 9);
+    const MaskIntegrator shared(s.field.columns, s.field.rows, s.field.inside);
+    const std::array<Integration, 3> methods = {Integration::Fft, Integration::Dct, Integration::Mask};
+    std::array<std::vector<double>, 3> alone;
+    for (std::size_t m = 0; m < methods.size(); ++m)
+        alone[m] = Integrate(s.field, methods[m], 3).heights.z;
+    std::array<std::vector<double>, 6> together;
+    std::vector<std::thread> callers;
+    for (std::size_t k = 0; k < together.size(); ++k) {
+        callers.emplace_back([&, k] {
+            together[k] = k == 5 ? shared.integrate(s.field, 3).heights.z
+                                 : Integrate(s.field, methods[k % 3], 3).heights.z;
+        });
+    }
+    for (std::thread &caller : callers)
+        caller.join();
+    for (std::size_t k = 0; k < together.size(); ++k)
+        EXPECT_EQ(together[k], alone[k == 5 ? 2 : k % 3]) << "caller " << k;
+}
+
+// The transforms on FFTW's threads and the tridiagonal solves spread over
+// bands of frequencies give the one thread's heights to rounding.
+TEST(Integrate, TheTransformsOnManyThreadsGiveTheOneThreadsHeights)
+{
+    Sampled s = plane(300, 260);
+    noisy(s.field, 3);
+    for (const Integration method : {Integration::Fft, Integration::Dct}) {
+        const HeightMap one = Integrate(s.field, method, 1).heights;
+        const HeightMap many = Integrate(s.field, method, 7).heights;
+        const HeightError difference = Compare(one.z, many.z, s.field.inside);
+        EXPECT_GT(difference.range, 0.01);
+        EXPECT_LT(difference.maxShare, 1e-12) << nameOf(method);
+    }
 }
 
 // --- accuracy from the true slopes at N = 256 ----------------------------------

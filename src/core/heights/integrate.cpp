@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "heights/integrate.h"
 
+#include "reflectance/grid.h"
+
 #include <QCoreApplication>
-#include <Eigen/SparseCholesky>
-#include <Eigen/SparseCore>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -106,8 +106,20 @@ struct FftwFree {
     void operator()(void *p) const { fftw_free(p); }
 };
 template <typename T> using FftwBuffer = std::unique_ptr<T[], FftwFree>;
+// FFTW's threads are set up before any other call to FFTW.
+void startFftwThreads()
+{
+    static const bool started = [] {
+        if (!fftw_init_threads())
+            throw std::bad_alloc();
+        return true;
+    }();
+    (void)started;
+}
+
 template <typename T> FftwBuffer<T> fftwBuffer(std::size_t count)
 {
+    startFftwThreads();
     auto *p = static_cast<T *>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)));
     if (!p)
         throw std::bad_alloc();
@@ -116,28 +128,31 @@ template <typename T> FftwBuffer<T> fftwBuffer(std::size_t count)
 
 enum class PlanKind { CosineForward, CosineBackward, RealForward, RealBackward };
 
-// One plan per kind and size, made once: FFTW's planner is not safe to call
-// from two threads, its execution is. The plans run on any buffer from
-// fftwBuffer through the new-array calls, out of place as planned.
-// The plans made, destroyed with the program so that none is left behind.
-struct Plans : std::map<std::tuple<PlanKind, int, int>, fftw_plan> {
+// One plan per kind, size and thread count, made once: FFTW's planner is not
+// safe to call from two threads, its execution is. The plans run on any
+// buffer from fftwBuffer through the new-array calls, out of place as
+// planned. The plans made, destroyed with the program so that none is left
+// behind.
+struct Plans : std::map<std::tuple<PlanKind, int, int, int>, fftw_plan> {
+    Plans() { startFftwThreads(); }
     ~Plans()
     {
         for (const auto &[key, plan] : *this)
             fftw_destroy_plan(plan);
-        fftw_cleanup();
+        fftw_cleanup_threads();
     }
 };
 
-fftw_plan planFor(PlanKind kind, int columns, int rows)
+fftw_plan planFor(PlanKind kind, int columns, int rows, int threads)
 {
     static std::mutex planning;
-    static Plans plans;
     const std::lock_guard lock(planning);
-    const auto key = std::make_tuple(kind, columns, rows);
+    static Plans plans;
+    const auto key = std::make_tuple(kind, columns, rows, threads);
     if (const auto found = plans.find(key); found != plans.end())
         return found->second;
 
+    fftw_plan_with_nthreads(threads);
     const std::size_t real = std::size_t(columns) * std::size_t(rows);
     const std::size_t complex = std::size_t(columns / 2 + 1) * std::size_t(rows);
     fftw_plan plan = nullptr;
@@ -173,12 +188,32 @@ fftw_plan planFor(PlanKind kind, int columns, int rows)
     return plan;
 }
 
+// A transform's or a sum's pixels counted as one position of a picture, for
+// ThreadsFor: each costs a few operations, and a thread more pays for itself
+// over more of them.
+constexpr std::size_t TransformPixelsPerPosition = 16;
+
+// Rows per band of work spread over threads.
+constexpr int BandRows = 16;
+
+template <typename Body> void overRows(int rows, int threads, const Body &body)
+{
+    const int bands = (rows + BandRows - 1) / BandRows;
+    const auto band = [&](int k) { body(k * BandRows, std::min(rows, (k + 1) * BandRows)); };
+    if (threads <= 1 || bands <= 1) {
+        for (int k = 0; k < bands; ++k)
+            band(k);
+        return;
+    }
+    reflectance::RunSpread(bands, threads, band);
+}
+
 // Slopes between which a neighbour step goes over from the mean of the two
 // slopes to the chord of the arc they are tangent to.
 constexpr double GentleSlope = 3, SteepSlope = 6;
 
-// The height step between neighbours of slopes s and t, half the pitch
-// apart from each. Where both are gentle, the pitch times their mean, which
+// The height step between two neighbours of slopes s and t, half being half
+// the pitch. Where both are gentle, the pitch times their mean, which
 // keeps planes and paraboloids exact. Towards an occluding rim the slope
 // grows without bound while the heights stay finite: a pixel centre just
 // inside it would ask for a step as large as its slope. There the step is
@@ -199,27 +234,30 @@ double stepOf(double half, double s, double t)
 // The least-squares right-hand side: for every pair of neighbours (a, b) the
 // difference z_b − z_a is asked to be their step, and the normal equations
 // give each pixel Σ step of the pairs ending there minus Σ step of those
-// starting there. A pair counts when linked(a, b).
+// starting there, in that order: from above, from the left, to the right,
+// downward. A pair counts when linked(a, b).
 template <typename Linked>
-void divergence(const GradientField &f, Linked linked, double *b)
+void divergence(const GradientField &f, Linked linked, double *b, int threads)
 {
     const double half = 0.5 * f.pitch;
-    std::fill(b, b + f.size(), 0.0);
-    for (int r = 0; r < f.rows; ++r) {
-        for (int c = 0; c < f.columns; ++c) {
-            const std::size_t a = f.at(c, r);
-            if (c + 1 < f.columns && linked(a, a + 1)) {
-                const double t = stepOf(half, f.dzdx[a], f.dzdx[a + 1]);
-                b[a] -= t;
-                b[a + 1] += t;
-            }
-            if (r + 1 < f.rows && linked(a, a + std::size_t(f.columns))) {
-                const double t = stepOf(half, f.dzdy[a], f.dzdy[a + std::size_t(f.columns)]);
-                b[a] -= t;
-                b[a + std::size_t(f.columns)] += t;
+    const std::size_t w = std::size_t(f.columns);
+    overRows(f.rows, threads, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            for (int c = 0; c < f.columns; ++c) {
+                const std::size_t a = f.at(c, r);
+                double sum = 0;
+                if (r > 0 && linked(a - w, a))
+                    sum += stepOf(half, f.dzdy[a - w], f.dzdy[a]);
+                if (c > 0 && linked(a - 1, a))
+                    sum += stepOf(half, f.dzdx[a - 1], f.dzdx[a]);
+                if (c + 1 < f.columns && linked(a, a + 1))
+                    sum -= stepOf(half, f.dzdx[a], f.dzdx[a + 1]);
+                if (r + 1 < f.rows && linked(a, a + w))
+                    sum -= stepOf(half, f.dzdy[a], f.dzdy[a + w]);
+                b[a] = sum;
             }
         }
-    }
+    });
 }
 
 // Buffers kept by each thread between calls: fresh pages of this size cost
@@ -240,37 +278,50 @@ double *scratch(int which, std::size_t count)
 // eigenvalue 2 − 2 cos πk/W plus the Laplacian down the columns: one
 // tridiagonal system per k, solved directly; k = 0, singular by the
 // constant, by summing down the column.
-const double *integrateDct(const GradientField &f)
+// Frequencies per band of the tridiagonal solves: whole cache lines of each row.
+constexpr int BandFrequencies = 64;
+
+const double *integrateDct(const GradientField &f, int threads)
 {
     const std::size_t n = f.size();
     const int w = f.columns, h = f.rows;
     double *b = scratch(0, n), *spectrum = scratch(1, n), *inverse = scratch(2, n);
-    divergence(f, [](std::size_t, std::size_t) { return true; }, b);
-    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h), b, spectrum);
+    divergence(f, [](std::size_t, std::size_t) { return true; }, b, threads);
+    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h, threads), b, spectrum);
 
     // FFTW's DCT-III after its DCT-II gives 2W times the input.
     const double scale = 1.0 / (2.0 * w);
     std::vector<double> eigen(static_cast<std::size_t>(w));
     for (int k = 0; k < w; ++k)
         eigen[std::size_t(k)] = 2.0 - 2.0 * std::cos(std::numbers::pi * k / w);
-    // Forward elimination, row after row for all k at once.
+    // Each band of frequencies k ≥ 1 down the columns: forward elimination
+    // row after row for all its k at once, then back substitution.
     const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
-    for (int l = 0; l < h; ++l) {
-        double *row = spectrum + std::size_t(l) * std::size_t(w);
-        double *pivot = inverse + std::size_t(l) * std::size_t(w);
-        const double *above = row - w, *abovePivot = pivot - w;
-        const double d = degree(l);
-        for (int k = 1; k < w; ++k) {
-            const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? abovePivot[k] : 0.0);
-            pivot[k] = 1.0 / diagonal;
-            row[k] = (row[k] * scale + (l > 0 ? above[k] : 0.0)) * pivot[k];
+    const int bands = (w - 1 + BandFrequencies - 1) / BandFrequencies;
+    const auto solveBand = [&](int band) {
+        const int k0 = 1 + band * BandFrequencies, k1 = std::min(w, k0 + BandFrequencies);
+        for (int l = 0; l < h; ++l) {
+            double *row = spectrum + std::size_t(l) * std::size_t(w);
+            double *pivot = inverse + std::size_t(l) * std::size_t(w);
+            const double d = degree(l);
+            for (int k = k0; k < k1; ++k) {
+                const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? pivot[k - w] : 0.0);
+                pivot[k] = 1.0 / diagonal;
+                row[k] = (row[k] * scale + (l > 0 ? row[k - w] : 0.0)) * pivot[k];
+            }
         }
-    }
-    for (int l = h - 2; l >= 0; --l) {
-        double *row = spectrum + std::size_t(l) * std::size_t(w);
-        const double *below = row + w, *pivot = inverse + std::size_t(l) * std::size_t(w);
-        for (int k = 1; k < w; ++k)
-            row[k] += pivot[k] * below[k];
+        for (int l = h - 2; l >= 0; --l) {
+            double *row = spectrum + std::size_t(l) * std::size_t(w);
+            const double *pivot = inverse + std::size_t(l) * std::size_t(w);
+            for (int k = k0; k < k1; ++k)
+                row[k] += pivot[k] * row[k + w];
+        }
+    };
+    if (threads <= 1 || bands <= 1) {
+        for (int band = 0; band < bands; ++band)
+            solveBand(band);
+    } else {
+        reflectance::RunSpread(bands, threads, solveBand);
     }
     // k = 0: z(l + 1) − z(l) = −Σ b(j ≤ l), from z(0) = 0.
     {
@@ -283,11 +334,11 @@ const double *integrateDct(const GradientField &f)
             height += flow;
         }
     }
-    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h), spectrum, b);
+    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h, threads), spectrum, b);
     return b;
 }
 
-const double *integrateFft(const GradientField &f)
+const double *integrateFft(const GradientField &f, int threads)
 {
     const std::size_t n = f.size();
     const int half = f.columns / 2 + 1;
@@ -296,10 +347,16 @@ const double *integrateFft(const GradientField &f)
     // Each complex number as two doubles, as fftw_complex is laid out.
     auto *gx = reinterpret_cast<fftw_complex *>(scratch(1, 2 * m));
     auto *gy = reinterpret_cast<fftw_complex *>(scratch(2, 2 * m));
-    const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows);
-    std::copy(f.dzdx.begin(), f.dzdx.end(), real);
+    const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows, threads);
+    const auto copyRows = [&](const std::vector<double> &from) {
+        overRows(f.rows, threads, [&](int r0, int r1) {
+            std::copy(from.begin() + std::ptrdiff_t(f.at(0, r0)), from.begin() + std::ptrdiff_t(f.at(0, r1)),
+                      real + f.at(0, r0));
+        });
+    };
+    copyRows(f.dzdx);
     fftw_execute_dft_r2c(forward, real, gx);
-    std::copy(f.dzdy.begin(), f.dzdy.end(), real);
+    copyRows(f.dzdy);
     fftw_execute_dft_r2c(forward, real, gy);
 
     // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
@@ -309,7 +366,8 @@ const double *integrateFft(const GradientField &f)
     std::vector<double> across(static_cast<std::size_t>(half));
     for (int k = 0; k < half; ++k)
         across[std::size_t(k)] = 2.0 * std::numbers::pi * k / width;
-    for (int l = 0; l < f.rows; ++l) {
+    overRows(f.rows, threads, [&](int l0, int l1) {
+    for (int l = l0; l < l1; ++l) {
         const int wrapped = l <= f.rows / 2 ? l : l - f.rows;
         const double wy = 2.0 * std::numbers::pi * wrapped / height;
         const bool nyquistY = f.rows % 2 == 0 && l == f.rows / 2;
@@ -331,106 +389,9 @@ const double *integrateFft(const GradientField &f)
             gx[at][1] = im * factor;
         }
     }
-    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows), gx, real);
+    });
+    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows, threads), gx, real);
     return real;
-}
-
-const double *integrateMask(const GradientField &f)
-{
-    const std::size_t n = f.size();
-    // Unknowns: the domain's pixels in row order.
-    constexpr int None = -1;
-    std::vector<int> unknown(n, None);
-    int count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (f.inside[i])
-            unknown[i] = count++;
-    }
-    const auto linked = [&](std::size_t a, std::size_t b) { return f.inside[a] && f.inside[b]; };
-    std::vector<double> b(n);
-    divergence(f, linked, b.data());
-
-    // One pixel of each connected part of the domain is held at 0: the graph
-    // Laplacian is singular by the constant of every part, and without it
-    // positive definite. The pinned pixel's equation follows from the others.
-    std::vector<uint8_t> pinned(n, 0);
-    {
-        std::vector<uint8_t> seen(n, 0);
-        std::vector<std::size_t> stack;
-        for (std::size_t start = 0; start < n; ++start) {
-            if (!f.inside[start] || seen[start])
-                continue;
-            pinned[start] = 1;
-            seen[start] = 1;
-            stack.push_back(start);
-            while (!stack.empty()) {
-                const std::size_t a = stack.back();
-                stack.pop_back();
-                const int c = int(a % std::size_t(f.columns)), r = int(a / std::size_t(f.columns));
-                const auto visit = [&](std::size_t next) {
-                    if (f.inside[next] && !seen[next]) {
-                        seen[next] = 1;
-                        stack.push_back(next);
-                    }
-                };
-                if (c > 0)
-                    visit(a - 1);
-                if (c + 1 < f.columns)
-                    visit(a + 1);
-                if (r > 0)
-                    visit(a - std::size_t(f.columns));
-                if (r + 1 < f.rows)
-                    visit(a + std::size_t(f.columns));
-            }
-        }
-    }
-
-    std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(std::size_t(count) * 3);
-    Eigen::VectorXd rhs(count);
-    for (int r = 0; r < f.rows; ++r) {
-        for (int c = 0; c < f.columns; ++c) {
-            const std::size_t a = f.at(c, r);
-            if (!f.inside[a])
-                continue;
-            const int i = unknown[a];
-            if (pinned[a]) {
-                entries.emplace_back(i, i, 1.0);
-                rhs[i] = 0;
-                continue;
-            }
-            int degree = 0;
-            const auto neighbour = [&](std::size_t next) {
-                if (!f.inside[next])
-                    return;
-                ++degree;
-                // Only the lower triangle is read; a pinned neighbour is a known 0.
-                if (!pinned[next] && unknown[next] < i)
-                    entries.emplace_back(i, unknown[next], -1.0);
-            };
-            if (c > 0)
-                neighbour(a - 1);
-            if (c + 1 < f.columns)
-                neighbour(a + 1);
-            if (r > 0)
-                neighbour(a - std::size_t(f.columns));
-            if (r + 1 < f.rows)
-                neighbour(a + std::size_t(f.columns));
-            entries.emplace_back(i, i, double(degree));
-            rhs[i] = b[a];
-        }
-    }
-    Eigen::SparseMatrix<double> laplacian(count, count);
-    laplacian.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> solver(laplacian);
-    if (solver.info() != Eigen::Success)
-        throw std::bad_alloc();
-    const Eigen::VectorXd solved = solver.solve(rhs);
-
-    double *z = scratch(0, n);
-    for (std::size_t i = 0; i < n; ++i)
-        z[i] = unknown[i] != None ? solved[unknown[i]] : 0.0;
-    return z;
 }
 
 void check(const GradientField &f)
@@ -542,34 +503,28 @@ GradientField Filled(const GradientField &field, int &filled)
     return f;
 }
 
-Integrated Integrate(const GradientField &field, Integration method)
+namespace {
+
+// The field to solve: as it is where nothing needs filling or clearing, else
+// filled into storage; the count of filled pixels in result.
+const GradientField &prepared(const GradientField &field, Integration method, GradientField &storage,
+                              Integrated &result)
 {
-    check(field);
-    Integrated result;
-    // The field as it is where nothing needs filling or clearing.
     bool asItIs = true;
     for (std::size_t i = 0; i < field.size() && asItIs; ++i) {
         const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
         const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
         asItIs = !unresolved && !cleared;
     }
-    GradientField filled;
-    if (!asItIs)
-        filled = Filled(field, result.filled);
-    const GradientField &f = asItIs ? field : filled;
+    if (asItIs)
+        return field;
+    storage = Filled(field, result.filled);
+    return storage;
+}
 
-    const double *solved = nullptr;
-    switch (method) {
-    case Integration::Fft:
-        solved = integrateFft(f);
-        break;
-    case Integration::Dct:
-        solved = integrateDct(f);
-        break;
-    case Integration::Mask:
-        solved = integrateMask(f);
-        break;
-    }
+// The heights solved, the lowest of the domain at 0 and 0 outside.
+void finish(const GradientField &f, const double *solved, Integrated &result)
+{
     // A plain comparison keeps the least in a register, where std::min's
     // reference sends it through memory.
     double lowest = std::numeric_limits<double>::infinity();
@@ -581,6 +536,58 @@ Integrated Integrate(const GradientField &field, Integration method)
     for (std::size_t i = 0; i < z.size(); ++i)
         z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
+}
+
+GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside)
+{
+    if (columns <= 0 || rows <= 0)
+        refuse(QT_TRANSLATE_NOOP("Heights", "Поле наклонов пусто: интегрировать нечего."));
+    if (inside.size() != std::size_t(columns) * std::size_t(rows))
+        refuse(QT_TRANSLATE_NOOP("Heights", "Размеры массивов поля наклонов не совпадают с его шириной и высотой."));
+    if (std::find(inside.begin(), inside.end(), uint8_t(1)) == inside.end())
+        refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: интегрировать нечего."));
+    return GridLaplacian(columns, rows, inside);
+}
+
+} // namespace
+
+MaskIntegrator::MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside)
+    : laplacian_(laplacianOf(columns, rows, inside))
+{
+}
+
+bool MaskIntegrator::fits(const GradientField &field) const
+{
+    return field.columns == laplacian_.columns() && field.rows == laplacian_.rows()
+           && field.inside == laplacian_.inside();
+}
+
+Integrated MaskIntegrator::integrate(const GradientField &field, int threads) const
+{
+    check(field);
+    if (!fits(field))
+        throw std::invalid_argument("MaskIntegrator: the field lies on another domain");
+    Integrated result;
+    GradientField storage;
+    const GradientField &f = prepared(field, Integration::Mask, storage, result);
+    const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
+    std::vector<double> b(f.size()), z(f.size());
+    divergence(f, [&](std::size_t a, std::size_t c) { return f.inside[a] && f.inside[c]; }, b.data(), spread);
+    laplacian_.solve(b, z, threads);
+    finish(f, z.data(), result);
+    return result;
+}
+
+Integrated Integrate(const GradientField &field, Integration method, int threads)
+{
+    check(field);
+    if (method == Integration::Mask)
+        return MaskIntegrator(field.columns, field.rows, field.inside).integrate(field, threads);
+    Integrated result;
+    GradientField storage;
+    const GradientField &f = prepared(field, method, storage, result);
+    const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
+    finish(f, method == Integration::Fft ? integrateFft(f, spread) : integrateDct(f, spread), result);
     return result;
 }
 

@@ -9,12 +9,15 @@
 //   dct   least squares over every pair of neighbours of the rectangle, with
 //         the natural (Neumann) boundary, solved by the cosine transform;
 //   mask  the same least squares over the pairs of neighbours that both lie
-//         in the domain only, a sparse system; the background plays no part.
+//         in the domain only, a sparse system (GridLaplacian); the
+//         background plays no part.
 // The least-squares methods ask each neighbour difference z(c+1) − z(c) to
 // be pitch times the mean of the two slopes, so that a plane and a
-// paraboloid come out exact.
+// paraboloid come out exact; where a slope is steep, towards a vertical rim,
+// the chord of the arc tangent to both slopes instead.
 #pragma once
 
+#include "heights/multigrid.h"
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
@@ -107,7 +110,29 @@ struct Integrated {
 // Outside the domain fft and dct take slope 0. Raises IntegrationError for a
 // field with no pixel, mismatched arrays, an empty domain, a domain with no
 // resolved pixel or a slope that is no finite number.
-Integrated Integrate(const GradientField &field, Integration method);
+// threads: the transforms, the solves and the sums spread over this many,
+// or where 0 over as many as pay (reflectance::ThreadsFor); the answer does
+// not depend on it but for the last bits of a transform.
+Integrated Integrate(const GradientField &field, Integration method, int threads = 0);
+
+// The mask method on one domain, made once: what depends on the domain alone
+// (the multigrid hierarchy of its graph, or the Cholesky factor of a small
+// one) is kept, and integrate() solves for the slopes of any field on it.
+class MaskIntegrator {
+public:
+    // Raises IntegrationError for a domain of no pixel, of another size than
+    // columns × rows, or empty.
+    MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside);
+
+    // Whether field lies on this domain.
+    bool fits(const GradientField &field) const;
+    // As Integrate(field, Integration::Mask, threads); a field that does
+    // not fit: std::invalid_argument. Safe to call from several threads.
+    Integrated integrate(const GradientField &field, int threads = 0) const;
+
+private:
+    GridLaplacian laplacian_;
+};
 
 // The slopes, with the unresolved pixels of the domain filled as Integrate
 // does; the count in filled.

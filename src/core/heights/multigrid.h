@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The graph Laplacian of a grid whose pixels are linked to their four
+// neighbours where both lie in a domain, and its solution for a right-hand
+// side: directly for a small domain, else by conjugate gradients with one
+// multigrid V-cycle as the preconditioner. The coarser grids aggregate 2 × 2
+// pixels each; the coarse operator is the Galerkin product with piecewise
+// constant interpolation, again a weighted Laplacian of four neighbours, so
+// that every level is smoothed alike by red–black Gauss–Seidel. Made once per
+// domain, solved for any right-hand side; the work is spread over rows in
+// bands of a fixed size, so that the answer does not depend on the threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace recovery {
+
+class GridLaplacian {
+public:
+    // columns × rows pixels, inside 1 on the domain; a domain of more than
+    // DirectLimit pixels is solved iteratively.
+    GridLaplacian(int columns, int rows, std::span<const uint8_t> inside);
+    ~GridLaplacian();
+    GridLaplacian(GridLaplacian &&) noexcept;
+    GridLaplacian &operator=(GridLaplacian &&) noexcept;
+
+    // z with L z = b on the domain, the first pixel in row order of each
+    // connected part of the domain at 0 and 0 outside. b, on every pixel,
+    // sums to 0 over each part (as a divergence does), up to rounding.
+    void solve(std::span<const double> b, std::span<double> z, int threads) const;
+
+    int columns() const;
+    int rows() const;
+    const std::vector<uint8_t> &inside() const;
+
+    static constexpr std::size_t DirectLimit = 40000;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> d_;
+};
+
+} // namespace recovery
