@@ -9,7 +9,8 @@
 // lies within 0.5° of the recovered one is a second fit that the search
 // missed, and the pixel should not have been recovered.
 //   velinora_stereo_exhaustive SHAPE SIDE MODEL SIGMA [--quantize] [--seed K]
-// Prints the summary and the count of such pixels (the first few with their
+// Prints the summary, the pixels lit by all as the truth has it and those
+// the brightness shows otherwise, and the count of such pixels (the first few with their
 // second fits); exits 1 where there is any.
 #include "reflectance/grid.h"
 #include "stereo/stereo.h"
@@ -124,12 +125,18 @@ int main(int argc, char *argv[])
     const surface::HeightField field = surface::BuiltInField(*shape, std::atoi(argv[2]), 1);
     const StereoImages images = ImageUnder(field, in);
     const Recovery r = Recover(images, in);
-    std::printf("%s\n", SummaryLine(r.summary).toUtf8().constData());
+    std::size_t litByAll = 0;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        litByAll += images.inside[i] && images.litByAll(i);
+    std::printf("%s\nlit by all as the truth has it %zu (recovered %.1f%%); shadowed seen lit %zu, lit seen dark %zu\n",
+                SummaryLine(r.summary).toUtf8().constData(), litByAll,
+                100.0 * double(r.summary.recovered) / double(std::max<std::size_t>(litByAll, 1)),
+                r.summary.shadowedSeenLit, r.summary.litSeenDark);
 
     const std::array<Lighting, 3> lights{LightingOf(in, 0), LightingOf(in, 1), LightingOf(in, 2)};
     const Grid grid = gridOf(*model, lights);
     const double level = in.quantize ? 1.0 / 255.0 : 0.0;
-    const double allowance = 9.0 * (in.noise * in.noise + level * level / 12.0) + 1e-16;
+    const double variance = in.noise * in.noise + level * level / 12.0, allowance = 9.0 * variance + 1e-16;
 
     std::vector<std::size_t> recovered;
     for (std::size_t i = 0; i < images.size(); ++i)
@@ -214,7 +221,7 @@ int main(int argc, char *argv[])
                     std::printf("pixel %d,%d recovered (%.4f, %.4f) at cost %.3g sigma^2, error %.2f deg; a second fit "
                                 "(%.4f, %.4f) at %.3g sigma^2, %.2f deg away\n",
                                 int(i % std::size_t(images.columns)), int(i / std::size_t(images.columns)), r.p[i], r.q[i],
-                                cost / (in.noise * in.noise), r.errorDegrees[i], p, q, best / (in.noise * in.noise),
+                                cost / variance, r.errorDegrees[i], p, q, best / variance,
                                 AngleBetween(p, q, r.p[i], r.q[i]));
                 }
                 break;

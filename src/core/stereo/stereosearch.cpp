@@ -69,7 +69,7 @@ double weakestOf(const Evaluation &e)
 
 // A refinement that comes this close to a minimum found already that fits,
 // relative to the gradient, ends there: it would settle on it.
-constexpr double JoinDistance = 1e-4;
+constexpr double JoinDistance = 3e-3;
 
 Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e,
                    std::span<const Minimum> known = {}, double fits = 0)

@@ -88,7 +88,7 @@ public:
     std::optional<Start> bestStart(const std::array<double, 3> &phi) const;
 
     // Refine from a start, its node's brightnesses and slopes taken from the table.
-    // One that comes within a ten-thousandth of the gradient of a known
+    // One that comes within three thousandths of the gradient of a known
     // minimum of cost within fits ends there.
     Minimum refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start,
                        std::span<const Minimum> known = {}, double fits = 0) const;
