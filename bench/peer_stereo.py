@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The matte photometric stereo as a numpy user would write it: the unit
 source directions from the angles as the program turns them into slopes,
-numpy.linalg.solve over every pixel lit by all three sources, the albedo and
+numpy.linalg.solve over every pixel whose three brightnesses lie above the
+shadow's level (0 for exact images), the albedo and
 the normal from the solution, the angular error against the true normals and
 its mean, median, 95th percentile and largest value.
 
@@ -30,13 +31,14 @@ def directions(sources):
     return np.array(rows)
 
 
-def recover(phi, lit, inside, p_true, q_true, sources):
-    """phi, lit: (3, N); inside, p_true, q_true: (N,). Returns normal (N, 3),
+def recover(phi, dark, inside, p_true, q_true, sources):
+    """phi: (3, N); dark: the shadow's level, a brightness at or below it
+    taken for a shadow; inside, p_true, q_true: (N,). Returns normal (N, 3),
     albedo, error in degrees, status (0 outside, 1 recovered, 2 unlit,
     3 ambiguous) and the summary (recovered, domain, mean, median, p95, max)."""
     n = inside.size
     status = np.zeros(n, dtype=np.uint8)
-    all_lit = inside.astype(bool) & lit.all(axis=0)
+    all_lit = inside.astype(bool) & (phi > dark).all(axis=0)
     status[inside.astype(bool)] = 2
     m = np.linalg.solve(directions(sources), phi[:, all_lit])
     facing = m[2] > 0
@@ -97,7 +99,7 @@ def main(argv):
         best = float("inf")
         for _ in range(repeats):
             start = time.perf_counter()
-            recover(phi, lit, inside, p, q, START_SOURCES)
+            recover(phi, 0.0, inside, p, q, START_SOURCES)
             best = min(best, time.perf_counter() - start)
         print("PhotometricStereo/matte/256 %.3f" % (best * 1000))
         return 0

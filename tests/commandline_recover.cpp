@@ -450,7 +450,7 @@ TEST(CommandLineRecover, NoRecoveredPixelLeavesNoHeights)
     // The true slopes of the same ramp integrate.
     const Outcome run = runProgram(recover + QStringList{u"--from-true-gradients"_qs, u"-o"_qs, path});
     ASSERT_EQ(run.status, 0) << str(run.err);
-    EXPECT_TRUE(run.out.startsWith(u"recovered 0 of 4096 pixels; no angular error\nheights (mask): rms "_qs))
+    EXPECT_TRUE(run.out.startsWith(u"recovered 0 of 4096 pixels (unlit 4096, ambiguous 0, no fit 0); no angular error\nheights (mask): rms "_qs))
         << str(run.out);
     EXPECT_TRUE(QFile::exists(path));
 }

@@ -348,6 +348,136 @@ TEST(StereoStatus, UnlitAndAmbiguousPixelsAreCountedNeverGuessed)
     }
 }
 
+// Under noise the rocky surface's mirror orientation can fit as well as the
+// true one: on the 256 × 256 sphere at σ = 0.02, pixel (153, 67) of true
+// gradient (0.2694, −0.6391) has one fit 1.2° from the truth and one 25°
+// away, of costs 0.16 σ² and 0.07 σ². Both must be found, whichever a
+// cluster of starts leads to first.
+TEST(StereoStatus, ASecondFitUnderNoiseMakesThePixelAmbiguous)
+{
+    StereoInputs in = inputsFor(ModelRocky);
+    in.noise = 0.02;
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 256, 1);
+    const StereoImages sphere = ImageUnder(field, in);
+    const std::size_t i = sphere.at(153, 67);
+    StereoImages one = typedImages({{sphere.phi[0][i], sphere.phi[1][i], sphere.phi[2][i]}});
+    one.trueP[0] = sphere.trueP[i];
+    one.trueQ[0] = sphere.trueQ[i];
+    one.trueNormal[0] = sphere.trueNormal[i];
+    ASSERT_NEAR(one.trueP[0], 0.2694, 1e-4);
+    ASSERT_NEAR(one.trueQ[0], -0.6391, 1e-4);
+    const Recovery r = Recover(one, in);
+    EXPECT_EQ(r.status[0], PixelStatus::Ambiguous);
+    const PixelIsophotes at = IsophotesAt(one, in, 0, 0);
+    ASSERT_GE(at.crossings.size(), 2u);
+    bool nearTruth = false, mirror = false;
+    for (const auto &c : at.crossings) {
+        const double toTruth = AngleBetween(c[0], c[1], one.trueP[0], one.trueQ[0]);
+        nearTruth = nearTruth || toTruth < 2;
+        mirror = mirror || toTruth > 20;
+    }
+    EXPECT_TRUE(nearTruth);
+    EXPECT_TRUE(mirror);
+}
+
+// Brightnesses that no orientation of the model gives within the noise:
+// equal brightnesses of 0.1 would need cos i equal under all three sources,
+// which only the orientation with cos i = 0.87 or so has; beside them, the
+// brightnesses of a true orientation with noise of 1σ, 2σ, 3σ on them fit.
+TEST(StereoStatus, BrightnessesNoOrientationExplainsHaveNoFit)
+{
+    struct Case {
+        Model model;
+        std::array<double, 3> phi;
+        PixelStatus status;
+    };
+    StereoInputs glossy = inputsFor(ModelGlossy);
+    std::array<double, 3> truth;
+    {
+        const StereoImages exact = imagesOf({{0.3f, -0.2f}}, glossy);
+        truth = {exact.phi[0][0] + 0.01, exact.phi[1][0] - 0.02, exact.phi[2][0] + 0.03};
+    }
+    const Case cases[] = {
+        {ModelGlossy, {0.1, 0.1, 0.1}, PixelStatus::NoFit},
+        {ModelRocky, {0.1, 0.1, 0.1}, PixelStatus::NoFit},
+        {ModelGlossy, truth, PixelStatus::Recovered},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << reflectance::EntryOf(c.model).name << " " << c.phi[0] << ", " << c.phi[1]
+                                        << ", " << c.phi[2]);
+        StereoInputs in = inputsFor(c.model);
+        in.noise = 0.01;
+        const Recovery r = Recover(typedImages({c.phi}), in);
+        EXPECT_EQ(r.status[0], c.status);
+        EXPECT_EQ(r.summary.noFit, c.status == PixelStatus::NoFit ? 1u : 0u);
+        EXPECT_EQ(r.summary.domain, 1u);
+        if (c.status == PixelStatus::NoFit) {
+            EXPECT_EQ(r.p[0], 0.0f);
+            EXPECT_EQ(RecoveredNormalImage(r).pixel(0, 0), NoFitColour.argb());
+        }
+    }
+    // χ² of one degree of freedom, 1 − 10⁻⁴: 15.14 σ², and a miss of 10⁻⁴.
+    StereoInputs in = inputsFor(ModelGlossy);
+    in.noise = 0.01;
+    EXPECT_NEAR(NoFitCost(in), 15.14e-4 + 1e-8, 1e-15);
+
+    // A paint whose brightness is below 0 almost everywhere: grey levels
+    // show its images black, and nothing is taken for an orientation.
+    StereoInputs negative = inputsFor(ModelGlossy);
+    negative.s = 1.7f;
+    negative.n = 40;
+    negative.quantize = true;
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 96, 1);
+    const Summary s = Recover(ImageUnder(field, negative), negative).summary;
+    EXPECT_EQ(s.recovered, 0u);
+    EXPECT_EQ(s.unlit + s.ambiguous + s.noFit, s.domain);
+}
+
+// A camera sees no shadow, only a brightness: the noise lands on shadowed
+// pixels too (then clipped at 0), and a brightness within three times the
+// noise of 0 is taken for a shadow, whatever the truth.
+TEST(StereoNoise, ShadowsAsTheBrightnessShowsThem)
+{
+    StereoInputs in = inputsFor(ModelMatte);
+    in.noise = 0.01;
+    EXPECT_NEAR(DarkLevel(in), 0.03, 1e-15);
+    StereoInputs grey = inputsFor(ModelMatte);
+    grey.quantize = true;
+    EXPECT_NEAR(DarkLevel(grey), 3.0 / (255.0 * std::sqrt(12.0)), 1e-15);
+    EXPECT_EQ(DarkLevel(inputsFor(ModelMatte)), 0.0);
+
+    // 400 pixels beyond the first source's horizon: its brightness there is
+    // noise alone, clipped at 0, about half of it 0.
+    const int side = 20;
+    std::vector<float> p(side * side, -15.0f), q(side * side, 0.0f);
+    const std::vector<uint8_t> inside(side * side, 1);
+    const StereoImages dark = ImageUnder(side, side, p, q, inside, in);
+    int zero = 0;
+    for (std::size_t i = 0; i < dark.size(); ++i) {
+        EXPECT_FALSE(dark.lit[0][i]);
+        EXPECT_GE(dark.phi[0][i], 0.0);
+        EXPECT_LT(dark.phi[0][i], 0.06);
+        zero += dark.phi[0][i] == 0.0;
+    }
+    EXPECT_GT(zero, 120);
+    EXPECT_LT(zero, 280);
+
+    // Typed: lit by all as the truth has it, one brightness at the shadow's
+    // level; and shadowed under the first source as the truth has it, every
+    // brightness well lit.
+    StereoImages typed = typedImages({{0.6, 0.55, 0.03}, {0.6, 0.55, 0.5}, {0.6, 0.55, 0.5}});
+    typed.lit[0][1] = 0;
+    const Recovery r = Recover(typed, in);
+    EXPECT_EQ(r.status[0], PixelStatus::Unlit);
+    EXPECT_NE(r.status[1], PixelStatus::Unlit);
+    EXPECT_NE(r.status[2], PixelStatus::Unlit);
+    EXPECT_EQ(r.summary.unlit, 1u);
+    EXPECT_EQ(r.summary.litSeenDark, 1u);
+    EXPECT_EQ(r.summary.shadowedSeenLit, 1u);
+    // The pointer's crossings follow the brightness too.
+    EXPECT_TRUE(IsophotesAt(typed, in, 0, 0).crossings.empty());
+}
+
 TEST(StereoStatus, NormalsAtTheHorizonAreNotRecovered)
 {
     // Sources all to the right light normals down to the horizon. Typed as
@@ -429,16 +559,17 @@ TEST(StereoNoise, TheSameForASeedAndAsAskedOtherwise)
 
 TEST(StereoNoise, LoudNoiseLeavesEveryPixelRecoveredOrMarked)
 {
-    // Noise of half the brightness range widens every cell's box over the
-    // whole range: the search's table must stay of a size to match.
+    // Noise of a fifth of the brightness range widens every cell's box over
+    // the whole range: the search's table must stay of a size to match.
+    // (Louder noise leaves every brightness below the shadow's level.)
     const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 64, 1);
     for (const Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
         StereoInputs in = inputsFor(model);
-        in.noise = 0.5;
+        in.noise = 0.2;
         in.quantize = true;
         const Recovery r = Recover(ImageUnder(field, in), in);
         const Summary &s = r.summary;
-        EXPECT_EQ(s.recovered + s.unlit + s.ambiguous, s.domain);
+        EXPECT_EQ(s.recovered + s.unlit + s.ambiguous + s.noFit, s.domain);
         EXPECT_GT(s.recovered, 0u);
         for (std::size_t i = 0; i < r.status.size(); ++i) {
             EXPECT_TRUE(std::isfinite(r.p[i]) && std::isfinite(r.q[i]));
@@ -470,14 +601,18 @@ TEST(StereoSummary, OneLine)
 {
     Summary s;
     s.domain = 41684;
-    EXPECT_EQ(str(SummaryLine(s)), "recovered 0 of 41684 pixels; no angular error");
+    s.unlit = 41684;
+    EXPECT_EQ(str(SummaryLine(s)), "recovered 0 of 41684 pixels (unlit 41684, ambiguous 0, no fit 0); no angular error");
     s.recovered = 31458;
+    s.unlit = 10000;
+    s.ambiguous = 200;
+    s.noFit = 26;
     s.mean = 0.11194;
     s.median = 0.110349;
     s.p95 = 0.19625;
     s.max = 0.258949;
-    EXPECT_EQ(str(SummaryLine(s)),
-              "recovered 31458 of 41684 pixels; angular error mean 0.1119°, median 0.1103°, p95 0.1963°, max 0.2589°");
+    EXPECT_EQ(str(SummaryLine(s)), "recovered 31458 of 41684 pixels (unlit 10000, ambiguous 200, no fit 26); angular "
+                                   "error mean 0.1119°, median 0.1103°, p95 0.1963°, max 0.2589°");
 }
 
 TEST(StereoSummary, MedianAndPercentileOfTheRecovered)
@@ -523,9 +658,15 @@ TEST(StereoAccuracy, OnTheBuiltInSurfaces)
             StereoInputs in = inputsFor(c.model);
             in.quantize = c.quantize;
             const StereoImages images = ImageUnder(field, in);
-            std::size_t litByAll = 0;
-            for (std::size_t i = 0; i < images.size(); ++i)
+            // Lit by all as the truth has it, and as the brightnesses show it.
+            std::size_t litByAll = 0, seenLit = 0, litSeenDark = 0;
+            const double dark = DarkLevel(in);
+            for (std::size_t i = 0; i < images.size(); ++i) {
+                const bool seen = images.phi[0][i] > dark && images.phi[1][i] > dark && images.phi[2][i] > dark;
                 litByAll += images.inside[i] && images.litByAll(i);
+                seenLit += images.inside[i] && seen;
+                litSeenDark += images.inside[i] && images.litByAll(i) && !seen;
+            }
             const Recovery r = Recover(images, in);
             const Summary &s = r.summary;
             const double share = double(s.recovered) / double(litByAll);
@@ -536,7 +677,10 @@ TEST(StereoAccuracy, OnTheBuiltInSurfaces)
             SCOPED_TRACE(surface::EntryOf(shape).name);
             SCOPED_TRACE(reflectance::EntryOf(c.model).name);
             EXPECT_EQ(s.domain, std::size_t(std::count(field.inside.begin(), field.inside.end(), 1)));
-            EXPECT_EQ(s.unlit, s.domain - litByAll);
+            EXPECT_EQ(s.unlit, s.domain - seenLit);
+            // Exact images show every shadow as 0, and grey levels round some lit brightnesses to 0 too.
+            EXPECT_EQ(s.shadowedSeenLit, 0u);
+            EXPECT_EQ(s.litSeenDark, litSeenDark);
             EXPECT_LE(s.mean, c.meanAtMost);
             EXPECT_GE(share, c.recoveredAtLeast);
         }

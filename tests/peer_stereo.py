@@ -36,14 +36,14 @@ for shape, side, options in CASES:
         inside = read(folder, "inside", np.uint8)
         n = inside.size
         phi = read(folder, "phi", np.float64, (3, n))
-        lit = read(folder, "lit", np.uint8, (3, n)).astype(bool)
+        dark = read(folder, "dark", np.float64)[0]
         p_true, q_true = read(folder, "p_true", np.float32), read(folder, "q_true", np.float32)
         sources = read(folder, "sources", np.float32, (3, 2))
-        normal, albedo, error, status, summary = peer_stereo.recover(phi, lit, inside, p_true, q_true,
+        normal, albedo, error, status, summary = peer_stereo.recover(phi, dark, inside, p_true, q_true,
                                                                      [tuple(s) for s in sources])
         program_status = read(folder, "status", np.uint8)
         # Brightnesses clipped at 1 are left to the search, which the peer does not have.
-        clipped = (phi >= 1).any(axis=0) & inside.astype(bool) & lit.all(axis=0)
+        clipped = (phi >= 1).any(axis=0) & inside.astype(bool) & (phi > dark).all(axis=0)
         closed = ~clipped
         problems = []
         if not np.array_equal(program_status[closed], status[closed]):

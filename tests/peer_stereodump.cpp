@@ -3,10 +3,11 @@
 // them as raw little-endian arrays into a folder, for the comparison with the
 // numpy peer:
 //   velinora_peer_stereodump SHAPE SIDE FOLDER [--noise SIGMA] [--seed K] [--quantize]
-// phi (3 x N doubles, 0 where unlit), lit (3 x N bytes), inside (N bytes),
+// phi (3 x N doubles), lit (3 x N bytes, the truth), dark (one double: the
+// shadow's level), inside (N bytes),
 // p_true and q_true (N floats), sources (3 x 2 floats, the angles in degrees),
 // normal (N x 3 doubles), albedo and error (N doubles), status (N bytes:
-// 0 outside, 1 recovered, 2 unlit, 3 ambiguous), summary (six doubles:
+// 0 outside, 1 recovered, 2 unlit, 3 ambiguous, 4 no fit), summary (six doubles:
 // recovered, domain, mean, median, p95, max).
 #include "stereo/stereo.h"
 #include "surface/surface.h"
@@ -76,7 +77,8 @@ int main(int argc, char *argv[])
     const Summary &s = r.summary;
     summary = {double(s.recovered), double(s.domain), s.mean, s.median, s.p95, s.max};
     const QDir dir(QString::fromLocal8Bit(argv[3]));
-    const bool written = save(dir, "phi", phi) && save(dir, "lit", lit) && save(dir, "inside", images.inside)
+    const bool written = save(dir, "phi", phi) && save(dir, "lit", lit)
+                         && save(dir, "dark", std::vector<double>{DarkLevel(in)}) && save(dir, "inside", images.inside)
                          && save(dir, "p_true", images.trueP) && save(dir, "q_true", images.trueQ)
                          && save(dir, "sources", sources) && save(dir, "normal", normal) && save(dir, "albedo", r.albedo)
                          && save(dir, "error", r.errorDegrees) && save(dir, "status", status)

@@ -99,6 +99,19 @@ recovery::StereoInputs inputsFor(const Form1 &form, std::array<recovery::SourceA
     return in;
 }
 
+// The figures count apart the pixels no source leaves dark, those with two
+// fits and those with none.
+TEST(RecoveryWindow, FiguresCountUnlitAmbiguousAndNoFitApart)
+{
+    recovery::Recovery r;
+    r.summary.domain = 100;
+    r.summary.unlit = 7;
+    r.summary.ambiguous = 5;
+    r.summary.noFit = 3;
+    EXPECT_EQ(RecoveryFigures(r, ModelGlossy),
+              u"Восстановлено 0 из 100 пикселей; не восстановлено: не освещено 7, неоднозначно 5, нет подгонки 3."_qs);
+}
+
 TEST(RecoveryWindow, OpensFromTheSurfaceWindowForItsSurfaceAndTheMapsSource)
 {
     ShownForm f;

@@ -419,8 +419,12 @@ DIRECTION OF THE VIEWER
         <translation>not recovered: ambiguous</translation>
     </message>
     <message>
-        <source>Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4.</source>
-        <translation>Recovered %1 of %2 pixels; not recovered: unlit %3, ambiguous %4.</translation>
+        <source>не восстановлено: нет подгонки</source>
+        <translation>not recovered: no fit</translation>
+    </message>
+    <message>
+        <source>Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4, нет подгонки %5.</source>
+        <translation>Recovered %1 of %2 pixels; not recovered: unlit %3, ambiguous %4, no fit %5.</translation>
     </message>
     <message>
         <source>

@@ -156,7 +156,7 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     GaussianNoise noise(in.seed);
     for (std::size_t k = 0; k < SourceCount; ++k) {
         for (std::size_t i = 0; i < size; ++i) {
-            if (!images.lit[k][i])
+            if (!images.inside[i])
                 continue;
             double &phi = images.phi[k][i];
             if (in.noise != 0)
@@ -178,6 +178,8 @@ const char *StatusName(PixelStatus status)
         return "unlit";
     case PixelStatus::Ambiguous:
         return "ambiguous";
+    case PixelStatus::NoFit:
+        return "no-fit";
     case PixelStatus::Outside:
         break;
     }
@@ -186,7 +188,12 @@ const char *StatusName(PixelStatus status)
 
 QString SummaryLine(const Summary &summary)
 {
-    const QString head = QStringLiteral("recovered %1 of %2 pixels").arg(summary.recovered).arg(summary.domain);
+    const QString head = QStringLiteral("recovered %1 of %2 pixels (unlit %3, ambiguous %4, no fit %5)")
+                             .arg(summary.recovered)
+                             .arg(summary.domain)
+                             .arg(summary.unlit)
+                             .arg(summary.ambiguous)
+                             .arg(summary.noFit);
     if (summary.recovered == 0)
         return head + QStringLiteral("; no angular error");
     auto degrees = [](double v) { return QString::number(v, 'f', 4) + u'°'; };
@@ -341,22 +348,45 @@ search::Problem ProblemOf(const StereoInputs &in)
     return search::Problem::of(EntryOf(in.model), lights);
 }
 
-// The cost an orientation may have and still fit the brightnesses: the
-// absolute term covers the rounding of exact images.
+// How far a second minimum's cost may lie above the best's and still fit as
+// well: the absolute term covers the rounding of exact images.
 double FittingCost(const NoiseAllowance &noise) { return 9.0 * noise.variance + 1e-16; }
 
-// A second minimum as good as the best within the noise, or a valley floor:
+constexpr double ChiSquareBound = 15.14;
+
+// A brightness missed by a ten-thousandth, far below a grey level, fits
+// whatever the noise: where a rocky fold folds the brightness within that
+// of 1, the refinement settles on the fold's ridge so far from the truth.
+double NoFitCostOf(const NoiseAllowance &noise) { return ChiSquareBound * noise.variance + 1e-8; }
+
+double DarkLevelOf(const NoiseAllowance &noise) { return 3.0 * std::sqrt(noise.variance); }
+
+// What the minima say of a pixel: no fit where even the best misses; a
+// second minimum as good as the best within the noise, or a valley floor:
 // no one orientation.
-bool Unique(const std::vector<search::Minimum> &minima, const NoiseAllowance &noise)
+PixelStatus StatusOf(const std::vector<search::Minimum> &minima, const NoiseAllowance &noise)
 {
-    if (minima.empty() || !minima.front().settled || !(minima.front().weakest > 1e-8))
-        return false;
+    if (minima.empty() || !(minima.front().cost <= NoFitCostOf(noise)))
+        return PixelStatus::NoFit;
+    if (!minima.front().settled || !(minima.front().weakest > 1e-8))
+        return PixelStatus::Ambiguous;
     const double asGood = minima.front().cost + FittingCost(noise);
-    return std::none_of(minima.begin() + 1, minima.end(),
-                        [&](const search::Minimum &m) { return m.cost <= asGood; });
+    const bool second = std::any_of(minima.begin() + 1, minima.end(),
+                                    [&](const search::Minimum &m) { return m.cost <= asGood; });
+    return second ? PixelStatus::Ambiguous : PixelStatus::Recovered;
+}
+
+// Whether every source's brightness shows the pixel lit.
+bool SeenLit(const StereoImages &images, std::size_t i, double dark)
+{
+    return images.phi[0][i] > dark && images.phi[1][i] > dark && images.phi[2][i] > dark;
 }
 
 } // namespace
+
+double DarkLevel(const StereoInputs &in) { return DarkLevelOf(NoiseAllowance::of(in)); }
+
+double NoFitCost(const StereoInputs &in) { return NoFitCostOf(NoiseAllowance::of(in)); }
 
 const MethodEntry &MethodFor(Model model)
 {
@@ -401,6 +431,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         for (int c = 0; c < 3; ++c)
             s[std::size_t(3 * r + c)] = inverse(r, c);
     const NoiseAllowance noise = NoiseAllowance::of(in);
+    const double dark = DarkLevelOf(noise);
     const search::Problem problem = ProblemOf(in);
     // The closed form leaves the search the pixels it cannot take.
     const bool closedForm = MethodFor(in.model).method == Method::ClosedForm;
@@ -436,8 +467,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     auto search = [&](std::size_t i) {
         const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
         const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
-        if (!Unique(minima, noise)) {
-            none(i, PixelStatus::Ambiguous);
+        if (const PixelStatus status = StatusOf(minima, noise); status != PixelStatus::Recovered) {
+            none(i, status);
             return;
         }
         const search::Minimum &best = minima.front();
@@ -457,7 +488,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 none(i, PixelStatus::Outside);
                 continue;
             }
-            if (!images.litByAll(i)) {
+            if (!SeenLit(images, i, dark)) {
                 none(i, PixelStatus::Unlit);
                 continue;
             }
@@ -491,7 +522,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         RunSpread(images.rows, threads, [&](int r) {
             for (int c = 0; c < images.columns; ++c) {
                 const std::size_t i = images.at(c, r);
-                if (images.inside[i] && images.litByAll(i) && clipped(i))
+                if (images.inside[i] && SeenLit(images, i, dark) && clipped(i))
                     search(i);
             }
             measureRow(r);
@@ -501,13 +532,18 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     // One look at every pixel counts the statuses, sums the errors and
     // counts them for their ranks; a second finds the ranks' values.
     Summary &sum = out.summary;
-    std::array<std::size_t, 4> counts{};
+    std::array<std::size_t, 5> counts{};
     double total = 0;
     thread_local RankedValues ranked;
     ranked.reset();
     for (std::size_t i = 0; i < size; ++i) {
         const PixelStatus status = out.status[i];
         ++counts[std::size_t(status)];
+        if (status != PixelStatus::Outside) {
+            const bool seenDark = status == PixelStatus::Unlit, truthDark = !images.litByAll(i);
+            sum.shadowedSeenLit += truthDark && !seenDark;
+            sum.litSeenDark += seenDark && !truthDark;
+        }
         if (status == PixelStatus::Recovered) {
             total += out.errorDegrees[i];
             ranked.count(out.errorDegrees[i]);
@@ -516,7 +552,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
     sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
     sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
-    sum.domain = sum.recovered + sum.unlit + sum.ambiguous;
+    sum.noFit = counts[std::size_t(PixelStatus::NoFit)];
+    sum.domain = sum.recovered + sum.unlit + sum.ambiguous + sum.noFit;
     if (const std::size_t n = sum.recovered) {
         sum.mean = total / double(n);
         const auto values = ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1},
@@ -575,8 +612,18 @@ QImage Picture(int columns, int rows, ColourAt &&colourAt)
 
 Colour UnrecoveredColour(PixelStatus status)
 {
-    return status == PixelStatus::Unlit ? UnlitColour : status == PixelStatus::Ambiguous ? AmbiguousColour
-                                                                                         : OutsideColour;
+    switch (status) {
+    case PixelStatus::Unlit:
+        return UnlitColour;
+    case PixelStatus::Ambiguous:
+        return AmbiguousColour;
+    case PixelStatus::NoFit:
+        return NoFitColour;
+    case PixelStatus::Outside:
+    case PixelStatus::Recovered:
+        break;
+    }
+    return OutsideColour;
 }
 
 } // namespace
@@ -615,10 +662,10 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
     }
     out.trueP = images.trueP[i];
     out.trueQ = images.trueQ[i];
-    if (!images.inside[i] || !images.litByAll(i))
+    const NoiseAllowance noise = NoiseAllowance::of(in);
+    if (!images.inside[i] || !SeenLit(images, i, DarkLevelOf(noise)))
         return out;
     // On the map every model is drawn at albedo 1: the search's minima are where the isophotes meet.
-    const NoiseAllowance noise = NoiseAllowance::of(in);
     const search::Problem problem = ProblemOf(in);
     // The pointer asks pixel after pixel under the same light: one table for them all.
     struct Kept {

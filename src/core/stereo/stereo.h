@@ -63,7 +63,8 @@ std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount
 
 // The brightness φ each pixel shows under each source, before colouring, and
 // the orientation it truly has, row by row. A pixel that a source does not
-// light (cos i <= 0) has no brightness there (lit 0, phi 0).
+// light (cos i <= 0) truly has no brightness there (lit 0, phi 0 before the
+// noise): lit is the truth, which the recovery never reads.
 struct StereoImages {
     int columns = 0, rows = 0;
     std::vector<uint8_t> inside; // 1 on the surface's domain
@@ -79,11 +80,12 @@ struct StereoImages {
 
 // The images of a field of orientations (columns x rows, row by row; inside 1
 // on its domain): each lit brightness by the surface's one-point rule
-// (surface::BrightnessOf), then Gaussian noise of the inputs' σ added to it
-// (for the first source's lit pixels in row order, then the second's and
-// the third's, from a 64-bit Mersenne twister seeded with the seed, by
-// Box-Muller), then, with noise or quantizing, clipped to [0, 1] as a camera
-// clips, and where quantizing rounded to round(255 φ) / 255. Raises
+// (surface::BrightnessOf), then Gaussian noise of the inputs' σ added to
+// every brightness of the domain, shadowed or not (for the first source's
+// pixels of the domain in row order, then the second's and the third's,
+// from a 64-bit Mersenne twister seeded with the seed, by Box-Muller),
+// then, with noise or quantizing, clipped to [0, 1] as a camera clips, and
+// where quantizing rounded to round(255 φ) / 255. Raises
 // rt::RuntimeError where the model's arithmetic fails, as the map does.
 StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
                         std::span<const uint8_t> inside, const StereoInputs &in);
@@ -97,26 +99,37 @@ inline StereoImages ImageUnder(const surface::HeightField &field, const StereoIn
 enum class PixelStatus : uint8_t {
     Outside,   // not on the surface's domain
     Recovered,
-    Unlit,     // some source does not light it: not recovered
+    // Dark under some source: a brightness at or below DarkLevel, where the
+    // noise cannot tell it from a shadow. Not recovered.
+    Unlit,
     // More than one orientation fits its brightnesses within the noise, or
     // (matte) the closed form's normal faces away or lies at the horizon: not recovered.
     Ambiguous,
+    // Even the best orientation misses its brightnesses by more than the
+    // noise allows (its cost beyond NoFitCost): the model does not explain
+    // them. Not recovered.
+    NoFit,
 };
 
-// The name the command line writes: "recovered", "unlit", "ambiguous", "outside".
+// The name the command line writes: "recovered", "unlit", "ambiguous", "no-fit", "outside".
 const char *StatusName(PixelStatus status);
 
-// Over the recovered pixels, the angular error in degrees: the median is the
-// middle value (the mean of the two middle ones for an even count), p95 the
-// value of rank ceil(0.95 R) counted from the smallest; all 0 where R is 0.
+// The counts of each status over the domain; the pixels the truth calls
+// shadowed under some source that every brightness shows lit, and the
+// reverse; over the recovered pixels, the angular error in degrees: the
+// median is the middle value (the mean of the two middle ones for an even
+// count), p95 the value of rank ceil(0.95 R) counted from the smallest; all
+// 0 where R is 0.
 struct Summary {
-    std::size_t recovered = 0, domain = 0, unlit = 0, ambiguous = 0;
+    std::size_t recovered = 0, domain = 0, unlit = 0, ambiguous = 0, noFit = 0;
+    std::size_t shadowedSeenLit = 0, litSeenDark = 0;
     double mean = 0, median = 0, p95 = 0, max = 0;
 };
 
 // The summary as one line, every error with four decimals and '.':
-// "recovered 40311 of 41548 pixels; angular error mean 0.0000°, median 0.0000°, p95 0.0000°, max 0.0001°";
-// where nothing is recovered, "recovered 0 of D pixels; no angular error".
+// "recovered 31387 of 41684 pixels (unlit 10297, ambiguous 0, no fit 0); angular error mean 0.0000°, "
+// "median 0.0000°, p95 0.0000°, max 0.0001°"; where nothing is recovered,
+// "recovered 0 of D pixels (unlit U, ambiguous A, no fit F); no angular error".
 QString SummaryLine(const Summary &summary);
 
 // Per pixel, row by row: the recovered gradient and unit normal (0 where not
@@ -159,13 +172,29 @@ inline constexpr std::array<MethodEntry, 2> Methods{{
 
 const MethodEntry &MethodFor(reflectance::Model model);
 
-// Every pixel's orientation from its three brightnesses. Matte, with all
+// A brightness at or below this is taken for a shadow: three times what the
+// noise leaves uncertain in it (σ and the grey level's rounding together),
+// so that a shadowed brightness lies above it once in some 700; 0 for exact
+// images.
+double DarkLevel(const StereoInputs &in);
+
+// The cost Σ (R_k − φ_k)² beyond which no orientation explains a pixel's
+// brightnesses: with three brightnesses and two unknowns, the 1 − 10⁻⁴
+// quantile of χ² with one degree of freedom, 15.14, times the variance the
+// noise leaves in one brightness (σ² and the grey level's 1/(12 · 255²)),
+// and 10⁻⁸, a miss far below a grey level, for exact images.
+double NoFitCost(const StereoInputs &in);
+
+// Every pixel's orientation from its three brightnesses, as they show: a
+// pixel with a brightness at or below DarkLevel is unlit. Matte, with all
 // three brightnesses below 1: the closed form n ρ = S⁻¹ φ, S the rows of
 // the unit source directions. Otherwise (the glossy paint, the rocky
 // surface, and a matte pixel with a brightness clipped at 1) the orientation
 // minimising Σ (R_k(p, q) − φ_k)², searched from a table over angle space
-// and refined by Levenberg-Marquardt; where a second orientation fits within
-// the noise, or the minimum is a valley, the pixel is ambiguous. Spread over
+// and refined by Levenberg-Marquardt from every start that may lead to a
+// minimum of its own; where even the best costs more than NoFitCost, the
+// pixel has no fit; where a second orientation fits within the noise, or
+// the minimum is a valley, the pixel is ambiguous. Spread over
 // the cores by rows. The sources must pass SourcesRefusal; images whose
 // arrays differ from their size are refused (std::invalid_argument).
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
@@ -206,6 +235,7 @@ Colour ErrorColourOf(double degrees);
 inline constexpr Colour OutsideColour = Colour::rgb(255, 255, 255);
 inline constexpr Colour UnlitColour = Colour::rgb(0, 0, 0);
 inline constexpr Colour AmbiguousColour = Colour::rgb(255, 0, 255);
+inline constexpr Colour NoFitColour = Colour::rgb(128, 128, 128);
 
 // The recovered normals (Format_RGB32), unrecovered pixels in their colours.
 QImage RecoveredNormalImage(const Recovery &recovery);

@@ -67,7 +67,12 @@ double weakestOf(const Evaluation &e)
     return std::max(0.0, mean - std::sqrt(half * half + h12 * h12));
 }
 
-Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e)
+// A refinement that comes this close to a minimum found already that fits,
+// relative to the gradient, ends there: it would settle on it.
+constexpr double JoinDistance = 3e-3;
+
+Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e,
+                   std::span<const Minimum> known = {}, double fits = 0)
 {
     constexpr int MaxSteps = 80;
     double p = p0, q = q0;
@@ -105,6 +110,10 @@ Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, dou
                 settled = true;
             if (std::fabs(p) + std::fabs(q) > FarGradient)
                 break;
+            for (const Minimum &m : known) {
+                if (m.cost <= fits && std::fabs(p - m.p) + std::fabs(q - m.q) <= JoinDistance * (1.0 + std::fabs(m.p) + std::fabs(m.q)))
+                    return m;
+            }
         } else {
             damping *= 10.0;
             // No step however short lowers the cost: the minimum, to rounding.
@@ -122,7 +131,8 @@ Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double 
     return RefineFrom(problem, phi, p0, q0, evaluate(problem, phi, p0, q0));
 }
 
-Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start) const
+Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start,
+                          std::span<const Minimum> known, double fits) const
 {
     Evaluation e;
     const std::size_t node = std::size_t(start.node);
@@ -132,7 +142,7 @@ Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &p
         e.jq[k] = slopes_[node][2 * k + 1];
     }
     e.cost = start.cost;
-    return RefineFrom(problem, phi, start.p, start.q, e);
+    return RefineFrom(problem, phi, start.p, start.q, e, known, fits);
 }
 
 Table::Table(const Problem &problem, double margin, int threads)
@@ -368,6 +378,23 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
     }
 }
 
+double Table::reachOf(const Start &start) const
+{
+    const int i = start.node % Nodes, j = start.node / Nodes;
+    auto spacing = [&](int a) {
+        return std::max(a > 0 ? gradients_[std::size_t(a)] - gradients_[std::size_t(a - 1)] : 0.0,
+                        a + 1 < Nodes ? gradients_[std::size_t(a + 1)] - gradients_[std::size_t(a)] : 0.0);
+    };
+    const double dp = spacing(i), dq = spacing(j);
+    const std::array<double, 6> &slopes = slopes_[std::size_t(start.node)];
+    double squares = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double move = std::fabs(slopes[2 * k]) * dp + std::fabs(slopes[2 * k + 1]) * dq;
+        squares += move * move;
+    }
+    return 1.5 * std::sqrt(squares);
+}
+
 std::array<double, 2> Table::startOf(int node) const
 {
     return {gradients_[std::size_t(node % Nodes)], gradients_[std::size_t(node / Nodes)]};
@@ -396,8 +423,10 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
     thread_local std::vector<Table::Start> starts;
     table.startsFor(phi, starts);
     std::vector<Minimum> minima;
+    thread_local std::vector<uint8_t> tried;
+    tried.assign(starts.size(), 0);
     auto refineFrom = [&](const Table::Start &start) {
-        const Minimum m = table.refineFrom(problem, phi, start);
+        const Minimum m = table.refineFrom(problem, phi, start, minima, fits);
         const bool known = std::any_of(minima.begin(), minima.end(), [&](const Minimum &other) {
             return AngleBetween(m.p, m.q, other.p, other.q) < 1e-3;
         });
@@ -411,14 +440,30 @@ std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const
         std::size_t end = a + 1;
         while (end < starts.size() && starts[end].cluster == starts[a].cluster)
             ++end;
+        tried[a] = 1;
         if (!refineFrom(starts[a]) && end > a + 1) {
             const std::size_t tries = std::min(end - a - 1, Table::TriesPerCluster - 1);
             const auto first = starts.begin() + std::ptrdiff_t(a + 1);
             std::partial_sort(first, first + std::ptrdiff_t(tries), starts.begin() + std::ptrdiff_t(end), BetterStart);
-            for (std::size_t t = 0; t < tries && !refineFrom(first[std::ptrdiff_t(t)]); ++t) {
+            for (std::size_t t = 0; t < tries; ++t) {
+                tried[a + 1 + t] = 1;
+                if (refineFrom(first[std::ptrdiff_t(t)]))
+                    break;
             }
         }
         a = end;
+    }
+    // Another basin within fits of the best: the starts near enough to one.
+    for (std::size_t a = 0; a < starts.size(); ++a) {
+        if (tried[a] || minima.empty())
+            continue;
+        const double best = std::min_element(minima.begin(), minima.end(), [](const Minimum &x, const Minimum &y) {
+                                return x.cost < y.cost;
+                            })->cost;
+        const double near = std::sqrt(best + fits) + table.reachOf(starts[a]);
+        if (!(starts[a].cost <= near * near))
+            continue;
+        refineFrom(starts[a]);
     }
     // No start led to an orientation that fits: the table's best node, wherever it lies.
     if (std::none_of(minima.begin(), minima.end(), [&](const Minimum &m) { return m.cost <= fits; })) {

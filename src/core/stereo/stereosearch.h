@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace recovery::search {
@@ -87,7 +88,16 @@ public:
     std::optional<Start> bestStart(const std::array<double, 3> &phi) const;
 
     // Refine from a start, its node's brightnesses and slopes taken from the table.
-    Minimum refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start) const;
+    // One that comes within three thousandths of the gradient of a known
+    // minimum of cost within fits ends there.
+    Minimum refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start,
+                       std::span<const Minimum> known = {}, double fits = 0) const;
+
+    // How far the brightnesses may move from the start's node to anywhere
+    // within a cell of it, by its slopes, times one and a half for the
+    // curvature: a minimum of cost c that close leaves the node a cost below
+    // (√c + reach)².
+    double reachOf(const Start &start) const;
 
     // The gradient of node (i, j): tan of its two slope angles.
     double gradientOf(int i) const { return gradients_[std::size_t(i)]; }
@@ -121,8 +131,10 @@ bool BetterStart(const Table::Start &x, const Table::Start &y);
 
 // Every distinct minimum the table's starts lead to, the best first: in each
 // cluster the starts in turn, the best first, until one leads to a cost
-// within fits (at most TriesPerCluster); where none does, the table's best
-// node as well.
+// within fits (at most TriesPerCluster); then, for a cluster may span
+// several basins, every other start that may lie within a cell of a
+// minimum within fits of the best (by reachOf); where none fits, the
+// table's best node as well.
 std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
                                double fits);
 

@@ -76,11 +76,12 @@ Label *caption(QWidget *parent, int x, int y, const QString &text)
 QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
 {
     const recovery::Summary &s = recovery.summary;
-    QString text = QCoreApplication::translate("RecoveryWindow", "Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4.")
+    QString text = QCoreApplication::translate("RecoveryWindow", "Восстановлено %1 из %2 пикселей; не восстановлено: не освещено %3, неоднозначно %4, нет подгонки %5.")
                        .arg(s.recovered)
                        .arg(s.domain)
                        .arg(s.unlit)
-                       .arg(s.ambiguous);
+                       .arg(s.ambiguous)
+                       .arg(s.noFit);
     if (s.recovered == 0)
         return text;
     text += QCoreApplication::translate("RecoveryWindow", "\nУгловая ошибка: средняя %1, медиана %2, 95-й процентиль %3, наибольшая %4.")
@@ -348,6 +349,9 @@ void RecoveryWindow::pointerOver(int column, int row)
         break;
     case recovery::PixelStatus::Ambiguous:
         parts << tr("не восстановлено: неоднозначно");
+        break;
+    case recovery::PixelStatus::NoFit:
+        parts << tr("не восстановлено: нет подгонки");
         break;
     case recovery::PixelStatus::Outside:
         break;
