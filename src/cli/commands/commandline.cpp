@@ -5,6 +5,7 @@
 
 #include "commands/commandoptions.h"
 #include "commands/imagecommand.h"
+#include "commands/photoscommand.h"
 #include "commands/recovercommand.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
@@ -61,11 +62,16 @@ QString usage()
                           "       velinora recover ... (the options of recover) --integrate %5\n"
                           "                        [--from-true-gradients]\n"
                           "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
+                          "       velinora photos --image FILE ... (K times, or --images 'GLOB')\n"
+                          "                       (--lights FILE.txt | --chrome FILE ... --chrome-mask FILE.png)\n"
+                          "                       [--mask FILE.png] [--shadow T] [--saturation T] [--gamma G]\n"
+                          "                       [--lights-out FILE.txt] [--normals-out FILE.csv]\n"
+                          "                       [--integrate %5] -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
                           "Numbers take '.' or ',' as the decimal separator. --scale is in points per\n"
                           "degree (default 0.873); --s 0 to 2 (0.5), --n (16); angles in degrees (0).\n"
-                          "'velinora render --help', 'velinora profile --help', 'velinora image --help'\n"
-                          "and 'velinora recover --help' list each option with its default, and the\n"
-                          "exit statuses.\n"
+                          "'velinora render --help', 'velinora profile --help', 'velinora image --help',\n"
+                          "'velinora recover --help' and 'velinora photos --help' list each option with\n"
+                          "its default, and the exit statuses.\n"
                           "--language en|ru, anywhere on the line, sets the language of the window and\n"
                           "of the errors (the one last chosen in the window's menu, at first Russian).\n")
         .arg(renderChoices(), axisNames().join(u'|'), profileChoices(), surfaceChoices(), integrationNames().join(u'|'));
@@ -202,7 +208,8 @@ std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
     if (arguments.size() < 2)
         return std::nullopt;
     const QByteArray first = arguments[1];
-    const bool subcommand = first == "render" || first == "profile" || first == "image" || first == "recover";
+    const bool subcommand =
+        first == "render" || first == "profile" || first == "image" || first == "recover" || first == "photos";
     if (!subcommand) {
         // Also after Qt's own options, which would otherwise open the window.
         for (const QByteArray &argument : arguments.mid(1)) {
@@ -243,10 +250,10 @@ std::optional<int> RunCommandLine(int argc, char *argv[], Language language)
             const Translation translation(language, QtTexts::Left);
             return RunImageCommand(arguments);
         }
-        if (first == "recover") {
+        if (first == "recover" || first == "photos") {
             QCoreApplication app(argc, argv);
             const Translation translation(language, QtTexts::Left);
-            return RunRecoverCommand(arguments);
+            return first == "photos" ? RunPhotos(arguments) : RunRecoverCommand(arguments);
         }
         // Fonts and the palette need a GUI application, and no display is wanted.
         qputenv("QT_QPA_PLATFORM", "offscreen");
