@@ -25,8 +25,6 @@ constexpr double Pi = 3.14159265;
 
 [[noreturn]] void refuse(Reason reason, const QString &message) { throw PhotoError(reason, message); }
 
-QString tr(const char *text) { return QCoreApplication::translate("Photos", text); }
-
 // The unit vector along v, normalised again until it stays put, so that a
 // unit direction written out and read back is the same bits.
 Vector unit(Vector v)
@@ -74,7 +72,7 @@ QString fixed(double value, int decimals)
 
 void CheckNotCoplanar(const std::vector<Light> &lights, const QString &name)
 {
-    const QString coplanar = tr("Источники (%1) лежат в одной плоскости или почти: по ним не найти ориентацию.").arg(name);
+    const QString coplanar = QCoreApplication::translate("Photos", "Источники (%1) лежат в одной плоскости или почти: по ним не найти ориентацию.").arg(name);
     if (lights.size() < 3)
         refuse(Reason::LightsCoplanar, coplanar);
     Eigen::MatrixX3d s(Eigen::Index(lights.size()), 3);
@@ -106,28 +104,28 @@ std::vector<Light> ParseLights(const QByteArray &text, const QString &name, int 
             declared = tokens[0].toInt(&whole);
             if (!whole || declared < 1)
                 refuse(Reason::LightsNumber,
-                       tr("В файле источников «%1» в строке %2 не число источников: «%3».")
+                       QCoreApplication::translate("Photos", "В файле источников «%1» в строке %2 не число источников: «%3».")
                            .arg(name, lineNumber, QString::fromUtf8(tokens[0])));
             continue;
         }
         first = false;
         if (tokens.size() != 3)
-            refuse(Reason::LightsNumber, tr("В файле источников «%1» строка %2 не из трёх чисел x y z: «%3».")
+            refuse(Reason::LightsNumber, QCoreApplication::translate("Photos", "В файле источников «%1» строка %2 не из трёх чисел x y z: «%3».")
                                              .arg(name, lineNumber, QString::fromUtf8(line)));
         Vector v{};
         for (int i = 0; i < 3; ++i) {
             const std::optional<double> value = numberOf(tokens[i]);
             if (!value)
-                refuse(Reason::LightsNumber, tr("В файле источников «%1» в строке %2 не число: «%3».")
+                refuse(Reason::LightsNumber, QCoreApplication::translate("Photos", "В файле источников «%1» в строке %2 не число: «%3».")
                                                  .arg(name, lineNumber, QString::fromUtf8(tokens[i])));
             v[std::size_t(i)] = *value;
         }
         const double length = lengthOf(v);
         if (length == 0)
-            refuse(Reason::LightsZero, tr("В файле источников «%1» в строке %2 нулевой вектор: у него нет направления.")
+            refuse(Reason::LightsZero, QCoreApplication::translate("Photos", "В файле источников «%1» в строке %2 нулевой вектор: у него нет направления.")
                                            .arg(name, lineNumber));
         if (!(v[2] > 0))
-            refuse(Reason::LightsBehind, tr("В файле источников «%1» в строке %2 источник позади предмета (z ≤ 0).")
+            refuse(Reason::LightsBehind, QCoreApplication::translate("Photos", "В файле источников «%1» в строке %2 источник позади предмета (z ≤ 0).")
                                              .arg(name, lineNumber));
         // Scaled by a power of two, exactly, into a range where the squares neither overflow nor vanish.
         const int exponent = std::ilogb(std::max({std::abs(v[0]), std::abs(v[1]), std::abs(v[2])}));
@@ -137,12 +135,12 @@ std::vector<Light> ParseLights(const QByteArray &text, const QString &name, int 
         lights.push_back(light);
     }
     if (declared >= 0 && std::size_t(declared) != lights.size())
-        refuse(Reason::LightsCount, tr("В файле источников «%1» указано источников %2, а записано %3.")
+        refuse(Reason::LightsCount, QCoreApplication::translate("Photos", "В файле источников «%1» указано источников %2, а записано %3.")
                                         .arg(name)
                                         .arg(declared)
                                         .arg(lights.size()));
     if (expected > 0 && lights.size() != std::size_t(expected))
-        refuse(Reason::LightsCount, tr("В файле источников «%1» источников %2, а фотографий %3: нужно по источнику "
+        refuse(Reason::LightsCount, QCoreApplication::translate("Photos", "В файле источников «%1» источников %2, а фотографий %3: нужно по источнику "
                                        "на фотографию.")
                                         .arg(name)
                                         .arg(lights.size())
@@ -158,7 +156,7 @@ std::vector<Light> ReadLights(const QString &path, int expected, bool intensitie
     OpenInput(path, file);
     const QByteArray text = file.readAll();
     if (text.isEmpty())
-        refuse(Reason::Empty, tr("Файл «%1» пуст.").arg(name));
+        refuse(Reason::Empty, QCoreApplication::translate("Photos", "Файл «%1» пуст.").arg(name));
     return ParseLights(text, name, expected, intensities);
 }
 
@@ -195,7 +193,7 @@ QString LightLine(int k, const Light &light)
 SphereOutline FitOutline(const Mask &mask)
 {
     if (mask.count() == 0)
-        refuse(Reason::ChromeMaskEmpty, tr("В маске шара «%1» нет ни одной белой точки.").arg(mask.name));
+        refuse(Reason::ChromeMaskEmpty, QCoreApplication::translate("Photos", "В маске шара «%1» нет ни одной белой точки.").arg(mask.name));
     const auto in = [&](int c, int r) {
         return c >= 0 && r >= 0 && c < mask.width && r < mask.height &&
                mask.inside[std::size_t(r) * std::size_t(mask.width) + std::size_t(c)];
@@ -218,7 +216,7 @@ SphereOutline FitOutline(const Mask &mask)
             }
         }
     }
-    const QString notDisc = tr("Маска шара «%1» не круг: её край не ложится на окружность.").arg(mask.name);
+    const QString notDisc = QCoreApplication::translate("Photos", "Маска шара «%1» не круг: её край не ложится на окружность.").arg(mask.name);
     if (points.size() < 8)
         refuse(Reason::ChromeMaskNotDisc, notDisc);
     mx /= double(points.size());
@@ -248,7 +246,7 @@ SphereOutline FitOutline(const Mask &mask)
     outline.rms = std::sqrt(sum / double(points.size()));
     if (!(outline.rms <= MaxOutlineRms) || outline.radius < 4)
         refuse(Reason::ChromeMaskNotDisc,
-               tr("Маска шара «%1» не круг: её край отстоит от ближайшей окружности в среднем на %2 точки.")
+               QCoreApplication::translate("Photos", "Маска шара «%1» не круг: её край отстоит от ближайшей окружности в среднем на %2 точки.")
                    .arg(mask.name, QString::number(outline.rms, 'f', 1)));
     return outline;
 }
@@ -263,7 +261,7 @@ Highlight FindHighlight(const Photo &chrome, const Mask &mask, const SphereOutli
             peak = std::max(peak, chrome.brightness[i]);
     }
     if (!(peak > shadow))
-        refuse(Reason::NoHighlight, tr("На снимке шара «%1» нет блика: шар нигде не ярче порога тени.").arg(chrome.name));
+        refuse(Reason::NoHighlight, QCoreApplication::translate("Photos", "На снимке шара «%1» нет блика: шар нигде не ярче порога тени.").arg(chrome.name));
     const float threshold = float(peak * (1 - HighlightShare));
     const auto bright = [&](int c, int r) {
         return c >= 0 && r >= 0 && c < w && r < h && mask.inside[at(c, r)] && chrome.brightness[at(c, r)] >= threshold;
@@ -325,12 +323,12 @@ Highlight FindHighlight(const Photo &chrome, const Mask &mask, const SphereOutli
         inside = inside && !part.touchesEdge;
     if (!inside)
         refuse(Reason::HighlightOutside,
-               tr("Блик на снимке шара «%1» не внутри маски шара: он на её краю или за ним.").arg(chrome.name));
+               QCoreApplication::translate("Photos", "Блик на снимке шара «%1» не внутри маски шара: он на её краю или за ним.").arg(chrome.name));
     // Specks of noise beside one highlight are part of it; a part farther off is another highlight.
     const double apart = std::max(3.0, 0.05 * outline.radius);
     for (const Part &part : parts) {
         if (std::hypot(part.x / part.weight - highlight.x, part.y / part.weight - highlight.y) > apart)
-            refuse(Reason::TwoHighlights, tr("На снимке шара «%1» два отдельных блика почти одной яркости: источник "
+            refuse(Reason::TwoHighlights, QCoreApplication::translate("Photos", "На снимке шара «%1» два отдельных блика почти одной яркости: источник "
                                              "должен быть один.")
                                               .arg(chrome.name));
     }
@@ -344,12 +342,12 @@ Light LightOfHighlight(const Highlight &highlight, const SphereOutline &outline,
     const double off = nx * nx + ny * ny;
     if (!(off < 1))
         refuse(Reason::HighlightOutside,
-               tr("Блик на снимке шара «%1» не внутри маски шара: он на её краю или за ним.").arg(name));
+               QCoreApplication::translate("Photos", "Блик на снимке шара «%1» не внутри маски шара: он на её краю или за ним.").arg(name));
     const double nz = std::sqrt(1 - off);
     // v = (0, 0, 1), so n·v = nz.
     const Vector l{2 * nz * nx, 2 * nz * ny, 2 * nz * nz - 1};
     if (!(l[2] > 0))
-        refuse(Reason::LightsBehind, tr("Блик на снимке шара «%1» дальше 45° от середины шара: источник позади "
+        refuse(Reason::LightsBehind, QCoreApplication::translate("Photos", "Блик на снимке шара «%1» дальше 45° от середины шара: источник позади "
                                         "предмета (z ≤ 0).")
                                          .arg(name));
     Light light;
@@ -360,7 +358,7 @@ Light LightOfHighlight(const Highlight &highlight, const SphereOutline &outline,
 void CheckChromeCount(int chrome, int expected)
 {
     if (chrome != expected)
-        refuse(Reason::ChromeCount, tr("Снимков зеркального шара %1, а фотографий %2: нужно по снимку шара на "
+        refuse(Reason::ChromeCount, QCoreApplication::translate("Photos", "Снимков зеркального шара %1, а фотографий %2: нужно по снимку шара на "
                                        "каждую фотографию, в том же порядке.")
                                         .arg(chrome)
                                         .arg(expected));
@@ -371,7 +369,7 @@ Calibration Calibrate(const std::vector<Photo> &chrome, const Mask &mask, int ex
     CheckChromeCount(int(chrome.size()), expected);
     for (const Photo &photo : chrome) {
         if (photo.width != mask.width || photo.height != mask.height)
-            refuse(Reason::MaskSize, tr("Маска «%1» размером %2 × %3, а изображения размером %4 × %5.")
+            refuse(Reason::MaskSize, QCoreApplication::translate("Photos", "Маска «%1» размером %2 × %3, а изображения размером %4 × %5.")
                                          .arg(mask.name)
                                          .arg(mask.width)
                                          .arg(mask.height)

@@ -27,8 +27,6 @@ using Reason = PhotoError::Reason;
 
 [[noreturn]] void refuse(Reason reason, const QString &message) { throw PhotoError(reason, message); }
 
-QString tr(const char *text) { return QCoreApplication::translate("Photos", text); }
-
 // Every value a channel of this many levels can hold, as brightness.
 std::vector<float> levelTable(int levels, double gamma)
 {
@@ -45,14 +43,14 @@ constexpr int AllocationLimitMiB = MaxSide / 1024 * MaxSide / 1024 * 8 + 1;
 void refuseLarger(QSize size, const QString &name)
 {
     if (size.width() > MaxSide || size.height() > MaxSide)
-        refuse(Reason::TooLarge, tr("Изображение «%1» больше 4096 × 4096 точек: в нём %2 × %3.")
+        refuse(Reason::TooLarge, QCoreApplication::translate("Photos", "Изображение «%1» больше 4096 × 4096 точек: в нём %2 × %3.")
                                      .arg(name, QString::number(size.width()), QString::number(size.height())));
 }
 
 [[noreturn]] void refuseTooFew(std::size_t count)
 {
     refuse(Reason::TooFewPhotos,
-           tr("Фотографий %1, а нужно не меньше трёх: по одной на каждый источник.").arg(count));
+           QCoreApplication::translate("Photos", "Фотографий %1, а нужно не меньше трёх: по одной на каждый источник.").arg(count));
 }
 
 } // namespace
@@ -60,7 +58,7 @@ void refuseLarger(QSize size, const QString &name)
 void OpenInput(const QString &path, QFile &file)
 {
     const QString name = QFileInfo(path).fileName();
-    const QString unreadable = tr("Файл «%1» не прочитан: его нет или он закрыт для чтения.").arg(name);
+    const QString unreadable = QCoreApplication::translate("Photos", "Файл «%1» не прочитан: его нет или он закрыт для чтения.").arg(name);
     // Opened without waiting for a writer, so that a FIFO is refused, not waited on.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -68,11 +66,11 @@ void OpenInput(const QString &path, QFile &file)
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        refuse(Reason::NotRegularFile, tr("«%1» не обычный файл: читаются только обычные файлы.").arg(name));
+        refuse(Reason::NotRegularFile, QCoreApplication::translate("Photos", "«%1» не обычный файл: читаются только обычные файлы.").arg(name));
     }
     if (status.st_size == 0) {
         ::close(fd);
-        refuse(Reason::Empty, tr("Файл «%1» пуст.").arg(name));
+        refuse(Reason::Empty, QCoreApplication::translate("Photos", "Файл «%1» пуст.").arg(name));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -88,7 +86,7 @@ QImage ReadImageFile(const QString &path)
     OpenInput(path, file);
     QImageReader reader(&file);
     reader.setAllocationLimit(AllocationLimitMiB);
-    const QString damaged = tr("Файл «%1» не прочитан: это не изображение PNG, JPEG или TIFF, или оно повреждено.").arg(name);
+    const QString damaged = QCoreApplication::translate("Photos", "Файл «%1» не прочитан: это не изображение PNG, JPEG или TIFF, или оно повреждено.").arg(name);
     if (!reader.canRead())
         refuse(Reason::Unreadable, damaged);
     refuseLarger(reader.size(), name);
@@ -97,7 +95,7 @@ QImage ReadImageFile(const QString &path)
         refuse(Reason::Unreadable, damaged);
     refuseLarger(image.size(), name);
     if (image.width() == 0 || image.height() == 0)
-        refuse(Reason::Empty, tr("Изображение «%1» пусто: в нём нет ни одной точки.").arg(name));
+        refuse(Reason::Empty, QCoreApplication::translate("Photos", "Изображение «%1» пусто: в нём нет ни одной точки.").arg(name));
     return image;
 }
 
@@ -105,7 +103,7 @@ Photo PhotoOfImage(const QImage &image, const QString &name, double gamma)
 {
     refuseLarger(image.size(), name);
     if (image.isNull() || image.width() == 0 || image.height() == 0)
-        refuse(Reason::Empty, tr("Изображение «%1» пусто: в нём нет ни одной точки.").arg(name));
+        refuse(Reason::Empty, QCoreApplication::translate("Photos", "Изображение «%1» пусто: в нём нет ни одной точки.").arg(name));
     Photo photo;
     photo.name = name;
     photo.width = image.width();
@@ -173,7 +171,7 @@ PhotoSet PhotoSetOf(std::vector<Photo> photos)
     for (const Photo &photo : photos) {
         if (photo.width != set.width || photo.height != set.height)
             refuse(Reason::SizeMismatch,
-                   tr("Фотография «%1» размером %2 × %3, а «%4» размером %5 × %6: все фотографии должны быть "
+                   QCoreApplication::translate("Photos", "Фотография «%1» размером %2 × %3, а «%4» размером %5 × %6: все фотографии должны быть "
                       "одного размера.")
                        .arg(photo.name)
                        .arg(photo.width)
@@ -224,14 +222,14 @@ Mask MaskOfImage(const QImage &image, const QString &name)
 void CheckMask(const Mask &mask, int width, int height)
 {
     if (mask.width != width || mask.height != height)
-        refuse(Reason::MaskSize, tr("Маска «%1» размером %2 × %3, а изображения размером %4 × %5.")
+        refuse(Reason::MaskSize, QCoreApplication::translate("Photos", "Маска «%1» размером %2 × %3, а изображения размером %4 × %5.")
                                      .arg(mask.name)
                                      .arg(mask.width)
                                      .arg(mask.height)
                                      .arg(width)
                                      .arg(height));
     if (mask.count() == 0)
-        refuse(Reason::MaskEmpty, tr("В маске «%1» нет ни одной белой точки.").arg(mask.name));
+        refuse(Reason::MaskEmpty, QCoreApplication::translate("Photos", "В маске «%1» нет ни одной белой точки.").arg(mask.name));
 }
 
 Mask ReadMask(const QString &path, int width, int height)
@@ -253,7 +251,7 @@ Mask BrightMask(const PhotoSet &set, double shadow)
     }
     if (mask.count() == 0)
         refuse(Reason::MaskEmpty,
-               tr("Ни одна точка фотографий не ярче порога тени %1: на них не видно предмета.").arg(shadow));
+               QCoreApplication::translate("Photos", "Ни одна точка фотографий не ярче порога тени %1: на них не видно предмета.").arg(shadow));
     return mask;
 }
 
