@@ -155,7 +155,7 @@ TEST_F(PhotoFiles, GammaTakesEachChannelToItsPowerBeforeTheMean)
     const Photo photo = PhotoOfImage(image, u"g.png"_qs, 2.2);
     const double expected = (std::pow(0.2, 2.2) + std::pow(0.4, 2.2) + std::pow(0.8, 2.2)) / 3;
     EXPECT_NEAR(photo.brightness[0], expected, 1e-6);
-    EXPECT_NEAR(photo.rgb[2], std::pow(0.8, 2.2), 1e-6);
+    EXPECT_NEAR(photo.rgb[2 * 4], std::pow(0.8, 2.2), 1e-6); // the blue plane's first pixel
 }
 
 TEST_F(PhotoFiles, BadFilesAreRefusedNamingTheFile)

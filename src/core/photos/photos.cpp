@@ -136,7 +136,7 @@ Photo PhotoOfImage(const QImage &image, const QString &name, double gamma)
     const QImage rgb = image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
     for (int r = 0; r < photo.height; ++r) {
         float *out = photo.brightness.data() + std::size_t(r) * w;
-        float *channels = photo.rgb.data() + 3 * std::size_t(r) * w;
+        const std::size_t plane = photo.size(), row = std::size_t(r) * w;
         for (std::size_t c = 0; c < w; ++c) {
             std::array<float, 3> v;
             if (wide) {
@@ -146,9 +146,9 @@ Photo PhotoOfImage(const QImage &image, const QString &name, double gamma)
                 const uchar *px = rgb.constScanLine(r) + 4 * c;
                 v = {level[px[0]], level[px[1]], level[px[2]]};
             }
-            channels[3 * c] = v[0];
-            channels[3 * c + 1] = v[1];
-            channels[3 * c + 2] = v[2];
+            photo.rgb[row + c] = v[0];
+            photo.rgb[plane + row + c] = v[1];
+            photo.rgb[2 * plane + row + c] = v[2];
             out[c] = (v[0] + v[1] + v[2]) / 3.0f;
         }
     }

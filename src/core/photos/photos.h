@@ -68,7 +68,7 @@ struct Photo {
     int width = 0, height = 0;
     bool colour = false;
     std::vector<float> brightness;
-    std::vector<float> rgb; // 3 per pixel for a colour photograph, else empty
+    std::vector<float> rgb; // for a colour photograph three planes, R, G and B, row by row; else empty
 
     std::size_t size() const { return std::size_t(width) * std::size_t(height); }
 };

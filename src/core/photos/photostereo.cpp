@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace photos {
@@ -70,73 +72,156 @@ template <typename Chosen> Solver solverOf(const std::vector<Light> &lights, Cho
 // Subsets of up to this many lights are told by a bit mask and solved once each.
 constexpr int MaxTabledLights = 16;
 
+// The loops over a row's pixels, each on plain pointers so that it vectorises.
+// A sample counts where low < v < high: two selects and no branch, and a
+// product by the 1 or 0 they give leaves a sum exactly as a branch would.
+
+void markCounting(const float *__restrict b, uint32_t *__restrict bits, std::size_t w, float low, float high,
+                  uint32_t bit)
+{
+    for (std::size_t c = 0; c < w; ++c) {
+        const uint32_t above = b[c] > low ? bit : 0u;
+        bits[c] |= b[c] < high ? above : 0u;
+    }
+}
+
+void addSamples(const float *__restrict b, std::size_t w, double low, double high, const double *l,
+                double *__restrict y0, double *__restrict y1, double *__restrict y2, double *__restrict squares,
+                double *__restrict used)
+{
+    const double lx = l[0], ly = l[1], lz = l[2];
+    for (std::size_t c = 0; c < w; ++c) {
+        const double v = b[c];
+        const double above = v > low ? 1.0 : 0.0;
+        const double g = v < high ? above : 0.0;
+        const double gv = g * v;
+        y0[c] += gv * lx;
+        y1[c] += gv * ly;
+        y2[c] += gv * lz;
+        squares[c] += gv * gv;
+        used[c] += g;
+    }
+}
+
+void addColours(const float *__restrict b, const float *__restrict red, const float *__restrict green,
+                const float *__restrict blue, std::size_t w, double low, double high, const double *l,
+                const double *__restrict n0, const double *__restrict n1, const double *__restrict n2,
+                double *__restrict sr, double *__restrict sg, double *__restrict sb)
+{
+    const double lx = l[0], ly = l[1], lz = l[2];
+    for (std::size_t c = 0; c < w; ++c) {
+        const double v = b[c];
+        const double above = v > low ? 1.0 : 0.0;
+        const double g = v < high ? above : 0.0;
+        const double cosine = g * (n0[c] * lx + n1[c] * ly + n2[c] * lz);
+        sr[c] += double(red[c]) * cosine;
+        sg[c] += double(green[c]) * cosine;
+        sb[c] += double(blue[c]) * cosine;
+    }
+}
+
+// The samples of a row at a time, light by light along the row, so that the
+// loops over pixels have no branch and vectorise; each pixel's own step (its
+// subset's inverse) between them.
 struct Walk {
     const PhotoSet &set;
     const Mask &mask;
     double shadow, saturation;
+    // The same tests on the stored floats: v > shadow exactly when v > above,
+    // v < saturation exactly when v < below (the nearest floats on the inside).
+    float above, below;
     int count;
     std::vector<const float *> brightness, rgb;
     std::vector<double> light; // 3 a light: direction times intensity
 
     bool counts(double v) const { return v > shadow && v < saturation; }
 
-    uint32_t chosenOf(std::size_t i) const
+    // The lights whose samples count, as bits, for a row.
+    void chosenOf(std::size_t begin, std::size_t w, uint32_t *bits) const
     {
-        uint32_t bits = 0;
+        std::fill_n(bits, w, 0u);
         for (int k = 0; k < count; ++k)
-            bits |= uint32_t(counts(brightness[std::size_t(k)][i])) << k;
-        return bits;
+            markCounting(brightness[std::size_t(k)] + begin, bits, w, above, below, 1u << k);
     }
 
-    void solve(std::size_t i, const Solver &solver, PhotoRecovery &out) const
+    struct Row {
+        std::vector<double> y0, y1, y2, n0, n1, n2, rho, squares, ss, sr, sg, sb, used;
+        std::vector<uint8_t> solved;
+        void reset(std::size_t w)
+        {
+            for (std::vector<double> *v : {&y0, &y1, &y2, &squares, &ss, &sr, &sg, &sb, &used})
+                v->assign(w, 0);
+            for (std::vector<double> *v : {&n0, &n1, &n2, &rho})
+                v->resize(w);
+            solved.assign(w, 0);
+        }
+    };
+
+    // Pixels begin .. begin + w - 1; solverOf(c) the subset's solver of the
+    // row's pixel c inside the mask.
+    template <typename SolverOf> void solveRow(std::size_t begin, std::size_t w, SolverOf solverOf, Row &row,
+                                               PhotoRecovery &out) const
     {
-        double y0 = 0, y1 = 0, y2 = 0;
-        int used = 0;
-        for (int k = 0; k < count; ++k) {
-            const double v = brightness[std::size_t(k)][i];
-            if (!counts(v))
+        row.reset(w);
+        for (int k = 0; k < count; ++k)
+            addSamples(brightness[std::size_t(k)] + begin, w, shadow, saturation, &light[3 * std::size_t(k)],
+                       row.y0.data(), row.y1.data(), row.y2.data(), row.squares.data(), row.used.data());
+        for (std::size_t c = 0; c < w; ++c) {
+            row.n0[c] = row.n1[c] = row.n2[c] = 0;
+            if (!mask.inside[begin + c])
                 continue;
-            const double *l = &light[3 * std::size_t(k)];
-            y0 += v * l[0];
-            y1 += v * l[1];
-            y2 += v * l[2];
-            ++used;
-        }
-        out.lightsUsed[i] = uint16_t(used);
-        const double *a = solver.inverse.data();
-        const double m0 = a[0] * y0 + a[1] * y1 + a[2] * y2;
-        const double m1 = a[3] * y0 + a[4] * y1 + a[5] * y2;
-        const double m2 = a[6] * y0 + a[7] * y1 + a[8] * y2;
-        const double rho = std::sqrt(m0 * m0 + m1 * m1 + m2 * m2);
-        if (!solver.usable || !(rho > 0) || !std::isfinite(rho)) {
-            clear(i, PixelStatus::TooFewLights, out);
-            return;
-        }
-        const double n0 = m0 / rho, n1 = m1 / rho, n2 = m2 / rho;
-        double squares = 0, ss = 0, sr = 0, sg = 0, sb = 0;
-        for (int k = 0; k < count; ++k) {
-            const double v = brightness[std::size_t(k)][i];
-            if (!counts(v))
+            const Solver &solver = solverOf(c);
+            const double *a = solver.inverse.data();
+            const double y0 = row.y0[c], y1 = row.y1[c], y2 = row.y2[c];
+            const double m0 = a[0] * y0 + a[1] * y1 + a[2] * y2;
+            const double m1 = a[3] * y0 + a[4] * y1 + a[5] * y2;
+            const double m2 = a[6] * y0 + a[7] * y1 + a[8] * y2;
+            const double rho = std::sqrt(m0 * m0 + m1 * m1 + m2 * m2);
+            if (!solver.usable || !(rho > 0) || !std::isfinite(rho))
                 continue;
-            const double *l = &light[3 * std::size_t(k)];
-            const double r = v - (m0 * l[0] + m1 * l[1] + m2 * l[2]);
-            squares += r * r;
-            if (out.colour) {
-                const double s = n0 * l[0] + n1 * l[1] + n2 * l[2];
-                const float *c = rgb[std::size_t(k)] + 3 * i;
-                ss += s * s;
-                sr += c[0] * s;
-                sg += c[1] * s;
-                sb += c[2] * s;
+            row.solved[c] = 1;
+            // At the least-squares solution A m = y, so that Σ (v − m·L)² = Σ v² − m·y and Σ (n·L)² = m·y / ρ².
+            const double fitted = m0 * y0 + m1 * y1 + m2 * y2;
+            row.squares[c] = std::max(row.squares[c] - fitted, 0.0);
+            row.ss[c] = fitted / (rho * rho);
+            row.rho[c] = rho;
+            row.n0[c] = m0 / rho;
+            row.n1[c] = m1 / rho;
+            row.n2[c] = m2 / rho;
+        }
+        // The colour albedo fits each channel to the same normal: Σ c s / Σ s², s = n·L over the samples that count.
+        if (out.colour) {
+            const std::size_t plane = set.size();
+            for (int k = 0; k < count; ++k) {
+                const float *red = rgb[std::size_t(k)] + begin;
+                addColours(brightness[std::size_t(k)] + begin, red, red + plane, red + 2 * plane, w, shadow, saturation,
+                           &light[3 * std::size_t(k)], row.n0.data(), row.n1.data(), row.n2.data(), row.sr.data(),
+                           row.sg.data(), row.sb.data());
             }
         }
-        out.status[i] = PixelStatus::Recovered;
-        out.normal[i] = {float(n0), float(n1), float(n2)};
-        out.albedo[i] = float(rho);
-        out.residual[i] = float(std::sqrt(squares / used));
-        if (out.colour)
-            out.colourAlbedo[i] = ss > 0 ? std::array<float, 3>{float(sr / ss), float(sg / ss), float(sb / ss)}
-                                         : std::array<float, 3>{};
+        for (std::size_t c = 0; c < w; ++c) {
+            const std::size_t i = begin + c;
+            if (!mask.inside[i]) {
+                out.lightsUsed[i] = 0;
+                clear(i, PixelStatus::Outside, out);
+                continue;
+            }
+            out.lightsUsed[i] = uint16_t(row.used[c]);
+            if (!row.solved[c]) {
+                clear(i, PixelStatus::TooFewLights, out);
+                continue;
+            }
+            out.status[i] = PixelStatus::Recovered;
+            out.normal[i] = {float(row.n0[c]), float(row.n1[c]), float(row.n2[c])};
+            out.albedo[i] = float(row.rho[c]);
+            out.residual[i] = float(std::sqrt(row.squares[c] / row.used[c]));
+            if (out.colour) {
+                const double ss = row.ss[c];
+                out.colourAlbedo[i] = ss > 0 ? std::array<float, 3>{float(row.sr[c] / ss), float(row.sg[c] / ss),
+                                                                    float(row.sb[c] / ss)}
+                                             : std::array<float, 3>{};
+            }
+        }
     }
 
     static void clear(std::size_t i, PixelStatus status, PhotoRecovery &out)
@@ -150,10 +235,36 @@ struct Walk {
     }
 };
 
+// The values of ranks (counted from 0) among non-negative floats, whose bit
+// patterns order as they do: a histogram of the top 16 bits finds each
+// rank's bin, and only that bin's values are ordered.
+template <std::size_t N> std::array<float, N> ranked(const std::vector<float> &values, std::array<std::size_t, N> ranks)
+{
+    const auto key = [](float v) { return std::bit_cast<uint32_t>(v) >> 16; };
+    std::vector<std::size_t> below(65537, 0);
+    for (float v : values)
+        ++below[key(v) + 1];
+    for (std::size_t b = 1; b < below.size(); ++b)
+        below[b] += below[b - 1];
+    std::array<float, N> out{};
+    for (std::size_t n = 0; n < N; ++n) {
+        const std::size_t bin = std::size_t(std::upper_bound(below.begin(), below.end(), ranks[n]) - below.begin()) - 1;
+        std::vector<float> inBin;
+        for (float v : values) {
+            if (key(v) == bin)
+                inBin.push_back(v);
+        }
+        const auto at = inBin.begin() + std::ptrdiff_t(ranks[n] - below[bin]);
+        std::nth_element(inBin.begin(), at, inBin.end());
+        out[n] = *at;
+    }
+    return out;
+}
+
 Summary summaryOf(const PhotoRecovery &out, const Mask &mask)
 {
     Summary summary;
-    std::vector<double> residuals;
+    std::vector<float> residuals;
     residuals.reserve(out.size());
     double sum = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -168,13 +279,9 @@ Summary summaryOf(const PhotoRecovery &out, const Mask &mask)
     if (r == 0)
         return summary;
     summary.mean = sum / double(r);
-    const auto kth = [&](std::size_t k) {
-        std::nth_element(residuals.begin(), residuals.begin() + std::ptrdiff_t(k), residuals.end());
-        return residuals[k];
-    };
-    summary.p95 = kth((95 * r + 99) / 100 - 1);
-    const double upper = kth(r / 2);
-    summary.median = r % 2 ? upper : (*std::max_element(residuals.begin(), residuals.begin() + std::ptrdiff_t(r / 2)) + upper) / 2;
+    const std::array<float, 3> at = ranked<3>(residuals, {(r - 1) / 2, r / 2, (95 * r + 99) / 100 - 1});
+    summary.median = (double(at[0]) + double(at[1])) / 2;
+    summary.p95 = at[2];
     return summary;
 }
 
@@ -186,7 +293,13 @@ void Recover(const PhotoSet &set, const std::vector<Light> &lights, const Mask &
     if (lights.size() != set.photos.size() || mask.width != set.width || mask.height != set.height ||
         mask.inside.size() != set.size())
         throw std::invalid_argument("photos::Recover: lights, mask and photographs disagree");
-    Walk walk{set, mask, options.shadow, options.saturation, set.count(), {}, {}, {}};
+    // The largest float at most the shadow threshold, the least at least the saturation.
+    float above = float(options.shadow), below = float(options.saturation);
+    if (double(above) > options.shadow)
+        above = std::nextafter(above, -std::numeric_limits<float>::infinity());
+    if (double(below) < options.saturation)
+        below = std::nextafter(below, std::numeric_limits<float>::infinity());
+    Walk walk{set, mask, options.shadow, options.saturation, above, below, set.count(), {}, {}, {}};
     for (const Photo &photo : set.photos) {
         if (photo.brightness.size() != set.size() || (set.colour && photo.rgb.size() != 3 * set.size()))
             throw std::invalid_argument("photos::Recover: a photograph's values disagree with its size");
@@ -215,11 +328,10 @@ void Recover(const PhotoSet &set, const std::vector<Light> &lights, const Mask &
         std::vector<uint32_t> chosen(size);
         std::vector<std::atomic<uint8_t>> occurs(std::size_t(1) << walk.count);
         reflectance::RunSpread(set.height, threads, [&](int r) {
-            for (std::size_t i = std::size_t(r) * w, end = i + w; i < end; ++i) {
-                if (!mask.inside[i])
-                    continue;
-                chosen[i] = walk.chosenOf(i);
-                if (!occurs[chosen[i]].load(std::memory_order_relaxed))
+            const std::size_t begin = std::size_t(r) * w;
+            walk.chosenOf(begin, w, chosen.data() + begin);
+            for (std::size_t i = begin; i < begin + w; ++i) {
+                if (mask.inside[i] && !occurs[chosen[i]].load(std::memory_order_relaxed))
                     occurs[chosen[i]].store(1, std::memory_order_relaxed);
             }
         });
@@ -229,27 +341,24 @@ void Recover(const PhotoSet &set, const std::vector<Light> &lights, const Mask &
                 solvers[bits] = solverOf(lights, [bits](std::size_t k) { return (bits >> k & 1) != 0; });
         }
         reflectance::RunSpread(set.height, threads, [&](int r) {
-            for (std::size_t i = std::size_t(r) * w, end = i + w; i < end; ++i) {
-                if (!mask.inside[i]) {
-                    out.lightsUsed[i] = 0;
-                    Walk::clear(i, PixelStatus::Outside, out);
-                } else {
-                    walk.solve(i, solvers[chosen[i]], out);
-                }
-            }
+            thread_local Walk::Row row;
+            const std::size_t begin = std::size_t(r) * w;
+            walk.solveRow(begin, w, [&](std::size_t c) -> const Solver & { return solvers[chosen[begin + c]]; }, row,
+                          out);
         });
     } else {
         reflectance::RunSpread(set.height, threads, [&](int r) {
-            for (std::size_t i = std::size_t(r) * w, end = i + w; i < end; ++i) {
-                if (!mask.inside[i]) {
-                    out.lightsUsed[i] = 0;
-                    Walk::clear(i, PixelStatus::Outside, out);
-                    continue;
-                }
-                const Solver solver =
-                    solverOf(lights, [&](std::size_t k) { return walk.counts(walk.brightness[k][i]); });
-                walk.solve(i, solver, out);
-            }
+            thread_local Walk::Row row;
+            thread_local Solver solver;
+            const std::size_t begin = std::size_t(r) * w;
+            walk.solveRow(begin, w,
+                          [&](std::size_t c) -> const Solver & {
+                              solver = solverOf(lights, [&](std::size_t k) {
+                                  return walk.counts(walk.brightness[k][begin + c]);
+                              });
+                              return solver;
+                          },
+                          row, out);
         });
     }
     out.summary = summaryOf(out, mask);
