@@ -39,11 +39,11 @@ std::vector<Light> lightsOf(const std::vector<Vec> &directions)
 
 // The photographs of field under the lights, read as the program reads them.
 PhotoSet photographsOf(const surface::HeightField &field, const std::vector<Vec> &lights,
-                       const photofixture::Camera &camera, double gamma = 1)
+                       const photofixture::Camera &camera, double gamma = 1, double intensity = 1)
 {
     std::vector<Photo> set;
     for (std::size_t k = 0; k < lights.size(); ++k)
-        set.push_back(PhotoOfImage(photofixture::photograph(field, lights[k], camera, int(k)),
+        set.push_back(PhotoOfImage(photofixture::photograph(field, lights[k], camera, int(k), intensity),
                                    QStringLiteral("photo%1.png").arg(k + 1), gamma));
     return PhotoSetOf(std::move(set));
 }
@@ -442,6 +442,7 @@ TEST(PhotoStereo, ShapesColoursAndGammaAgainstTheTruth)
         photofixture::Camera camera;
         double readGamma;
         double medianDegrees, albedoError;
+        double intensity = 1; // above 1/0.8 the brighter squares burn out where a light faces them
     };
     photofixture::Camera exact;
     exact.quantize = false;
@@ -456,21 +457,34 @@ TEST(PhotoStereo, ShapesColoursAndGammaAgainstTheTruth)
         {surface::Shape::Hills, exact, 1, 0.01, 1e-3},
         {surface::Shape::Vase, colour, 1, 0.5, 0.01},
         {surface::Shape::Hills, gamma, 2.2, 0.02, 1e-3},
+        {surface::Shape::Sphere, exact, 1, 0.01, 1e-3, 1.4},
+        {surface::Shape::Hills, photofixture::Camera{}, 1, 0.5, 0.01, 1.4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(surface::EntryOf(c.shape).name);
         const surface::HeightField field = surface::BuiltInField(c.shape, 128, 1);
         const std::vector<Vec> lights = photofixture::eightLights();
-        const PhotoSet set = photographsOf(field, lights, c.camera, c.readGamma);
+        const PhotoSet set = photographsOf(field, lights, c.camera, c.readGamma, c.intensity);
         const PhotoRecovery recovered = Recover(set, lightsOf(lights), maskOf(field), {});
         EXPECT_LE(medianOf(errorsOf(recovered, field)), c.medianDegrees);
+        // Saturated samples are left out: some pixels use fewer lights than those that light them.
+        std::size_t fewer = 0;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            int lit = 0;
+            for (const Vec &l : lights)
+                lit += photofixture::dot(photofixture::trueNormal(field, i), photofixture::unit(l)) > 0.05;
+            fewer += field.inside[i] && recovered.lightsUsed[i] < lit;
+        }
+        EXPECT_EQ(fewer > 0, c.intensity > 1.25);
         std::vector<double> albedoErrors;
         for (int r = 0; r < field.rows; ++r) {
             for (int col = 0; col < field.columns; ++col) {
                 const std::size_t i = field.at(col, r);
                 if (recovered.status[i] != PixelStatus::Recovered)
                     continue;
-                const Vec truth = photofixture::albedoAt(col, r, c.camera.colour);
+                Vec truth = photofixture::albedoAt(col, r, c.camera.colour);
+                for (double &t : truth)
+                    t *= c.intensity;
                 albedoErrors.push_back(std::abs(recovered.albedo[i] - (truth[0] + truth[1] + truth[2]) / 3));
                 if (c.camera.colour) {
                     for (std::size_t k = 0; k < 3; ++k)
