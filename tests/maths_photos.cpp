@@ -171,6 +171,19 @@ TEST_F(PhotoFiles, BadFilesAreRefusedNamingTheFile)
         return file.readAll();
     }();
     const QString truncated = written(png.left(png.size() / 2), u"cut.png"_qs);
+    QImage photo(160, 120, QImage::Format_RGB32);
+    for (int r = 0; r < 120; ++r) {
+        for (int c = 0; c < 160; ++c)
+            photo.setPixel(c, r, qRgb((c * 7 + r * 3) % 256, (c * c + r) % 256, (r * 11) % 256));
+    }
+    const QByteArray jpeg = [&] {
+        QFile file(saved(photo, u"whole.jpg"_qs, "jpeg", 90));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QString cutJpeg = written(jpeg.left(jpeg.size() / 2), u"cut.jpg"_qs);
+    // Qt itself takes it, the missing half grey.
+    EXPECT_FALSE(QImage(cutJpeg).isNull());
     const QString empty = written({}, u"empty.png"_qs);
     const QString text = written("not an image at all", u"text.png"_qs);
     const QString fifo = path(u"fifo.png"_qs);
@@ -182,8 +195,9 @@ TEST_F(PhotoFiles, BadFilesAreRefusedNamingTheFile)
     const Case cases[] = {
         {tooLarge, Reason::TooLarge},          {truncated, Reason::Unreadable}, {empty, Reason::Empty},
         {text, Reason::Unreadable},            {fifo, Reason::NotRegularFile},  {path(u"none.png"_qs), Reason::Unreadable},
-        {dir_.path(), Reason::NotRegularFile},
+        {dir_.path(), Reason::NotRegularFile}, {cutJpeg, Reason::Unreadable},
     };
+    EXPECT_EQ(ReadPhoto(path(u"whole.jpg"_qs)).width, 160);
     for (const Case &c : cases) {
         SCOPED_TRACE(str(c.path));
         try {

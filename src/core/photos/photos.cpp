@@ -47,6 +47,18 @@ void refuseLarger(QSize size, const QString &name)
                                      .arg(name, QString::number(size.width()), QString::number(size.height())));
 }
 
+// Qt's JPEG reader fills a file cut short with grey and calls it read: the
+// last scan must end in the end-of-image marker. Markers cannot occur inside
+// a scan's data, where every 0xFF byte is followed by 0x00 or a restart.
+bool wholeJpeg(QFile &file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray data = file.readAll();
+    const qsizetype scan = data.lastIndexOf("\xFF\xDA");
+    return scan >= 0 && data.indexOf("\xFF\xD9", scan + 2) >= 0;
+}
+
 [[noreturn]] void refuseTooFew(std::size_t count)
 {
     refuse(Reason::TooFewPhotos,
@@ -90,8 +102,9 @@ QImage ReadImageFile(const QString &path)
     if (!reader.canRead())
         refuse(Reason::Unreadable, damaged);
     refuseLarger(reader.size(), name);
+    const QByteArray format = reader.format(); // forgotten once read
     const QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || (format == "jpeg" && !wholeJpeg(file)))
         refuse(Reason::Unreadable, damaged);
     refuseLarger(image.size(), name);
     if (image.width() == 0 || image.height() == 0)
