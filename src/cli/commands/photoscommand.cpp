@@ -205,9 +205,11 @@ int RunPhotos(const QByteArrayList &arguments)
     });
     const QString help =
         QStringLiteral("Usage: velinora photos --image FILE ... (K times, or --images 'GLOB')\n"
-                       "                       (--lights FILE.txt | --chrome FILE ... --chrome-mask FILE.png)\n"
+                       "                       (--lights FILE.txt |\n"
+                       "                        --chrome FILE ... --chrome-mask FILE.png)\n"
                        "                       [OPTION]... -o FILE.png|FILE.csv\n"
-                       "       velinora photos ... --integrate %1 -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
+                       "       velinora photos ... --integrate %1\n"
+                       "                       -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
                        "Recovers every pixel's orientation from K >= 3 photographs of one object taken\n"
                        "from a fixed camera, one light per photograph (photometric stereo on a matte\n"
                        "surface), writes the normal map, the values or the heights, and prints:\n"
