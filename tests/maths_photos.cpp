@@ -257,6 +257,7 @@ TEST(LightsFiles, EveryFormOfTheFileReadsTheSameLights)
         "3\n1 0 2\n0 1 2\n-1 -1 3",
         "# lamp positions\n\n3\n  1,0,2\r\n0\t1\t2\n\n# last\n-1, -1, 3\n",
         "0.5 0 1\n0 2 4\n-1e0 -1 3.0\n",
+        "\xEF\xBB\xBF" "3\n1 0 2\n0 1 2\n-1 -1 3\n",
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);

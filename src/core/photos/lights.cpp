@@ -89,7 +89,8 @@ std::vector<Light> ParseLights(const QByteArray &text, const QString &name, int 
     std::vector<Light> lights;
     int declared = -1;
     bool first = true;
-    const QList<QByteArray> lines = text.split('\n');
+    // A byte order mark, as some editors write one, is no part of the first line.
+    const QList<QByteArray> lines = (text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text).split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QByteArray line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith('#'))
