@@ -339,6 +339,19 @@ TEST(LightsFiles, LightLineSaysTheAngleFromTheViewer)
     EXPECT_EQ(str(LightLine(1, light)), "light 1: 0.0000 0.0000 1.0000 (0.00° from the viewer)");
 }
 
+TEST(LightsFiles, TheMapsLightingOfALightGivesItsCosine)
+{
+    for (const Vec &l : photofixture::eightLights()) {
+        Light light;
+        light.direction = l;
+        const reflectance::Lighting lighting = LightingOf(light);
+        for (const auto &[p, q] : {std::pair{0.0f, 0.0f}, std::pair{0.4f, -0.3f}, std::pair{-1.2f, 0.7f}}) {
+            const Vec n = photofixture::unit({p, -q, 1});
+            EXPECT_NEAR(surface::BrightnessOf(lighting, p, q).phi, std::max(0.0, photofixture::dot(n, l)), 1e-12);
+        }
+    }
+}
+
 // --- the mirror sphere ---------------------------------------------------------------
 
 TEST(MirrorSphere, OutlineFitsTheMasksCircle)

@@ -181,6 +181,12 @@ double AngleFromViewer(const Light &light)
     return std::acos(std::clamp(light.direction[2], -1.0, 1.0)) * 180 / Pi;
 }
 
+reflectance::Lighting LightingOf(const Light &light)
+{
+    const auto &d = light.direction;
+    return reflectance::Lighting::of(reflectance::ModelMatte, d[0] / d[2], -d[1] / d[2], 0.5f, 16);
+}
+
 QString LightLine(int k, const Light &light)
 {
     return QStringLiteral("light %1: %2 %3 %4 (%5° from the viewer)")

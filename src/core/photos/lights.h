@@ -5,6 +5,7 @@
 #pragma once
 
 #include "photos/photos.h"
+#include "reflectance/models.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,11 @@ void CheckNotCoplanar(const std::vector<Light> &lights, const QString &name);
 
 // The angle between a light and the viewer, in degrees.
 double AngleFromViewer(const Light &light);
+
+// The light as the map draws it, for the matte model: the source gradient
+// (x/z, −y/z) in the map's frame (q downward), so that cos i of the map at
+// the orientation (p, q) is n·L for the camera's normal (p, −q, 1)/|…|.
+reflectance::Lighting LightingOf(const Light &light);
 
 // "light 2: 0.3420 0.0000 0.9397 (20.00° from the viewer)", k counted from 1.
 QString LightLine(int k, const Light &light);
