@@ -101,6 +101,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core, qt6-translations-l10n")
+# Qt's TIFF reader, for photographs, is in the extra image formats.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core, qt6-translations-l10n, qt6-image-formats-plugins")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -7,7 +7,8 @@
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
-# heights beside the numpy peer, and then the start-up.
+# heights beside the numpy peer, photometric stereo on photographs beside its
+# numpy peer, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_bench_integrate velinora_startprobe
+  -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe
 
 out=$(mktemp -d)
 busy=()
@@ -78,5 +79,15 @@ OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/p
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 /usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"
+
+# Twelve photographs in colour on one thread and spread; the peer on the same
+# photographs, whose values it first checks against the program's.
+"$dir/bench/velinora_bench_photos" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/photos.json" --benchmark_out_format=json >/dev/null 2>&1
+mkdir -p "$out/photos"
+"$dir/bench/velinora_bench_photos" --dump "$out/photos"
+OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_photos.py check "$out/photos" >/dev/null
+OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_photos.py time "$out/photos" 10 >"$out/peer_photos.txt"
+/usr/bin/python3 scripts/bench_photos_report.py "$out/photos.json" "$out/peer_photos.txt"
 echo
 scripts/startup.sh "$dir"

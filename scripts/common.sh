@@ -7,8 +7,9 @@
 # CMake targets need but do not pull in.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
                 libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools)
-# What running it adds: Qt's own texts (dialog buttons, the file dialog) in Russian.
-RUN_PACKAGES=(qt6-translations-l10n)
+# What running it adds: Qt's own texts (dialog buttons, the file dialog) in
+# Russian, and Qt's TIFF reader for photographs.
+RUN_PACKAGES=(qt6-translations-l10n qt6-image-formats-plugins)
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop

@@ -355,11 +355,11 @@ TEST(FileGroup, AFailedRenameLeavesEveryFileAsItWas)
     for (const bool existed : {true, false}) {
         QTemporaryDir dir;
         const QString first = dir.filePath(QStringLiteral("values.csv"));
-        if (existed)
-            ASSERT_FALSE(figures::WriteWhole(first, "old values"));
         struct stat before = {};
-        if (existed)
+        if (existed) {
+            ASSERT_FALSE(figures::WriteWhole(first, "old values"));
             ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &before), 0);
+        }
         const QString folder = dir.filePath(QStringLiteral("gone"));
         ASSERT_TRUE(QDir().mkdir(folder));
         {

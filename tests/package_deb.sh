@@ -45,6 +45,7 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libfftw3-doubl
 has_group "qt6-qpa-plugins"
 has_group "fonts-liberation2 | fonts-dejavu-core"
 has_group "qt6-translations-l10n"
+has_group "qt6-image-formats-plugins"
 # Every group names a package that Debian has: one of each is installed here.
 while IFS= read -r group; do
   ok=no

@@ -334,6 +334,117 @@ DIRECTION OF THE VIEWER
     </message>
 </context>
 <context>
+    <name>Photos</name>
+    <message>
+        <source>Источники (%1) лежат в одной плоскости или почти: по ним не найти ориентацию.</source>
+        <translation>The lights (%1) lie in one plane, or nearly: they cannot tell an orientation.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» в строке %2 не число источников: «%3».</source>
+        <translation>The lights file “%1” has no count of lights on line %2: “%3”.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» строка %2 не из трёх чисел x y z: «%3».</source>
+        <translation>Line %2 of the lights file “%1” is not three numbers x y z: “%3”.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» в строке %2 не число: «%3».</source>
+        <translation>Line %2 of the lights file “%1” holds something that is not a number: “%3”.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» в строке %2 нулевой вектор: у него нет направления.</source>
+        <translation>Line %2 of the lights file “%1” is the zero vector: it has no direction.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» в строке %2 источник позади предмета (z ≤ 0).</source>
+        <translation>Line %2 of the lights file “%1” puts the light behind the object (z ≤ 0).</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» указано источников %2, а записано %3.</source>
+        <translation>The lights file “%1” says %2 lights but holds %3.</translation>
+    </message>
+    <message>
+        <source>В файле источников «%1» источников %2, а фотографий %3: нужно по источнику на фотографию.</source>
+        <translation>The lights file “%1” holds %2 lights for %3 photographs: one light per photograph is needed.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» пуст.</source>
+        <translation>The file “%1” is empty.</translation>
+    </message>
+    <message>
+        <source>В маске шара «%1» нет ни одной белой точки.</source>
+        <translation>The sphere&apos;s mask “%1” has no white pixel.</translation>
+    </message>
+    <message>
+        <source>Маска шара «%1» не круг: её край не ложится на окружность.</source>
+        <translation>The sphere&apos;s mask “%1” is no disc: its edge does not follow a circle.</translation>
+    </message>
+    <message>
+        <source>Маска шара «%1» не круг: её край отстоит от ближайшей окружности в среднем на %2 точки.</source>
+        <translation>The sphere&apos;s mask “%1” is no disc: its edge lies %2 pixels from the nearest circle (RMS).</translation>
+    </message>
+    <message>
+        <source>На снимке шара «%1» нет блика: шар нигде не ярче порога тени.</source>
+        <translation>The sphere photograph “%1” has no highlight: the sphere is nowhere brighter than the shadow threshold.</translation>
+    </message>
+    <message>
+        <source>Блик на снимке шара «%1» не внутри маски шара: он на её краю или за ним.</source>
+        <translation>The highlight in the sphere photograph “%1” is not inside the sphere&apos;s mask: it lies at its edge or beyond.</translation>
+    </message>
+    <message>
+        <source>На снимке шара «%1» два отдельных блика почти одной яркости: источник должен быть один.</source>
+        <translation>The sphere photograph “%1” has two separate highlights of about the same brightness: there must be one light.</translation>
+    </message>
+    <message>
+        <source>Блик на снимке шара «%1» дальше 45° от середины шара: источник позади предмета (z ≤ 0).</source>
+        <translation>The highlight in the sphere photograph “%1” lies beyond 45° from the sphere&apos;s middle: the light is behind the object (z ≤ 0).</translation>
+    </message>
+    <message>
+        <source>Снимков зеркального шара %1, а фотографий %2: нужно по снимку шара на каждую фотографию, в том же порядке.</source>
+        <translation>%1 photographs of the mirror sphere for %2 photographs: one of the sphere is needed for each, in the same order.</translation>
+    </message>
+    <message>
+        <source>Маска «%1» размером %2 × %3, а изображения размером %4 × %5.</source>
+        <translation>The mask “%1” is %2 × %3 pixels, the images %4 × %5.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» больше 4096 × 4096 точек: в нём %2 × %3.</source>
+        <translation>The image “%1” is larger than 4096 × 4096 pixels: it has %2 × %3.</translation>
+    </message>
+    <message>
+        <source>Фотографий %1, а нужно не меньше трёх: по одной на каждый источник.</source>
+        <translation>%1 photographs, and at least three are needed: one for each light.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: его нет или он закрыт для чтения.</source>
+        <translation>The file “%1” was not read: it does not exist or may not be read.</translation>
+    </message>
+    <message>
+        <source>«%1» не обычный файл: читаются только обычные файлы.</source>
+        <translation>“%1” is not a regular file: only regular files are read.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не прочитан: это не изображение PNG, JPEG или TIFF, или оно повреждено.</source>
+        <translation>The file “%1” was not read: it is no PNG, JPEG or TIFF image, or it is damaged.</translation>
+    </message>
+    <message>
+        <source>Изображение «%1» пусто: в нём нет ни одной точки.</source>
+        <translation>The image “%1” is empty: it has no pixel.</translation>
+    </message>
+    <message>
+        <source>Фотография «%1» размером %2 × %3, а «%4» размером %5 × %6: все фотографии должны быть одного размера.</source>
+        <translation>The photograph “%1” is %2 × %3 pixels and “%4” %5 × %6: all photographs must be of one size.</translation>
+    </message>
+    <message>
+        <source>В маске «%1» нет ни одной белой точки.</source>
+        <translation>The mask “%1” has no white pixel.</translation>
+    </message>
+    <message>
+        <source>Ни одна точка фотографий не ярче порога тени %1: на них не видно предмета.</source>
+        <translation>No pixel of the photographs is brighter than the shadow threshold %1: they show no object.</translation>
+    </message>
+</context>
+<context>
     <name>Probe</name>
     <message>
         <source>ф (i,e,g) = %1</source>

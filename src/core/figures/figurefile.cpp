@@ -77,7 +77,7 @@ namespace {
 
 // The temporary files in flight, for the signal handlers: a name is set once
 // its file exists and cleared once it is renamed or removed.
-constexpr std::size_t PendingSlots = 4;
+constexpr std::size_t PendingSlots = 8;
 char pendingPath[PendingSlots][PATH_MAX + 1];
 volatile std::sig_atomic_t pendingSet[PendingSlots] = {};
 

@@ -48,7 +48,7 @@ public:
     FileGroup(const FileGroup &) = delete;
     FileGroup &operator=(const FileGroup &) = delete;
 
-    // Writes data whole to a temporary file for path, at most four in a group.
+    // Writes data whole to a temporary file for path, at most eight in a group.
     std::optional<WriteFailure> prepare(const QString &path, const QByteArray &data);
     // Puts every prepared file in place; once only.
     std::optional<WriteFailure> commit();
