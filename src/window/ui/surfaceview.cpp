@@ -1,0 +1,658 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/surfaceview.h"
+
+#include "figures/figurefile.h"
+#include "ui/figuredialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QPainter>
+#include <QShortcut>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+// The shaders live in a resource of a static library: named here, so that
+// the linker keeps it.
+static void initShaders() { Q_INIT_RESOURCE(surfaceview); }
+
+namespace {
+
+constexpr double DegreesPerPixel = 0.5;
+constexpr double ArrowDegrees = 5, FineArrowDegrees = 1;
+constexpr double WheelStep = 1.1, KeyZoom = 1.25;
+constexpr double PanKeyShare = 0.05; // of the view's height per arrow with Ctrl
+constexpr int DragSlack = 3;         // pixels a right click may move and still open the menu
+// Multisampling of saved pictures; the screen takes the speed.
+constexpr int SavedSamples = 4;
+
+constexpr double Pi = 3.14159265;
+
+} // namespace
+
+// --- the camera ------------------------------------------------------------------
+
+void Camera::orbit(double azimuthBy, double elevationBy)
+{
+    azimuth = std::remainder(azimuth + azimuthBy, 360.0);
+    elevation = std::clamp(elevation + elevationBy, -90.0, 90.0);
+}
+
+void Camera::zoomBy(double factor)
+{
+    if (std::isfinite(factor) && factor > 0)
+        zoom = std::clamp(zoom * factor, MinZoom, MaxZoom);
+}
+
+void Camera::panBy(double x, double y)
+{
+    // Never farther than the field itself can be seen.
+    const double limit = 2.0 / MinZoom;
+    panX = std::clamp(panX + x, -limit, limit);
+    panY = std::clamp(panY + y, -limit, limit);
+}
+
+QMatrix4x4 Camera::transform(double radius, double aspect) const
+{
+    const double r = radius > 0 ? radius : 1.0;
+    // A margin around the sphere, so that the field never touches the edges.
+    const double half = 1.05 * r / zoom;
+    const double across = half * (aspect > 0 ? aspect : 1.0);
+    QMatrix4x4 m;
+    m.ortho(float(-across - panX * r), float(across - panX * r), float(-half - panY * r), float(half - panY * r),
+            float(-2 * r), float(2 * r));
+    m.rotate(float(elevation - 90), 1, 0, 0);
+    m.rotate(float(azimuth), 0, 0, 1);
+    return m;
+}
+
+double Camera::unitsPerPixel(double radius, int height) const
+{
+    const double r = radius > 0 ? radius : 1.0;
+    return 2 * 1.05 * r / zoom / std::max(1, height);
+}
+
+void SharedCamera::setCamera(const Camera &camera)
+{
+    if (camera == camera_)
+        return;
+    camera_ = camera;
+    emit changed();
+}
+
+// --- the view --------------------------------------------------------------------
+
+const std::array<QColor, 5> &SurfaceView::rampStops()
+{
+    // Dark blue through teal and yellow-green to orange and red: light rises with the value.
+    static const std::array<QColor, 5> stops = {QColor(40, 50, 140), QColor(30, 140, 150), QColor(140, 200, 80),
+                                                QColor(245, 175, 50), QColor(200, 40, 35)};
+    return stops;
+}
+
+QSurfaceFormat SurfaceView::surfaceFormat()
+{
+    static const QSurfaceFormat format = [] {
+        const auto works = [](const QSurfaceFormat &f) {
+            QOpenGLContext context;
+            context.setFormat(f);
+            if (!context.create())
+                return false;
+            const QSurfaceFormat got = context.format();
+            const bool es = context.isOpenGLES();
+            if (es ? got.version() < qMakePair(3, 0) : got.version() < qMakePair(3, 3))
+                return false;
+            QOffscreenSurface surface;
+            surface.setFormat(got);
+            surface.create();
+            const bool current = surface.isValid() && context.makeCurrent(&surface);
+            if (current)
+                context.doneCurrent();
+            return current;
+        };
+        QSurfaceFormat core;
+        core.setRenderableType(QSurfaceFormat::OpenGL);
+        core.setVersion(3, 3);
+        core.setProfile(QSurfaceFormat::CoreProfile);
+        core.setDepthBufferSize(24);
+        if (works(core))
+            return core;
+        QSurfaceFormat es;
+        es.setRenderableType(QSurfaceFormat::OpenGLES);
+        es.setVersion(3, 0);
+        es.setDepthBufferSize(24);
+        if (works(es))
+            return es;
+        return QSurfaceFormat();
+    }();
+    return format;
+}
+
+bool SurfaceView::available()
+{
+    // The offscreen platform's widgets are composed by QPainter alone.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    return surfaceFormat().renderableType() != QSurfaceFormat::DefaultRenderableType;
+}
+
+SurfaceView::SurfaceView(QWidget *parent) : QOpenGLWidget(parent)
+{
+    initShaders();
+    setFormat(surfaceFormat());
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::OpenHandCursor);
+    // The right button pans; its click without a drag opens the menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(camera_, &SharedCamera::changed, this, qOverload<>(&SurfaceView::update));
+
+    menu_ = new QMenu(this);
+    addEntry(menu_, tr("Копировать изображение"), [this] {
+        const QImage image = render(size());
+        if (!image.isNull())
+            QApplication::clipboard()->setImage(image);
+    });
+    for (const int factor : {1, 2, 4})
+        addEntry(menu_, tr("Сохранить изображение ×%1…").arg(factor), [this, factor] { saveAs(factor); });
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, menu_, [this] { menu_->popup(mapToGlobal(rect().center())); });
+    }
+}
+
+SurfaceView::~SurfaceView()
+{
+    if (ready_ && context()) {
+        makeCurrent();
+        releaseBuffers();
+        doneCurrent();
+    }
+}
+
+void SurfaceView::setMesh(recovery::SurfaceMesh mesh, double frameRadius)
+{
+    mesh_ = std::move(mesh);
+    frameRadius_ = frameRadius;
+    albedo_.clear();
+    errors_.clear();
+    errorHigh_ = 0;
+    meshDirty_ = extrasDirty_ = true;
+    wireStepUploaded_ = 0;
+    update();
+}
+
+void SurfaceView::clear() { setMesh({}); }
+
+void SurfaceView::setAlbedo(std::vector<QRgb> albedo)
+{
+    albedo_ = albedo.size() == mesh_.vertices.size() ? std::move(albedo) : std::vector<QRgb>();
+    extrasDirty_ = true;
+    update();
+}
+
+void SurfaceView::setErrors(std::vector<float> degrees)
+{
+    errors_ = degrees.size() == mesh_.vertices.size() ? std::move(degrees) : std::vector<float>();
+    errorHigh_ = 0;
+    for (const float e : errors_) {
+        if (std::isfinite(e))
+            errorHigh_ = std::max(errorHigh_, e);
+    }
+    extrasDirty_ = true;
+    update();
+}
+
+void SurfaceView::setLight(const reflectance::Lighting &light)
+{
+    const std::array<double, 3> l = recovery::MeshLightDirection(light);
+    light_ = {float(l[0]), float(l[1]), float(l[2])};
+    update();
+}
+
+void SurfaceView::setShading(Shading shading)
+{
+    shading_ = shading;
+    update();
+}
+
+void SurfaceView::setWireframe(bool on)
+{
+    wireframe_ = on;
+    update();
+}
+
+void SurfaceView::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void SurfaceView::setSharedCamera(SharedCamera *camera)
+{
+    SharedCamera *next = camera ? camera : &ownCamera_;
+    if (next == camera_)
+        return;
+    if (next == &ownCamera_)
+        ownCamera_.setCamera(camera_->camera());
+    disconnect(camera_, &SharedCamera::changed, this, nullptr);
+    camera_ = next;
+    connect(camera_, &SharedCamera::changed, this, qOverload<>(&SurfaceView::update));
+    update();
+}
+
+void SurfaceView::moveCamera(const Camera &camera)
+{
+    if (camera == camera_->camera())
+        return;
+    camera_->setCamera(camera);
+    emit cameraMoved();
+}
+
+double SurfaceView::radius() const { return frameRadius_ > 0 ? frameRadius_ : mesh_.radius; }
+
+int SurfaceView::wireStep() const
+{
+    if (mesh_.pitch <= 0)
+        return 1;
+    const double cellPixels = mesh_.pitch / camera_->camera().unitsPerPixel(radius(), height());
+    return recovery::WireStep(cellPixels, WireSpacing);
+}
+
+// --- drawing ---------------------------------------------------------------------
+
+void SurfaceView::initializeGL()
+{
+    initializeOpenGLFunctions();
+    // A view moved to another window gets a new context: its buffers go with the old.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseBuffers();
+        doneCurrent();
+    });
+    const QByteArray version = context()->isOpenGLES() ? QByteArrayLiteral("#version 300 es\nprecision highp float;\n")
+                                                       : QByteArrayLiteral("#version 330 core\n");
+    const auto source = [&](const char *name) {
+        QFile file(QStringLiteral(":/surfaceview/") + QLatin1String(name));
+        file.open(QIODevice::ReadOnly);
+        return version + file.readAll();
+    };
+    program_ = std::make_unique<QOpenGLShaderProgram>();
+    const bool built = program_->addShaderFromSourceCode(QOpenGLShader::Vertex, source("surface.vert"))
+                       && program_->addShaderFromSourceCode(QOpenGLShader::Fragment, source("surface.frag"))
+                       && program_->link();
+    if (!built) {
+        qWarning("SurfaceView: %s", qPrintable(program_->log()));
+        program_.reset();
+        return;
+    }
+    vao_.create();
+    vertices_.create();
+    extras_.create();
+    triangles_.create();
+    wire_.create();
+    meshDirty_ = extrasDirty_ = true;
+    wireStepUploaded_ = 0;
+    ready_ = true;
+}
+
+void SurfaceView::releaseBuffers()
+{
+    if (!ready_)
+        return;
+    vao_.destroy();
+    vertices_.destroy();
+    extras_.destroy();
+    triangles_.destroy();
+    wire_.destroy();
+    program_.reset();
+    ready_ = false;
+}
+
+void SurfaceView::upload()
+{
+    const QOpenGLVertexArrayObject::Binder bound(&vao_);
+    if (meshDirty_) {
+        vertices_.bind();
+        vertices_.setUsagePattern(QOpenGLBuffer::StaticDraw);
+        vertices_.allocate(mesh_.vertices.data(), int(mesh_.vertices.size() * sizeof(recovery::MeshVertex)));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(recovery::MeshVertex),
+                              reinterpret_cast<void *>(offsetof(recovery::MeshVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(recovery::MeshVertex),
+                              reinterpret_cast<void *>(offsetof(recovery::MeshVertex, nx)));
+        triangles_.bind();
+        triangles_.setUsagePattern(QOpenGLBuffer::StaticDraw);
+        triangles_.allocate(mesh_.triangles.data(), int(mesh_.triangles.size() * sizeof(uint32_t)));
+        triangleCount_ = int(mesh_.triangles.size());
+        meshDirty_ = false;
+    }
+    if (extrasDirty_) {
+        // Albedo and error side by side, or constants where there are none.
+        if (!albedo_.empty() || !errors_.empty()) {
+            struct Extra {
+                QRgb albedo;
+                float error;
+            };
+            std::vector<Extra> extra(mesh_.vertices.size(), Extra{0xffffffffu, 0.0f});
+            for (std::size_t i = 0; i < extra.size(); ++i) {
+                if (!albedo_.empty())
+                    extra[i].albedo = albedo_[i];
+                if (!errors_.empty())
+                    extra[i].error = errors_[i];
+            }
+            extras_.bind();
+            extras_.allocate(extra.data(), int(extra.size() * sizeof(Extra)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Extra),
+                                  reinterpret_cast<void *>(offsetof(Extra, albedo)));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Extra), reinterpret_cast<void *>(offsetof(Extra, error)));
+        } else {
+            glDisableVertexAttribArray(2);
+            glDisableVertexAttribArray(3);
+        }
+        extrasDirty_ = false;
+    }
+}
+
+void SurfaceView::uploadWire(int step)
+{
+    if (step == wireStepUploaded_)
+        return;
+    const std::vector<uint32_t> lines = recovery::WireLines(mesh_, step);
+    wire_.bind();
+    wire_.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    wire_.allocate(lines.data(), int(lines.size() * sizeof(uint32_t)));
+    wireCount_ = int(lines.size());
+    wireStepUploaded_ = step;
+}
+
+void SurfaceView::draw(const QSize &pixels, double scale)
+{
+    glViewport(0, 0, pixels.width(), pixels.height());
+    glClearColor(qRed(Background) / 255.0f, qGreen(Background) / 255.0f, qBlue(Background) / 255.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ready_ || !program_ || mesh_.vertices.empty())
+        return;
+    // QPainter leaves its own state behind: set every switch the drawing reads.
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+
+    upload();
+    program_->bind();
+    const Camera &camera = camera_->camera();
+    program_->setUniformValue("transform", camera.transform(radius(), double(pixels.width()) / pixels.height()));
+    program_->setUniformValue("shading", int(shading_));
+    program_->setUniformValue("light", light_[0], light_[1], light_[2]);
+    if (shading_ == Shading::AngularError)
+        program_->setUniformValue("range", 0.0f, errorHigh_);
+    else
+        program_->setUniformValue("range", mesh_.low, mesh_.high);
+    for (std::size_t k = 0; k < rampStops().size(); ++k) {
+        const QColor &c = rampStops()[k];
+        program_->setUniformValue(QStringLiteral("ramp[%1]").arg(k).toLatin1().constData(), float(c.redF()),
+                                  float(c.greenF()), float(c.blueF()));
+    }
+    program_->setUniformValue("lineColour", qRed(LineColour) / 255.0f, qGreen(LineColour) / 255.0f,
+                              qBlue(LineColour) / 255.0f);
+    program_->setUniformValue("lines", false);
+
+    const QOpenGLVertexArrayObject::Binder bound(&vao_);
+    if (albedo_.empty() && errors_.empty()) {
+        glVertexAttrib4f(2, 1, 1, 1, 1);
+        glVertexAttrib1f(3, 0);
+    }
+    // The surface a little behind its own lines.
+    if (wireframe_) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+    }
+    triangles_.bind();
+    glDrawElements(GL_TRIANGLES, triangleCount_, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (wireframe_) {
+        // The step for the picture's own pixels: a larger picture shows more lines.
+        const double cellPixels = mesh_.pitch / camera.unitsPerPixel(radius(), pixels.height());
+        uploadWire(recovery::WireStep(cellPixels, WireSpacing * scale));
+        program_->setUniformValue("lines", true);
+        glLineWidth(1.0f);
+        glDrawElements(GL_LINES, wireCount_, GL_UNSIGNED_INT, nullptr);
+    }
+    program_->release();
+}
+
+void SurfaceView::paintGL()
+{
+    const double ratio = devicePixelRatioF();
+    draw(QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))), ratio);
+    QPainter painter(this);
+    paintOverlay(painter, size(), 1.0);
+}
+
+void SurfaceView::paintOverlay(QPainter &painter, const QSize &size, double scale) const
+{
+    painter.save();
+    painter.scale(scale, scale);
+    const QRectF area(QPointF(), QSizeF(size) / scale);
+    const QFontMetricsF metrics(painter.font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    if (!caption_.isEmpty())
+        painter.drawText(area.adjusted(0, 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, caption_);
+    if (!ready_ && !mesh_.vertices.empty())
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, tr("OpenGL не отвечает: форма не нарисована."));
+
+    // The colour bar along the right edge, its ends labelled.
+    if ((shading_ == Shading::Height || shading_ == Shading::AngularError) && !mesh_.vertices.empty()) {
+        const bool error = shading_ == Shading::AngularError;
+        const double low = error ? 0.0 : double(mesh_.low), high = error ? double(errorHigh_) : double(mesh_.high);
+        const QString top = error ? QStringLiteral("%1°").arg(high, 0, 'g', 3) : QString::number(high, 'g', 3);
+        const QString bottom = error ? QStringLiteral("%1°").arg(low, 0, 'g', 3) : QString::number(low, 'g', 3);
+        const double textWidth = std::max(metrics.horizontalAdvance(top), metrics.horizontalAdvance(bottom));
+        const QRectF bar(area.right() - 12 - textWidth - 4, area.top() + metrics.height() + 8, 12,
+                         std::max(10.0, area.height() - 2 * metrics.height() - 16));
+        QLinearGradient ramp(bar.bottomLeft(), bar.topLeft());
+        for (std::size_t k = 0; k < rampStops().size(); ++k)
+            ramp.setColorAt(double(k) / double(rampStops().size() - 1), rampStops()[k]);
+        painter.fillRect(bar, ramp);
+        painter.drawRect(bar);
+        painter.drawText(QPointF(bar.right() + 4, bar.top() + metrics.ascent() / 2), top);
+        painter.drawText(QPointF(bar.right() + 4, bar.bottom() + metrics.ascent() / 2), bottom);
+    }
+    // The focus shows as the palette's highlight around the view, on screen only.
+    if (hasFocus() && painter.device() == this) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(1, 1, -1, -1));
+    }
+    painter.restore();
+}
+
+QImage SurfaceView::render(const QSize &size)
+{
+    if (!ready_ || !context() || size.isEmpty())
+        return {};
+    makeCurrent();
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (size.width() > largest || size.height() > largest) {
+        doneCurrent();
+        return {};
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(SavedSamples);
+    QImage image;
+    {
+        QOpenGLFramebufferObject target(size, format);
+        if (target.isValid() && target.bind()) {
+            draw(size, double(size.height()) / std::max(1, height()));
+            image = target.toImage().convertToFormat(QImage::Format_RGB32);
+            target.release();
+        }
+    }
+    doneCurrent();
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setFont(font());
+    paintOverlay(painter, size, double(size.height()) / std::max(1, height()));
+    return image;
+}
+
+void SurfaceView::saveAs(int factor)
+{
+    const QImage image = render(size() * factor);
+    if (image.isNull())
+        return;
+    const QString name = stem_ + (factor > 1 ? QStringLiteral("-x%1.png").arg(factor) : QStringLiteral(".png"));
+    saveThroughDialog(*saveFolder_, *this, tr("Сохранить изображение"), name, tr("PNG (*.png)"),
+                      [image, this](const QString &) {
+                          return figures::PngBytes(image, 1, caption_.isEmpty() ? QStringLiteral("Shape") : caption_);
+                      });
+}
+
+// --- navigation ------------------------------------------------------------------
+
+void SurfaceView::mousePressEvent(QMouseEvent *event)
+{
+    const bool shifted = event->modifiers() & Qt::ShiftModifier;
+    if (event->button() == Qt::LeftButton)
+        drag_ = shifted ? Drag::Pan : Drag::Orbit;
+    else if (event->button() == Qt::MiddleButton)
+        drag_ = Drag::Pan;
+    else if (event->button() == Qt::RightButton)
+        drag_ = Drag::Menu; // a pan once it moves
+    else
+        return QOpenGLWidget::mousePressEvent(event);
+    dragFrom_ = event->position();
+    cameraFrom_ = camera_->camera();
+    setCursor(drag_ == Drag::Orbit ? Qt::ClosedHandCursor : Qt::SizeAllCursor);
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A release that went elsewhere shows here as a move without any button.
+    if (drag_ != Drag::None && event->buttons() == Qt::NoButton) {
+        drag_ = Drag::None;
+        setCursor(Qt::OpenHandCursor);
+    }
+    if (drag_ == Drag::None)
+        return;
+    const QPointF moved = event->position() - dragFrom_;
+    if (drag_ == Drag::Menu && std::max(std::abs(moved.x()), std::abs(moved.y())) > DragSlack)
+        drag_ = Drag::Pan;
+    Camera camera = cameraFrom_;
+    if (drag_ == Drag::Orbit) {
+        camera.orbit(DegreesPerPixel * moved.x(), DegreesPerPixel * moved.y());
+    } else if (drag_ == Drag::Pan) {
+        const double share = camera.unitsPerPixel(1.0, height());
+        camera.panBy(moved.x() * share, -moved.y() * share);
+    } else {
+        return;
+    }
+    moveCamera(camera);
+}
+
+void SurfaceView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const Drag ended = drag_;
+    drag_ = Drag::None;
+    setCursor(Qt::OpenHandCursor);
+    if (ended == Drag::Menu && event->button() == Qt::RightButton) {
+        menu_->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void SurfaceView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QOpenGLWidget::mouseDoubleClickEvent(event);
+    drag_ = Drag::None;
+    moveCamera(Camera());
+}
+
+void SurfaceView::wheelEvent(QWheelEvent *event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0)
+        return QOpenGLWidget::wheelEvent(event);
+    // Zoomed about the point under the pointer, which stays where it is.
+    Camera camera = camera_->camera();
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF off = event->position() - centre;
+    const double before = camera.unitsPerPixel(1.0, height());
+    camera.zoomBy(std::pow(WheelStep, notches));
+    const double after = camera.unitsPerPixel(1.0, height());
+    camera.panBy(off.x() * (after - before), -off.y() * (after - before));
+    moveCamera(camera);
+    event->accept();
+}
+
+void SurfaceView::keyPressEvent(QKeyEvent *event)
+{
+    Camera camera = camera_->camera();
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    const bool pan = event->modifiers() & Qt::ControlModifier;
+    const double degrees = fine ? FineArrowDegrees : ArrowDegrees;
+    const double shift = PanKeyShare * 2 * 1.05 / camera.zoom;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        pan ? camera.panBy(-shift, 0) : camera.orbit(-degrees, 0);
+        break;
+    case Qt::Key_Right:
+        pan ? camera.panBy(shift, 0) : camera.orbit(degrees, 0);
+        break;
+    case Qt::Key_Up:
+        pan ? camera.panBy(0, shift) : camera.orbit(0, degrees);
+        break;
+    case Qt::Key_Down:
+        pan ? camera.panBy(0, -shift) : camera.orbit(0, -degrees);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        camera.zoomBy(KeyZoom);
+        break;
+    case Qt::Key_Minus:
+        camera.zoomBy(1 / KeyZoom);
+        break;
+    case Qt::Key_Home:
+        camera = Camera();
+        break;
+    default:
+        return QOpenGLWidget::keyPressEvent(event);
+    }
+    moveCamera(camera);
+}
+
+void SurfaceView::focusInEvent(QFocusEvent *event)
+{
+    QOpenGLWidget::focusInEvent(event);
+    update();
+}
+
+void SurfaceView::focusOutEvent(QFocusEvent *event)
+{
+    QOpenGLWidget::focusOutEvent(event);
+    update();
+}
