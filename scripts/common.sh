@@ -20,7 +20,7 @@ X_PACKAGES=(xvfb xauth x11-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
                man-db groff-base lintian)
 # The benchmarks, the numpy peer and the start-up measurement.
-BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)
+BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" libgl1-mesa-dri time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)
 # libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

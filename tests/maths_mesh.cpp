@@ -241,4 +241,53 @@ TEST(Mesh, CoarserWireLinesFollowEveryStepthRowAndColumnOfTheDomain)
     }
 }
 
+TEST(Mesh, ALevelsGridIsEveryStepthLineAndTheLast)
+{
+    struct Case {
+        int count, step;
+        std::vector<int> lines;
+    };
+    for (const Case &k : {Case{5, 1, {0, 1, 2, 3, 4}}, Case{5, 2, {0, 2, 4}}, Case{6, 2, {0, 2, 4, 5}},
+                          Case{9, 4, {0, 4, 8}}, Case{10, 4, {0, 4, 8, 9}}, Case{3, 8, {0, 2}}, Case{1, 4, {0}},
+                          Case{0, 2, {}}}) {
+        EXPECT_EQ(LevelLines(k.count, k.step), k.lines) << k.count << " " << k.step;
+    }
+}
+
+TEST(Mesh, ACoarserLevelCoversTheDomainWithTheBlocksOfItsGrid)
+{
+    struct Case {
+        const char *name;
+        HeightMap heights;
+        int step;
+        std::size_t triangles, lines; // lines at the level's own step
+    };
+    // Counted by hand on the grids of LevelLines.
+    const Case cases[] = {
+        // Columns and rows 0, 2, 4: four full blocks.
+        {"5 x 5 at 2", drawn({"#####", "#####", "#####", "#####", "#####"}), 2, 8, 12},
+        // Columns 0, 2, 4, 5 and rows 0, 2: three blocks, the last one pixel
+        // wide; column 5 is no multiple of 2 and has no line.
+        {"6 x 3 at 2", drawn({"######", "######", "######"}), 2, 6, 3 + 3 + 3},
+        // Corner (4, 0) off: that block keeps its other three corners.
+        {"a corner off", drawn({"####.", "#####", "#####", "#####", "#####"}), 2, 7, 10},
+        // Pixels between grid lines play no part: a hole inside a block.
+        {"a hole inside", drawn({"#####", "#####", "##.##", "#####", "#####"}), 4, 2, 4},
+    };
+    for (const Case &k : cases) {
+        const SurfaceMesh mesh = MeshOf(k.heights);
+        const std::vector<uint32_t> triangles = LevelTriangles(mesh, k.step);
+        EXPECT_EQ(triangles.size(), 3 * k.triangles) << k.name;
+        EXPECT_EQ(WireLines(mesh, k.step, k.step).size(), 2 * k.lines) << k.name;
+        for (std::size_t t = 0; t < triangles.size(); t += 3) {
+            const MeshVertex &a = mesh.vertices[triangles[t]], &b = mesh.vertices[triangles[t + 1]],
+                             &c = mesh.vertices[triangles[t + 2]];
+            EXPECT_GT((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), 0.0f) << k.name << " triangle " << t / 3;
+        }
+    }
+    // At step 1 the mesh's own triangles.
+    const SurfaceMesh mesh = MeshOf(drawn({"###", "#.#", "###"}));
+    EXPECT_EQ(LevelTriangles(mesh, 1), mesh.triangles);
+}
+
 } // namespace

@@ -358,6 +358,16 @@ TEST(SurfaceView, WireLinesThinOutAsTheFieldShrinksOnScreen)
         EXPECT_LT(steps.back() * cellPixels, 2 * SurfaceView::WireSpacing) << zoom;
     }
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+
+    // Vertices drawn at least a pixel apart at rest, two while the camera moves.
+    for (const double zoom : {8.0, 2.0, 1.0, 0.25}) {
+        camera.zoom = zoom;
+        v.view.camera()->setCamera(camera);
+        EXPECT_TRUE(v.view.moving());
+        const double cellPixels = v.mesh.pitch / camera.unitsPerPixel(v.mesh.radius, 256);
+        EXPECT_EQ(v.view.level(), WireStep(cellPixels, 1.0)) << zoom;
+        EXPECT_EQ(v.view.levelFor(256, SurfaceView::MovingSpacing), WireStep(cellPixels, 2.0)) << zoom;
+    }
     // The lines are drawn, in their colour.
     camera.zoom = 1;
     v.view.camera()->setCamera(camera);

@@ -8,6 +8,27 @@
 
 namespace recovery {
 
+namespace {
+
+// The triangles of a block from its corners' vertices (−1 off the domain):
+// top left, bottom left, bottom right, top right, counter-clockwise seen
+// from above.
+void blockTriangles(std::vector<uint32_t> &out, const std::array<int32_t, 4> &corner)
+{
+    const int in = int(std::count_if(corner.begin(), corner.end(), [](int32_t v) { return v >= 0; }));
+    if (in == 4) {
+        for (const int k : {0, 1, 2, 0, 2, 3})
+            out.push_back(uint32_t(corner[std::size_t(k)]));
+    } else if (in == 3) {
+        for (const int32_t v : corner) {
+            if (v >= 0)
+                out.push_back(uint32_t(v));
+        }
+    }
+}
+
+} // namespace
+
 std::array<float, 3> MeshNormal(double dzdx, double dzdy)
 {
     const double length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0);
@@ -63,20 +84,8 @@ SurfaceMesh MeshOf(const HeightMap &h, double middle, const GradientField *slope
     mesh.triangles.reserve(6 * count);
     for (int r = 0; r + 1 < h.rows; ++r) {
         for (int c = 0; c + 1 < h.columns; ++c) {
-            // Counter-clockwise seen from above (y up): top left, bottom left,
-            // bottom right, top right.
-            const std::array<int32_t, 4> corner = {mesh.vertexAt[h.at(c, r)], mesh.vertexAt[h.at(c, r + 1)],
-                                                    mesh.vertexAt[h.at(c + 1, r + 1)], mesh.vertexAt[h.at(c + 1, r)]};
-            const int in = int(std::count_if(corner.begin(), corner.end(), [](int32_t v) { return v >= 0; }));
-            if (in == 4) {
-                for (const int k : {0, 1, 2, 0, 2, 3})
-                    mesh.triangles.push_back(uint32_t(corner[std::size_t(k)]));
-            } else if (in == 3) {
-                for (const int32_t v : corner) {
-                    if (v >= 0)
-                        mesh.triangles.push_back(uint32_t(v));
-                }
-            }
+            blockTriangles(mesh.triangles, {mesh.vertexAt[h.at(c, r)], mesh.vertexAt[h.at(c, r + 1)],
+                                            mesh.vertexAt[h.at(c + 1, r + 1)], mesh.vertexAt[h.at(c + 1, r)]});
         }
     }
     return mesh;
@@ -112,10 +121,38 @@ std::vector<float> AngularErrors(const SurfaceMesh &mesh, const SurfaceMesh &tru
     return errors;
 }
 
-std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step)
+std::vector<int> LevelLines(int count, int step)
+{
+    std::vector<int> lines;
+    if (count <= 0 || step < 1)
+        return lines;
+    for (int k = 0; k < count; k += step)
+        lines.push_back(k);
+    if (lines.back() != count - 1)
+        lines.push_back(count - 1);
+    return lines;
+}
+
+std::vector<uint32_t> LevelTriangles(const SurfaceMesh &mesh, int step)
+{
+    if (step <= 1)
+        return mesh.triangles;
+    std::vector<uint32_t> triangles;
+    const std::vector<int> columns = LevelLines(mesh.columns, step), rows = LevelLines(mesh.rows, step);
+    const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
+    for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
+        for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+            const int c0 = columns[i], c1 = columns[i + 1], r0 = rows[j], r1 = rows[j + 1];
+            blockTriangles(triangles, {vertex(c0, r0), vertex(c0, r1), vertex(c1, r1), vertex(c1, r0)});
+        }
+    }
+    return triangles;
+}
+
+std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step, int level)
 {
     std::vector<uint32_t> lines;
-    if (step < 1 || mesh.vertexAt.empty())
+    if (step < 1 || level < 1 || mesh.vertexAt.empty())
         return lines;
     const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
     const auto line = [&](int32_t a, int32_t b) {
@@ -124,12 +161,14 @@ std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step)
             lines.push_back(uint32_t(b));
         }
     };
-    for (int r = 0; r < mesh.rows; ++r) {
-        for (int c = 0; c < mesh.columns; ++c) {
-            if (r % step == 0 && c + 1 < mesh.columns)
-                line(vertex(c, r), vertex(c + 1, r));
-            if (c % step == 0 && r + 1 < mesh.rows)
-                line(vertex(c, r), vertex(c, r + 1));
+    const std::vector<int> columns = LevelLines(mesh.columns, level), rows = LevelLines(mesh.rows, level);
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int c = columns[i], r = rows[j];
+            if (r % step == 0 && i + 1 < columns.size())
+                line(vertex(c, r), vertex(columns[i + 1], r));
+            if (c % step == 0 && j + 1 < rows.size())
+                line(vertex(c, r), vertex(c, rows[j + 1]));
             if (step == 1 && c + 1 < mesh.columns && r + 1 < mesh.rows) {
                 // The diagonal MeshOf's triangles share, or the long side of
                 // a block's one triangle.

@@ -55,14 +55,22 @@ std::array<double, 3> MeshLightDirection(const reflectance::Lighting &light);
 // normal in truth; 0 for a pixel truth does not hold.
 std::vector<float> AngularErrors(const SurfaceMesh &mesh, const SurfaceMesh &truth);
 
+// A coarser mesh over the same vertices, for a screen whose pixels are
+// wider than the pixels of the field: the grid of every step-th column and
+// row and the last ones, its blocks made into triangles as MeshOf makes the
+// blocks of 2 × 2 pixels. At step 1 the mesh's own triangles.
+std::vector<int> LevelLines(int count, int step);
+std::vector<uint32_t> LevelTriangles(const SurfaceMesh &mesh, int step);
+
 // Pairs of vertices: along every step-th row and column of the domain from
-// pixel to neighbouring pixel, both in the domain; at step 1 also the
-// triangles' diagonals, so that every edge of the mesh is drawn.
-std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step);
+// one vertex of the level's grid to the next, both in the domain; at step 1
+// also the triangles' diagonals, so that every edge of the mesh is drawn.
+// step is a multiple of level.
+std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step, int level = 1);
 
 // The least power of two whose multiple of cellPixels, the screen pixels
 // between neighbouring vertices, is at least spacing: the step of the wire
-// lines that are no denser than that.
+// lines, or of the level, that are no denser than that.
 int WireStep(double cellPixels, double spacing);
 
 } // namespace recovery

@@ -155,7 +155,12 @@ SurfaceView::SurfaceView(QWidget *parent) : QOpenGLWidget(parent)
     setCursor(Qt::OpenHandCursor);
     // The right button pans; its click without a drag opens the menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(camera_, &SharedCamera::changed, this, qOverload<>(&SurfaceView::update));
+    connect(camera_, &SharedCamera::changed, this, &SurfaceView::cameraChanged);
+
+    // Once the camera rests, the finer level.
+    settle_.setSingleShot(true);
+    settle_.setInterval(MovingMilliseconds);
+    connect(&settle_, &QTimer::timeout, this, qOverload<>(&SurfaceView::update));
 
     menu_ = new QMenu(this);
     addEntry(menu_, tr("Копировать изображение"), [this] {
@@ -188,7 +193,6 @@ void SurfaceView::setMesh(recovery::SurfaceMesh mesh, double frameRadius)
     errors_.clear();
     errorHigh_ = 0;
     meshDirty_ = extrasDirty_ = true;
-    wireStepUploaded_ = 0;
     update();
 }
 
@@ -247,9 +251,18 @@ void SurfaceView::setSharedCamera(SharedCamera *camera)
         ownCamera_.setCamera(camera_->camera());
     disconnect(camera_, &SharedCamera::changed, this, nullptr);
     camera_ = next;
-    connect(camera_, &SharedCamera::changed, this, qOverload<>(&SurfaceView::update));
+    connect(camera_, &SharedCamera::changed, this, &SurfaceView::cameraChanged);
     update();
 }
+
+void SurfaceView::cameraChanged()
+{
+    moved_.start();
+    settle_.start();
+    update();
+}
+
+bool SurfaceView::moving() const { return moved_.isValid() && moved_.elapsed() < MovingMilliseconds; }
 
 void SurfaceView::moveCamera(const Camera &camera)
 {
@@ -282,27 +295,28 @@ void SurfaceView::initializeGL()
     });
     const QByteArray version = context()->isOpenGLES() ? QByteArrayLiteral("#version 300 es\nprecision highp float;\n")
                                                        : QByteArrayLiteral("#version 330 core\n");
-    const auto source = [&](const char *name) {
+    const auto source = [&](const char *name, int variant) {
         QFile file(QStringLiteral(":/surfaceview/") + QLatin1String(name));
         file.open(QIODevice::ReadOnly);
-        return version + file.readAll();
+        return version + QByteArrayLiteral("#define SHADING ") + QByteArray::number(variant) + '\n' + file.readAll();
     };
-    program_ = std::make_unique<QOpenGLShaderProgram>();
-    const bool built = program_->addShaderFromSourceCode(QOpenGLShader::Vertex, source("surface.vert"))
-                       && program_->addShaderFromSourceCode(QOpenGLShader::Fragment, source("surface.frag"))
-                       && program_->link();
-    if (!built) {
-        qWarning("SurfaceView: %s", qPrintable(program_->log()));
-        program_.reset();
-        return;
+    for (int variant = 0; variant < int(programs_.size()); ++variant) {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        const bool built =
+            program->addShaderFromSourceCode(QOpenGLShader::Vertex, source("surface.vert", variant))
+            && program->addShaderFromSourceCode(QOpenGLShader::Fragment, source("surface.frag", variant))
+            && program->link();
+        if (!built) {
+            qWarning("SurfaceView: %s", qPrintable(program->log()));
+            programs_ = {};
+            return;
+        }
+        programs_[std::size_t(variant)] = std::move(program);
     }
     vao_.create();
     vertices_.create();
     extras_.create();
-    triangles_.create();
-    wire_.create();
     meshDirty_ = extrasDirty_ = true;
-    wireStepUploaded_ = 0;
     ready_ = true;
 }
 
@@ -313,9 +327,9 @@ void SurfaceView::releaseBuffers()
     vao_.destroy();
     vertices_.destroy();
     extras_.destroy();
-    triangles_.destroy();
-    wire_.destroy();
-    program_.reset();
+    levels_.clear();
+    wires_.clear();
+    programs_ = {};
     ready_ = false;
 }
 
@@ -332,10 +346,8 @@ void SurfaceView::upload()
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(recovery::MeshVertex),
                               reinterpret_cast<void *>(offsetof(recovery::MeshVertex, nx)));
-        triangles_.bind();
-        triangles_.setUsagePattern(QOpenGLBuffer::StaticDraw);
-        triangles_.allocate(mesh_.triangles.data(), int(mesh_.triangles.size() * sizeof(uint32_t)));
-        triangleCount_ = int(mesh_.triangles.size());
+        levels_.clear();
+        wires_.clear();
         meshDirty_ = false;
     }
     if (extrasDirty_) {
@@ -367,19 +379,52 @@ void SurfaceView::upload()
     }
 }
 
-void SurfaceView::uploadWire(int step)
+namespace {
+
+std::unique_ptr<QOpenGLBuffer> indexBuffer(const std::vector<uint32_t> &indices)
 {
-    if (step == wireStepUploaded_)
-        return;
-    const std::vector<uint32_t> lines = recovery::WireLines(mesh_, step);
-    wire_.bind();
-    wire_.setUsagePattern(QOpenGLBuffer::StaticDraw);
-    wire_.allocate(lines.data(), int(lines.size() * sizeof(uint32_t)));
-    wireCount_ = int(lines.size());
-    wireStepUploaded_ = step;
+    auto buffer = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
+    buffer->create();
+    buffer->bind();
+    buffer->setUsagePattern(QOpenGLBuffer::StaticDraw);
+    buffer->allocate(indices.data(), int(indices.size() * sizeof(uint32_t)));
+    return buffer;
 }
 
-void SurfaceView::draw(const QSize &pixels, double scale)
+} // namespace
+
+SurfaceView::Indices &SurfaceView::level(int step)
+{
+    Indices &indices = levels_[step];
+    if (!indices.buffer) {
+        const std::vector<uint32_t> triangles = recovery::LevelTriangles(mesh_, step);
+        indices.buffer = indexBuffer(triangles);
+        indices.count = int(triangles.size());
+    }
+    return indices;
+}
+
+SurfaceView::Indices &SurfaceView::wire(int step, int level)
+{
+    // One set of lines at a time: a zoom passes through many.
+    const std::pair key(step, level);
+    if (!wires_.count(key)) {
+        wires_.clear();
+        const std::vector<uint32_t> lines = recovery::WireLines(mesh_, step, level);
+        wires_[key] = Indices{indexBuffer(lines), int(lines.size())};
+    }
+    return wires_[key];
+}
+
+int SurfaceView::levelFor(int pixelsHigh, double spacing) const
+{
+    if (mesh_.pitch <= 0)
+        return 1;
+    const double cellPixels = mesh_.pitch / camera_->camera().unitsPerPixel(radius(), pixelsHigh);
+    return recovery::WireStep(cellPixels, spacing);
+}
+
+void SurfaceView::draw(const QSize &pixels, double scale, double spacing)
 {
     glViewport(0, 0, pixels.width(), pixels.height());
     glClearColor(qRed(Background) / 255.0f, qGreen(Background) / 255.0f, qBlue(Background) / 255.0f, 1.0f);
@@ -387,7 +432,7 @@ void SurfaceView::draw(const QSize &pixels, double scale)
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ready_ || !program_ || mesh_.vertices.empty())
+    if (!ready_ || mesh_.vertices.empty())
         return;
     // QPainter leaves its own state behind: set every switch the drawing reads.
     glDisable(GL_BLEND);
@@ -398,23 +443,21 @@ void SurfaceView::draw(const QSize &pixels, double scale)
     glDepthFunc(GL_LEQUAL);
 
     upload();
-    program_->bind();
     const Camera &camera = camera_->camera();
-    program_->setUniformValue("transform", camera.transform(radius(), double(pixels.width()) / pixels.height()));
-    program_->setUniformValue("shading", int(shading_));
-    program_->setUniformValue("light", light_[0], light_[1], light_[2]);
+    const QMatrix4x4 transform = camera.transform(radius(), double(pixels.width()) / pixels.height());
+    QOpenGLShaderProgram &surface = *programs_[std::size_t(shading_)];
+    surface.bind();
+    surface.setUniformValue("transform", transform);
+    surface.setUniformValue("light", light_[0], light_[1], light_[2]);
     if (shading_ == Shading::AngularError)
-        program_->setUniformValue("range", 0.0f, errorHigh_);
+        surface.setUniformValue("range", 0.0f, errorHigh_);
     else
-        program_->setUniformValue("range", mesh_.low, mesh_.high);
+        surface.setUniformValue("range", mesh_.low, mesh_.high);
     for (std::size_t k = 0; k < rampStops().size(); ++k) {
         const QColor &c = rampStops()[k];
-        program_->setUniformValue(QStringLiteral("ramp[%1]").arg(k).toLatin1().constData(), float(c.redF()),
-                                  float(c.greenF()), float(c.blueF()));
+        const QByteArray name = "ramp[" + QByteArray::number(qsizetype(k)) + ']';
+        surface.setUniformValue(name.constData(), float(c.redF()), float(c.greenF()), float(c.blueF()));
     }
-    program_->setUniformValue("lineColour", qRed(LineColour) / 255.0f, qGreen(LineColour) / 255.0f,
-                              qBlue(LineColour) / 255.0f);
-    program_->setUniformValue("lines", false);
 
     const QOpenGLVertexArrayObject::Binder bound(&vao_);
     if (albedo_.empty() && errors_.empty()) {
@@ -426,24 +469,33 @@ void SurfaceView::draw(const QSize &pixels, double scale)
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
     }
-    triangles_.bind();
-    glDrawElements(GL_TRIANGLES, triangleCount_, GL_UNSIGNED_INT, nullptr);
+    // The level and the lines for the picture's own pixels: a larger picture
+    // shows finer ones.
+    const int step = levelFor(pixels.height(), spacing);
+    Indices &triangles = level(step);
+    triangles.buffer->bind();
+    glDrawElements(GL_TRIANGLES, triangles.count, GL_UNSIGNED_INT, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (wireframe_) {
-        // The step for the picture's own pixels: a larger picture shows more lines.
         const double cellPixels = mesh_.pitch / camera.unitsPerPixel(radius(), pixels.height());
-        uploadWire(recovery::WireStep(cellPixels, WireSpacing * scale));
-        program_->setUniformValue("lines", true);
+        Indices &lines = wire(std::max(step, recovery::WireStep(cellPixels, WireSpacing * scale)), step);
+        lines.buffer->bind();
+        QOpenGLShaderProgram &program = *programs_[LinesProgram];
+        program.bind();
+        program.setUniformValue("transform", transform);
+        program.setUniformValue("lineColour", qRed(LineColour) / 255.0f, qGreen(LineColour) / 255.0f,
+                                qBlue(LineColour) / 255.0f);
         glLineWidth(1.0f);
-        glDrawElements(GL_LINES, wireCount_, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_LINES, lines.count, GL_UNSIGNED_INT, nullptr);
     }
-    program_->release();
+    glUseProgram(0);
 }
 
 void SurfaceView::paintGL()
 {
     const double ratio = devicePixelRatioF();
-    draw(QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))), ratio);
+    draw(QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))), ratio,
+         moving() ? MovingSpacing : LevelSpacing);
     QPainter painter(this);
     paintOverlay(painter, size(), 1.0);
 }
@@ -504,7 +556,7 @@ QImage SurfaceView::render(const QSize &size)
     {
         QOpenGLFramebufferObject target(size, format);
         if (target.isValid() && target.bind()) {
-            draw(size, double(size.height()) / std::max(1, height()));
+            draw(size, double(size.height()) / std::max(1, height()), LevelSpacing);
             image = target.toImage().convertToFormat(QImage::Format_RGB32);
             target.release();
         }
@@ -516,6 +568,19 @@ QImage SurfaceView::render(const QSize &size)
     painter.setFont(font());
     paintOverlay(painter, size, double(size.height()) / std::max(1, height()));
     return image;
+}
+
+bool SurfaceView::renderInto(QOpenGLFramebufferObject &target, std::optional<double> spacing)
+{
+    if (!ready_ || !context() || !target.isValid())
+        return false;
+    makeCurrent();
+    if (!target.bind())
+        return false;
+    draw(target.size(), double(target.height()) / std::max(1, height()),
+         spacing.value_or(moving() ? MovingSpacing : LevelSpacing));
+    target.release();
+    return true;
 }
 
 void SurfaceView::saveAs(int factor)

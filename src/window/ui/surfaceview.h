@@ -12,6 +12,7 @@
 #include "reflectance/models.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMatrix4x4>
 #include <QObject>
@@ -22,12 +23,16 @@
 #include <QPointF>
 #include <QString>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 
 // Where a view looks from: orthographic, turned by the azimuth about the
@@ -81,6 +86,13 @@ public:
     static constexpr QRgb LineColour = qRgb(20, 40, 110);
     // The least screen pixels between wire lines; a coarser step keeps them apart.
     static constexpr double WireSpacing = 4;
+    // The least screen pixels between the vertices drawn: where the field's
+    // pixels are smaller, a coarser level of the mesh is drawn, with no
+    // fewer vertices than the screen has pixels; while the camera moves,
+    // and for MovingMilliseconds after, half as many each way, so that a
+    // software renderer keeps up.
+    static constexpr double LevelSpacing = 1, MovingSpacing = 2;
+    static constexpr int MovingMilliseconds = 250;
 
     // Whether views can be drawn here: false on platforms with no OpenGL
     // context (offscreen, minimal) or where neither OpenGL 3.3 core nor
@@ -118,12 +130,21 @@ public:
     SharedCamera *camera() const { return camera_; }
     void setSharedCamera(SharedCamera *camera);
 
-    // The wire lines' step at the view's size and camera.
+    // The wire lines' step and the mesh's level at the view's size and camera.
     int wireStep() const;
+    int level() const { return levelFor(height(), LevelSpacing); }
+    // The level whose vertices stand at least spacing pixels apart on a
+    // picture pixelsHigh high.
+    int levelFor(int pixelsHigh, double spacing) const;
+    bool moving() const;
     // The view at size pixels, its caption and colour bar included, drawn
     // into a framebuffer; a null image where the view has no context yet or
     // the size is larger than the framebuffer can be.
     QImage render(const QSize &size);
+    // The view without caption or bar into target, at its size and at the
+    // level the screen would show now, or with vertices spacing pixels apart
+    // (0: every vertex); false where the view has no context yet.
+    bool renderInto(QOpenGLFramebufferObject &target, std::optional<double> spacing = {});
     // The menu of the view, to which a window may add its own entries.
     QMenu *menu() const { return menu_; }
 
@@ -148,9 +169,16 @@ private:
 
     static QSurfaceFormat surfaceFormat();
     void moveCamera(const Camera &camera);
-    void draw(const QSize &pixels, double scale);
+    void draw(const QSize &pixels, double scale, double spacing);
+    void cameraChanged();
     void upload();
-    void uploadWire(int step);
+    // Index buffers made at their first use, kept until the mesh changes.
+    struct Indices {
+        std::unique_ptr<QOpenGLBuffer> buffer;
+        int count = 0;
+    };
+    Indices &level(int step);
+    Indices &wire(int step, int level);
     void releaseBuffers();
     void paintOverlay(QPainter &painter, const QSize &size, double scale) const;
     void saveAs(int factor);
@@ -172,14 +200,17 @@ private:
     QPointF dragFrom_;
     Camera cameraFrom_;
     QMenu *menu_;
+    QElapsedTimer moved_;
+    QTimer settle_;
 
     // GL state, valid between initializeGL and the context's end.
-    std::unique_ptr<QOpenGLShaderProgram> program_;
+    // One per shading, and the wire lines' last.
+    static constexpr int LinesProgram = 5;
+    std::array<std::unique_ptr<QOpenGLShaderProgram>, 6> programs_;
     QOpenGLVertexArrayObject vao_;
     QOpenGLBuffer vertices_{QOpenGLBuffer::VertexBuffer}, extras_{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer triangles_{QOpenGLBuffer::IndexBuffer}, wire_{QOpenGLBuffer::IndexBuffer};
+    std::map<int, Indices> levels_;               // by step
+    std::map<std::pair<int, int>, Indices> wires_; // by step and level
     bool meshDirty_ = true, extrasDirty_ = true;
-    int wireStepUploaded_ = 0; // 0: none
-    int wireCount_ = 0, triangleCount_ = 0;
     bool ready_ = false;
 };
