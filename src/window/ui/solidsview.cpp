@@ -22,6 +22,8 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
     if (!SurfaceView::available()) {
         auto *note = new QLabel(tr("OpenGL недоступен: формы нарисованы упрощённо."), this);
         note->setObjectName(QStringLiteral("noOpenGL"));
+        // Its text's size before the layout first places it, which waits for the window to show.
+        note->adjustSize();
         column->addWidget(note);
         fallback_ = new ShapeView(this);
         // The name the QPainter solids have always had.
