@@ -95,6 +95,27 @@ TEST(Mesh, AVertexForEveryPixelOfTheDomainAndTrianglesForItsBlocks)
     }
 }
 
+TEST(Mesh, AHeightThatIsNoNumberIsNoVertexAndNoNormalIsANaN)
+{
+    HeightMap h = drawn({"###", "###", "###"});
+    h.z[h.at(1, 1)] = std::nan("");
+    h.z[h.at(2, 0)] = INFINITY;
+    const SurfaceMesh mesh = MeshOf(h);
+    EXPECT_EQ(mesh.vertices.size(), 7u);
+    EXPECT_EQ(mesh.vertexAt[h.at(1, 1)], -1);
+    // Each block keeps its three finite corners, or none.
+    EXPECT_EQ(mesh.triangles.size(), 3 * 3u);
+    for (const MeshVertex &v : mesh.vertices) {
+        for (const float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
+            EXPECT_TRUE(std::isfinite(f));
+    }
+    EXPECT_TRUE(std::isfinite(mesh.radius));
+    // Slopes that are no numbers give way to the heights'.
+    GradientField slopes{3, 3, 1.0, std::vector<double>(9, std::nan("")), std::vector<double>(9, 0.0), {}, {}};
+    for (const MeshVertex &v : MeshOf(drawn({"###", "###", "###"}), 0, &slopes).vertices)
+        EXPECT_TRUE(std::isfinite(v.nx) && std::isfinite(v.ny) && std::isfinite(v.nz));
+}
+
 TEST(Mesh, TheMiddleIsTakenFromTheHeightsAndTheRadiusHoldsEveryVertex)
 {
     const HeightMap h = sampled(4, 2, 0.5, [](double x, double y) { return 3 + x - y; });

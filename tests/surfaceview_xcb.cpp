@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QStandardItemModel>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -231,6 +234,25 @@ TEST(SurfaceView, SavedPicturesHaveTheAskedSizeAndTheScreensContent)
     fileDialogs::replace(previous);
     const QImage saved(path);
     EXPECT_EQ(saved.size(), v.view.size() * 2);
+
+    // Larger than a framebuffer can be: said so, and no file.
+    GLint largest = 0;
+    v.view.makeCurrent();
+    v.view.context()->functions()->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    v.view.doneCurrent();
+    v.view.resize(largest / 4 + 1, 50);
+    QApplication::processEvents();
+    EXPECT_TRUE(v.view.render(v.view.size() * 4).isNull());
+    QStringList shown;
+    const auto before = messages::replace([&](QWidget *, const QString &text, MessageStyle) { shown << text; });
+    const QString other = dir.filePath(QStringLiteral("large.png"));
+    const auto asker = fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) { return other; });
+    v.view.menu()->actions().at(3)->trigger();
+    messages::replace(before);
+    fileDialogs::replace(asker);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Изображение %1 × 200 пикселей").arg((largest / 4 + 1) * 4))) << qPrintable(shown[0]);
+    EXPECT_FALSE(QFile::exists(other));
 }
 
 TEST(SurfaceView, KeysAndTheMouseMoveTheCameraAndHomeResetsIt)
@@ -338,6 +360,31 @@ TEST(SurfaceView, TwoViewsOfOneCameraTurnTogetherUntilParted)
     shading->setCurrentIndex(int(SurfaceView::Shading::NormalColours));
     EXPECT_EQ(left->shading(), SurfaceView::Shading::NormalColours);
     EXPECT_EQ(right->shading(), SurfaceView::Shading::NormalColours);
+
+    // A new recovery of the same surface keeps the true mesh; another surface does not.
+    const recovery::MeshVertex *kept = left->mesh().vertices.data();
+    solids.setShapes(truth, truth, Lighting::of(ModelMatte, -0.2, 0.1, 0.5f, 16));
+    EXPECT_EQ(left->mesh().vertices.data(), kept);
+    const HeightMap other = TrueHeights(surface::BuiltInField(surface::Shape::Sphere, 64, 1));
+    solids.setShapes(other, other, Lighting::of(ModelMatte, -0.2, 0.1, 0.5f, 16));
+    EXPECT_EQ(left->mesh().vertices.size(), MeshOf(other).vertices.size());
+
+    // Albedo is offered once there are colours, and colours the surface by them.
+    auto *model = qobject_cast<QStandardItemModel *>(shading->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(int(SurfaceView::Shading::Albedo))->isEnabled());
+    QImage albedo(64, 64, QImage::Format_RGB32);
+    albedo.fill(qRgb(200, 60, 30));
+    solids.setAlbedo(albedo);
+    EXPECT_TRUE(model->item(int(SurfaceView::Shading::Albedo))->isEnabled());
+    shading->setCurrentIndex(int(SurfaceView::Shading::Albedo));
+    Camera above;
+    above.elevation = 90;
+    left->camera()->setCamera(above);
+    const QImage coloured = left->render(left->size());
+    EXPECT_EQ(coloured.pixel(coloured.width() / 2, coloured.height() / 2), qRgb(200, 60, 30));
+    solids.setAlbedo(QImage());
+    EXPECT_EQ(shading->currentIndex(), int(SurfaceView::Shading::Lit));
 }
 
 TEST(SurfaceView, WireLinesThinOutAsTheFieldShrinksOnScreen)

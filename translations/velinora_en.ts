@@ -641,6 +641,14 @@ Albedo: mean %1.</translation>
         <source>PNG (*.png)</source>
         <translation>PNG (*.png)</translation>
     </message>
+    <message>
+        <source>Изображение не удалось нарисовать: у вида нет OpenGL.</source>
+        <translation>The image could not be drawn: the view has no OpenGL.</translation>
+    </message>
+    <message>
+        <source>Изображение %1 × %2 пикселей не удалось нарисовать: оно больше, чем позволяет OpenGL.</source>
+        <translation>The image of %1 × %2 pixels could not be drawn: it is larger than OpenGL allows.</translation>
+    </message>
 </context>
 <context>
     <name>SurfaceWindow</name>

@@ -49,7 +49,10 @@ SurfaceMesh MeshOf(const HeightMap &h, double middle, const GradientField *slope
         slopes = nullptr;
     const bool allResolved = slopes && slopes->resolved.empty();
 
-    const std::size_t count = std::size_t(std::count_if(h.inside.begin(), h.inside.end(), [](uint8_t in) { return in; }));
+    const auto vertex = [&](std::size_t i) { return h.inside[i] && std::isfinite(h.z[i] - middle); };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        count += vertex(i);
     mesh.vertices.reserve(count);
     float low = INFINITY, high = -INFINITY;
     double radius2 = 0;
@@ -57,16 +60,18 @@ SurfaceMesh MeshOf(const HeightMap &h, double middle, const GradientField *slope
         const double y = 0.5 * h.rows * h.pitch - (r + 0.5) * h.pitch;
         for (int c = 0; c < h.columns; ++c) {
             const std::size_t i = h.at(c, r);
-            if (!h.inside[i])
+            if (!vertex(i))
                 continue;
             const double x = (c + 0.5) * h.pitch - 0.5 * h.columns * h.pitch;
             const double z = h.z[i] - middle;
             std::array<float, 3> n;
-            if (slopes && (allResolved || slopes->resolved[i])) {
+            if (slopes && (allResolved || slopes->resolved[i]) && std::isfinite(slopes->dzdx[i])
+                && std::isfinite(slopes->dzdy[i])) {
                 n = MeshNormal(slopes->dzdx[i], slopes->dzdy[i]);
             } else {
                 const Slopes s = SlopesAt(h, c, r);
-                n = MeshNormal(s.dzdx, s.dzdy);
+                n = std::isfinite(s.dzdx) && std::isfinite(s.dzdy) ? MeshNormal(s.dzdx, s.dzdy)
+                                                                    : std::array<float, 3>{0, 0, 1};
             }
             mesh.vertexAt[i] = int32_t(mesh.vertices.size());
             mesh.vertices.push_back({float(x), float(y), float(z), n[0], n[1], n[2]});

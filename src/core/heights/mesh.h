@@ -41,7 +41,8 @@ struct SurfaceMesh {
 // in the mesh's frame: (−∂z/∂x, ∂z/∂y, 1) over its length.
 std::array<float, 3> MeshNormal(double dzdx, double dzdy);
 
-// The mesh of heights, middle taken from every z. Normals come from slopes
+// The mesh of heights, middle taken from every z; a pixel whose height is no
+// finite number is no vertex, so that nothing drawn is a NaN. Normals come from slopes
 // where it is given (of the heights' size) and resolves the pixel, else from
 // the heights' own differences as SlopesAt takes them, so that the mesh seen
 // from above under the matte rule is the heights' relief.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -66,6 +67,7 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
         pair->addWidget(views_[i], 1);
     }
     column->addLayout(pair, 1);
+    showAlbedo();
 
     connect(oneCamera_, &QCheckBox::toggled, this, &SolidsView::shareCamera);
     connect(shading_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -98,16 +100,62 @@ void SolidsView::setShapes(const recovery::HeightMap &truth, const recovery::Hei
         }
     }
     const double middle = low <= high ? (low + high) / 2 : 0.0;
-    recovery::SurfaceMesh meshes[2] = {recovery::MeshOf(truth, middle), recovery::MeshOf(recovered, middle)};
-    const double radius = std::max(meshes[0].radius, meshes[1].radius);
-    std::vector<float> errors = recovery::AngularErrors(meshes[1], meshes[0]);
-    std::vector<float> none(meshes[0].vertices.size(), 0.0f);
-    for (std::size_t i = 0; i < views_.size(); ++i) {
-        views_[i]->setMesh(std::move(meshes[i]), radius);
-        views_[i]->setLight(light);
+    // A new recovery of the same surface leaves the true mesh as it was uploaded.
+    const bool sameTruth = truth.columns == truth_.columns && truth.rows == truth_.rows && truth.pitch == truth_.pitch
+                           && truth.z == truth_.z && truth.inside == truth_.inside;
+    if (!sameTruth) {
+        truth_ = truth;
+        views_[0]->setMesh(recovery::MeshOf(truth, middle));
+        views_[0]->setErrors(std::vector<float>(views_[0]->mesh().vertices.size(), 0.0f));
     }
-    views_[0]->setErrors(std::move(none));
+    recovery::SurfaceMesh recoveredMesh = recovery::MeshOf(recovered, middle);
+    const double radius = std::max(views_[0]->mesh().radius, recoveredMesh.radius);
+    std::vector<float> errors = recovery::AngularErrors(recoveredMesh, views_[0]->mesh());
+    views_[1]->setMesh(std::move(recoveredMesh), radius);
     views_[1]->setErrors(std::move(errors));
+    if (!sameTruth || views_[0]->frameRadius() != radius)
+        views_[0]->setFrameRadius(radius);
+    setLight(light);
+    showAlbedo();
+}
+
+void SolidsView::setAlbedo(const QImage &albedo)
+{
+    albedo_ = albedo;
+    showAlbedo();
+}
+
+void SolidsView::showAlbedo()
+{
+    if (!shading_)
+        return;
+    // Each view's vertices take the colours of their pixels.
+    bool shown = false;
+    for (SurfaceView *view : views_) {
+        const recovery::SurfaceMesh &mesh = view->mesh();
+        if (albedo_.isNull() || albedo_.size() != QSize(mesh.columns, mesh.rows)) {
+            view->setAlbedo({});
+            continue;
+        }
+        const QImage rgb = albedo_.convertToFormat(QImage::Format_RGB32);
+        std::vector<QRgb> colours(mesh.vertices.size());
+        for (int r = 0; r < mesh.rows; ++r) {
+            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(r));
+            for (int c = 0; c < mesh.columns; ++c) {
+                const int32_t v = mesh.vertexAt[mesh.at(c, r)];
+                if (v >= 0)
+                    colours[std::size_t(v)] = line[c] | 0xff000000u;
+            }
+        }
+        view->setAlbedo(std::move(colours));
+        shown = true;
+    }
+    // Without colours the choice is not offered.
+    auto *model = qobject_cast<QStandardItemModel *>(shading_->model());
+    if (QStandardItem *item = model ? model->item(int(SurfaceView::Shading::Albedo)) : nullptr)
+        item->setEnabled(shown);
+    if (!shown && shading_->currentIndex() == int(SurfaceView::Shading::Albedo))
+        shading_->setCurrentIndex(int(SurfaceView::Shading::Lit));
 }
 
 void SolidsView::setLight(const reflectance::Lighting &light)

@@ -9,6 +9,7 @@
 #include "reflectance/models.h"
 #include "ui/surfaceview.h"
 
+#include <QImage>
 #include <QList>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
     void setShapes(const recovery::HeightMap &truth, const recovery::HeightMap &recovered,
                    const reflectance::Lighting &light);
     void setLight(const reflectance::Lighting &light);
+    // The colours of the surface's pixels for Albedo (photographs), an image
+    // of the heights' size; a null image takes the choice away.
+    void setAlbedo(const QImage &albedo);
     void setWireframe(bool on);
     // Entries of the window's own, added to each view's menu.
     void addMenuEntries(const QList<QAction *> &entries);
@@ -42,10 +46,14 @@ public:
 
 private:
     void shareCamera(bool shared);
+    void showAlbedo();
 
     std::array<SurfaceView *, 2> views_{};
     ShapeView *fallback_ = nullptr;
     QCheckBox *oneCamera_ = nullptr;
     QComboBox *shading_ = nullptr;
     SharedCamera *shared_ = nullptr;
+    // The true heights on show: the same again keeps their mesh.
+    recovery::HeightMap truth_;
+    QImage albedo_;
 };

@@ -2,6 +2,7 @@
 #include "ui/surfaceview.h"
 
 #include "figures/figurefile.h"
+#include "ui/controls.h"
 #include "ui/figuredialogs.h"
 
 #include <QApplication>
@@ -167,6 +168,8 @@ SurfaceView::SurfaceView(QWidget *parent) : QOpenGLWidget(parent)
         const QImage image = render(size());
         if (!image.isNull())
             QApplication::clipboard()->setImage(image);
+        else
+            messages::show(this, tr("Изображение не удалось нарисовать: у вида нет OpenGL."), MessageStyle::Critical);
     });
     for (const int factor : {1, 2, 4})
         addEntry(menu_, tr("Сохранить изображение ×%1…").arg(factor), [this, factor] { saveAs(factor); });
@@ -197,6 +200,12 @@ void SurfaceView::setMesh(recovery::SurfaceMesh mesh, double frameRadius)
 }
 
 void SurfaceView::clear() { setMesh({}); }
+
+void SurfaceView::setFrameRadius(double radius)
+{
+    frameRadius_ = radius;
+    update();
+}
 
 void SurfaceView::setAlbedo(std::vector<QRgb> albedo)
 {
@@ -585,9 +594,15 @@ bool SurfaceView::renderInto(QOpenGLFramebufferObject &target, std::optional<dou
 
 void SurfaceView::saveAs(int factor)
 {
-    const QImage image = render(size() * factor);
-    if (image.isNull())
+    const QSize pixels = size() * factor;
+    const QImage image = render(pixels);
+    if (image.isNull()) {
+        messages::show(this, tr("Изображение %1 × %2 пикселей не удалось нарисовать: оно больше, чем позволяет OpenGL.")
+                                 .arg(pixels.width())
+                                 .arg(pixels.height()),
+                       MessageStyle::Critical);
         return;
+    }
     const QString name = stem_ + (factor > 1 ? QStringLiteral("-x%1.png").arg(factor) : QStringLiteral(".png"));
     saveThroughDialog(*saveFolder_, *this, tr("Сохранить изображение"), name, tr("PNG (*.png)"),
                       [image, this](const QString &) {

@@ -107,6 +107,8 @@ public:
     // size compare.
     void setMesh(recovery::SurfaceMesh mesh, double frameRadius = 0);
     const recovery::SurfaceMesh &mesh() const { return mesh_; }
+    double frameRadius() const { return frameRadius_; }
+    void setFrameRadius(double radius);
     void clear();
     // Per vertex of the mesh: its colour for Albedo, its error in degrees for
     // AngularError. Empty: white, and no error.
