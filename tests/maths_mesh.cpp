@@ -297,7 +297,7 @@ TEST(Mesh, ACoarserLevelCoversTheDomainWithTheBlocksOfItsGrid)
     };
     for (const Case &k : cases) {
         const SurfaceMesh mesh = MeshOf(k.heights);
-        const std::vector<uint32_t> triangles = LevelTriangles(mesh, k.step);
+        const std::vector<uint32_t> triangles = LevelOf(mesh, k.step).triangles;
         EXPECT_EQ(triangles.size(), 3 * k.triangles) << k.name;
         EXPECT_EQ(WireLines(mesh, k.step, k.step).size(), 2 * k.lines) << k.name;
         for (std::size_t t = 0; t < triangles.size(); t += 3) {
@@ -308,7 +308,40 @@ TEST(Mesh, ACoarserLevelCoversTheDomainWithTheBlocksOfItsGrid)
     }
     // At step 1 the mesh's own triangles.
     const SurfaceMesh mesh = MeshOf(drawn({"###", "#.#", "###"}));
-    EXPECT_EQ(LevelTriangles(mesh, 1), mesh.triangles);
+    EXPECT_EQ(LevelOf(mesh, 1).triangles, mesh.triangles);
+}
+
+TEST(Mesh, TilesRunThroughTheLevelsTrianglesEachInTheBoxOfItsVertices)
+{
+    // 9 × 7 pixels at step 2: blocks 4 × 3 (columns 0 2 4 6 8, rows 0 2 4 6);
+    // tiles of 2 × 2 blocks: 2 × 2 tiles. A hole takes a tile's triangles.
+    HeightMap h = sampled(9, 7, 1.0, [](double x, double y) { return x * y; },
+                          [](int c, int r) { return !(c >= 4 && r >= 4); });
+    const SurfaceMesh mesh = MeshOf(h);
+    const MeshLevel level = LevelOf(mesh, 2, 2);
+    // Counted by hand: the top row of blocks 4 × 2 triangles, the middle row
+    // 2 + 1 (a block with one corner off), the bottom row 2.
+    EXPECT_EQ(level.triangles.size(), 3u * (8 + 3 + 2));
+    ASSERT_EQ(level.tiles.size(), 3u); // the bottom right one is empty
+    uint32_t next = 0;
+    for (const MeshTile &tile : level.tiles) {
+        EXPECT_EQ(tile.first, next);
+        EXPECT_GT(tile.count, 0u);
+        next = tile.first + tile.count;
+        for (uint32_t k = tile.first; k < next; ++k) {
+            const MeshVertex &v = mesh.vertices[level.triangles[k]];
+            for (const auto &[p, d] : {std::pair{v.x, 0}, {v.y, 1}, {v.z, 2}}) {
+                EXPECT_GE(p, tile.low[std::size_t(d)]);
+                EXPECT_LE(p, tile.high[std::size_t(d)]);
+            }
+        }
+    }
+    EXPECT_EQ(next, level.triangles.size());
+    // The first tile: columns 0 to 4 and rows 0 to 4, x from −4 to 0 and y from 3 to −1 (y up).
+    EXPECT_EQ(level.tiles[0].low[0], -4.0f);
+    EXPECT_EQ(level.tiles[0].high[0], 0.0f);
+    EXPECT_EQ(level.tiles[0].low[1], -1.0f);
+    EXPECT_EQ(level.tiles[0].high[1], 3.0f);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace recovery;
 using reflectance::Lighting;
@@ -109,6 +110,37 @@ TEST(SurfaceView, APlaneFromAboveIsTheGreyOfItsCosineOfIncidence)
                 ASSERT_EQ(qBlue(pixel), qGreen(pixel));
             }
         }
+    }
+}
+
+TEST(SurfaceView, AZoomedViewDrawsTheTilesInSightAndNoHoleBetweenThem)
+{
+    const double a = 0.3, b = -0.2;
+    View v(sampled(512, [&](double x, double y) { return a * x + b * y; }));
+    const Lighting light = Lighting::of(ModelMatte, 0.2, 0.3, 0.5f, 16);
+    v.view.setLight(light);
+    const int grey = ShadeGrey(MatteShade(light, a, b));
+    Camera camera;
+    camera.azimuth = 10;
+    camera.elevation = 90;
+    for (const auto &[zoom, x, y] : {std::tuple{1.0, 0.0, 0.0}, {6.0, 0.3, -0.2}, {12.0, -0.5, 0.45}}) {
+        camera.zoom = zoom;
+        camera.panX = x;
+        camera.panY = y;
+        v.view.camera()->setCamera(camera);
+        const QImage image = v.view.render(QSize(300, 240));
+        // The view's middle lies on the plane: not one pixel of it missing.
+        const int from = zoom > 1 ? 0 : 60;
+        for (int r = from; r < 240 - from; ++r)
+            for (int c = from + 30; c < 270 - from; ++c)
+                ASSERT_NEAR(qGreen(image.pixel(c, r)), grey, 2) << zoom << " at " << c << ", " << r;
+        // The whole field in sight: all of its level; zoomed, the tiles of
+        // about 1/8 of the field each way around the part in sight.
+        const int all = int(LevelOf(v.mesh, v.view.level()).triangles.size() / 3);
+        if (zoom == 1)
+            EXPECT_EQ(v.view.trianglesDrawn(), all);
+        else
+            EXPECT_LT(v.view.trianglesDrawn(), all * 2.5 / zoom) << zoom;
     }
 }
 

@@ -138,20 +138,41 @@ std::vector<int> LevelLines(int count, int step)
     return lines;
 }
 
-std::vector<uint32_t> LevelTriangles(const SurfaceMesh &mesh, int step)
+MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks)
 {
-    if (step <= 1)
-        return mesh.triangles;
-    std::vector<uint32_t> triangles;
+    MeshLevel level;
+    if (mesh.vertexAt.empty() || step < 1 || tileBlocks < 1)
+        return level;
     const std::vector<int> columns = LevelLines(mesh.columns, step), rows = LevelLines(mesh.rows, step);
     const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
-    for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
-        for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
-            const int c0 = columns[i], c1 = columns[i + 1], r0 = rows[j], r1 = rows[j + 1];
-            blockTriangles(triangles, {vertex(c0, r0), vertex(c0, r1), vertex(c1, r1), vertex(c1, r0)});
+    const std::size_t across = columns.size() - 1, down = rows.size() - 1;
+    for (std::size_t tj = 0; tj < down; tj += std::size_t(tileBlocks)) {
+        for (std::size_t ti = 0; ti < across; ti += std::size_t(tileBlocks)) {
+            MeshTile tile;
+            tile.first = uint32_t(level.triangles.size());
+            for (std::size_t j = tj; j < std::min(down, tj + std::size_t(tileBlocks)); ++j) {
+                for (std::size_t i = ti; i < std::min(across, ti + std::size_t(tileBlocks)); ++i) {
+                    const int c0 = columns[i], c1 = columns[i + 1], r0 = rows[j], r1 = rows[j + 1];
+                    blockTriangles(level.triangles, {vertex(c0, r0), vertex(c0, r1), vertex(c1, r1), vertex(c1, r0)});
+                }
+            }
+            tile.count = uint32_t(level.triangles.size()) - tile.first;
+            if (tile.count == 0)
+                continue;
+            tile.low = {INFINITY, INFINITY, INFINITY};
+            tile.high = {-INFINITY, -INFINITY, -INFINITY};
+            for (uint32_t k = tile.first; k < tile.first + tile.count; ++k) {
+                const MeshVertex &v = mesh.vertices[level.triangles[k]];
+                const std::array<float, 3> p = {v.x, v.y, v.z};
+                for (std::size_t d = 0; d < 3; ++d) {
+                    tile.low[d] = std::min(tile.low[d], p[d]);
+                    tile.high[d] = std::max(tile.high[d], p[d]);
+                }
+            }
+            level.tiles.push_back(tile);
         }
     }
-    return triangles;
+    return level;
 }
 
 std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step, int level)

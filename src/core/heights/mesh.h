@@ -59,9 +59,22 @@ std::vector<float> AngularErrors(const SurfaceMesh &mesh, const SurfaceMesh &tru
 // A coarser mesh over the same vertices, for a screen whose pixels are
 // wider than the pixels of the field: the grid of every step-th column and
 // row and the last ones, its blocks made into triangles as MeshOf makes the
-// blocks of 2 × 2 pixels. At step 1 the mesh's own triangles.
+// blocks of 2 × 2 pixels (at step 1 the mesh's own triangles), tile by tile:
+// each tile the triangles of up to tileBlocks × tileBlocks blocks, one run
+// of the list, with the box that holds its vertices, so that a view drawing
+// part of the field draws only the tiles it sees.
 std::vector<int> LevelLines(int count, int step);
-std::vector<uint32_t> LevelTriangles(const SurfaceMesh &mesh, int step);
+
+struct MeshTile {
+    uint32_t first = 0, count = 0; // indices into triangles
+    std::array<float, 3> low{}, high{};
+};
+struct MeshLevel {
+    std::vector<uint32_t> triangles;
+    std::vector<MeshTile> tiles; // in the order of triangles, none empty
+};
+inline constexpr int TileBlocks = 64;
+MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks = TileBlocks);
 
 // Pairs of vertices: along every step-th row and column of the domain from
 // one vertex of the level's grid to the next, both in the domain; at step 1

@@ -16,6 +16,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
+#include <QVector4D>
 #include <QShortcut>
 #include <QWheelEvent>
 
@@ -406,9 +407,10 @@ SurfaceView::Indices &SurfaceView::level(int step)
 {
     Indices &indices = levels_[step];
     if (!indices.buffer) {
-        const std::vector<uint32_t> triangles = recovery::LevelTriangles(mesh_, step);
-        indices.buffer = indexBuffer(triangles);
-        indices.count = int(triangles.size());
+        recovery::MeshLevel built = recovery::LevelOf(mesh_, step);
+        indices.buffer = indexBuffer(built.triangles);
+        indices.count = int(built.triangles.size());
+        indices.tiles = std::move(built.tiles);
     }
     return indices;
 }
@@ -420,7 +422,7 @@ SurfaceView::Indices &SurfaceView::wire(int step, int level)
     if (!wires_.count(key)) {
         wires_.clear();
         const std::vector<uint32_t> lines = recovery::WireLines(mesh_, step, level);
-        wires_[key] = Indices{indexBuffer(lines), int(lines.size())};
+        wires_[key] = Indices{indexBuffer(lines), int(lines.size()), {}};
     }
     return wires_[key];
 }
@@ -483,7 +485,45 @@ void SurfaceView::draw(const QSize &pixels, double scale, double spacing)
     const int step = levelFor(pixels.height(), spacing);
     Indices &triangles = level(step);
     triangles.buffer->bind();
-    glDrawElements(GL_TRIANGLES, triangles.count, GL_UNSIGNED_INT, nullptr);
+    // The tiles in sight, neighbouring runs in one call: a zoomed view draws
+    // a small part of a large field.
+    trianglesDrawn_ = 0;
+    const auto seen = [&](const recovery::MeshTile &tile) {
+        bool left = true, right = true, below = true, above = true;
+        for (int k = 0; k < 8; ++k) {
+            const QVector4D corner = transform * QVector4D(k & 1 ? tile.high[0] : tile.low[0],
+                                                           k & 2 ? tile.high[1] : tile.low[1],
+                                                           k & 4 ? tile.high[2] : tile.low[2], 1.0f);
+            left = left && corner.x() < -corner.w();
+            right = right && corner.x() > corner.w();
+            below = below && corner.y() < -corner.w();
+            above = above && corner.y() > corner.w();
+        }
+        return !(left || right || below || above);
+    };
+    uint32_t runFirst = 0, runCount = 0;
+    const auto drawRun = [&] {
+        if (runCount == 0)
+            return;
+        glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void *>(std::size_t(runFirst) * sizeof(uint32_t)));
+        trianglesDrawn_ += int(runCount / 3);
+        runCount = 0;
+    };
+    for (const recovery::MeshTile &tile : triangles.tiles) {
+        if (!seen(tile)) {
+            drawRun();
+            continue;
+        }
+        if (runCount == 0)
+            runFirst = tile.first;
+        if (runFirst + runCount != tile.first) {
+            drawRun();
+            runFirst = tile.first;
+        }
+        runCount += tile.count;
+    }
+    drawRun();
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (wireframe_) {
         const double cellPixels = mesh_.pitch / camera.unitsPerPixel(radius(), pixels.height());

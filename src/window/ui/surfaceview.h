@@ -135,6 +135,8 @@ public:
     // The wire lines' step and the mesh's level at the view's size and camera.
     int wireStep() const;
     int level() const { return levelFor(height(), LevelSpacing); }
+    // The triangles drawn by the last frame, of the tiles in sight.
+    int trianglesDrawn() const { return trianglesDrawn_; }
     // The level whose vertices stand at least spacing pixels apart on a
     // picture pixelsHigh high.
     int levelFor(int pixelsHigh, double spacing) const;
@@ -178,6 +180,7 @@ private:
     struct Indices {
         std::unique_ptr<QOpenGLBuffer> buffer;
         int count = 0;
+        std::vector<recovery::MeshTile> tiles; // of a level
     };
     Indices &level(int step);
     Indices &wire(int step, int level);
@@ -215,4 +218,5 @@ private:
     std::map<std::pair<int, int>, Indices> wires_; // by step and level
     bool meshDirty_ = true, extrasDirty_ = true;
     bool ready_ = false;
+    int trianglesDrawn_ = 0;
 };
