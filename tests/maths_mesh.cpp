@@ -120,6 +120,7 @@ TEST(Mesh, TheMiddleIsTakenFromTheHeightsAndTheRadiusHoldsEveryVertex)
 {
     const HeightMap h = sampled(4, 2, 0.5, [](double x, double y) { return 3 + x - y; });
     const SurfaceMesh mesh = MeshOf(h, 3.0);
+    EXPECT_EQ(mesh.middle, 3.0);
     // x from −0.75 to 0.75, y from −0.25 to 0.25, z = x − y at pixel centres.
     EXPECT_FLOAT_EQ(mesh.low, float(0.25 - 0.75));
     EXPECT_FLOAT_EQ(mesh.high, float(1.75 - 0.25));

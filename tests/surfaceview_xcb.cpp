@@ -195,14 +195,14 @@ TEST(SurfaceView, KnownFieldsFromAboveAreTheirReliefs)
 
 TEST(SurfaceView, ADomeFromTheSideShowsItsHalfDisc)
 {
-    // z = √(ρ² − d²) over the disc d < ρ about the middle, coloured by height
-    // so that no pixel of it is the background's white.
+    // z = √(ρ² − d²) over the disc d < ρ about the middle, in the normals'
+    // colours: no unit normal's is the background's white.
     constexpr double Rho = 0.45;
     const HeightMap dome = sampled(128, [](double x, double y) {
         return std::sqrt(std::max(0.0, Rho * Rho - (x - 0.5) * (x - 0.5) - (y - 0.5) * (y - 0.5)));
     }, [](double x, double y) { return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) < Rho * Rho; });
     View v(dome);
-    v.view.setShading(SurfaceView::Shading::Height);
+    v.view.setShading(SurfaceView::Shading::NormalColours);
     Camera side;
     side.azimuth = 0;
     side.elevation = 0;
@@ -230,9 +230,11 @@ TEST(SurfaceView, ADomeFromTheSideShowsItsHalfDisc)
         // Screen row of height z: Side/2 − (z − middle)/perPixel.
         EXPECT_NEAR(top, Side / 2.0 - (std::sqrt(Rho * Rho - x * x) - middle) / perPixel, 2.5) << x;
     }
-    // Nothing beside the disc (on the left: the colour bar stands on the right).
-    for (int r = 0; r < Side; ++r)
-        EXPECT_EQ(image.pixel(int(Side / 2.0 - 0.47 / perPixel), r), SurfaceView::Background) << r;
+    // Nothing beside the disc.
+    for (const double x : {-0.47, 0.47}) {
+        for (int r = 0; r < Side; ++r)
+            EXPECT_EQ(image.pixel(int(Side / 2.0 + x / perPixel), r), SurfaceView::Background) << x << " " << r;
+    }
 }
 
 TEST(SurfaceView, SavedPicturesHaveTheAskedSizeAndTheScreensContent)

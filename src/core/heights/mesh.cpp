@@ -43,6 +43,7 @@ SurfaceMesh MeshOf(const HeightMap &h, double middle, const GradientField *slope
     mesh.columns = h.columns;
     mesh.rows = h.rows;
     mesh.pitch = h.pitch;
+    mesh.middle = middle;
     mesh.vertexAt.assign(h.size(), -1);
     if (slopes && (slopes->columns != h.columns || slopes->rows != h.rows || slopes->dzdx.size() != h.size()
                    || slopes->dzdy.size() != h.size()))

@@ -31,6 +31,7 @@ struct SurfaceMesh {
     // whose four pixels lie in the domain, the one of the other three for a
     // block with one pixel off it, so that the rim runs along diagonals.
     std::vector<uint32_t> triangles;
+    double middle = 0;       // taken from the heights: z + middle is the height
     float low = 0, high = 0; // of the vertices' z; 0 without vertices
     double radius = 0;       // of the sphere about the origin holding every vertex
 

@@ -564,7 +564,9 @@ void SurfaceView::paintOverlay(QPainter &painter, const QSize &size, double scal
     // The colour bar along the right edge, its ends labelled.
     if ((shading_ == Shading::Height || shading_ == Shading::AngularError) && !mesh_.vertices.empty()) {
         const bool error = shading_ == Shading::AngularError;
-        const double low = error ? 0.0 : double(mesh_.low), high = error ? double(errorHigh_) : double(mesh_.high);
+        // Heights as the field has them, not about the middle the mesh stands on.
+        const double low = error ? 0.0 : mesh_.low + mesh_.middle;
+        const double high = error ? double(errorHigh_) : mesh_.high + mesh_.middle;
         const QString top = error ? QStringLiteral("%1°").arg(high, 0, 'g', 3) : QString::number(high, 'g', 3);
         const QString bottom = error ? QStringLiteral("%1°").arg(low, 0, 'g', 3) : QString::number(low, 'g', 3);
         const double textWidth = std::max(metrics.horizontalAdvance(top), metrics.horizontalAdvance(bottom));
