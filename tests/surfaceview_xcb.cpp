@@ -4,6 +4,7 @@
 // above against their reliefs, a dome from the side against its outline,
 // pictures saved at their sizes, and the camera under the keys and the mouse.
 #include "heights/mesh.h"
+#include "keepdrivers.h"
 #include "heights/relief.h"
 #include "surface/surface.h"
 #include "ui/controls.h"
@@ -470,5 +471,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    KeepGraphicsDriversLoaded();
+    return result;
 }

@@ -182,6 +182,8 @@ SurfaceView::SurfaceView(QWidget *parent) : QOpenGLWidget(parent)
 
 SurfaceView::~SurfaceView()
 {
+    // QOpenGLWidget ends the context after this view's own part is gone.
+    disconnect(contextEnd_);
     if (ready_ && context()) {
         makeCurrent();
         releaseBuffers();
@@ -298,7 +300,8 @@ void SurfaceView::initializeGL()
 {
     initializeOpenGLFunctions();
     // A view moved to another window gets a new context: its buffers go with the old.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(contextEnd_);
+    contextEnd_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseBuffers();
         doneCurrent();

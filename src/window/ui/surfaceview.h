@@ -218,5 +218,6 @@ private:
     std::map<std::pair<int, int>, Indices> wires_; // by step and level
     bool meshDirty_ = true, extrasDirty_ = true;
     bool ready_ = false;
+    QMetaObject::Connection contextEnd_;
     int trianglesDrawn_ = 0;
 };
