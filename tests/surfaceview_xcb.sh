@@ -7,4 +7,6 @@ set -u
 program=$1
 shift
 . "$(dirname "$0")/xcb_common.sh"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$program" "$@"
+# Its display numbers searched from 160, away from the other tests' servers
+# that xvfb-run starts at the same time from 99.
+exec xvfb-run -a -n 160 -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$program" "$@"
