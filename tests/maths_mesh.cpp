@@ -298,7 +298,7 @@ TEST(Mesh, ACoarserLevelCoversTheDomainWithTheBlocksOfItsGrid)
     };
     for (const Case &k : cases) {
         const SurfaceMesh mesh = MeshOf(k.heights);
-        const std::vector<uint32_t> triangles = LevelOf(mesh, k.step).triangles;
+        const std::vector<uint32_t> triangles = LevelOf(mesh, k.step).indices;
         EXPECT_EQ(triangles.size(), 3 * k.triangles) << k.name;
         EXPECT_EQ(WireLines(mesh, k.step, k.step).size(), 2 * k.lines) << k.name;
         for (std::size_t t = 0; t < triangles.size(); t += 3) {
@@ -309,7 +309,7 @@ TEST(Mesh, ACoarserLevelCoversTheDomainWithTheBlocksOfItsGrid)
     }
     // At step 1 the mesh's own triangles.
     const SurfaceMesh mesh = MeshOf(drawn({"###", "#.#", "###"}));
-    EXPECT_EQ(LevelOf(mesh, 1).triangles, mesh.triangles);
+    EXPECT_EQ(LevelOf(mesh, 1).indices, mesh.triangles);
 }
 
 TEST(Mesh, TilesRunThroughTheLevelsTrianglesEachInTheBoxOfItsVertices)
@@ -322,7 +322,7 @@ TEST(Mesh, TilesRunThroughTheLevelsTrianglesEachInTheBoxOfItsVertices)
     const MeshLevel level = LevelOf(mesh, 2, 2);
     // Counted by hand: the top row of blocks 4 × 2 triangles, the middle row
     // 2 + 1 (a block with one corner off), the bottom row 2.
-    EXPECT_EQ(level.triangles.size(), 3u * (8 + 3 + 2));
+    EXPECT_EQ(level.indices.size(), 3u * (8 + 3 + 2));
     ASSERT_EQ(level.tiles.size(), 3u); // the bottom right one is empty
     uint32_t next = 0;
     for (const MeshTile &tile : level.tiles) {
@@ -330,19 +330,46 @@ TEST(Mesh, TilesRunThroughTheLevelsTrianglesEachInTheBoxOfItsVertices)
         EXPECT_GT(tile.count, 0u);
         next = tile.first + tile.count;
         for (uint32_t k = tile.first; k < next; ++k) {
-            const MeshVertex &v = mesh.vertices[level.triangles[k]];
+            const MeshVertex &v = mesh.vertices[level.indices[k]];
             for (const auto &[p, d] : {std::pair{v.x, 0}, {v.y, 1}, {v.z, 2}}) {
                 EXPECT_GE(p, tile.low[std::size_t(d)]);
                 EXPECT_LE(p, tile.high[std::size_t(d)]);
             }
         }
     }
-    EXPECT_EQ(next, level.triangles.size());
+    EXPECT_EQ(next, level.indices.size());
     // The first tile: columns 0 to 4 and rows 0 to 4, x from −4 to 0 and y from 3 to −1 (y up).
     EXPECT_EQ(level.tiles[0].low[0], -4.0f);
     EXPECT_EQ(level.tiles[0].high[0], 0.0f);
     EXPECT_EQ(level.tiles[0].low[1], -1.0f);
     EXPECT_EQ(level.tiles[0].high[1], 3.0f);
+}
+
+TEST(Mesh, WireLinesComeInTilesEachInTheBoxOfItsEnds)
+{
+    const HeightMap h = sampled(9, 9, 1.0, [](double x, double y) { return x - y; },
+                                [](int c, int r) { return c + r != 8; });
+    const SurfaceMesh mesh = MeshOf(h);
+    for (const auto &[step, level] : {std::pair{1, 1}, {2, 1}, {2, 2}, {4, 2}}) {
+        const MeshLevel wire = WireOf(mesh, step, level, 2);
+        // The same lines as WireLines draws, none lost to the tiles.
+        EXPECT_EQ(wire.indices.size(), WireLines(mesh, step, level).size()) << step << " " << level;
+        uint32_t next = 0;
+        for (const MeshTile &tile : wire.tiles) {
+            EXPECT_EQ(tile.first, next);
+            EXPECT_EQ(tile.count % 2, 0u);
+            next = tile.first + tile.count;
+            for (uint32_t k = tile.first; k < next; ++k) {
+                const MeshVertex &v = mesh.vertices[wire.indices[k]];
+                EXPECT_TRUE(v.x >= tile.low[0] && v.x <= tile.high[0] && v.y >= tile.low[1] && v.y <= tile.high[1]);
+            }
+        }
+        EXPECT_EQ(next, wire.indices.size());
+    }
+    // By hand at step and level 2: the grid of 5 × 5 points has 40 segments;
+    // its points (8, 0), (6, 2), (4, 4), (2, 6) and (0, 8) lie off the domain,
+    // taking 2 segments at each corner and 4 at each of the others.
+    EXPECT_EQ(WireLines(mesh, 2, 2).size(), 2u * (40 - 2 - 4 - 4 - 4 - 2));
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST(SurfaceView, AZoomedViewDrawsTheTilesInSightAndNoHoleBetweenThem)
                 ASSERT_NEAR(qGreen(image.pixel(c, r)), grey, 2) << zoom << " at " << c << ", " << r;
         // The whole field in sight: all of its level; zoomed, the tiles of
         // about 1/8 of the field each way around the part in sight.
-        const int all = int(LevelOf(v.mesh, v.view.level()).triangles.size() / 3);
+        const int all = int(LevelOf(v.mesh, v.view.level()).indices.size() / 3);
         if (zoom == 1)
             EXPECT_EQ(v.view.trianglesDrawn(), all);
         else

@@ -139,78 +139,100 @@ std::vector<int> LevelLines(int count, int step)
     return lines;
 }
 
-MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks)
+namespace {
+
+// Ends the tile that began at tile.first: its count and box, kept if it has any index.
+void closeTile(const SurfaceMesh &mesh, MeshLevel &level, MeshTile tile)
+{
+    tile.count = uint32_t(level.indices.size()) - tile.first;
+    if (tile.count == 0)
+        return;
+    tile.low = {INFINITY, INFINITY, INFINITY};
+    tile.high = {-INFINITY, -INFINITY, -INFINITY};
+    for (uint32_t k = tile.first; k < tile.first + tile.count; ++k) {
+        const MeshVertex &v = mesh.vertices[level.indices[k]];
+        const std::array<float, 3> p = {v.x, v.y, v.z};
+        for (std::size_t d = 0; d < 3; ++d) {
+            tile.low[d] = std::min(tile.low[d], p[d]);
+            tile.high[d] = std::max(tile.high[d], p[d]);
+        }
+    }
+    level.tiles.push_back(tile);
+}
+
+// Calls each(i, j) for the level's grid vertices (column i, row j of the
+// grid) tile by tile, ending every tile.
+template <typename Each>
+MeshLevel tiled(const SurfaceMesh &mesh, std::size_t across, std::size_t down, int tileBlocks, Each each)
 {
     MeshLevel level;
-    if (mesh.vertexAt.empty() || step < 1 || tileBlocks < 1)
-        return level;
-    const std::vector<int> columns = LevelLines(mesh.columns, step), rows = LevelLines(mesh.rows, step);
-    const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
-    const std::size_t across = columns.size() - 1, down = rows.size() - 1;
-    for (std::size_t tj = 0; tj < down; tj += std::size_t(tileBlocks)) {
-        for (std::size_t ti = 0; ti < across; ti += std::size_t(tileBlocks)) {
+    const std::size_t side = std::size_t(tileBlocks);
+    for (std::size_t tj = 0; tj < down; tj += side) {
+        for (std::size_t ti = 0; ti < across; ti += side) {
             MeshTile tile;
-            tile.first = uint32_t(level.triangles.size());
-            for (std::size_t j = tj; j < std::min(down, tj + std::size_t(tileBlocks)); ++j) {
-                for (std::size_t i = ti; i < std::min(across, ti + std::size_t(tileBlocks)); ++i) {
-                    const int c0 = columns[i], c1 = columns[i + 1], r0 = rows[j], r1 = rows[j + 1];
-                    blockTriangles(level.triangles, {vertex(c0, r0), vertex(c0, r1), vertex(c1, r1), vertex(c1, r0)});
-                }
+            tile.first = uint32_t(level.indices.size());
+            for (std::size_t j = tj; j < std::min(down, tj + side); ++j) {
+                for (std::size_t i = ti; i < std::min(across, ti + side); ++i)
+                    each(level.indices, i, j);
             }
-            tile.count = uint32_t(level.triangles.size()) - tile.first;
-            if (tile.count == 0)
-                continue;
-            tile.low = {INFINITY, INFINITY, INFINITY};
-            tile.high = {-INFINITY, -INFINITY, -INFINITY};
-            for (uint32_t k = tile.first; k < tile.first + tile.count; ++k) {
-                const MeshVertex &v = mesh.vertices[level.triangles[k]];
-                const std::array<float, 3> p = {v.x, v.y, v.z};
-                for (std::size_t d = 0; d < 3; ++d) {
-                    tile.low[d] = std::min(tile.low[d], p[d]);
-                    tile.high[d] = std::max(tile.high[d], p[d]);
-                }
-            }
-            level.tiles.push_back(tile);
+            closeTile(mesh, level, tile);
         }
     }
     return level;
 }
 
+} // namespace
+
+MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks)
+{
+    if (mesh.vertexAt.empty() || step < 1 || tileBlocks < 1)
+        return {};
+    const std::vector<int> columns = LevelLines(mesh.columns, step), rows = LevelLines(mesh.rows, step);
+    const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
+    return tiled(mesh, columns.size() - 1, rows.size() - 1, tileBlocks,
+                 [&](std::vector<uint32_t> &out, std::size_t i, std::size_t j) {
+                     const int c0 = columns[i], c1 = columns[i + 1], r0 = rows[j], r1 = rows[j + 1];
+                     blockTriangles(out, {vertex(c0, r0), vertex(c0, r1), vertex(c1, r1), vertex(c1, r0)});
+                 });
+}
+
+MeshLevel WireOf(const SurfaceMesh &mesh, int step, int level, int tileBlocks)
+{
+    if (step < 1 || level < 1 || tileBlocks < 1 || mesh.vertexAt.empty())
+        return {};
+    const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
+    const std::vector<int> columns = LevelLines(mesh.columns, level), rows = LevelLines(mesh.rows, level);
+    return tiled(mesh, columns.size(), rows.size(), tileBlocks,
+                 [&](std::vector<uint32_t> &out, std::size_t i, std::size_t j) {
+                     const auto line = [&](int32_t a, int32_t b) {
+                         if (a >= 0 && b >= 0) {
+                             out.push_back(uint32_t(a));
+                             out.push_back(uint32_t(b));
+                         }
+                     };
+                     const int c = columns[i], r = rows[j];
+                     if (r % step == 0 && i + 1 < columns.size())
+                         line(vertex(c, r), vertex(columns[i + 1], r));
+                     if (c % step == 0 && j + 1 < rows.size())
+                         line(vertex(c, r), vertex(c, rows[j + 1]));
+                     if (step == 1 && c + 1 < mesh.columns && r + 1 < mesh.rows) {
+                         // The diagonal MeshOf's triangles share, or the long
+                         // side of a block's one triangle.
+                         const int in = (vertex(c, r) >= 0) + (vertex(c + 1, r) >= 0) + (vertex(c, r + 1) >= 0)
+                                        + (vertex(c + 1, r + 1) >= 0);
+                         if (in < 3)
+                             return;
+                         if (vertex(c, r) >= 0 && vertex(c + 1, r + 1) >= 0)
+                             line(vertex(c, r), vertex(c + 1, r + 1));
+                         else
+                             line(vertex(c, r + 1), vertex(c + 1, r));
+                     }
+                 });
+}
+
 std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step, int level)
 {
-    std::vector<uint32_t> lines;
-    if (step < 1 || level < 1 || mesh.vertexAt.empty())
-        return lines;
-    const auto vertex = [&](int c, int r) { return mesh.vertexAt[mesh.at(c, r)]; };
-    const auto line = [&](int32_t a, int32_t b) {
-        if (a >= 0 && b >= 0) {
-            lines.push_back(uint32_t(a));
-            lines.push_back(uint32_t(b));
-        }
-    };
-    const std::vector<int> columns = LevelLines(mesh.columns, level), rows = LevelLines(mesh.rows, level);
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const int c = columns[i], r = rows[j];
-            if (r % step == 0 && i + 1 < columns.size())
-                line(vertex(c, r), vertex(columns[i + 1], r));
-            if (c % step == 0 && j + 1 < rows.size())
-                line(vertex(c, r), vertex(c, rows[j + 1]));
-            if (step == 1 && c + 1 < mesh.columns && r + 1 < mesh.rows) {
-                // The diagonal MeshOf's triangles share, or the long side of
-                // a block's one triangle.
-                const int in = (vertex(c, r) >= 0) + (vertex(c + 1, r) >= 0) + (vertex(c, r + 1) >= 0)
-                               + (vertex(c + 1, r + 1) >= 0);
-                if (in < 3)
-                    continue;
-                if (vertex(c, r) >= 0 && vertex(c + 1, r + 1) >= 0)
-                    line(vertex(c, r), vertex(c + 1, r + 1));
-                else
-                    line(vertex(c, r + 1), vertex(c + 1, r));
-            }
-        }
-    }
-    return lines;
+    return WireOf(mesh, step, level).indices;
 }
 
 int WireStep(double cellPixels, double spacing)

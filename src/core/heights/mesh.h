@@ -67,12 +67,12 @@ std::vector<float> AngularErrors(const SurfaceMesh &mesh, const SurfaceMesh &tru
 std::vector<int> LevelLines(int count, int step);
 
 struct MeshTile {
-    uint32_t first = 0, count = 0; // indices into triangles
+    uint32_t first = 0, count = 0; // a run of indices
     std::array<float, 3> low{}, high{};
 };
 struct MeshLevel {
-    std::vector<uint32_t> triangles;
-    std::vector<MeshTile> tiles; // in the order of triangles, none empty
+    std::vector<uint32_t> indices; // three a triangle, or two a line
+    std::vector<MeshTile> tiles;   // in the order of the indices, none empty
 };
 inline constexpr int TileBlocks = 64;
 MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks = TileBlocks);
@@ -80,8 +80,10 @@ MeshLevel LevelOf(const SurfaceMesh &mesh, int step, int tileBlocks = TileBlocks
 // Pairs of vertices: along every step-th row and column of the domain from
 // one vertex of the level's grid to the next, both in the domain; at step 1
 // also the triangles' diagonals, so that every edge of the mesh is drawn.
-// step is a multiple of level.
+// step is a multiple of level. WireOf gives them in LevelOf's tiles, each
+// line in the tile of its first vertex.
 std::vector<uint32_t> WireLines(const SurfaceMesh &mesh, int step, int level = 1);
+MeshLevel WireOf(const SurfaceMesh &mesh, int step, int level, int tileBlocks = TileBlocks);
 
 // The least power of two whose multiple of cellPixels, the screen pixels
 // between neighbouring vertices, is at least spacing: the step of the wire

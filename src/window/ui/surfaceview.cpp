@@ -411,8 +411,8 @@ SurfaceView::Indices &SurfaceView::level(int step)
     Indices &indices = levels_[step];
     if (!indices.buffer) {
         recovery::MeshLevel built = recovery::LevelOf(mesh_, step);
-        indices.buffer = indexBuffer(built.triangles);
-        indices.count = int(built.triangles.size());
+        indices.buffer = indexBuffer(built.indices);
+        indices.count = int(built.indices.size());
         indices.tiles = std::move(built.tiles);
     }
     return indices;
@@ -424,10 +424,52 @@ SurfaceView::Indices &SurfaceView::wire(int step, int level)
     const std::pair key(step, level);
     if (!wires_.count(key)) {
         wires_.clear();
-        const std::vector<uint32_t> lines = recovery::WireLines(mesh_, step, level);
-        wires_[key] = Indices{indexBuffer(lines), int(lines.size()), {}};
+        recovery::MeshLevel lines = recovery::WireOf(mesh_, step, level);
+        wires_[key] = Indices{indexBuffer(lines.indices), int(lines.indices.size()), std::move(lines.tiles)};
     }
     return wires_[key];
+}
+
+int SurfaceView::drawInSight(const Indices &indices, GLenum mode, const QMatrix4x4 &transform)
+{
+    // The tiles in sight, neighbouring runs in one call: a zoomed view draws
+    // a small part of a large field.
+    const auto seen = [&](const recovery::MeshTile &tile) {
+        bool left = true, right = true, below = true, above = true;
+        for (int k = 0; k < 8; ++k) {
+            const QVector4D corner = transform * QVector4D(k & 1 ? tile.high[0] : tile.low[0],
+                                                           k & 2 ? tile.high[1] : tile.low[1],
+                                                           k & 4 ? tile.high[2] : tile.low[2], 1.0f);
+            left = left && corner.x() < -corner.w();
+            right = right && corner.x() > corner.w();
+            below = below && corner.y() < -corner.w();
+            above = above && corner.y() > corner.w();
+        }
+        return !(left || right || below || above);
+    };
+    int drawn = 0;
+    uint32_t runFirst = 0, runCount = 0;
+    const auto drawRun = [&] {
+        if (runCount == 0)
+            return;
+        glDrawElements(mode, GLsizei(runCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void *>(std::size_t(runFirst) * sizeof(uint32_t)));
+        drawn += int(runCount);
+        runCount = 0;
+    };
+    for (const recovery::MeshTile &tile : indices.tiles) {
+        if (!seen(tile)) {
+            drawRun();
+            continue;
+        }
+        if (runCount > 0 && runFirst + runCount != tile.first)
+            drawRun();
+        if (runCount == 0)
+            runFirst = tile.first;
+        runCount += tile.count;
+    }
+    drawRun();
+    return drawn;
 }
 
 int SurfaceView::levelFor(int pixelsHigh, double spacing) const
@@ -488,45 +530,7 @@ void SurfaceView::draw(const QSize &pixels, double scale, double spacing)
     const int step = levelFor(pixels.height(), spacing);
     Indices &triangles = level(step);
     triangles.buffer->bind();
-    // The tiles in sight, neighbouring runs in one call: a zoomed view draws
-    // a small part of a large field.
-    trianglesDrawn_ = 0;
-    const auto seen = [&](const recovery::MeshTile &tile) {
-        bool left = true, right = true, below = true, above = true;
-        for (int k = 0; k < 8; ++k) {
-            const QVector4D corner = transform * QVector4D(k & 1 ? tile.high[0] : tile.low[0],
-                                                           k & 2 ? tile.high[1] : tile.low[1],
-                                                           k & 4 ? tile.high[2] : tile.low[2], 1.0f);
-            left = left && corner.x() < -corner.w();
-            right = right && corner.x() > corner.w();
-            below = below && corner.y() < -corner.w();
-            above = above && corner.y() > corner.w();
-        }
-        return !(left || right || below || above);
-    };
-    uint32_t runFirst = 0, runCount = 0;
-    const auto drawRun = [&] {
-        if (runCount == 0)
-            return;
-        glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void *>(std::size_t(runFirst) * sizeof(uint32_t)));
-        trianglesDrawn_ += int(runCount / 3);
-        runCount = 0;
-    };
-    for (const recovery::MeshTile &tile : triangles.tiles) {
-        if (!seen(tile)) {
-            drawRun();
-            continue;
-        }
-        if (runCount == 0)
-            runFirst = tile.first;
-        if (runFirst + runCount != tile.first) {
-            drawRun();
-            runFirst = tile.first;
-        }
-        runCount += tile.count;
-    }
-    drawRun();
+    trianglesDrawn_ = drawInSight(triangles, GL_TRIANGLES, transform) / 3;
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (wireframe_) {
         const double cellPixels = mesh_.pitch / camera.unitsPerPixel(radius(), pixels.height());
@@ -538,7 +542,7 @@ void SurfaceView::draw(const QSize &pixels, double scale, double spacing)
         program.setUniformValue("lineColour", qRed(LineColour) / 255.0f, qGreen(LineColour) / 255.0f,
                                 qBlue(LineColour) / 255.0f);
         glLineWidth(1.0f);
-        glDrawElements(GL_LINES, lines.count, GL_UNSIGNED_INT, nullptr);
+        drawInSight(lines, GL_LINES, transform);
     }
     glUseProgram(0);
 }

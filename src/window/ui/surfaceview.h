@@ -184,6 +184,9 @@ private:
     };
     Indices &level(int step);
     Indices &wire(int step, int level);
+    // Draws the runs of the tiles whose boxes the transform puts in sight;
+    // the indices drawn.
+    int drawInSight(const Indices &indices, GLenum mode, const QMatrix4x4 &transform);
     void releaseBuffers();
     void paintOverlay(QPainter &painter, const QSize &size, double scale) const;
     void saveAs(int factor);
