@@ -86,8 +86,8 @@ install(FILES ${VELINORA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${VELINORA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB: library dependencies come from the binary; the Qt platform
-# plugins, a Cyrillic sans and Qt's own Russian texts are loaded at run time,
-# so they are named here.
+# plugins, a Cyrillic sans, Qt's own Russian texts and Mesa's OpenGL drivers
+# are loaded at run time, so they are named here.
 set(CPACK_PACKAGE_NAME velinora)
 set(CPACK_PACKAGE_VENDOR "Velinora")
 set(CPACK_PACKAGE_CONTACT "Velinora developers <velinora@users.noreply.invalid>"
@@ -101,8 +101,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's TIFF reader, for photographs, is in the extra image formats.
+# Qt's TIFF reader, for photographs, is in the extra image formats; Mesa's
+# drivers give an X server without a graphics card its OpenGL.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core, qt6-translations-l10n, qt6-image-formats-plugins")
+    "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core, qt6-translations-l10n, qt6-image-formats-plugins, libgl1-mesa-dri")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -8,7 +8,8 @@
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
 # heights beside the numpy peer, photometric stereo on photographs beside its
-# numpy peer, and then the start-up.
+# numpy peer, the surface view's frames under Xvfb with Mesa's software
+# renderer, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe
+  -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe velinora_bench_surfaceview
 
 out=$(mktemp -d)
 busy=()
@@ -76,6 +77,13 @@ render_times=$(
   --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"
 /usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
+
+# The surface view on a real OpenGL context: xcb under Xvfb, Mesa's llvmpipe.
+echo
+echo "The surface view's frames (the hills turned 3° a frame, 640 × 480, Mesa under Xvfb):"
+xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+  "$dir/bench/velinora_bench_surfaceview" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(Benchmark|SurfaceView[^ ]*_median)'
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 /usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"

@@ -3,13 +3,15 @@
 # missing ones, and configuring and building a CMake tree with Ninja.
 
 # What building and running the program needs: FFTW and Eigen for recovering
-# shape; lupdate and lrelease come with qt6-l10n-tools, which qt6-tools-dev's
-# CMake targets need but do not pull in.
+# shape, Qt's OpenGL widgets for the solids; lupdate and lrelease come with
+# qt6-l10n-tools, which qt6-tools-dev's CMake targets need but do not pull in.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
-                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools)
+                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools
+                libqt6opengl6-dev)
 # What running it adds: Qt's own texts (dialog buttons, the file dialog) in
-# Russian, and Qt's TIFF reader for photographs.
-RUN_PACKAGES=(qt6-translations-l10n qt6-image-formats-plugins)
+# Russian, Qt's TIFF reader for photographs, and Mesa's drivers, which give X
+# servers without a graphics card (Xvfb among them) their OpenGL.
+RUN_PACKAGES=(qt6-translations-l10n qt6-image-formats-plugins libgl1-mesa-dri)
 # A virtual X server and the tool that lists its windows.
 X_PACKAGES=(xvfb xauth x11-utils)
 # What the tests add: GoogleTest, the X server, the validators of desktop
@@ -18,7 +20,7 @@ X_PACKAGES=(xvfb xauth x11-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
                man-db groff-base lintian)
 # The benchmarks, the numpy peer and the start-up measurement.
-BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" time)
+BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" libgl1-mesa-dri time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)
 # libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

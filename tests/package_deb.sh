@@ -40,12 +40,13 @@ echo "Depends: $depends"
 groups=$(tr ',' '\n' <<<"$depends" | sed -E 's/\([^)]*\)//g; s/[[:space:]]+/ /g; s/^ //; s/ $//')
 has_group() { grep -qxF "$1" <<<"$groups" || fail "Depends lacks '$1'"; }
 # From the binary (shlibdeps):
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libfftw3-double3; do has_group "$lib"; done
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6openglwidgets6 libfftw3-double3; do has_group "$lib"; done
 # Loaded at run time, so named by hand:
 has_group "qt6-qpa-plugins"
 has_group "fonts-liberation2 | fonts-dejavu-core"
 has_group "qt6-translations-l10n"
 has_group "qt6-image-formats-plugins"
+has_group "libgl1-mesa-dri"
 # Every group names a package that Debian has: one of each is installed here.
 while IFS= read -r group; do
   ok=no

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests run inside one QApplication on the offscreen platform; modal
 // message boxes are recorded, never shown.
+#include "keepdrivers.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,5 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    KeepGraphicsDriversLoaded();
+    return result;
 }

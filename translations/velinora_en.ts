@@ -600,6 +600,49 @@ Albedo: mean %1.</translation>
     </message>
 </context>
 <context>
+    <name>SolidsView</name>
+    <message>
+        <source>OpenGL недоступен: формы нарисованы упрощённо.</source>
+        <translation>OpenGL is not available: the shapes are drawn simplified.</translation>
+    </message>
+    <message>
+        <source>Цвет:</source>
+        <translation>Colour:</translation>
+    </message>
+    <message>
+        <source>Освещение</source>
+        <translation>Lighting</translation>
+    </message>
+    <message>
+        <source>Альбедо</source>
+        <translation>Albedo</translation>
+    </message>
+    <message>
+        <source>Цвета нормалей</source>
+        <translation>Normal colours</translation>
+    </message>
+    <message>
+        <source>Угловая ошибка</source>
+        <translation>Angular error</translation>
+    </message>
+    <message>
+        <source>Высота</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Одна камера для обеих</source>
+        <translation>One camera for both</translation>
+    </message>
+    <message>
+        <source>Истинная форма</source>
+        <translation>True shape</translation>
+    </message>
+    <message>
+        <source>Восстановленная форма</source>
+        <translation>Recovered shape</translation>
+    </message>
+</context>
+<context>
     <name>Sphere</name>
     <message>
         <source>Поверхность %1, источник (%2 ; %3)</source>
@@ -725,6 +768,37 @@ Albedo: mean %1.</translation>
     <message>
         <source>«%1» — символическая ссылка на файл, которого нет.</source>
         <translation>“%1” is a symbolic link to a file that does not exist.</translation>
+    </message>
+</context>
+<context>
+    <name>SurfaceView</name>
+    <message>
+        <source>Копировать изображение</source>
+        <translation>Copy image</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение ×%1…</source>
+        <translation>Save image ×%1…</translation>
+    </message>
+    <message>
+        <source>OpenGL не отвечает: форма не нарисована.</source>
+        <translation>OpenGL does not respond: the shape is not drawn.</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>PNG (*.png)</source>
+        <translation>PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>Изображение не удалось нарисовать: у вида нет OpenGL.</source>
+        <translation>The image could not be drawn: the view has no OpenGL.</translation>
+    </message>
+    <message>
+        <source>Изображение %1 × %2 пикселей не удалось нарисовать: оно больше, чем позволяет OpenGL.</source>
+        <translation>The image of %1 × %2 pixels could not be drawn: it is larger than OpenGL allows.</translation>
     </message>
 </context>
 <context>
