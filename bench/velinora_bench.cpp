@@ -6,7 +6,12 @@
 #include "app/profilepanel.h"
 #include "app/rendercommand.h"
 #include "app/sourcedrag.h"
+#include "app/heightswindow.h"
+#include "app/pipeline.h"
+#include "app/recoverywindow.h"
+#include "app/session.h"
 #include "app/spherewindow.h"
+#include "app/surfacewindow.h"
 #include "controls.h"
 #include "heights/integrate.h"
 #include "reflectance/mappixels.h"
@@ -15,7 +20,11 @@
 #include "ui/shapeview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -163,6 +172,58 @@ void DragFrame(benchmark::State &state)
     }
 }
 
+// Until every lab picture is up to date, out of the timed loops.
+void settle()
+{
+    while (Session::pendingCount() > 0 || Pipeline::busyCount() > 0) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+// One step of a drag of the source with the sphere, surface, recovery and
+// heights windows open for the vase at N = 256: what the GUI thread does for
+// it, the map and the pass of the event loop that hands the change to the
+// windows (their work goes to their threads), and whatever results of
+// earlier steps that pass shows. Reports the median and the 99th percentile.
+void DragFrameLab(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Form1 form;
+    form.load();
+    const Controls c(form);
+    c.Text1->setText(QStringLiteral("30"));
+    c.Text2->setText(QStringLiteral("20"));
+    form.renderCommand()->render(ModelGlossy);
+    form.show();
+    form.sphereWindow()->open();
+    SurfaceWindow &surface = *form.surfaceWindow();
+    surface.open();
+    surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(256);
+    settle();
+    surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    settle();
+    form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+    settle();
+    std::vector<double> steps;
+    float x = 180;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        form.drag()->placeAt(x, 100);
+        QCoreApplication::processEvents();
+        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        x = x == 180 ? 181 : 180;
+    }
+    state.PauseTiming();
+    settle();
+    state.ResumeTiming();
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2];
+        state.counters["p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    }
+}
+
 // One frame of a drag in the heights window's solids: the hills at 256
 // pixels and their heights by the cosine method, turned by a degree and
 // painted whole at the window's size. Reports the median and the 99th
@@ -220,6 +281,7 @@ BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThrea
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SolidsFrame, solid, false)->Name("SolidsFrame/solid/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SolidsFrame, wire, true)->Name("SolidsFrame/wire/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);

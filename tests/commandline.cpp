@@ -560,6 +560,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
     form.Text4[1]->setText(QStringLiteral("0.35"));
     form.Text3[1]->setText(QStringLiteral("0.01"));
     form->renderCommand()->render(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     ASSERT_EQ(form.Grafik->size(), QSize(figures::MapSide, figures::MapSide));
 
@@ -600,7 +601,9 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
     form.Text4[0]->setText(QStringLiteral("0.65"));
     form.Text3[0]->setText(QStringLiteral("0,02"));
     form->sphereWindow()->open();
+    settle();
     form->renderCommand()->render(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
@@ -635,13 +638,16 @@ TEST_P(SameSurface, CommandLineDrawsTheWindowsSurface)
     SurfaceWindow &window = *form->surfaceWindow();
     window.open();
     form->renderCommand()->render(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     emit window.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(2); // the hills
     window.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
     auto *k = window.findChild<TextField *>(QStringLiteral("HeightScale"));
     k->setText(QStringLiteral("1,5"));
     emit k->editingFinished();
+    settle();
     window.findChild<QCheckBox *>(QStringLiteral("CastShadows"))->setChecked(true);
+    settle();
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("hills.png"));
@@ -674,18 +680,24 @@ TEST(CommandLine, RecoverPrintsTheRecoveryWindowsFigures)
     form.Text5->setText(QStringLiteral("0.7"));
     form.Text6->setText(QStringLiteral("8"));
     form->renderCommand()->render(reflectance::ModelGlossy);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     SurfaceWindow &surface = *form->surfaceWindow();
     surface.open();
+    settle();
     emit surface.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(1); // the vase
     surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
     surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    settle();
     RecoveryWindow &recovery = *form->recoveryWindow();
     auto *noise = recovery.findChild<TextField *>(QStringLiteral("Noise"));
     noise->setText(QStringLiteral("0,002"));
     emit noise->editingFinished();
+    settle();
     recovery.findChild<QSpinBox *>(QStringLiteral("Seed"))->setValue(5);
+    settle();
     recovery.findChild<QCheckBox *>(QStringLiteral("Quantize"))->setChecked(true);
+    settle();
     ASSERT_TRUE(recovery.result());
 
     QTemporaryDir dir;
@@ -704,6 +716,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
 {
     LoadedForm form;
     form.Option2->click();
+    settle();
     form.Text7->setText(QStringLiteral("1"));
     form.Text5->setText(QStringLiteral("0.3"));
     form.Text6->setText(QStringLiteral("4"));

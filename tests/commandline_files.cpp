@@ -373,6 +373,7 @@ void saveAs(QAction *entry, const QString &path)
     const auto previous =
         fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     entry->trigger();
+    settle();
     fileDialogs::replace(previous);
 }
 
@@ -383,8 +384,11 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
     LoadedForm form;
     typeUncommonInputs(form);
     form.Option2->click();
+    settle();
     form->sphereWindow()->open();
+    settle();
     form->renderCommand()->render(ModelGlossy);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;

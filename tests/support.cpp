@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support.h"
 
+#include "app/pipeline.h"
+#include "app/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "app/rendercommand.h"
 #include "reflectance/mappixels.h"
 
@@ -57,6 +64,7 @@ void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first
     f.Text1->setText(QString::fromUtf8(first));
     f.Text2->setText(QString::fromUtf8(second));
     f->renderCommand()->render(model);
+    settle();
     ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
     ASSERT_EQ(f->state().ShownModel, model);
 }
@@ -138,4 +146,18 @@ SphereParts::SphereParts(const Form1 &form)
     saveSphere = partOf<QAction>(window, "saveSphere");
     saveSphere2 = partOf<QAction>(window, "saveSphere2");
     saveSphere4 = partOf<QAction>(window, "saveSphere4");
+}
+
+void settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Generous: a test waits for work, it does not time it.
+    while (waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Session::pendingCount() == 0 && Pipeline::busyCount() == 0)
+            return;
+        QThread::msleep(1);
+    }
+    ADD_FAILURE() << "the laboratory's work did not end";
 }

@@ -136,21 +136,29 @@ const std::vector<WindowRow> Windows{
     {"SurfaceWindow",
      [](Form1 &form) -> QWidget * {
          form.surfaceWindow()->open();
+         settle();
          return form.surfaceWindow();
      }},
     {"RecoveryWindow",
      [](Form1 &form) -> QWidget * {
          form.renderCommand()->render(reflectance::ModelMatte);
+         settle();
          form.surfaceWindow()->open();
+         settle();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+         settle();
          return form.recoveryWindow();
      }},
     {"HeightsWindow",
      [](Form1 &form) -> QWidget * {
          form.renderCommand()->render(reflectance::ModelMatte);
+         settle();
          form.surfaceWindow()->open();
+         settle();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+         settle();
          form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+         settle();
          return form.heightsWindow();
      }},
 };
@@ -175,6 +183,7 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     f->sphereWindow()->open();
+    settle();
     expectNoCut(cutScaleCaption(), "at start");
     for (const WindowRow &row : Windows) {
         SCOPED_TRACE(row.name);
@@ -187,6 +196,7 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
             f.Text1->setText(QStringLiteral("-45.5"));
             f.Text2->setText(QStringLiteral("-45.5"));
             QTest::mouseClick(button, Qt::LeftButton);
+            settle();
             QTest::mouseMove(f.Grafik->client(), QPoint(5, 290));
             QTest::mouseMove(SphereParts(*f).Sphere->client(), QPoint(60, 250));
             QCoreApplication::processEvents();

@@ -651,4 +651,15 @@ Albedo: mean %1.</translation>
         <translation>Save values</translation>
     </message>
 </context>
+<context>
+    <name>WorkStatus</name>
+    <message>
+        <source>Пересчитывается…</source>
+        <translation>Recomputing…</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

@@ -519,7 +519,7 @@ GradientField Filled(const GradientField &field, int &filled)
     return f;
 }
 
-Integrated Integrate(const GradientField &field, Integration method)
+Integrated Integrate(const GradientField &field, Integration method, const rt::CancelToken *cancel)
 {
     check(field);
     Integrated result;
@@ -534,6 +534,8 @@ Integrated Integrate(const GradientField &field, Integration method)
     if (!asItIs)
         filled = Filled(field, result.filled);
     const GradientField &f = asItIs ? field : filled;
+    if (cancel)
+        cancel->check();
 
     const double *solved = nullptr;
     switch (method) {
@@ -547,6 +549,8 @@ Integrated Integrate(const GradientField &field, Integration method)
         solved = integrateMask(f);
         break;
     }
+    if (cancel)
+        cancel->check();
     // A plain comparison keeps the least in a register, where std::min's
     // reference sends it through memory.
     double lowest = std::numeric_limits<double>::infinity();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "stereo/stereo.h"
+#include "runtime/cancel.h"
 #include "surface/surface.h"
 
 #include <QByteArray>
@@ -107,7 +108,8 @@ struct Integrated {
 // Outside the domain fft and dct take slope 0. Raises IntegrationError for a
 // field with no pixel, mismatched arrays, an empty domain, a domain with no
 // resolved pixel or a slope that is no finite number.
-Integrated Integrate(const GradientField &field, Integration method);
+// cancel, where given, is polled between the stages; a stop raises rt::Cancelled.
+Integrated Integrate(const GradientField &field, Integration method, const rt::CancelToken *cancel = nullptr);
 
 // The slopes, with the unresolved pixels of the domain filled as Integrate
 // does; the count in filled.

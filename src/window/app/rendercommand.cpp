@@ -101,11 +101,14 @@ bool RenderCommand::render(Model model, WaitPointer wait)
 
     Report report;
     try {
+        std::array<float, 2> degrees{};
         report = sourceReport(f_.first, QStringLiteral("P"));
-        st.SourceSlopeP = SlopeOfDegrees(rt::toFloat(f_.first->text()));
+        degrees[0] = rt::toFloat(f_.first->text());
+        st.SourceSlopeP = SlopeOfDegrees(degrees[0]);
 
         report = sourceReport(f_.second, QStringLiteral("Q"));
-        st.SourceSlopeQ = SlopeOfDegrees(rt::toFloat(f_.second->text()));
+        degrees[1] = rt::toFloat(f_.second->text());
+        st.SourceSlopeQ = SlopeOfDegrees(degrees[1]);
         st.SourceZ = 1;
         st.NormalZ = 1;
         if (model == ModelGlossy) {
@@ -144,7 +147,7 @@ bool RenderCommand::render(Model model, WaitPointer wait)
         // No copy of the pixels, which a drag would pay for at every step: a
         // completed map is its inputs' render.
         shown_ = ShownMap{{inputs, st.SourceSlopeP, st.SourceSlopeQ, QImage()},
-                          figures::MapFileStem(model, f_.first->text(), f_.second->text())};
+                          figures::MapFileStem(model, f_.first->text(), f_.second->text()), degrees};
         emit mapCompleted(*shown_);
         return true;
     } catch (const rt::RuntimeError &error) {

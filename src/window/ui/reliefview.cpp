@@ -13,6 +13,8 @@ ReliefView::ReliefView(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(96, 96);
 }
 
 void ReliefView::setRelief(const QImage &relief)
@@ -33,7 +35,9 @@ QRectF ReliefView::pictureArea() const
 {
     if (relief_.isNull())
         return {};
-    const double scale = std::min(double(width()) / relief_.width(), double(height()) / relief_.height());
+    const double fits = std::min(double(width()) / relief_.width(), double(height()) / relief_.height());
+    // Whole blocks where it is enlarged, so that every pixel stays sharp.
+    const double scale = fits >= 1 ? std::floor(fits) : fits;
     const QSizeF size(relief_.width() * scale, relief_.height() * scale);
     return {QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
@@ -53,9 +57,9 @@ void ReliefView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), colours::WindowBackground.resolved());
     if (relief_.isNull())
         return;
-    // Blocks, never smoothed.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF area = pictureArea();
+    // Blocks where enlarged, smoothed where reduced.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, area.width() < relief_.width());
     painter.drawImage(area, relief_);
     if (markedRow_ >= 0) {
         const double y = area.top() + (markedRow_ + 0.5) * area.height() / relief_.height();

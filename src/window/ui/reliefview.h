@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A relief picture shown whole in its box, pixels as blocks, with the row
-// a section is taken along marked across it.
+// A relief picture shown whole in its box, enlarged in whole blocks or
+// reduced smoothly, with the row a section is taken along marked across it.
 #pragma once
 
 #include <QImage>
@@ -23,6 +23,8 @@ public:
     // the box (-1 off the picture).
     QRectF pictureArea() const;
     int rowAt(QPointF at) const;
+
+    QSize sizeHint() const override { return {256, 256}; }
 
 signals:
     void pointerOverRow(int row);

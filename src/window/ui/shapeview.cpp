@@ -17,6 +17,8 @@ ShapeView::ShapeView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::OpenHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(200, 140);
 }
 
 int ShapeView::stepFor(int columns, int rows, int quads)

@@ -29,6 +29,7 @@ public:
     static constexpr int MaxWireQuads = 48;
 
     explicit ShapeView(QWidget *parent);
+    QSize sizeHint() const override { return {420, 274}; }
 
     // A shape with no pixel (the recovered one after a failure) leaves its
     // half empty. Both are drawn to one scale and around the true heights'

@@ -13,6 +13,8 @@ ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(p
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(96, 96);
 }
 
 void ZoomedPicture::setImage(const QImage &image)
@@ -23,8 +25,19 @@ void ZoomedPicture::setImage(const QImage &image)
     update();
 }
 
+void ZoomedPicture::setPreferredSide(int side)
+{
+    preferredSide_ = side;
+    updateGeometry();
+}
+
+QSize ZoomedPicture::sizeHint() const { return {preferredSide_, preferredSide_}; }
+
 void ZoomedPicture::setMarks(std::vector<uint8_t> marks)
 {
+    // Marks of another picture than the one on show are none.
+    if (marks.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
+        marks.clear();
     marks_ = std::move(marks);
     update();
 }
@@ -84,8 +97,10 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     if (image_.isNull())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(imageArea(), shownImage());
+    const QRect area = imageArea();
+    // Blocks where enlarged, smoothed where reduced.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, area.width() < image_.width());
+    painter.drawImage(area, shownImage());
 }
 
 void ZoomedPicture::mouseMoveEvent(QMouseEvent *event)

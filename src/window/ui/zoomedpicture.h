@@ -18,6 +18,9 @@ public:
     ZoomedPicture(QWidget *parent, const QRect &geometry);
 
     void setImage(const QImage &image);
+    // The side the picture asks a layout for; it grows and shrinks with its box.
+    void setPreferredSide(int side);
+    QSize sizeHint() const override;
     const QImage &image() const { return image_; }
 
     // One flag per image pixel, row by row; the marked ones are shown
@@ -44,9 +47,13 @@ protected:
     bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
+public:
+    // Where the image is drawn, centred: enlarged in whole blocks, or reduced.
+    QRect imageArea() const;
+
 private:
-    QRect imageArea() const; // where the image is drawn, centred
 
     QImage image_;
     std::vector<uint8_t> marks_;
+    int preferredSide_ = 200;
 };
