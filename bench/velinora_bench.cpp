@@ -182,10 +182,11 @@ void settle()
 }
 
 // One step of a drag of the source with the sphere, surface, recovery and
-// heights windows open for the vase at N = 256: what the GUI thread does for
-// it, the map and the pass of the event loop that hands the change to the
-// windows (their work goes to their threads), and whatever results of
-// earlier steps that pass shows. Reports the median and the 99th percentile.
+// heights windows open for the vase at N = 256, the steps 16 ms apart as a
+// pointer gives them: the time the GUI thread is busy for a step, the map,
+// the pass of the event loop that hands the change to the windows (their
+// work goes to their threads), and the results of earlier steps it shows
+// until the next step. Reports the median and the 99th percentile.
 void DragFrameLab(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -196,27 +197,36 @@ void DragFrameLab(benchmark::State &state)
     c.Text2->setText(QStringLiteral("20"));
     form.renderCommand()->render(ModelGlossy);
     form.show();
-    form.sphereWindow()->open();
+    const int windows = int(state.range(0));
+    if (windows > 0)
+        form.sphereWindow()->open();
     SurfaceWindow &surface = *form.surfaceWindow();
-    surface.open();
     surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(256);
+    if (windows > 1)
+        surface.open();
     settle();
-    surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    if (windows > 2)
+        surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
     settle();
-    form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+    if (windows > 3)
+        form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
     settle();
     std::vector<double> steps;
     float x = 180;
     for (auto _ : state) {
         const auto start = Clock::now();
         form.drag()->placeAt(x, 100);
-        QCoreApplication::processEvents();
-        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        auto busy = Clock::now() - start;
+        while (Clock::now() - start < std::chrono::milliseconds(16)) {
+            const auto from = Clock::now();
+            QCoreApplication::processEvents();
+            busy += Clock::now() - from;
+            QThread::usleep(200);
+        }
+        steps.push_back(std::chrono::duration<double, std::milli>(busy).count());
         x = x == 180 ? 181 : 180;
     }
-    state.PauseTiming();
     settle();
-    state.ResumeTiming();
     std::sort(steps.begin(), steps.end());
     if (!steps.empty()) {
         state.counters["median_ms"] = steps[steps.size() / 2];
@@ -281,7 +291,8 @@ BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThrea
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab/windows")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 BENCHMARK_CAPTURE(SolidsFrame, solid, false)->Name("SolidsFrame/solid/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SolidsFrame, wire, true)->Name("SolidsFrame/wire/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);

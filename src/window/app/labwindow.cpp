@@ -29,7 +29,7 @@ QRect within(QRect r, const QRect &area)
 bool coversTitle(const QRect &r, const std::vector<QRect> &others)
 {
     return std::any_of(others.begin(), others.end(), [&](const QRect &o) {
-        return r.intersects(QRect(o.left(), o.top(), o.width(), LabWindow::TitleBand)) || o.intersects(QRect(r.left(), r.top(), r.width(), LabWindow::TitleBand));
+        return r.intersects(QRect(o.left(), o.top(), o.width(), LabWindow::TitleBand));
     });
 }
 
