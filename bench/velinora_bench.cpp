@@ -181,12 +181,14 @@ void settle()
     }
 }
 
-// One step of a drag of the source with the sphere, surface, recovery and
-// heights windows open for the vase at N = 256, the steps 16 ms apart as a
-// pointer gives them: the time the GUI thread is busy for a step, the map,
-// the pass of the event loop that hands the change to the windows (their
-// work goes to their threads), and the results of earlier steps it shows
-// until the next step. Reports the median and the 99th percentile.
+// A drag of the source with the lab windows open for the vase at N = 256
+// (their count the argument: the sphere, the surface, the recovery, the
+// heights), the steps 16 ms apart as a pointer gives them. The step is what
+// the GUI thread does for it: the map and the session's handing of the change
+// to the windows, whose work goes to their threads (median_ms, p99_ms, beside
+// DragFrame/glossy's map alone). The frame is all the GUI thread does until
+// the next step, the results of earlier steps blitted included
+// (frame_median_ms, frame_p99_ms).
 void DragFrameLab(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -213,9 +215,12 @@ void DragFrameLab(benchmark::State &state)
     settle();
     std::vector<double> steps;
     float x = 180;
+    std::vector<double> frames;
     for (auto _ : state) {
         const auto start = Clock::now();
         form.drag()->placeAt(x, 100);
+        QCoreApplication::sendPostedEvents(form.session(), QEvent::MetaCall);
+        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         auto busy = Clock::now() - start;
         while (Clock::now() - start < std::chrono::milliseconds(16)) {
             const auto from = Clock::now();
@@ -223,14 +228,17 @@ void DragFrameLab(benchmark::State &state)
             busy += Clock::now() - from;
             QThread::usleep(200);
         }
-        steps.push_back(std::chrono::duration<double, std::milli>(busy).count());
+        frames.push_back(std::chrono::duration<double, std::milli>(busy).count());
         x = x == 180 ? 181 : 180;
     }
     settle();
     std::sort(steps.begin(), steps.end());
+    std::sort(frames.begin(), frames.end());
     if (!steps.empty()) {
         state.counters["median_ms"] = steps[steps.size() / 2];
         state.counters["p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+        state.counters["frame_median_ms"] = frames[frames.size() / 2];
+        state.counters["frame_p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     }
 }
 

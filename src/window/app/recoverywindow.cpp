@@ -107,8 +107,8 @@ QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
 struct RecoveryWindow::Drawn {
     RecoveredShape shape;
     figures::MapFigure map;
-    std::array<QImage, recovery::SourceCount> brightness;
-    QImage recovered, truth, error;
+    // Each picture, and as its box shows it.
+    std::array<QImage, 6> pictures, renditions;
     QString figures, status;
 };
 
@@ -309,8 +309,11 @@ void RecoveryWindow::recover()
         return;
     }
     const figures::MapFigure map = session_.map()->figure;
+    std::array<QSize, 6> boxes;
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        boxes[k] = views()[k]->size();
     pipeline_->start<Drawn>(
-        [field, in = *in, map](const rt::CancelToken &cancel) {
+        [field, in = *in, map, boxes](const rt::CancelToken &cancel) {
             Drawn drawn;
             drawn.map = map;
             drawn.shape.field = field;
@@ -321,10 +324,12 @@ void RecoveryWindow::recover()
                 auto result = std::make_shared<recovery::Recovery>();
                 recovery::Recover(*images, in, *result, &cancel);
                 for (int k = 0; k < recovery::SourceCount; ++k)
-                    drawn.brightness[std::size_t(k)] = brightnessImage(*images, k);
-                drawn.recovered = recovery::RecoveredNormalImage(*result);
-                drawn.truth = recovery::TrueNormalImage(*images);
-                drawn.error = recovery::ErrorImage(*result);
+                    drawn.pictures[std::size_t(k)] = brightnessImage(*images, k);
+                drawn.pictures[3] = recovery::RecoveredNormalImage(*result);
+                drawn.pictures[4] = recovery::TrueNormalImage(*images);
+                drawn.pictures[5] = recovery::ErrorImage(*result);
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                    drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k]);
                 drawn.figures = RecoveryFigures(*result, in.model);
                 drawn.status = QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
                                    .arg(surface::ShownCaption(*field), rt::translated("Models", EntryOf(in.model).caption))
@@ -352,13 +357,15 @@ void RecoveryWindow::present(Drawn &drawn)
     else
         shown_.reset();
     heights_->setEnabled(whole);
-    for (int k = 0; k < recovery::SourceCount; ++k)
-        brightness_[std::size_t(k)]->setImage(drawn.brightness[std::size_t(k)]);
-    recovered_->setImage(drawn.recovered);
-    truth_->setImage(drawn.truth);
-    error_->setImage(drawn.error);
+    for (std::size_t k = 0; k < drawn.pictures.size(); ++k)
+        views()[k]->setImage(drawn.pictures[k], drawn.renditions[k]);
     figures_->setCaption(drawn.figures);
     session_.setRecovered(shown_);
+}
+
+std::array<ZoomedPicture *, 6> RecoveryWindow::views() const
+{
+    return {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_};
 }
 
 void RecoveryWindow::pointerOver(int column, int row)

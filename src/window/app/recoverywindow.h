@@ -62,6 +62,8 @@ private:
     void choiceEntered();
     void recover();
     void present(Drawn &drawn);
+    // The six pictures: the three brightnesses, the recovered and true normals, the error.
+    std::array<ZoomedPicture *, 6> views() const;
     void pointerOver(int column, int row);
     void pointerGone();
     std::optional<RecoveryChoice> readInputs();

@@ -321,7 +321,7 @@ void SurfaceWindow::draw()
     const surface::SurfaceInputs inputs = shownInputs();
     const figures::MapFigure figure = shown->figure;
     pipeline_->start<Drawn>(
-        [field = field_, inputs, figure, renderer = renderer_](const rt::CancelToken &) {
+        [field = field_, inputs, figure, renderer = renderer_, box = view_->size()](const rt::CancelToken &) {
             Drawn drawn;
             drawn.image = QImage(field->columns, field->rows, QImage::Format_RGB32);
             drawn.image.fill(Qt::black);
@@ -337,6 +337,7 @@ void SurfaceWindow::draw()
                                    .arg(error.description());
             }
             drawn.cast = renderer->castShadows();
+            drawn.rendition = ZoomedPicture::rendition(drawn.image, box);
             return drawn;
         },
         [this](Drawn &drawn) { present(drawn); });
@@ -348,7 +349,7 @@ void SurfaceWindow::present(Drawn &drawn)
     cast_ = std::move(drawn.cast);
     view_->clearMarks();
     status_->setCaption(drawn.status);
-    view_->setImage(drawn.image);
+    view_->setImage(drawn.image, drawn.rendition);
     for (QAction *action : figureActions_)
         action->setEnabled(true);
     recover_->setEnabled(true);

@@ -66,7 +66,7 @@ protected:
 
 private:
     struct Drawn {
-        QImage image;
+        QImage image, rendition;
         QString status;
         std::vector<uint8_t> cast; // the cast shadows drawn
     };

@@ -17,12 +17,25 @@ ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(p
     setMinimumSize(96, 96);
 }
 
-void ZoomedPicture::setImage(const QImage &image)
+void ZoomedPicture::setImage(const QImage &image, const QImage &rendition)
 {
     image_ = image;
     if (marks_.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
         marks_.clear();
+    shown_ = marks_.empty() ? rendition : QImage();
     update();
+}
+
+QImage ZoomedPicture::rendition(const QImage &image, QSize box)
+{
+    const QRect area = areaIn(image.size(), box);
+    if (area.isEmpty())
+        return {};
+    if (area.size() == image.size())
+        return image;
+    // Whole blocks where enlarged, smoothed where reduced.
+    return image.scaled(area.size(), Qt::IgnoreAspectRatio,
+                        area.width() < image.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
 }
 
 void ZoomedPicture::setPreferredSide(int side)
@@ -39,6 +52,7 @@ void ZoomedPicture::setMarks(std::vector<uint8_t> marks)
     if (marks.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
         marks.clear();
     marks_ = std::move(marks);
+    shown_ = QImage();
     update();
 }
 
@@ -47,6 +61,7 @@ void ZoomedPicture::clearMarks()
     if (marks_.empty())
         return;
     marks_.clear();
+    shown_ = QImage();
     update();
 }
 
@@ -66,17 +81,17 @@ QImage ZoomedPicture::shownImage() const
     return shown;
 }
 
-QRect ZoomedPicture::imageArea() const
+QRect ZoomedPicture::areaIn(QSize image, QSize box)
 {
-    if (image_.isNull())
+    if (image.isEmpty())
         return {};
     // Whole blocks where the image is smaller than the square, one side's
     // share of it otherwise.
-    const int side = std::min(width(), height());
-    const int larger = std::max(image_.width(), image_.height());
+    const int side = std::min(box.width(), box.height());
+    const int larger = std::max(image.width(), image.height());
     const double zoom = larger <= side ? double(side / larger) : double(side) / larger;
-    const int w = int(std::lround(image_.width() * zoom)), h = int(std::lround(image_.height() * zoom));
-    return {(width() - w) / 2, (height() - h) / 2, w, h};
+    const int w = int(std::lround(image.width() * zoom)), h = int(std::lround(image.height() * zoom));
+    return {(box.width() - w) / 2, (box.height() - h) / 2, w, h};
 }
 
 std::optional<QPoint> ZoomedPicture::pixelAt(QPointF at) const
@@ -98,9 +113,9 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
     if (image_.isNull())
         return;
     const QRect area = imageArea();
-    // Blocks where enlarged, smoothed where reduced.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, area.width() < image_.width());
-    painter.drawImage(area, shownImage());
+    if (shown_.size() != area.size())
+        shown_ = rendition(shownImage(), size());
+    painter.drawImage(area.topLeft(), shown_);
 }
 
 void ZoomedPicture::mouseMoveEvent(QMouseEvent *event)

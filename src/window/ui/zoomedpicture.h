@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A stored image shown enlarged or reduced to a fixed square, pixel for
-// pixel as blocks (never smoothed), with marked pixels shown inverted over
-// it; the pointer is reported in the image's pixels.
+// A stored image shown as large as its box allows: enlarged in whole blocks,
+// which keep every pixel sharp, or reduced smoothly, with marked pixels shown
+// inverted over it; the pointer is reported in the image's pixels.
 #pragma once
 
 #include <QImage>
@@ -17,7 +17,12 @@ class ZoomedPicture : public QWidget {
 public:
     ZoomedPicture(QWidget *parent, const QRect &geometry);
 
-    void setImage(const QImage &image);
+    // rendition: the image as it is shown in a box of its size (rendition()),
+    // made where the work is done; the picture makes its own where the box
+    // is another.
+    void setImage(const QImage &image, const QImage &rendition = QImage());
+    // The image as a box of this size shows it; callable on any thread.
+    static QImage rendition(const QImage &image, QSize box);
     // The side the picture asks a layout for; it grows and shrinks with its box.
     void setPreferredSide(int side);
     QSize sizeHint() const override;
@@ -49,11 +54,13 @@ protected:
 
 public:
     // Where the image is drawn, centred: enlarged in whole blocks, or reduced.
-    QRect imageArea() const;
+    QRect imageArea() const { return areaIn(image_.size(), size()); }
+    static QRect areaIn(QSize image, QSize box);
 
 private:
 
     QImage image_;
+    QImage shown_; // the image with its marks as the box shows it; null until drawn
     std::vector<uint8_t> marks_;
     int preferredSide_ = 200;
 };
