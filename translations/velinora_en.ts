@@ -284,6 +284,10 @@ DIRECTION OF THE VIEWER
         <source>PNG, 16 бит (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</source>
         <translation>PNG, 16 bits (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</translation>
     </message>
+    <message>
+        <source>Сечение высот</source>
+        <translation>Height section</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -324,6 +328,41 @@ DIRECTION OF THE VIEWER
     <message>
         <source>Каменистая поверхность ф = cos i / cos e</source>
         <translation>Rocky surface φ = cos i / cos e</translation>
+    </message>
+</context>
+<context>
+    <name>PictureMenu</name>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG…</source>
+        <translation>Save PNG…</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG ×%1…</source>
+        <translation>Save PNG ×%1…</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG</source>
+        <translation>Save PNG</translation>
+    </message>
+    <message>
+        <source>Сохранить SVG…</source>
+        <translation>Save SVG…</translation>
+    </message>
+    <message>
+        <source>Сохранить SVG</source>
+        <translation>Save SVG</translation>
+    </message>
+    <message>
+        <source>Сохранить значения…</source>
+        <translation>Save values…</translation>
+    </message>
+    <message>
+        <source>Сохранить значения</source>
+        <translation>Save values</translation>
     </message>
 </context>
 <context>

@@ -141,7 +141,7 @@ void Form1::buildLab()
     QString &folder = figureMenus_->saveFolder();
     sphereWindow_ = new SphereWindow(this, *session_, folder);
     surfaceWindow_ = new SurfaceWindow(this, *session_, folder);
-    recoveryWindow_ = new RecoveryWindow(this, *session_);
+    recoveryWindow_ = new RecoveryWindow(this, *session_, folder);
     heightsWindow_ = new HeightsWindow(this, folder, session_);
     connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
     connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
@@ -152,6 +152,21 @@ void Form1::buildLab()
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    // The recovery and the heights from every window; F6 is kept for the photographs.
+    const auto shortcut = [this](Qt::Key key, const char *name, auto open) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, open);
+        addAction(action);
+    };
+    shortcut(Qt::Key_F5, "showRecovery", [this] {
+        if (!session_->surface().field)
+            surfaceWindow_->open();
+        recoveryWindow_->open(surfaceWindow_);
+    });
+    shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
 }
 
 // The pointer over the map and over a window of orientations marks its

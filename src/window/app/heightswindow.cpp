@@ -8,7 +8,9 @@
 #include "heights/relief.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
+#include "figures/mapfigure.h"
 #include "ui/figuredialogs.h"
+#include "ui/picturemenu.h"
 #include "ui/reliefview.h"
 #include "ui/sectionplot.h"
 #include "ui/shapeview.h"
@@ -19,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -162,9 +165,35 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     saveHeights_ = addEntry(menu_, tr("Сохранить высоты…"), [this] { save(); });
     saveHeights_->setObjectName(QStringLiteral("saveHeights"));
     saveHeights_->setEnabled(false);
-    for (QWidget *picture : {static_cast<QWidget *>(trueRelief_), static_cast<QWidget *>(recoveredRelief_),
-                             static_cast<QWidget *>(shapes_)})
-        attachMenu(picture, menu_);
+    for (ReliefView *relief : {trueRelief_, recoveredRelief_}) {
+        relief->setFocusPolicy(Qt::StrongFocus);
+        attachMenu(relief, menu_);
+    }
+    PictureSource section;
+    section.image = [this](int zoom) { return truth_ ? RenderedAt(section_, zoom) : QImage(); };
+    section.stem = [this] { return stem_ + QStringLiteral("-section-%1").arg(row_); };
+    section.svg = [this] { return RenderedSvg(section_, tr("Сечение высот")); };
+    section.values = [this] { return sectionCsv(); };
+    section_->setFocusPolicy(Qt::StrongFocus);
+    attachPictureMenu(section_, saveFolder_, std::move(section));
+    PictureSource solids;
+    solids.image = [this](int zoom) {
+        if (!truth_)
+            return QImage();
+        QImage image(shapes_->size() * zoom, QImage::Format_RGB32);
+        image.setDevicePixelRatio(zoom);
+        QPainter painter(&image);
+        painter.setFont(shapes_->font());
+        shapes_->paint(painter, shapes_->size());
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
+    shapes_->setFocusPolicy(Qt::StrongFocus);
+    QMenu *solidsMenu = attachPictureMenu(shapes_, saveFolder_, std::move(solids));
+    solidsMenu->addSeparator();
+    solidsMenu->addAction(saveHeights_);
 
     const auto chosen = [this] {
         if (session_)
@@ -360,6 +389,22 @@ void HeightsWindow::showSection(int row)
             s.recovered.push_back(heights_->z[i] + offset_);
     }
     section_->setSection(std::move(s));
+}
+
+// The section on show: each column of the domain, its true and its recovered height.
+QByteArray HeightsWindow::sectionCsv() const
+{
+    const SectionPlot::Section &s = section_->section();
+    QByteArray csv = "x,z_true,z_recovered\n";
+    for (std::size_t c = 0; c < s.truth.size(); ++c) {
+        if (!s.inside[c])
+            continue;
+        csv += QByteArray::number(qulonglong(c)) + ',' + QByteArray::number(s.truth[c], 'g', 17) + ',';
+        if (c < s.recovered.size())
+            csv += QByteArray::number(s.recovered[c], 'g', 17);
+        csv += '\n';
+    }
+    return csv;
 }
 
 void HeightsWindow::save()

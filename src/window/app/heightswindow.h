@@ -62,6 +62,7 @@ private:
     void showSection(int row);
     void showShapes();
     void save();
+    QByteArray sectionCsv() const;
 
     QString &saveFolder_;
     Session *session_;

@@ -6,7 +6,10 @@
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 #include "runtime/runtime.h"
+#include "figures/description.h"
+#include "figures/mapfigure.h"
 #include "ui/controls.h"
+#include "ui/picturemenu.h"
 #include "ui/zoomedpicture.h"
 
 #include <QCheckBox>
@@ -112,8 +115,9 @@ struct RecoveryWindow::Drawn {
     QString figures, status;
 };
 
-RecoveryWindow::RecoveryWindow(QWidget *parent, Session &session)
-    : LabWindow(parent, QStringLiteral("recovery")), session_(session), pipeline_(new Pipeline(this))
+RecoveryWindow::RecoveryWindow(QWidget *parent, Session &session, QString &saveFolder)
+    : LabWindow(parent, QStringLiteral("recovery")), session_(session), saveFolder_(saveFolder),
+      pipeline_(new Pipeline(this))
 {
     setWindowTitle(tr("Восстановление формы — Велинора"));
     setFont(fonts::regular());
@@ -172,9 +176,28 @@ void RecoveryWindow::buildControls()
     legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 40, 17), QStringLiteral("0°")), 1, 0);
     legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 100, 17), tr("5° и более"), Qt::AlignRight), 1, 1);
     grid->addWidget(legendBox, 4, 2);
-    for (ZoomedPicture *view : {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_}) {
+    const std::array<const char *, 6> stems{"brightness1", "brightness2", "brightness3", "recovered", "true", "error"};
+    for (std::size_t k = 0; k < views().size(); ++k) {
+        ZoomedPicture *view = views()[k];
+        view->setFocusPolicy(Qt::StrongFocus);
         connect(view, &ZoomedPicture::pointerMoved, this, &RecoveryWindow::pointerOver);
         connect(view, &ZoomedPicture::pointerLeft, this, &RecoveryWindow::pointerGone);
+        PictureSource source;
+        source.image = [view](int zoom) {
+            const QImage &image = view->image();
+            return zoom == 1 || image.isNull() ? image : figures::Enlarged(image, zoom);
+        };
+        if (view == recovered_)
+            source.description = [this](int) {
+                return figures::RecoveryDescription(session_.surface().options, inputs_);
+            };
+        source.stem = [this, stem = QString::fromLatin1(stems[k])] {
+            return session_.surfaceStem() + u'-' + stem;
+        };
+        source.values = [this] {
+            return images() && result() ? recovery::RecoveryValuesCsv(*images(), *result()) : QByteArray();
+        };
+        attachPictureMenu(view, saveFolder_, std::move(source));
     }
 
     figures_ = new Label(this, QRect(0, 0, 3 * ViewSide, 3 * 17), QString());

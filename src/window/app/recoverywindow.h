@@ -31,8 +31,9 @@ class RecoveryWindow : public LabWindow {
     Q_OBJECT
 public:
     // Recovers the session's surface under its map and recovery inputs, and
-    // hands the orientations back to it.
-    RecoveryWindow(QWidget *parent, Session &session);
+    // hands the orientations back to it; saveFolder is shared with the
+    // other windows' figures.
+    RecoveryWindow(QWidget *parent, Session &session, QString &saveFolder);
 
     // Shows the window, recovered for what the session holds.
     void open(const QWidget *opener = nullptr);
@@ -82,6 +83,7 @@ private:
     WorkStatus *work_;
 
     Session &session_;
+    QString &saveFolder_;
     std::optional<RecoveredShape> shown_; // the recovery on show
     figures::MapFigure map_;              // of the recovery on show
     recovery::StereoInputs inputs_;

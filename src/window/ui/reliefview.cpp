@@ -3,6 +3,7 @@
 
 #include "runtime/colour.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -66,6 +67,34 @@ void ReliefView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(QColor(230, 60, 30), 1));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ReliefView::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    const int dy = event->key() == Qt::Key_Up ? -step : event->key() == Qt::Key_Down ? step : 0;
+    if (!dy || relief_.isNull()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int from = markedRow_ >= 0 ? markedRow_ : relief_.height() / 2;
+    emit pointerOverRow(std::clamp(from + dy, 0, relief_.height() - 1));
+}
+
+void ReliefView::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ReliefView::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ReliefView::mouseMoveEvent(QMouseEvent *event)

@@ -2,9 +2,11 @@
 #include "ui/zoomedpicture.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(parent)
@@ -116,6 +118,55 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
     if (shown_.size() != area.size())
         shown_ = rendition(shownImage(), size());
     painter.drawImage(area.topLeft(), shown_);
+    if (!hasFocus())
+        return;
+    // The focus, and the keyboard's probe.
+    painter.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (keyProbe_) {
+        const double zx = double(area.width()) / image_.width(), zy = double(area.height()) / image_.height();
+        const QRectF pixel(area.left() + keyProbe_->x() * zx, area.top() + keyProbe_->y() * zy, zx, zy);
+        painter.setPen(QPen(Qt::red, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(pixel.adjusted(-2, -2, 2, 2));
+    }
+}
+
+void ZoomedPicture::keyPressEvent(QKeyEvent *event)
+{
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Escape:
+        if (keyProbe_) {
+            keyProbe_.reset();
+            update();
+            emit pointerLeft();
+            return;
+        }
+        [[fallthrough]];
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (image_.isNull())
+        return;
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QPoint at = keyProbe_ ? *keyProbe_ + QPoint(dx * step, dy * step) : QPoint(image_.width() / 2, image_.height() / 2);
+    at.setX(std::clamp(at.x(), 0, image_.width() - 1));
+    at.setY(std::clamp(at.y(), 0, image_.height() - 1));
+    keyProbe_ = at;
+    update();
+    emit pointerMoved(at.x(), at.y());
+}
+
+void ZoomedPicture::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
 }
 
 void ZoomedPicture::mouseMoveEvent(QMouseEvent *event)
@@ -142,6 +193,7 @@ bool ZoomedPicture::event(QEvent *event)
 
 void ZoomedPicture::focusOutEvent(QFocusEvent *event)
 {
+    update();
     emit pointerLeft();
     QWidget::focusOutEvent(event);
 }

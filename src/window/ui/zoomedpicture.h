@@ -40,6 +40,10 @@ public:
     // The image pixel under a point of the widget; none off the image.
     std::optional<QPoint> pixelAt(QPointF at) const;
 
+    // The keyboard's probe: the arrow keys move it over the image as the
+    // pointer would (with Shift ten pixels a step); none before the first key.
+    std::optional<QPoint> keyProbe() const { return keyProbe_; }
+
 signals:
     void pointerMoved(int column, int row);
     // The pointer left the image, or a pop-up or a dialog came over it.
@@ -51,6 +55,8 @@ protected:
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 public:
     // Where the image is drawn, centred: enlarged in whole blocks, or reduced.
@@ -63,4 +69,5 @@ private:
     QImage shown_; // the image with its marks as the box shows it; null until drawn
     std::vector<uint8_t> marks_;
     int preferredSide_ = 200;
+    std::optional<QPoint> keyProbe_;
 };
