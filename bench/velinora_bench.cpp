@@ -299,8 +299,8 @@ BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThrea
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
-BENCHMARK(DragFrameLab)->Name("DragFrame/lab/windows")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab/windows")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
 BENCHMARK_CAPTURE(SolidsFrame, solid, false)->Name("SolidsFrame/solid/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SolidsFrame, wire, true)->Name("SolidsFrame/wire/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include "support.h"
 
 #include "app/heightswindow.h"
+#include "runtime/language.h"
 #include "app/recoverywindow.h"
 #include "app/surfacewindow.h"
 #include "figures/mapfigure.h"
@@ -209,6 +210,31 @@ TEST(PictureMenus, F5AndF7OpenTheRecoveryAndTheHeightsFromAnyWindow)
     settle();
     ASSERT_TRUE(f->heightsWindow()->isVisible());
     EXPECT_FALSE(f->heightsWindow()->findChild<Label *>(QStringLiteral("figures"))->caption().isEmpty());
+}
+
+TEST(PictureMenus, TheArrowsProbeTheSphereAsThePointerDoes)
+{
+    LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f->sphereWindow()->open();
+    settle();
+    const SphereParts s(*f.form);
+    QTest::keyClick(s.Sphere, Qt::Key_Right);
+    // From the centre, facing the viewer: the map's centre.
+    EXPECT_TRUE(s.mapCross[0]->isVisible());
+    EXPECT_FALSE(s.readOut->caption().isEmpty());
+    const float first = s.mapCross[0]->x1();
+    QTest::keyClick(s.Sphere, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_GT(s.mapCross[0]->x1(), first);
+}
+
+TEST(PictureMenus, TheHeightsStatusNamesTheSurfaceInTheLanguageInForce)
+{
+    const Translation english(Language::English);
+    LabForm f;
+    EXPECT_EQ(f->heightsWindow()->findChild<Label *>(QStringLiteral("status"))->caption(), u"Hills, 64 × 64 pixels"_qs);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -311,7 +312,9 @@ void HeightsWindow::integrate()
                     + tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
                     + u'\n'
                     + tr("Заполнено пикселей: %1    Время: %2 мс").arg(out.filled).arg(rt::formatPattern(milliseconds, 1));
-                drawn.status = tr("%1, %2 × %3 пикселей").arg(r.field->caption).arg(r.field->columns).arg(r.field->rows);
+                // A built-in surface by its name in the language in force; a file by its own.
+                const QString caption = QCoreApplication::translate("Shapes", r.field->caption.toUtf8().constData());
+                drawn.status = tr("%1, %2 × %3 пикселей").arg(caption).arg(r.field->columns).arg(r.field->rows);
                 drawn.recoveredRelief = recovery::ShadedRelief(out.heights, r.light, Background);
                 drawn.heights = out.heights;
             } catch (const recovery::IntegrationError &error) {

@@ -21,6 +21,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace reflectance;
 
 namespace {
@@ -78,6 +80,23 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
         // XOR with the pen shows on every grey, where inverting mid grey would not.
         cross_[k] = sphere_->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Cross%1").arg(k + 1));
     connect(&session_, &Session::mapChanged, this, &SphereWindow::mapCompleted);
+    // The arrows move a probe over the sphere as the pointer would, from its centre.
+    sphere_->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) {
+        const int step = modifiers & Qt::ShiftModifier ? 10 : 1;
+        const QPoint by = key == Qt::Key_Left    ? QPoint(-step, 0)
+                          : key == Qt::Key_Right ? QPoint(step, 0)
+                          : key == Qt::Key_Up    ? QPoint(0, -step)
+                          : key == Qt::Key_Down  ? QPoint(0, step)
+                                                 : QPoint();
+        if (by.isNull())
+            return false;
+        const int side = sphere::SphereSide;
+        keyProbe_ = keyProbe_ ? *keyProbe_ + by : QPoint(side / 2, side / 2);
+        keyProbe_ = QPoint(std::clamp(keyProbe_->x(), 0, side - 1), std::clamp(keyProbe_->y(), 0, side - 1));
+        place(cross_, QPointF(*keyProbe_));
+        pointerOverSphere(float(keyProbe_->x()), float(keyProbe_->y()));
+        return true;
+    });
 
     connect(sphere_, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
     connect(sphere_, &PictureBox::pointerLeft, this, [this] {

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LineControl;
 class Pipeline;
@@ -76,5 +77,6 @@ private:
     // Used on the pipeline's thread alone, and kept from one sphere to the next.
     std::shared_ptr<sphere::SphereRenderer> renderer_;
     bool drawn_ = false; // the sphere on show, or coming, is of the map on show
+    std::optional<QPoint> keyProbe_; // the arrows' probe, in the sphere's pixels
     Pipeline *pipeline_;
 };
