@@ -8,5 +8,5 @@ set -euo pipefail
 tests=$1
 for size in 1024x768 1366x768 1920x1080; do
   echo "screen $size"
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${size}x24" "$tests" --gtest_filter='LabPlacement.*'
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${size}x24" "$tests" --gtest_filter='LabPlacement.*:Remembered.*'
 done

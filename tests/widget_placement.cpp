@@ -8,6 +8,7 @@
 
 #include "app/heightswindow.h"
 #include "app/labwindow.h"
+#include "app/spherewindow.h"
 #include "app/recoverywindow.h"
 #include "app/surfacewindow.h"
 #include "ui/reliefview.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,55 @@ TEST(LabPlacement, AWindowMadeLargerShowsItsPicturesLarger)
         EXPECT_GT(large, small) << p.name;
         window->hide();
     }
+}
+
+// The program's windows come back where they were left, unless that is on no screen.
+struct Remembered : ::testing::Test {
+    Remembered()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(u"velinora"_qs, u"velinora"_qs).clear();
+        LabWindow::setRemembering(true);
+    }
+    ~Remembered() override
+    {
+        LabWindow::setRemembering(false);
+        QSettings(u"velinora"_qs, u"velinora"_qs).clear();
+        QStandardPaths::setTestModeEnabled(false);
+    }
+};
+
+TEST_F(Remembered, AWindowOpensWhereItWasLeftIfThatLiesOnAScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint left = available.topLeft() + QPoint(40, 30);
+    {
+        StartedForm f;
+        SphereWindow &w = *f->sphereWindow();
+        w.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.move(left);
+        QApplication::processEvents();
+        w.hide();
+    }
+    {
+        StartedForm f;
+        SphereWindow &w = *f->sphereWindow();
+        w.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.frameGeometry().topLeft(), left);
+        // Left where no screen is now.
+        w.move(available.bottomRight() + QPoint(500, 500));
+        QApplication::processEvents();
+        w.hide();
+    }
+    StartedForm f;
+    SphereWindow &w = *f->sphereWindow();
+    w.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(available.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "×"
+        << w.frameGeometry().height() << " on " << available.width() << "×" << available.height();
 }
 
 } // namespace

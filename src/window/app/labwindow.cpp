@@ -83,22 +83,22 @@ void LabWindow::placeFirst(const QWidget *opener)
     const QWidget *parent = opener ? opener->window() : parentWidget() ? parentWidget()->window() : nullptr;
     QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
-    if (remembering_) {
-        const QByteArray kept = settings().value(key(settingsKey_)).toByteArray();
-        if (!kept.isEmpty() && restoreGeometry(kept)) {
-            // Only where it still lies on a screen.
-            for (QScreen *s : QGuiApplication::screens()) {
-                if (s->availableGeometry().contains(frameGeometry()))
-                    return;
-            }
-        }
-    }
     // Before the first show the frame is not known: the parent's margins stand in.
     QMargins margins;
     if (parent) {
         const QRect inner = parent->geometry(), outer = parent->frameGeometry();
         margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                            outer.bottom() - inner.bottom());
+    }
+    if (remembering_) {
+        const QByteArray kept = settings().value(key(settingsKey_)).toByteArray();
+        if (!kept.isEmpty() && restoreGeometry(kept)) {
+            // Only where it still lies on a screen.
+            for (QScreen *s : QGuiApplication::screens()) {
+                if (s->availableGeometry().contains(geometry().marginsAdded(margins)))
+                    return;
+            }
+        }
     }
     std::vector<QRect> others;
     if (parentWidget()) {
