@@ -11,11 +11,15 @@
 #include "app/surfacewindow.h"
 #include "figures/mapfigure.h"
 #include "stereo/stereo.h"
+#include "ui/reliefview.h"
 #include "ui/sectionplot.h"
 #include "ui/shapeview.h"
 #include "ui/zoomedpicture.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +232,31 @@ TEST(PictureMenus, TheArrowsProbeTheSphereAsThePointerDoes)
     const float first = s.mapCross[0]->x1();
     QTest::keyClick(s.Sphere, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_GT(s.mapCross[0]->x1(), first);
+}
+
+// One sentence on each control of the lab windows: what it does.
+TEST(PictureMenus, EveryControlOfTheLabWindowsSaysWhatItDoes)
+{
+    LabForm f;
+    f->sphereWindow()->open();
+    settle();
+    for (QWidget *window : std::initializer_list<QWidget *>{f->sphereWindow(), f->surfaceWindow(), f->recoveryWindow(),
+                                                            f->heightsWindow()}) {
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            const bool own = !qobject_cast<QLineEdit *>(control) || !qobject_cast<QAbstractSpinBox *>(control->parent());
+            const bool kind = qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control)
+                              || qobject_cast<QAbstractSpinBox *>(control) || qobject_cast<QLineEdit *>(control)
+                              || qobject_cast<ZoomedPicture *>(control) || qobject_cast<ReliefView *>(control)
+                              || qobject_cast<ShapeView *>(control) || qobject_cast<SectionPlot *>(control)
+                              || qobject_cast<PictureBox *>(control);
+            if (!kind || !own)
+                continue;
+            const QString tip = control->toolTip();
+            EXPECT_TRUE(tip.endsWith(u'.')) << window->windowTitle().toStdString() << " "
+                                            << control->metaObject()->className() << " "
+                                            << control->objectName().toStdString() << ": " << tip.toStdString();
+        }
+    }
 }
 
 TEST(PictureMenus, TheHeightsStatusNamesTheSurfaceInTheLanguageInForce)

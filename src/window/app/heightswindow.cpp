@@ -100,6 +100,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("method"));
     method_->setMinimumWidth(260);
+    method_->setToolTip(tr("Способ интегрирования наклонов в высоты."));
     top->addWidget(method_);
     for (const recovery::IntegrationEntry &entry : recovery::Integrations)
         method_->addItem(recovery::IntegrationCaption(entry.method));
@@ -110,10 +111,12 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     top->addSpacing(Margin);
     fromTrue_ = new QCheckBox(tr("Из истинных наклонов"), this);
     fromTrue_->setObjectName(QStringLiteral("fromTrueGradients"));
+    fromTrue_->setToolTip(tr("Интегрировать истинные наклоны поверхности вместо восстановленных."));
     top->addWidget(fromTrue_);
     top->addSpacing(Margin);
     wireframe_ = new QCheckBox(tr("Каркас"), this);
     wireframe_->setObjectName(QStringLiteral("wireframe"));
+    wireframe_->setToolTip(tr("Рисовать тела сеткой."));
     top->addWidget(wireframe_);
     top->addStretch();
 
@@ -123,6 +126,8 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     trueRelief_->setObjectName(QStringLiteral("trueRelief"));
     recoveredRelief_ = new ReliefView(this);
     recoveredRelief_->setObjectName(QStringLiteral("recoveredRelief"));
+    for (ReliefView *relief : {trueRelief_, recoveredRelief_})
+        relief->setToolTip(tr("Указатель или стрелки вверх и вниз выбирают строку сечения."));
     grid->addWidget(trueRelief_, 2, 0);
     grid->addWidget(recoveredRelief_, 2, 1);
 
@@ -134,6 +139,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     slot->setContentsMargins(0, 0, 0, 0);
     shapes_ = new ShapeView(solidsSlot_);
     shapes_->setObjectName(QStringLiteral("shapes"));
+    shapes_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
     slot->addWidget(shapes_);
     grid->addWidget(solidsSlot_, 1, 2, 2, 1);
     grid->setColumnStretch(0, 2);
@@ -146,6 +152,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     grid->setRowStretch(3, 2);
     section_ = new SectionPlot(this);
     section_->setObjectName(QStringLiteral("section"));
+    section_->setToolTip(tr("Истинные и восстановленные высоты вдоль выбранной строки."));
     below->addWidget(section_, 1);
     constexpr int FiguresWidth = 290;
     figures_ = new Label(this, QRect(0, 0, FiguresWidth, 4 * 17), QString());

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,9 @@ public:
                 try {
                     result->emplace(work(*token));
                 } catch (const rt::Cancelled &) {
+                } catch (const std::exception &) {
+                    // Work says its own failures in its result; anything else
+                    // leaves the pictures on show as they were.
                 }
             }
             // Posted to the object, which outlives its pool's threads.

@@ -151,6 +151,7 @@ void RecoveryWindow::buildControls()
         auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
         view->setObjectName(name);
         view->setPreferredSide(ViewSide);
+        view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
         view->setMinimumSize(128, 128);
         grid->addWidget(view, 2 * row + 1, column);
         grid->setRowStretch(2 * row + 1, 1);
@@ -231,6 +232,8 @@ void RecoveryWindow::buildControls()
         fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
         fields.a->setFixedSize(70, 21);
         fields.b->setFixedSize(70, 21);
+        fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
+        fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
         panel->addWidget(fields.a, row, 0);
         panel->addWidget(new Label(this, QRect(0, 0, 10, 17), QStringLiteral(";")), row, 1);
         panel->addWidget(fields.b, row++, 2);
@@ -242,6 +245,7 @@ void RecoveryWindow::buildControls()
     noise_ = new TextField(this, QRect(0, 0, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
     noise_->setObjectName(QStringLiteral("Noise"));
     noise_->setFixedSize(70, 21);
+    noise_->setToolTip(tr("σ гауссова шума, добавляемого к каждой яркости, от 0 до 1."));
     panel->addWidget(noise_, row++, 2);
     connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
     panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Зерно шума:")), row, 0);
@@ -250,16 +254,19 @@ void RecoveryWindow::buildControls()
     seed_->setRange(1, 1 << 30);
     seed_->setValue(1);
     seed_->setKeyboardTracking(false);
+    seed_->setToolTip(tr("Зерно генератора шума: то же зерно даёт тот же шум."));
     panel->addWidget(seed_, row++, 2);
     connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::choiceEntered);
     quantize_ = new QCheckBox(tr("8 бит"), this);
     quantize_->setObjectName(QStringLiteral("Quantize"));
+    quantize_->setToolTip(tr("Округлять яркости до 256 уровней, как 8-битная камера."));
     panel->addWidget(quantize_, row++, 0, 1, 3);
     connect(quantize_, &QCheckBox::toggled, this, &RecoveryWindow::choiceEntered);
     panel->setRowMinimumHeight(row++, 12);
     heights_ = new CommandButton(this, QRect(0, 0, 120, 25), tr("Высоты…"));
     heights_->setObjectName(QStringLiteral("Heights"));
     heights_->setFixedSize(120, 25);
+    heights_->setToolTip(tr("Проинтегрировать восстановленные наклоны в высоты."));
     heights_->setEnabled(false);
     panel->addWidget(heights_, row++, 0, 1, 3, Qt::AlignLeft);
     panel->setRowStretch(row, 1);

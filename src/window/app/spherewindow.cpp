@@ -62,6 +62,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     sphere_->client()->setCursor(Qt::CrossCursor);
     sphere_->setFocusPolicy(Qt::StrongFocus);
     sphere_->setFixedSize(side, side);
+    sphere_->setToolTip(tr("Сфера под источником карты; указатель или стрелки показывают ориентацию точки на карте."));
     column->addWidget(sphere_, 1, Qt::AlignCenter);
     readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));

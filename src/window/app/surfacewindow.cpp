@@ -67,6 +67,7 @@ void SurfaceWindow::buildControls()
     view_->setObjectName(QStringLiteral("Image"));
     view_->setFocusPolicy(Qt::StrongFocus);
     view_->setPreferredSide(ViewSide);
+    view_->setToolTip(tr("Изображение поверхности под источником карты; указатель или стрелки показывают ориентацию пикселя на карте."));
     grid->addWidget(view_, 0, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(0, 1);
@@ -90,6 +91,7 @@ void SurfaceWindow::buildControls()
     surfaceList_ = new QComboBox(this);
     surfaceList_->setObjectName(QStringLiteral("SurfaceList"));
     surfaceList_->setFixedWidth(PanelWidth);
+    surfaceList_->setToolTip(tr("Поверхность, которую снимает камера, или файл высот PNG."));
     panel->addWidget(surfaceList_);
     for (const surface::ShapeEntry &entry : surface::Shapes)
         surfaceList_->addItem(rt::translated("Shapes", entry.caption));
@@ -103,6 +105,7 @@ void SurfaceWindow::buildControls()
     side_ = new QSpinBox(this);
     side_->setObjectName(QStringLiteral("Side"));
     side_->setFixedWidth(90);
+    side_->setToolTip(tr("Число пикселей по стороне изображения."));
     side_->setRange(surface::MinSide, surface::MaxSide);
     side_->setValue(surface::DefaultSide);
     side_->setKeyboardTracking(false);
@@ -114,12 +117,14 @@ void SurfaceWindow::buildControls()
     heightScale_ = new TextField(this, QRect(PanelLeft, 0, 90, 21), heightScaleText(k_), Qt::AlignLeft);
     heightScale_->setObjectName(QStringLiteral("HeightScale"));
     heightScale_->setFixedSize(90, 21);
+    heightScale_->setToolTip(tr("Множитель высот поверхности: больше — круче склоны."));
     panel->addWidget(heightScale_);
     connect(heightScale_, &QLineEdit::editingFinished, this, &SurfaceWindow::heightScaleEntered);
 
     gap();
     castShadows_ = new QCheckBox(tr("Падающие тени"), this);
     castShadows_->setObjectName(QStringLiteral("CastShadows"));
+    castShadows_->setToolTip(tr("Затенять точки, которые заслоняет от источника сама поверхность."));
     panel->addWidget(castShadows_);
     connect(castShadows_, &QCheckBox::toggled, this, [this] {
         if (fieldBuilt_) {
@@ -135,6 +140,7 @@ void SurfaceWindow::buildControls()
     recover_ = new CommandButton(this, QRect(PanelLeft, 0, PanelWidth, 25), tr("Восстановить форму…"));
     recover_->setObjectName(QStringLiteral("Recover"));
     recover_->setFixedSize(PanelWidth, 25);
+    recover_->setToolTip(tr("Восстановить ориентации по трём изображениям этой поверхности."));
     recover_->setEnabled(false);
     panel->addWidget(recover_);
     panel->addStretch();

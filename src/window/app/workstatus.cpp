@@ -113,6 +113,7 @@ void WorkStatus::retranslate()
     // Sized while hidden too, as the layout will place them.
     caption_->adjustSize();
     cancel_->adjustSize();
+    cancel_->setToolTip(tr("Прервать вычисление; на экране остаётся прежнее."));
 }
 
 void WorkStatus::changeEvent(QEvent *event)
