@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -159,6 +160,37 @@ TEST(LabPlacement, AWindowMadeLargerShowsItsPicturesLarger)
         const double large = shownWidth();
         EXPECT_GT(large, small) << p.name;
         window->hide();
+    }
+}
+
+// At any device pixel ratio a reduced picture is smoothed to the screen's own
+// pixels, and an enlarged one drawn in whole blocks of them.
+TEST(LabHiDpi, APictureIsDrawnInTheScreensOwnPixels)
+{
+    StartedForm f;
+    SurfaceWindow &w = *f->surfaceWindow();
+    w.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *view = w.findChild<ZoomedPicture *>(QStringLiteral("Image"));
+    for (const int side : {1024, 64}) {
+        w.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(side);
+        settle();
+        // Without the focus frame.
+        view->clearFocus();
+        const qreal ratio = view->devicePixelRatioF();
+        QImage shown = ZoomedPicture::rendition(view->image(), view->deviceBox(), ratio);
+        shown.setDevicePixelRatio(1);
+        QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        grabbed.setDevicePixelRatio(1);
+        ASSERT_EQ(grabbed.size(), view->deviceBox());
+        const QRect device = ZoomedPicture::areaIn(view->image().size(), view->deviceBox());
+        ASSERT_EQ(shown.size(), device.size());
+        EXPECT_EQ(grabbed.copy(device), shown.convertToFormat(QImage::Format_RGB32)) << side;
+        // Larger than its box: reduced to the box's device pixels; smaller: whole blocks of them.
+        if (side == 1024)
+            EXPECT_EQ(device.width(), std::min(view->deviceBox().width(), view->deviceBox().height()));
+        else
+            EXPECT_EQ(device.width() % side, 0);
     }
 }
 

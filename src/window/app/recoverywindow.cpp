@@ -341,9 +341,10 @@ void RecoveryWindow::recover()
     const figures::MapFigure map = session_.map()->figure;
     std::array<QSize, 6> boxes;
     for (std::size_t k = 0; k < boxes.size(); ++k)
-        boxes[k] = views()[k]->size();
+        boxes[k] = views()[k]->deviceBox();
+    const qreal ratio = devicePixelRatioF();
     pipeline_->start<Drawn>(
-        [field, in = *in, map, boxes](const rt::CancelToken &cancel) {
+        [field, in = *in, map, boxes, ratio](const rt::CancelToken &cancel) {
             Drawn drawn;
             drawn.map = map;
             drawn.shape.field = field;
@@ -359,7 +360,7 @@ void RecoveryWindow::recover()
                 drawn.pictures[4] = recovery::TrueNormalImage(*images);
                 drawn.pictures[5] = recovery::ErrorImage(*result);
                 for (std::size_t k = 0; k < boxes.size(); ++k)
-                    drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k]);
+                    drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k], ratio);
                 drawn.figures = RecoveryFigures(*result, in.model);
                 drawn.status = QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
                                    .arg(surface::ShownCaption(*field), rt::translated("Models", EntryOf(in.model).caption))

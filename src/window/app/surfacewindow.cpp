@@ -327,7 +327,8 @@ void SurfaceWindow::draw()
     const surface::SurfaceInputs inputs = shownInputs();
     const figures::MapFigure figure = shown->figure;
     pipeline_->start<Drawn>(
-        [field = field_, inputs, figure, renderer = renderer_, box = view_->size()](const rt::CancelToken &) {
+        [field = field_, inputs, figure, renderer = renderer_, box = view_->deviceBox(),
+         ratio = view_->devicePixelRatioF()](const rt::CancelToken &) {
             Drawn drawn;
             drawn.image = QImage(field->columns, field->rows, QImage::Format_RGB32);
             drawn.image.fill(Qt::black);
@@ -343,7 +344,7 @@ void SurfaceWindow::draw()
                                    .arg(error.description());
             }
             drawn.cast = renderer->castShadows();
-            drawn.rendition = ZoomedPicture::rendition(drawn.image, box);
+            drawn.rendition = ZoomedPicture::rendition(drawn.image, box, ratio);
             return drawn;
         },
         [this](Drawn &drawn) { present(drawn); });

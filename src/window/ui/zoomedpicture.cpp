@@ -28,16 +28,27 @@ void ZoomedPicture::setImage(const QImage &image, const QImage &rendition)
     update();
 }
 
-QImage ZoomedPicture::rendition(const QImage &image, QSize box)
+QImage ZoomedPicture::rendition(const QImage &image, QSize box, qreal pixelRatio)
 {
     const QRect area = areaIn(image.size(), box);
     if (area.isEmpty())
         return {};
-    if (area.size() == image.size())
-        return image;
     // Whole blocks where enlarged, smoothed where reduced.
-    return image.scaled(area.size(), Qt::IgnoreAspectRatio,
-                        area.width() < image.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
+    QImage shown = area.size() == image.size()
+                       ? image
+                       : image.scaled(area.size(), Qt::IgnoreAspectRatio,
+                                      area.width() < image.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
+    shown.setDevicePixelRatio(pixelRatio);
+    return shown;
+}
+
+QSize ZoomedPicture::deviceBox() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+QRect ZoomedPicture::imageArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = areaIn(image_.size(), deviceBox());
+    return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio).toRect();
 }
 
 void ZoomedPicture::setPreferredSide(int side)
@@ -114,10 +125,12 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     if (image_.isNull())
         return;
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = areaIn(image_.size(), deviceBox());
+    if (shown_.size() != device.size() || shown_.devicePixelRatio() != ratio)
+        shown_ = rendition(shownImage(), deviceBox(), ratio);
+    painter.drawImage(QPointF(device.x() / ratio, device.y() / ratio), shown_);
     const QRect area = imageArea();
-    if (shown_.size() != area.size())
-        shown_ = rendition(shownImage(), size());
-    painter.drawImage(area.topLeft(), shown_);
     if (!hasFocus())
         return;
     // The focus, and the keyboard's probe.

@@ -21,8 +21,11 @@ public:
     // made where the work is done; the picture makes its own where the box
     // is another.
     void setImage(const QImage &image, const QImage &rendition = QImage());
-    // The image as a box of this size shows it; callable on any thread.
-    static QImage rendition(const QImage &image, QSize box);
+    // The image as a box of this size in device pixels shows it at this
+    // device pixel ratio; callable on any thread.
+    static QImage rendition(const QImage &image, QSize box, qreal pixelRatio = 1);
+    // The box in device pixels, for a rendition made elsewhere.
+    QSize deviceBox() const;
     // The side the picture asks a layout for; it grows and shrinks with its box.
     void setPreferredSide(int side);
     QSize sizeHint() const override;
@@ -59,8 +62,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 public:
-    // Where the image is drawn, centred: enlarged in whole blocks, or reduced.
-    QRect imageArea() const { return areaIn(image_.size(), size()); }
+    // Where the image is drawn, centred: enlarged in whole blocks of device
+    // pixels, or reduced to the device pixels of the box.
+    QRect imageArea() const;
     static QRect areaIn(QSize image, QSize box);
 
 private:
