@@ -105,6 +105,8 @@ TEST(LabWork, TheLoopTurnsWhileTheMaskedMethodRunsAtN1024AndTheSourceIsDragged)
     ASSERT_TRUE(work->shown());
     EXPECT_TRUE(work->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
     EXPECT_EQ(heights.cursor().shape(), Qt::BusyCursor);
+    auto *relief = heights.findChild<QWidget *>(QStringLiteral("trueRelief"));
+    EXPECT_EQ(relief->cursor().shape(), Qt::BusyCursor);
     EXPECT_NE(f->cursor().shape(), Qt::BusyCursor);
     const QString shownFigures = heights.findChild<Label *>(QStringLiteral("figures"))->caption();
 
@@ -116,6 +118,7 @@ TEST(LabWork, TheLoopTurnsWhileTheMaskedMethodRunsAtN1024AndTheSourceIsDragged)
     EXPECT_LT(clock.elapsed(), 100);
     EXPECT_FALSE(work->shown());
     EXPECT_NE(heights.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(relief->cursor().shape(), Qt::CrossCursor);
     // What was on show stays.
     EXPECT_EQ(heights.findChild<Label *>(QStringLiteral("figures"))->caption(), shownFigures);
     settle();

@@ -99,10 +99,22 @@ void WorkStatus::showBusy(bool on)
     if (on) {
         update();
         poll_.start();
+        // Over the whole window, its pictures' own pointers included.
         w->setCursor(Qt::BusyCursor);
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (child->testAttribute(Qt::WA_SetCursor)) {
+                ownCursors_.push_back({child, child->cursor()});
+                child->setCursor(Qt::BusyCursor);
+            }
+        }
     } else {
         poll_.stop();
         w->unsetCursor();
+        for (const auto &[child, cursor] : ownCursors_) {
+            if (child)
+                child->setCursor(cursor);
+        }
+        ownCursors_.clear();
     }
 }
 

@@ -4,9 +4,12 @@
 // Cancel button, and puts the busy pointer over that window alone.
 #pragma once
 
+#include <QCursor>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class Pipeline;
@@ -42,5 +45,6 @@ private:
     QProgressBar *bar_;
     QPushButton *cancel_;
     QTimer delay_, poll_;
+    std::vector<std::pair<QPointer<QWidget>, QCursor>> ownCursors_; // put back when the work ends
     bool shown_ = false;
 };
