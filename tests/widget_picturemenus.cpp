@@ -107,9 +107,10 @@ TEST(PictureMenus, EachRecoveryPictureSavesItselfAndTheValues)
             ASSERT_TRUE(saved.load(dir.filePath(name), "PNG"));
             EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
                       figures::Enlarged(view->image().convertToFormat(QImage::Format_RGB32), zoom));
-            if (std::string(row.name) == "Recovered")
+            if (std::string(row.name) == "Recovered") {
                 EXPECT_TRUE(saved.text(QStringLiteral("Description")).contains(u"velinora recover --surface hills"_qs))
                     << str(saved.text(QStringLiteral("Description")));
+            }
         }
         const QString csv = saveFrom(view, "values", dir);
         EXPECT_EQ(contentOf(dir.filePath(csv)), recovery::RecoveryValuesCsv(*w.images(), *w.result()));
@@ -152,9 +153,10 @@ TEST(PictureMenus, TheSectionSavesAsPngSvgAndCsvAndTheSolidsAsPng)
         QImage image;
         ASSERT_TRUE(image.load(dir.filePath(saveFrom(solids, entry, dir)), "PNG"));
         EXPECT_EQ(image.size(), solids->size() * zoom);
-        if (zoom == 1)
+        if (zoom == 1) {
             EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
                       solids->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
     EXPECT_TRUE(f.recorder.messages().empty());
 }

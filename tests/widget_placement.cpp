@@ -106,9 +106,10 @@ TEST(LabPlacement, AllOpenedInTurnLieOnTheScreenClearOfEachOthersTitleBars)
                 continue;
             const QRect title(b->frameGeometry().topLeft(), QSize(b->frameGeometry().width(), LabWindow::TitleBand));
             // Only the one opened later may come near the other's title bar.
-            if (std::find(open.begin(), open.end(), a) > std::find(open.begin(), open.end(), b))
+            if (std::find(open.begin(), open.end(), a) > std::find(open.begin(), open.end(), b)) {
                 EXPECT_FALSE(a->frameGeometry().intersects(title))
                     << a->windowTitle().toStdString() << " over " << b->windowTitle().toStdString();
+            }
         }
     }
 }
@@ -187,10 +188,11 @@ TEST(LabHiDpi, APictureIsDrawnInTheScreensOwnPixels)
         ASSERT_EQ(shown.size(), device.size());
         EXPECT_EQ(grabbed.copy(device), shown.convertToFormat(QImage::Format_RGB32)) << side;
         // Larger than its box: reduced to the box's device pixels; smaller: whole blocks of them.
-        if (side == 1024)
+        if (side == 1024) {
             EXPECT_EQ(device.width(), std::min(view->deviceBox().width(), view->deviceBox().height()));
-        else
+        } else {
             EXPECT_EQ(device.width() % side, 0);
+        }
     }
 }
 
