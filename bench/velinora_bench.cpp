@@ -6,7 +6,12 @@
 #include "app/profilepanel.h"
 #include "app/mapdrawing.h"
 #include "app/sourcedrag.h"
+#include "app/heightswindow.h"
+#include "app/pipeline.h"
+#include "app/recoverywindow.h"
+#include "app/session.h"
 #include "app/spherewindow.h"
+#include "app/surfacewindow.h"
 #include "controls.h"
 #include "heights/integrate.h"
 #include "reflectance/mappixels.h"
@@ -15,7 +20,11 @@
 #include "ui/shapeview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -163,6 +172,76 @@ void DragFrame(benchmark::State &state)
     }
 }
 
+// Until every lab picture is up to date, out of the timed loops.
+void settle()
+{
+    while (Session::pendingCount() > 0 || Pipeline::busyCount() > 0) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+// A drag of the source with the lab windows open for the vase at N = 256
+// (their count the argument: the sphere, the surface, the recovery, the
+// heights), the steps 16 ms apart as a pointer gives them. The step is what
+// the GUI thread does for it: the map and the session's handing of the change
+// to the windows, whose work goes to their threads (median_ms, p99_ms, beside
+// DragFrame/glossy's map alone). The frame is all the GUI thread does until
+// the next step, the results of earlier steps blitted included
+// (frame_median_ms, frame_p99_ms).
+void DragFrameLab(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Form1 form;
+    form.load();
+    const Controls c(form);
+    c.sourceAngleA->setText(QStringLiteral("30"));
+    c.sourceAngleB->setText(QStringLiteral("20"));
+    form.mapDrawing()->draw(ModelGlossy);
+    form.show();
+    const int windows = int(state.range(0));
+    if (windows > 0)
+        form.sphereWindow()->open();
+    SurfaceWindow &surface = *form.surfaceWindow();
+    surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(256);
+    if (windows > 1)
+        surface.open();
+    settle();
+    if (windows > 2)
+        surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    settle();
+    if (windows > 3)
+        form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+    settle();
+    std::vector<double> steps;
+    float x = 180;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        form.drag()->placeAt(x, 100);
+        QCoreApplication::sendPostedEvents(form.session(), QEvent::MetaCall);
+        steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        auto busy = Clock::now() - start;
+        while (Clock::now() - start < std::chrono::milliseconds(16)) {
+            const auto from = Clock::now();
+            QCoreApplication::processEvents();
+            busy += Clock::now() - from;
+            QThread::usleep(200);
+        }
+        frames.push_back(std::chrono::duration<double, std::milli>(busy).count());
+        x = x == 180 ? 181 : 180;
+    }
+    settle();
+    std::sort(steps.begin(), steps.end());
+    std::sort(frames.begin(), frames.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2];
+        state.counters["p99_ms"] = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+        state.counters["frame_median_ms"] = frames[frames.size() / 2];
+        state.counters["frame_p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    }
+}
+
 // One frame of a drag in the heights window's solids: the hills at 256
 // pixels and their heights by the cosine method, turned by a degree and
 // painted whole at the window's size. Reports the median and the 99th
@@ -220,6 +299,8 @@ BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThrea
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+BENCHMARK(DragFrameLab)->Name("DragFrame/lab/windows")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
 BENCHMARK_CAPTURE(SolidsFrame, solid, false)->Name("SolidsFrame/solid/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SolidsFrame, wire, true)->Name("SolidsFrame/wire/256")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Profile, gradient, profile::AxisGradient)->Unit(benchmark::kMicrosecond);

@@ -68,6 +68,9 @@ def drag_line(title, runs):
     for name, b in sorted(runs.items()):
         if name.startswith(("DragFrame/", "SolidsFrame/")):
             print("  %-28s %s: step median %.3f ms, 99th percentile %.3f ms" % (name, title, b["median_ms"], b["p99_ms"]))
+            if "frame_median_ms" in b:
+                print("  %-28s %s: frame median %.3f ms, 99th percentile %.3f ms"
+                      % ("", title, b["frame_median_ms"], b["frame_p99_ms"]))
 
 threads_table("all cores", program_runs, len(os.sched_getaffinity(0)))
 print()

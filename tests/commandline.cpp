@@ -601,6 +601,7 @@ TEST_P(SameMap, CommandLineDrawsTheWindowsMap)
     form.bandLevel[1]->setText(QStringLiteral("0.35"));
     form.bandTolerance[1]->setText(QStringLiteral("0.01"));
     form->mapDrawing()->draw(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     ASSERT_EQ(form.map->size(), QSize(figures::MapSide, figures::MapSide));
 
@@ -641,7 +642,9 @@ TEST_P(SameSphere, CommandLineDrawsTheWindowsSphere)
     form.bandLevel[0]->setText(QStringLiteral("0.65"));
     form.bandTolerance[0]->setText(QStringLiteral("0,02"));
     form->sphereWindow()->open();
+    settle();
     form->mapDrawing()->draw(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;
@@ -676,13 +679,16 @@ TEST_P(SameSurface, CommandLineDrawsTheWindowsSurface)
     SurfaceWindow &window = *form->surfaceWindow();
     window.open();
     form->mapDrawing()->draw(c.model);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     emit window.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(2); // the hills
     window.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
     auto *k = window.findChild<TextField *>(QStringLiteral("HeightScale"));
     k->setText(QStringLiteral("1,5"));
     emit k->editingFinished();
+    settle();
     window.findChild<QCheckBox *>(QStringLiteral("CastShadows"))->setChecked(true);
+    settle();
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("hills.png"));
@@ -715,18 +721,24 @@ TEST(CommandLine, RecoverPrintsTheRecoveryWindowsFigures)
     form.specularShare->setText(QStringLiteral("0.7"));
     form.peakSharpness->setText(QStringLiteral("8"));
     form->mapDrawing()->draw(reflectance::ModelGlossy);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     SurfaceWindow &surface = *form->surfaceWindow();
     surface.open();
+    settle();
     emit surface.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(1); // the vase
     surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(96);
     surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+    settle();
     RecoveryWindow &recovery = *form->recoveryWindow();
     auto *noise = recovery.findChild<TextField *>(QStringLiteral("Noise"));
     noise->setText(QStringLiteral("0,002"));
     emit noise->editingFinished();
+    settle();
     recovery.findChild<QSpinBox *>(QStringLiteral("Seed"))->setValue(5);
+    settle();
     recovery.findChild<QCheckBox *>(QStringLiteral("Quantize"))->setChecked(true);
+    settle();
     ASSERT_TRUE(recovery.result());
 
     QTemporaryDir dir;
@@ -745,6 +757,7 @@ TEST(CommandLine, ProfileIsTheWindowsPanel)
 {
     LoadedForm form;
     form.angleAxis->click();
+    settle();
     form.scale->setText(QStringLiteral("1"));
     form.specularShare->setText(QStringLiteral("0.3"));
     form.peakSharpness->setText(QStringLiteral("4"));

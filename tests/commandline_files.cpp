@@ -385,6 +385,7 @@ void saveAs(QAction *entry, const QString &path)
     const auto previous =
         fileDialogs::replace([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     entry->trigger();
+    settle();
     fileDialogs::replace(previous);
 }
 
@@ -395,8 +396,11 @@ TEST(SaysWhatItIs, TheWindowsFiguresAreDrawnAgainFromTheirDescriptions)
     LoadedForm form;
     typeUncommonInputs(form);
     form.angleAxis->click();
+    settle();
     form->sphereWindow()->open();
+    settle();
     form->mapDrawing()->draw(ModelGlossy);
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
 
     QTemporaryDir dir;

@@ -2,7 +2,13 @@
 #include "support.h"
 
 #include "app/mapdrawing.h"
+#include "app/pipeline.h"
+#include "app/session.h"
 #include "reflectance/mappixels.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +63,7 @@ void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first
     f.sourceAngleA->setText(QString::fromUtf8(first));
     f.sourceAngleB->setText(QString::fromUtf8(second));
     f->mapDrawing()->draw(model);
+    settle();
     ASSERT_TRUE(f.recorder.messages().empty()) << str(f.recorder.messages().front().text);
     ASSERT_EQ(f->state().shownModel, model);
 }
@@ -138,4 +145,18 @@ SphereParts::SphereParts(const Form1 &form)
     saveSphere = partOf<QAction>(window, "saveSphere");
     saveSphere2 = partOf<QAction>(window, "saveSphere2");
     saveSphere4 = partOf<QAction>(window, "saveSphere4");
+}
+
+void settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Generous: a test waits for work, it does not time it.
+    while (waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Session::pendingCount() == 0 && Pipeline::busyCount() == 0)
+            return;
+        QThread::msleep(1);
+    }
+    ADD_FAILURE() << "the laboratory's work did not end";
 }

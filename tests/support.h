@@ -71,6 +71,10 @@ void typeUncommonInputs(LoadedForm &form);
 // expects it to complete.
 void renderWithSource(LoadedForm &f, reflectance::Model model, const char *first, const char *second, float scale);
 
+// Waits until every laboratory picture is up to date: the sessions' changes
+// handed on and the work they started shown.
+void settle();
+
 // The name a control of the window has in its design, such as "Text4(2)",
 // for failure messages. Empty for any other line; for any other object, its class.
 std::string controlName(const Form1 &form, const LineControl *line);

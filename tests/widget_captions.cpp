@@ -136,21 +136,29 @@ const std::vector<WindowRow> Windows{
     {"SurfaceWindow",
      [](Form1 &form) -> QWidget * {
          form.surfaceWindow()->open();
+         settle();
          return form.surfaceWindow();
      }},
     {"RecoveryWindow",
      [](Form1 &form) -> QWidget * {
          form.mapDrawing()->draw(reflectance::ModelMatte);
+         settle();
          form.surfaceWindow()->open();
+         settle();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+         settle();
          return form.recoveryWindow();
      }},
     {"HeightsWindow",
      [](Form1 &form) -> QWidget * {
          form.mapDrawing()->draw(reflectance::ModelMatte);
+         settle();
          form.surfaceWindow()->open();
+         settle();
          form.surfaceWindow()->findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+         settle();
          form.recoveryWindow()->findChild<QPushButton *>(QStringLiteral("Heights"))->click();
+         settle();
          return form.heightsWindow();
      }},
 };
@@ -176,6 +184,7 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     f->sphereWindow()->open();
+    settle();
     expectNoCut(cutScaleCaption(), "at start");
     for (const WindowRow &row : Windows) {
         SCOPED_TRACE(row.name);
@@ -188,6 +197,7 @@ TEST_P(CaptionsFit, InEveryWindowAtStartAndAfterMaps)
             f.sourceAngleA->setText(QStringLiteral("-45.5"));
             f.sourceAngleB->setText(QStringLiteral("-45.5"));
             QTest::mouseClick(button, Qt::LeftButton);
+            settle();
             QTest::mouseMove(f.map->client(), QPoint(5, 290));
             QTest::mouseMove(SphereParts(*f).Sphere->client(), QPoint(60, 250));
             QCoreApplication::processEvents();

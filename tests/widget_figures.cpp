@@ -139,6 +139,7 @@ TEST(FigureMenus, MapEntriesWaitForACompletedMap)
     // A render that fails leaves them disabled.
     form.sourceAngleA->setText(QStringLiteral("x"));
     form->mapDrawing()->draw(ModelMatte);
+    settle();
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     for (QAction *action : mapEntries(*form))
         EXPECT_FALSE(action->isEnabled());
@@ -155,10 +156,12 @@ TEST(FigureMenus, CtrlSAsksOnlyOnceAMapIsShown)
     DialogAnswer cancel{QString()};
     form.specularShare->setFocus();
     QTest::keyClick(form.specularShare, Qt::Key_S, Qt::ControlModifier);
+    settle();
     EXPECT_TRUE(cancel.asked.empty());
 
     renderWithSource(form, ModelGlossy, "30", "20", 50);
     QTest::keyClick(form.specularShare, Qt::Key_S, Qt::ControlModifier);
+    settle();
     ASSERT_EQ(cancel.asked.size(), 1u);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     EXPECT_EQ(cancel.asked[0].proposed, pictures + u"/velinora-glossy-30-20.png"_qs);
@@ -172,10 +175,12 @@ TEST(FigureMenus, CtrlCCopiesTheMapWhileItHasTheFocus)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form.sourceAngleA->setFocus();
     QTest::keyClick(form.sourceAngleA, Qt::Key_C, Qt::ControlModifier);
+    settle();
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 
     form.map->setFocus();
     QTest::keyClick(form.map, Qt::Key_C, Qt::ControlModifier);
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               figures::MapImage(form->mapDrawing()->shown()->figure, true, 1));
 }
@@ -192,6 +197,7 @@ TEST(FigureMenus, RightButtonMenuKeyAndShiftF10OpenTheMapsMenu)
     form.map->setFocus();
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
         QTest::keyClick(form.map, key, modifiers);
+        settle();
         EXPECT_TRUE(menu->isVisible()) << key;
         menu->hide();
     }
@@ -216,6 +222,7 @@ TEST_F(SavedMap, IsTheStoredMapWithTheCrossInvertedOnce)
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
     form->figureMenus()->actions().saveMap->trigger();
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     const QImage saved = readPng(path);
     EXPECT_EQ(saved, withCrossByHand(form.map->image(), 169, 152));
@@ -228,11 +235,13 @@ TEST_F(SavedMap, EnlargedIsTheMapInBlocks)
 {
     DialogAnswer one(dir.filePath(QStringLiteral("one.png")));
     form->figureMenus()->actions().saveMap->trigger();
+    settle();
     const QImage small = readPng(dir.filePath(QStringLiteral("one.png")));
     for (int zoom : {2, 4}) {
         const QString path = dir.filePath(QStringLiteral("large%1.png").arg(zoom));
         DialogAnswer answer(path);
         (zoom == 2 ? form->figureMenus()->actions().saveMap2 : form->figureMenus()->actions().saveMap4)->trigger();
+        settle();
         const QImage large = readPng(path);
         ASSERT_EQ(large.size(), small.size() * zoom);
         for (int y = 0; y < large.height(); ++y)
@@ -254,15 +263,18 @@ TEST_F(SavedMap, KeepsTheLastCompletedMapAfterAFailedRender)
         form.peakSharpness->setText(QStringLiteral("-1000"));
     }
     form->mapDrawing()->draw(ModelGlossy);
+    settle();
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_NE(form.map->image(), completed);
 
     const QString path = dir.filePath(QStringLiteral("map.png"));
     DialogAnswer answer(path);
     form->figureMenus()->actions().saveMap->trigger();
+    settle();
     EXPECT_EQ(readPng(path), withCross);
 
     form->figureMenus()->actions().copyMap->trigger();
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), withCross);
 }
 
@@ -271,6 +283,7 @@ TEST_F(SavedMap, ValuesAreTheShownMapsAsCsv)
     const QString path = dir.filePath(QStringLiteral("values.csv"));
     DialogAnswer answer(path);
     form->figureMenus()->actions().saveValues->trigger();
+    settle();
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(answer.asked.at(0).filter, u"CSV (*.csv)"_qs);
     EXPECT_EQ(contentOf(path), figures::MapValuesCsv(form->mapDrawing()->shown()->figure.inputs));
@@ -294,6 +307,7 @@ TEST_F(SavedMap, IntoAFolderThatCannotBeWrittenReportsAndChangesNothing)
         form.recorder.clear();
         DialogAnswer answer(answered);
         form->figureMenus()->actions().saveMap->trigger();
+        settle();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << target.toStdString();
         const auto &message = form.recorder.messages()[0];
         EXPECT_EQ(message.style, MessageStyle::Critical);
@@ -317,12 +331,14 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
     {
         DialogAnswer answer(png);
         form->figureMenus()->actions().saveProfile->trigger();
+        settle();
         EXPECT_TRUE(answer.asked.at(0).proposed.endsWith(u"velinora-profile-angle-glossy.png"_qs));
         EXPECT_EQ(answer.asked.at(0).filter, u"PNG (*.png);;SVG (*.svg)"_qs);
     }
     {
         DialogAnswer answer(svg);
         form->figureMenus()->actions().saveProfile->trigger();
+        settle();
     }
     ASSERT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(readPng(png), form.profilePlot->image());
@@ -332,6 +348,7 @@ TEST(SavedProfile, IsThePanelAsPngOrItsLinesAsSvg)
     EXPECT_TRUE(vector.contains("-90°") && vector.contains(">30°"));
 
     form->figureMenus()->actions().copyProfile->trigger();
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.profilePlot->image());
 }
 
@@ -347,6 +364,7 @@ struct EveryFigure : ::testing::Test {
     {
         renderWithSource(form, ModelGlossy, "30", "20", 50);
         form->sphereWindow()->open();
+        settle();
         form.angleAxis->click(); // the profile over angle space, with its labels
     }
     void TearDown() override { form->sphereWindow()->hide(); }
@@ -382,6 +400,7 @@ protected:
         {
             DialogAnswer answer(target);
             GetParam().entry.of(*form)->trigger();
+            settle();
         }
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(form.recorder.messages()[0].style, MessageStyle::Critical);
@@ -426,6 +445,7 @@ TEST_F(EveryFigure, OverSomethingNotAFileIsRefused)
         form.recorder.clear();
         DialogAnswer answer(target);
         form->figureMenus()->actions().saveMap->trigger();
+        settle();
         ASSERT_EQ(form.recorder.messages().size(), 1u);
         EXPECT_EQ(str(form.recorder.messages()[0].text), str(PathFileAccess + target + u": "_qs + reason));
     }
@@ -459,6 +479,7 @@ TEST_P(SaveName, GetsTheEntrysExtensionOrIsRefused)
     {
         DialogAnswer dialog(answer);
         c.entry.of(*form)->trigger();
+        settle();
     }
     const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     if (c.written) {
@@ -507,6 +528,7 @@ TEST_F(EveryFigure, TheDialogReopensInTheFolderLastSavedInto)
     const auto ask = [&](QAction *entry, const QString &answer) {
         DialogAnswer dialog(answer);
         entry->trigger();
+        settle();
         return dialog.asked.at(0).proposed;
     };
     const FigureActions &a = form->figureMenus()->actions();
@@ -545,6 +567,7 @@ TEST(SaveDialog, TheRealDialogAddsTheChosenFiltersExtension)
                 QTest::keyClick(types, Qt::Key_Down);
             name->setText(QStringLiteral("figure"));
             QTest::keyClick(name, Qt::Key_Return);
+            settle();
         });
         poll.start(10);
         const QString chosen = fileDialogs::askSaveName(nullptr, QStringLiteral("Сохранить график"),
@@ -567,6 +590,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     QTest::keyClicks(form.peakSharpness, QStringLiteral("-1000"));
     form.recorder.clear();
     form->mapDrawing()->draw(ModelGlossy);
+    settle();
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     ASSERT_THROW(figures::ProfileImage(form->profilePanel()->shown()), rt::RuntimeError);
 
@@ -575,6 +599,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
         form.recorder.clear();
         DialogAnswer answer(dir.filePath(QString::fromLatin1(name)));
         form->figureMenus()->actions().saveProfile->trigger();
+        settle();
         ASSERT_EQ(form.recorder.messages().size(), 1u) << name;
         EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage)) << name;
     }
@@ -583,6 +608,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form.recorder.clear();
     form->figureMenus()->actions().copyProfile->trigger();
+    settle();
     ASSERT_EQ(form.recorder.messages().size(), 1u);
     EXPECT_EQ(str(form.recorder.messages()[0].text), str(OverflowMessage));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_qs);
@@ -592,6 +618,7 @@ TEST(SavedProfile, AfterAFailedDrawingIsRefusedAsTheSvgIs)
     form.peakSharpness->setText(QStringLiteral("16"));
     form.recorder.clear();
     form->figureMenus()->actions().copyProfile->trigger();
+    settle();
     EXPECT_TRUE(form.recorder.messages().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form.profilePlot->image());
 }

@@ -74,8 +74,10 @@ struct Window {
     explicit Window(const GradientField &recovered)
     {
         window.setSurface(truth, recovered, Light, u"velinora-hills-matte-30-20-heights"_qs);
+        settle();
         window.open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
     }
     Window() : Window(TrueGradients(hills())) {}
 
@@ -148,10 +150,12 @@ TEST(HeightsWindow, ShowsTheErrorOfEachMethodsIntegrationAndItsRelief)
     QStringList seen;
     for (const bool fromTrue : {false, true}) {
         w.fromTrue()->setChecked(fromTrue);
+        settle();
         const GradientField &slopes = fromTrue ? TrueGradients(truth) : recovered;
         // The default first, then each by the list.
         for (const int index : {1, 0, 2, 1}) {
             w.method()->setCurrentIndex(index);
+            settle();
             const Integration method = Integrations[std::size_t(index)].method;
             const auto [figures, milliseconds] = shownFigures(w.figures());
             EXPECT_EQ(figures, figuresOf(slopes, method, truth)) << fromTrue << " " << index;
@@ -191,9 +195,11 @@ TEST(HeightsWindow, TheSolidsTurnOnADragAndADoubleClickTurnsThemBack)
 
     // The wire grid is drawn over the same solids.
     w.find<QCheckBox>("wireframe")->click();
+    settle();
     EXPECT_TRUE(view->wireframe());
     EXPECT_NE(view->grab().toImage(), first);
     w.find<QCheckBox>("wireframe")->click();
+    settle();
     EXPECT_EQ(view->grab().toImage(), first);
 }
 
@@ -209,17 +215,19 @@ TEST(HeightsWindow, TheSectionFollowsTheRowUnderThePointer)
         offset += trueHeights.z[i] - heights.z[i];
     offset /= double(heights.size());
 
-    // The reliefs are 256 pixels a side: four per row of the 64.
+    // Over a row of each relief, at its edges and its middle.
     struct Case {
         ReliefView *over;
-        QPoint at;
+        double x, y; // shares of the picture's width, of a row's height
         int row;
     };
-    for (const Case &k : {Case{w.trueRelief(), {10, 0}, 0}, Case{w.trueRelief(), {128, 130}, 32},
-                          Case{w.recoveredRelief(), {50, 255}, 63}, Case{w.recoveredRelief(), {200, 91}, 22}}) {
-        QTest::mouseMove(k.over, k.at);
+    for (const Case &k : {Case{w.trueRelief(), 0.05, 0.4, 0}, Case{w.trueRelief(), 0.5, 0.5, 32},
+                          Case{w.recoveredRelief(), 0.2, 0.6, 63}, Case{w.recoveredRelief(), 0.8, 0.45, 22}}) {
+        const QRectF area = k.over->pictureArea();
+        const QPointF at(area.left() + k.x * area.width(), area.top() + (k.row + k.y) * area.height() / 64);
+        QTest::mouseMove(k.over, at.toPoint());
         const SectionPlot::Section &s = w.section()->section();
-        ASSERT_EQ(s.row, k.row) << k.at.y();
+        ASSERT_EQ(s.row, k.row) << at.y();
         EXPECT_EQ(w.trueRelief()->markedRow(), k.row);
         EXPECT_EQ(w.recoveredRelief()->markedRow(), k.row);
         ASSERT_EQ(s.truth.size(), 64u);
@@ -247,6 +255,7 @@ TEST_P(SavedHeights, AreTheRecoveredHeightsInTheChosenFormat)
     const GradientField recovered = halved(TrueGradients(truth));
     Window w(recovered);
     w.method()->setCurrentIndex(0);
+    settle();
     QTemporaryDir dir;
     QString proposed, filter;
     const QString path = dir.filePath(u"heights."_qs + QLatin1String(suffix));
@@ -256,6 +265,7 @@ TEST_P(SavedHeights, AreTheRecoveredHeightsInTheChosenFormat)
         return path;
     });
     w.saveHeights()->trigger();
+    settle();
     fileDialogs::replace(previous);
     EXPECT_EQ(proposed, u"velinora-hills-matte-30-20-heights.png"_qs);
     EXPECT_EQ(filter, u"PNG, 16 бит (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)"_qs);
@@ -288,7 +298,8 @@ TEST(HeightsWindow, SlopesItCannotIntegrateAreNamedAndNothingOfThemIsShown)
     EXPECT_TRUE(w.recoveredRelief()->relief().isNull());
     EXPECT_FALSE(w.saveHeights()->isEnabled());
     EXPECT_FALSE(w.trueRelief()->relief().isNull());
-    QTest::mouseMove(w.trueRelief(), QPoint(100, 100));
+    const QRectF area = w.trueRelief()->pictureArea();
+    QTest::mouseMove(w.trueRelief(), (area.topLeft() + QPointF(area.width() / 2, 25.5 * area.height() / 64)).toPoint());
     EXPECT_EQ(w.section()->section().row, 25);
     EXPECT_TRUE(w.section()->section().recovered.empty());
     // The recovered half of the solids stays white.
@@ -301,6 +312,7 @@ TEST(HeightsWindow, SlopesItCannotIntegrateAreNamedAndNothingOfThemIsShown)
 
     // The true slopes integrate again.
     w.fromTrue()->setChecked(true);
+    settle();
     EXPECT_EQ(shownFigures(w.figures()).first, figuresOf(TrueGradients(truth), DefaultIntegration, truth));
     EXPECT_TRUE(w.saveHeights()->isEnabled());
     EXPECT_FALSE(w.recoveredRelief()->relief().isNull());

@@ -44,6 +44,7 @@ TEST(English, TheWindowAndItsMessagesSpeakIt)
 
     f.sourceAngleA->setText(u"x"_qs);
     QTest::mouseClick(f.matteButton, Qt::LeftButton);
+    settle();
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, u"Correct the value P"_qs);
 
@@ -51,6 +52,7 @@ TEST(English, TheWindowAndItsMessagesSpeakIt)
     f.sourceAngleA->setText(u"0"_qs);
     f.peakSharpness->setText(u"-1e30"_qs);
     QTest::mouseClick(f.glossyButton, Qt::LeftButton);
+    settle();
     ASSERT_EQ(f.recorder.messages().size(), 1u);
     EXPECT_EQ(f.recorder.messages()[0].text, u" Error 6\r\nOverflow"_qs);
 
@@ -58,7 +60,9 @@ TEST(English, TheWindowAndItsMessagesSpeakIt)
     f.sourceAngleA->setText(u"30"_qs);
     f.sourceAngleB->setText(u"-20"_qs);
     QTest::mouseClick(f.glossyButton, Qt::LeftButton);
+    settle();
     f->sphereWindow()->open();
+    settle();
     EXPECT_EQ(f->sphereWindow()->windowTitle(), u"Sphere — Velinora"_qs);
     EXPECT_EQ(SphereParts(*f).status->text(), u"Surface: glossy white paint, source (30° ; -20°)"_qs);
     f->show();
@@ -112,6 +116,7 @@ TEST_F(Remembering, TheMenuChoiceCountsFromTheNextStart)
     EXPECT_FALSE(english->isChecked());
 
     english->trigger();
+    settle();
     EXPECT_TRUE(english->isChecked());
     EXPECT_EQ(RememberedLanguage(), Language::English);
     EXPECT_EQ(LanguageInForce(std::nullopt), Language::English);
@@ -121,6 +126,7 @@ TEST_F(Remembering, TheMenuChoiceCountsFromTheNextStart)
     EXPECT_EQ(f->windowTitle(), u"Велинора"_qs) << "this start keeps its language";
 
     russian->trigger();
+    settle();
     EXPECT_EQ(RememberedLanguage(), Language::Russian);
     ASSERT_EQ(f.recorder.messages().size(), 2u);
     EXPECT_EQ(f.recorder.messages()[1].text, u"Интерфейс будет на этом языке со следующего запуска."_qs);

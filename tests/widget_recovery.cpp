@@ -56,6 +56,7 @@ struct RecoveryParts {
     {
         field->setText(QString::fromUtf8(text));
         emit field->editingFinished();
+        settle();
     }
     RecoveryWindow &window;
     std::array<TextField *, 3> sourceA{}, sourceB{};
@@ -79,9 +80,13 @@ struct ShownForm : LoadedForm {
     {
         SurfaceWindow &surface = *form->surfaceWindow();
         surface.open();
+        settle();
         emit surface.findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(int(shape));
+        settle();
         surface.findChild<QSpinBox *>(QStringLiteral("Side"))->setValue(64);
+        settle();
         surface.findChild<QPushButton *>(QStringLiteral("Recover"))->click();
+        settle();
         ASSERT_TRUE(form->recoveryWindow()->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->recoveryWindow()));
     }
@@ -160,6 +165,7 @@ TEST(RecoveryWindow, SourcesNoiseAndGreyLevelsRecoverAgain)
     EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
 
     f.parts.quantize->setChecked(true);
+    settle();
     in.quantize = true;
     const recovery::Recovery quantized = recovery::Recover(recovery::ImageUnder(field, in), in);
     EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(quantized, ModelMatte));
@@ -167,6 +173,7 @@ TEST(RecoveryWindow, SourcesNoiseAndGreyLevelsRecoverAgain)
 
     f.parts.type(f.parts.noise, "0,01");
     f.parts.seed->setValue(7);
+    settle();
     in.noise = 0.01;
     in.seed = 7;
     EXPECT_EQ(f.parts.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
@@ -223,9 +230,11 @@ TEST(RecoveryWindow, ThePixelUnderThePointerDrawsItsIsophotesOverTheMap)
     const QImage storedMap = f.map->image();
     ZoomedPicture *view = f.parts.brightness[1];
     const int c = 30, r = 34;
-    const double zoom = double(view->width()) / 64;
+    const QRect area = view->imageArea();
+    const double zoom = double(area.width()) / 64;
     // To the window itself: the other tool windows may lie over that place of the screen.
-    QTest::mouseMove(w.windowHandle(), view->mapTo(&w, QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom))));
+    QTest::mouseMove(w.windowHandle(),
+                     view->mapTo(&w, area.topLeft() + QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom))));
 
     const recovery::PixelIsophotes pixel = recovery::IsophotesAt(*w.images(), w.inputs(), c, r);
     recovery::IsophoteMaps maps;
@@ -269,6 +278,7 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     auto *heights = f.parts.find<QPushButton>(QStringLiteral("Heights"));
     ASSERT_TRUE(heights->isEnabled());
     heights->click();
+    settle();
     HeightsWindow &w = *f->heightsWindow();
     ASSERT_TRUE(w.isVisible());
     Label *figures = w.findChild<Label *>(QStringLiteral("figures"));
@@ -286,6 +296,7 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     // Grey levels change the recovered orientations, and the heights follow.
     const QString before = figures->caption();
     f.parts.quantize->setChecked(true);
+    settle();
     EXPECT_NE(figures->caption(), before);
     EXPECT_GT(expected().rms, first.rms);
     // The hills fill the rectangle: the cosine transform; the vase stands on a
@@ -293,6 +304,7 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     auto *method = w.findChild<QComboBox *>(QStringLiteral("method"));
     EXPECT_EQ(method->currentText(), recovery::IntegrationCaption(recovery::Integration::Dct));
     emit f->surfaceWindow()->findChild<QComboBox *>(QStringLiteral("SurfaceList"))->activated(int(surface::Shape::Vase));
+    settle();
     EXPECT_EQ(method->currentText(), recovery::IntegrationCaption(recovery::Integration::Mask));
     EXPECT_TRUE(f.recorder.messages().empty());
 }

@@ -3,8 +3,9 @@
 // status line, the linked crosses and read-out, and its menu.
 #include "support.h"
 
-#include "app/probepanel.h"
 #include "app/mapdrawing.h"
+#include "app/probepanel.h"
+#include "app/session.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "figures/mapfigure.h"
@@ -38,7 +39,9 @@ struct ShownForm : LoadedForm {
     void openSphere()
     {
         form->sphereWindow()->open();
+        settle();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form->sphereWindow()));
+        settle();
     }
 };
 
@@ -55,6 +58,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     const SphereParts s(*f.form);
     EXPECT_FALSE(w.isVisible());
     QTest::keyClick(f.specularShare, Qt::Key_F3);
+    settle();
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), u"Сфера — Велинора"_qs);
     EXPECT_TRUE(w.isWindow());
@@ -70,6 +74,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     EXPECT_EQ(entry->text(), u"Показать сферу"_qs);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
+    settle();
     EXPECT_TRUE(w.isVisible());
     // The main window still takes input.
     f.sourceAngleA->clear();
@@ -85,6 +90,7 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
     // Drawn closed, shown on opening.
     renderWithSource(f, ModelMatte, "30", "20", 50);
     w.open();
+    settle();
     EXPECT_EQ(s.Sphere->image(), sphereOf(*f, ModelMatte));
     EXPECT_EQ(s.status->caption(), u"Поверхность матовая, источник (30° ; 20°)"_qs);
     EXPECT_TRUE(s.copySphere->isEnabled());
@@ -104,6 +110,7 @@ TEST(SphereWindow, FollowsEveryCompletedMap)
     }
     // A drag step redraws through the same command.
     ASSERT_TRUE(f->drag()->placeAt(60, 200));
+    settle();
     EXPECT_EQ(s.Sphere->image(), sphereOf(*f, ModelRocky));
     // The source's own orientation is where the sphere faces it.
     const QPointF facing = sphere::SpherePositionOf(w.shownInputs(), float(f->state().sourceP), float(f->state().sourceQ));
@@ -120,14 +127,17 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     ShownMap shown = *f->mapDrawing()->shown();
     ShownMap failing = shown;
     failing.figure.inputs.peakSharpness = -1000;
-    const ShownMap *onShow = &failing;
+    Session session([&] { return f->probePanel()->inputs(); }, nullptr);
+    session.setMap(failing);
     QString folder;
-    SphereWindow w(f.form.get(), [&] { return f->probePanel()->inputs(); }, [&] { return onShow; }, folder);
+    SphereWindow w(f.form.get(), session, folder);
     PictureBox *sphereBox = w.findChild<PictureBox *>(QStringLiteral("Sphere"));
     Label *status = w.findChild<Label *>(QStringLiteral("status"));
     sphereBox->image().fill(Qt::black);
     w.open();
+    settle();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
 
     QImage expected(sphereBox->image().size(), QImage::Format_RGB32);
     expected.fill(Qt::black);
@@ -146,8 +156,8 @@ TEST(SphereWindow, AFailureIsNamedOnItsStatusLineOnly)
     EXPECT_EQ(status->caption(), u"Сфера не дорисована: ошибка № 6, Переполнение"_qs);
     EXPECT_TRUE(f.recorder.messages().empty());
     // The next map draws it whole again.
-    onShow = &shown;
-    w.mapCompleted();
+    session.setMap(shown);
+    settle();
     EXPECT_EQ(sphereBox->image(), sphereOf(*f, ModelGlossy));
 }
 
@@ -254,6 +264,7 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
     EXPECT_EQ(texts, (QStringList{u"Копировать сферу"_qs, u"Сохранить сферу…"_qs, u"Сохранить сферу ×2…"_qs,
                                   u"Сохранить сферу ×4…"_qs}));
     s.copySphere->trigger();
+    settle();
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), s.Sphere->image());
 
     QTemporaryDir dir;
@@ -264,6 +275,7 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
     });
     for (const auto &[action, zoom] : {std::pair{s.saveSphere, 1}, {s.saveSphere2, 2}, {s.saveSphere4, 4}}) {
         action->trigger();
+        settle();
         QImage saved;
         ASSERT_TRUE(saved.load(dir.filePath(proposed.back()), "PNG"));
         EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), figures::Enlarged(s.Sphere->image(), zoom)) << zoom;
@@ -276,9 +288,11 @@ TEST(SphereWindow, ItsMenuCopiesAndSavesTheSphere)
     });
     QApplication::setActiveWindow(f.form.get());
     QTest::keyClick(f.specularShare, Qt::Key_S, Qt::ControlModifier);
+    settle();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(s.Sphere, Qt::Key_S, Qt::ControlModifier);
+    settle();
     EXPECT_EQ(captions, (QStringList{u"Сохранить карту"_qs, u"Сохранить сферу"_qs}));
     fileDialogs::replace(previous);
     EXPECT_EQ(proposed, (QStringList{u"velinora-sphere-rocky-30-20.png"_qs, u"velinora-sphere-rocky-30-20-x2.png"_qs,
@@ -309,6 +323,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     EXPECT_FALSE(anyVisible(s.sphereCross));
     QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.map->client()->mapTo(f.form.get(), QPoint(120, 90)));
     f->figureMenus()->actions().showSphere->trigger();
+    settle();
     menu->close();
     EXPECT_FALSE(anyVisible(s.sphereCross));
 
@@ -330,6 +345,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
         return QString();
     });
     QTest::keyClick(s.Sphere, Qt::Key_S, Qt::ControlModifier);
+    settle();
     fileDialogs::replace(previous);
     EXPECT_FALSE(crossWhileAsked);
 

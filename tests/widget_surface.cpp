@@ -57,12 +57,17 @@ struct SurfaceParts {
     QAction *saveImage2, *saveValues;
 
     // The user picks an entry of the list.
-    void choose(surface::Shape shape) const { emit list->activated(int(shape)); }
+    void choose(surface::Shape shape) const
+    {
+        emit list->activated(int(shape));
+        settle();
+    }
     // The widget point at the centre of image pixel (c, r).
     QPoint pointOf(int c, int r) const
     {
-        const double zoom = double(image->width()) / image->image().width();
-        return {int((c + 0.5) * zoom), int((r + 0.5) * zoom)};
+        const QRect area = image->imageArea();
+        const double zoom = double(area.width()) / image->image().width();
+        return area.topLeft() + QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom));
     }
 };
 
@@ -78,6 +83,7 @@ struct ShownForm : LoadedForm {
     {
         surface().open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&surface()));
+        settle();
     }
     SurfaceParts parts;
 };
@@ -109,6 +115,7 @@ TEST(SurfaceWindow, F4AndTheMapsMenuOpenIt)
     SurfaceWindow &w = f.surface();
     EXPECT_FALSE(w.isVisible());
     QTest::keyClick(f.specularShare, Qt::Key_F4);
+    settle();
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), u"Поверхность — Велинора"_qs);
     EXPECT_EQ(w.windowType(), Qt::Tool);
@@ -129,6 +136,7 @@ TEST(SurfaceWindow, F4AndTheMapsMenuOpenIt)
     ASSERT_TRUE(f->figureMenus()->actions().mapMenu->actions().contains(entry));
     EXPECT_EQ(entry->text(), u"Показать поверхность"_qs);
     entry->trigger();
+    settle();
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -144,13 +152,17 @@ TEST(SurfaceWindow, FollowsEveryCompletedMapAndItsOwnControls)
     renderWithSource(f, ModelGlossy, "-20", "15", 50);
     EXPECT_EQ(s.image->image(), imageOf(*f, surface::BuiltInField(surface::Shape::Vase, 256, 1)));
     ASSERT_TRUE(f->drag()->placeAt(60, 200));
+    settle();
     EXPECT_EQ(s.image->image(), imageOf(*f, surface::BuiltInField(surface::Shape::Vase, 256, 1)));
 
     s.choose(surface::Shape::Pyramid);
     s.side->setValue(128);
+    settle();
     s.heightScale->setText(QStringLiteral("2"));
     emit s.heightScale->editingFinished();
+    settle();
     s.castShadows->setChecked(true);
+    settle();
     EXPECT_EQ(s.image->image(), imageOf(*f, surface::BuiltInField(surface::Shape::Pyramid, 128, 2), true));
     EXPECT_TRUE(s.status->caption().startsWith(u"Пирамида. Поверхность глянцевая"_qs)) << str(s.status->caption());
 
@@ -159,6 +171,7 @@ TEST(SurfaceWindow, FollowsEveryCompletedMapAndItsOwnControls)
     for (const char *bad : {"0", "-1", "x", "1e9"}) {
         s.heightScale->setText(QString::fromLatin1(bad));
         emit s.heightScale->editingFinished();
+        settle();
         EXPECT_EQ(s.image->image(), before) << bad;
         EXPECT_EQ(s.heightScale->foreColor(), colours::Red) << bad;
     }
@@ -287,6 +300,7 @@ TEST(SurfaceWindow, HeightFilesAreReadOrRefusedWithTheirReason)
     for (const QString &refused : {colourPath, missing}) {
         answer = refused;
         emit s.list->activated(5);
+        settle();
         ASSERT_EQ(f.recorder.messages().size(), 1u) << str(refused);
         EXPECT_FALSE(f.recorder.messages().front().text.isEmpty());
         f.recorder.clear();
@@ -308,11 +322,13 @@ TEST(SurfaceWindow, HeightFilesAreReadOrRefusedWithTheirReason)
     }
     answer.clear(); // cancelled
     emit s.list->activated(5);
+    settle();
     EXPECT_TRUE(f.recorder.messages().empty());
     EXPECT_EQ(s.image->image(), vase);
 
     answer = greyPath;
     emit s.list->activated(5);
+    settle();
     EXPECT_TRUE(f.recorder.messages().empty());
     EXPECT_EQ(s.list->currentIndex(), 5);
     EXPECT_EQ(s.heightScale->text(), u"0"_qs + rt::decimalSeparator() + u"1"_qs);
@@ -342,6 +358,7 @@ TEST(SurfaceWindow, ItsMenuSavesTheImageAndItsValues)
         return dir.filePath(QFileInfo(name).fileName());
     });
     s.saveImage2->trigger();
+    settle();
     ASSERT_EQ(proposed.size(), 1);
     EXPECT_EQ(proposed.back(), u"velinora-cone-rocky-30-20-x2.png"_qs);
     QImage saved;
@@ -353,6 +370,7 @@ TEST(SurfaceWindow, ItsMenuSavesTheImageAndItsValues)
         << str(saved.text(QStringLiteral("Description")));
 
     s.saveValues->trigger();
+    settle();
     EXPECT_EQ(proposed.back(), u"velinora-cone-rocky-30-20.csv"_qs);
     QFile csv(dir.filePath(proposed.back()));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -284,6 +284,34 @@ DIRECTION OF THE VIEWER
         <source>PNG, 16 бит (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</source>
         <translation>PNG, 16 bits (*.png);;CSV (*.csv);;OBJ (*.obj);;PLY (*.ply)</translation>
     </message>
+    <message>
+        <source>Способ интегрирования наклонов в высоты.</source>
+        <translation>How the slopes are integrated into heights.</translation>
+    </message>
+    <message>
+        <source>Интегрировать истинные наклоны поверхности вместо восстановленных.</source>
+        <translation>Integrate the surface’s true slopes instead of the recovered ones.</translation>
+    </message>
+    <message>
+        <source>Рисовать тела сеткой.</source>
+        <translation>Draw the solids as a wire grid.</translation>
+    </message>
+    <message>
+        <source>Указатель или стрелки вверх и вниз выбирают строку сечения.</source>
+        <translation>The pointer or the Up and Down keys choose the section’s row.</translation>
+    </message>
+    <message>
+        <source>Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их.</source>
+        <translation>Dragging or the arrow keys turn the solids; a double click or Home turns them back.</translation>
+    </message>
+    <message>
+        <source>Истинные и восстановленные высоты вдоль выбранной строки.</source>
+        <translation>The true and the recovered heights along the chosen row.</translation>
+    </message>
+    <message>
+        <source>Сечение высот</source>
+        <translation>Height section</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -445,6 +473,41 @@ DIRECTION OF THE VIEWER
     </message>
 </context>
 <context>
+    <name>PictureMenu</name>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG…</source>
+        <translation>Save PNG…</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG ×%1…</source>
+        <translation>Save PNG ×%1…</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG</source>
+        <translation>Save PNG</translation>
+    </message>
+    <message>
+        <source>Сохранить SVG…</source>
+        <translation>Save SVG…</translation>
+    </message>
+    <message>
+        <source>Сохранить SVG</source>
+        <translation>Save SVG</translation>
+    </message>
+    <message>
+        <source>Сохранить значения…</source>
+        <translation>Save values…</translation>
+    </message>
+    <message>
+        <source>Сохранить значения</source>
+        <translation>Save values</translation>
+    </message>
+</context>
+<context>
     <name>Probe</name>
     <message>
         <source>ф (i,e,g) = %1</source>
@@ -548,6 +611,34 @@ Angular error: mean %1, median %2, 95th percentile %3, largest %4.</translation>
 Альбедо: среднее %1.</source>
         <translation>
 Albedo: mean %1.</translation>
+    </message>
+    <message>
+        <source>Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию.</source>
+        <translation>The pointer or the arrow keys draw the isophotes of the pixel’s brightnesses and its true orientation on the map.</translation>
+    </message>
+    <message>
+        <source>Угол a источника в градусах, строго между -90 и 90.</source>
+        <translation>The source’s angle a in degrees, strictly between -90 and 90.</translation>
+    </message>
+    <message>
+        <source>Угол b источника в градусах, строго между -90 и 90.</source>
+        <translation>The source’s angle b in degrees, strictly between -90 and 90.</translation>
+    </message>
+    <message>
+        <source>σ гауссова шума, добавляемого к каждой яркости, от 0 до 1.</source>
+        <translation>The σ of the Gaussian noise added to each brightness, from 0 to 1.</translation>
+    </message>
+    <message>
+        <source>Зерно генератора шума: то же зерно даёт тот же шум.</source>
+        <translation>The noise generator’s seed: the same seed gives the same noise.</translation>
+    </message>
+    <message>
+        <source>Округлять яркости до 256 уровней, как 8-битная камера.</source>
+        <translation>Round the brightnesses to 256 levels, as an 8-bit camera does.</translation>
+    </message>
+    <message>
+        <source>Проинтегрировать восстановленные наклоны в высоты.</source>
+        <translation>Integrate the recovered slopes into heights.</translation>
     </message>
 </context>
 <context>
@@ -682,6 +773,10 @@ Albedo: mean %1.</translation>
     <message>
         <source>Сохранить сферу</source>
         <translation>Save sphere</translation>
+    </message>
+    <message>
+        <source>Сфера под источником карты; указатель или стрелки показывают ориентацию точки на карте.</source>
+        <translation>The sphere under the map’s source; the pointer or the arrow keys show a point’s orientation on the map.</translation>
     </message>
 </context>
 <context>
@@ -874,6 +969,45 @@ Albedo: mean %1.</translation>
     <message>
         <source>Сохранить значения</source>
         <translation>Save values</translation>
+    </message>
+    <message>
+        <source>Изображение поверхности под источником карты; указатель или стрелки показывают ориентацию пикселя на карте.</source>
+        <translation>The surface’s image under the map’s source; the pointer or the arrow keys show a pixel’s orientation on the map.</translation>
+    </message>
+    <message>
+        <source>Поверхность, которую снимает камера, или файл высот PNG.</source>
+        <translation>The surface the camera takes, or a PNG height file.</translation>
+    </message>
+    <message>
+        <source>Число пикселей по стороне изображения.</source>
+        <translation>The number of pixels along a side of the image.</translation>
+    </message>
+    <message>
+        <source>Множитель высот поверхности: больше — круче склоны.</source>
+        <translation>The surface’s height factor: larger, steeper slopes.</translation>
+    </message>
+    <message>
+        <source>Затенять точки, которые заслоняет от источника сама поверхность.</source>
+        <translation>Shade the points that the surface itself hides from the source.</translation>
+    </message>
+    <message>
+        <source>Восстановить ориентации по трём изображениям этой поверхности.</source>
+        <translation>Recover the orientations from three images of this surface.</translation>
+    </message>
+</context>
+<context>
+    <name>WorkStatus</name>
+    <message>
+        <source>Пересчитывается…</source>
+        <translation>Recomputing…</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Прервать вычисление; на экране остаётся прежнее.</source>
+        <translation>Stop the computation; what is on show stays.</translation>
     </message>
 </context>
 </TS>

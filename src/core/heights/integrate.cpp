@@ -562,7 +562,7 @@ bool MaskIntegrator::fits(const GradientField &field) const
            && field.inside == laplacian_.inside();
 }
 
-Integrated MaskIntegrator::integrate(const GradientField &field, int threads) const
+Integrated MaskIntegrator::integrate(const GradientField &field, int threads, const rt::CancelToken *cancel) const
 {
     check(field);
     if (!fits(field))
@@ -573,21 +573,28 @@ Integrated MaskIntegrator::integrate(const GradientField &field, int threads) co
     const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
     std::vector<double> b(f.size()), z(f.size());
     divergence(f, [&](std::size_t a, std::size_t c) { return f.inside[a] && f.inside[c]; }, b.data(), spread);
-    laplacian_.solve(b, z, threads);
+    if (cancel)
+        cancel->check();
+    laplacian_.solve(b, z, threads, cancel);
     finish(f, z.data(), result);
     return result;
 }
 
-Integrated Integrate(const GradientField &field, Integration method, int threads)
+Integrated Integrate(const GradientField &field, Integration method, int threads, const rt::CancelToken *cancel)
 {
     check(field);
     if (method == Integration::Mask)
-        return MaskIntegrator(field.columns, field.rows, field.inside).integrate(field, threads);
+        return MaskIntegrator(field.columns, field.rows, field.inside).integrate(field, threads, cancel);
     Integrated result;
     GradientField storage;
     const GradientField &f = prepared(field, method, storage, result);
+    if (cancel)
+        cancel->check();
     const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
-    finish(f, method == Integration::Fft ? integrateFft(f, spread) : integrateDct(f, spread), result);
+    const double *solved = method == Integration::Fft ? integrateFft(f, spread) : integrateDct(f, spread);
+    if (cancel)
+        cancel->check();
+    finish(f, solved, result);
     return result;
 }
 

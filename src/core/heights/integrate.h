@@ -19,6 +19,7 @@
 
 #include "heights/multigrid.h"
 #include "stereo/stereo.h"
+#include "runtime/cancel.h"
 #include "surface/surface.h"
 
 #include <QByteArray>
@@ -112,8 +113,11 @@ struct Integrated {
 // resolved pixel or a slope that is no finite number.
 // threads: the transforms, the solves and the sums spread over this many,
 // or where 0 over as many as pay (reflectance::ThreadsFor); the answer does
-// not depend on it but for the last bits of a transform.
-Integrated Integrate(const GradientField &field, Integration method, int threads = 0);
+// not depend on it but for the last bits of a transform. cancel, where
+// given, is polled between the stages and the solver's iterations; a stop
+// raises rt::Cancelled.
+Integrated Integrate(const GradientField &field, Integration method, int threads = 0,
+                     const rt::CancelToken *cancel = nullptr);
 
 // The mask method on one domain, made once: what depends on the domain alone
 // (the multigrid hierarchy of its graph, or the Cholesky factor of a small
@@ -128,7 +132,7 @@ public:
     bool fits(const GradientField &field) const;
     // As Integrate(field, Integration::Mask, threads); a field that does
     // not fit: std::invalid_argument. Safe to call from several threads.
-    Integrated integrate(const GradientField &field, int threads = 0) const;
+    Integrated integrate(const GradientField &field, int threads = 0, const rt::CancelToken *cancel = nullptr) const;
 
 private:
     GridLaplacian laplacian_;

@@ -395,7 +395,7 @@ int GridLaplacian::columns() const { return d_->columns; }
 int GridLaplacian::rows() const { return d_->rows; }
 const std::vector<uint8_t> &GridLaplacian::inside() const { return d_->inside; }
 
-void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int threads) const
+void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int threads, const rt::CancelToken *cancel) const
 {
     const Data &d = *d_;
     const Level &top = d.levels.front();
@@ -450,6 +450,8 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
     double rs = dot(r.data(), s.data(), w, h, spread);
     bool converged = !(rs > 0);
     for (int iteration = 0; iteration < MostIterations && !converged; ++iteration) {
+        if (cancel)
+            cancel->check();
         apply(top, p.data(), q.data(), spread);
         const double alpha = rs / dot(p.data(), q.data(), w, h, spread);
         if (!std::isfinite(alpha))

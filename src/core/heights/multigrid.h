@@ -10,6 +10,8 @@
 // bands of a fixed size, so that the answer does not depend on the threads.
 #pragma once
 
+#include "runtime/cancel.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,7 +31,9 @@ public:
     // z with L z = b on the domain, the first pixel in row order of each
     // connected part of the domain at 0 and 0 outside. b, on every pixel,
     // sums to 0 over each part (as a divergence does), up to rounding.
-    void solve(std::span<const double> b, std::span<double> z, int threads) const;
+    // cancel, where given, is polled at every iteration (rt::Cancelled).
+    void solve(std::span<const double> b, std::span<double> z, int threads,
+               const rt::CancelToken *cancel = nullptr) const;
 
     int columns() const;
     int rows() const;

@@ -402,7 +402,7 @@ Recovery Recover(const StereoImages &images, const StereoInputs &in)
     return out;
 }
 
-void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
+void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, const rt::CancelToken *cancel)
 {
     const std::size_t size = images.size();
     bool whole = size == std::size_t(images.columns) * std::size_t(images.rows) && images.trueP.size() == size
@@ -481,7 +481,13 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     };
     std::atomic<bool> anyClipped = false;
 
+    std::atomic<int> rowsDone = 0;
     RunSpread(images.rows, threads, [&](int r) {
+        if (cancel) {
+            if (cancel->requested())
+                return;
+            cancel->setProgress(double(rowsDone.fetch_add(1, std::memory_order_relaxed)) / images.rows);
+        }
         for (int c = 0; c < images.columns; ++c) {
             const std::size_t i = images.at(c, r);
             if (!images.inside[i]) {
@@ -517,6 +523,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         }
         measureRow(r);
     });
+    if (cancel)
+        cancel->check();
     if (anyClipped) {
         table.emplace(problem, noise.reach + 1e-3, threads);
         RunSpread(images.rows, threads, [&](int r) {
@@ -527,6 +535,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
             }
             measureRow(r);
         });
+        if (cancel)
+            cancel->check();
     }
 
     // One look at every pixel counts the statuses, sums the errors and

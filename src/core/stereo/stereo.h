@@ -7,6 +7,7 @@
 #pragma once
 
 #include "reflectance/models.h"
+#include "runtime/cancel.h"
 #include "runtime/colour.h"
 #include "surface/surface.h"
 
@@ -199,8 +200,10 @@ double NoFitCost(const StereoInputs &in);
 // arrays differ from their size are refused (std::invalid_argument).
 Recovery Recover(const StereoImages &images, const StereoInputs &in);
 // The same into out, empty or as an earlier recovery left it, whose storage
-// is kept from one recovery to the next.
-void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out);
+// is kept from one recovery to the next. cancel, where given, is polled at
+// every row; a stop raises rt::Cancelled and leaves out unfinished.
+void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out,
+             const rt::CancelToken *cancel = nullptr);
 
 // The header "x,y,p,q,p_true,q_true,error_deg,status", then one line per
 // pixel of the domain in row order: its column and row, the recovered

@@ -12,6 +12,7 @@
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
 #include "app/recoverywindow.h"
+#include "app/session.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
 #include "reflectance/fieldvalues.h"
@@ -133,56 +134,54 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     wireEvents();
     const MapOnShow mapOnShow = [this] { return mapDrawing_->shown(); };
     figureMenus_ = new FigureMenus(map, profilePlot, mapOnShow, [this] { return profilePanel_->shown(); }, this);
-    sphereWindow_ = new SphereWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
-                                     figureMenus_->saveFolder());
     connect(mapDrawing_, &MapDrawing::mousePointerWanted, this, &Form1::setMousePointer);
     connect(mapDrawing_, &MapDrawing::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
-    connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
-    surfaceWindow_ = new SurfaceWindow(this, [this] { return probePanel_->inputs(); }, mapOnShow,
-                                       figureMenus_->saveFolder());
-    connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
-    linkToMap(sphereWindow_);
-    linkToMap(surfaceWindow_);
-    recoveryWindow_ = new RecoveryWindow(this);
-    connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] {
-        recoveryWindow_->openFor(surfaceWindow_->field(), mapDrawing_->shown()->figure);
-    });
-    connect(surfaceWindow_, &SurfaceWindow::surfaceDrawn, recoveryWindow_, [this] {
-        recoveryWindow_->follow(surfaceWindow_->field(), mapDrawing_->shown()->figure);
-    });
-    connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
-    connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-    heightsWindow_ = new HeightsWindow(this, figureMenus_->saveFolder());
-    connect(recoveryWindow_, &RecoveryWindow::heightsWanted, this, [this] {
-        showHeights();
-        heightsWindow_->open(recoveryWindow_);
-    });
-    connect(recoveryWindow_, &RecoveryWindow::recovered, this, [this] {
-        if (heightsWindow_->isVisible())
-            showHeights();
-    });
+    buildLab();
     AddLanguageEntries(figureMenus_->actions().mapMenu, this);
 }
 
-// The heights of the orientations the recovery window has on show, lit by the map's source.
-void Form1::showHeights()
+// The laboratory's windows, each observing the session; the main window
+// hands it each completed map.
+void Form1::buildLab()
 {
-    const auto &recovered = recoveryWindow_->result();
-    const ShownMap *shown = mapDrawing_->shown();
-    if (!recovered || !shown)
-        return;
-    const surface::HeightField &field = recoveryWindow_->field();
-    heightsWindow_->setSurface(field, recovery::RecoveredGradients(*recovered, field), shown->figure.inputs.lighting(),
-                               surfaceWindow_->fileStem() + QStringLiteral("-heights"));
+    session_ = new Session([this] { return probePanel_->inputs(); }, this);
+    connect(mapDrawing_, &MapDrawing::mapCompleted, session_, &Session::setMap);
+    QString &folder = figureMenus_->saveFolder();
+    sphereWindow_ = new SphereWindow(this, *session_, folder);
+    surfaceWindow_ = new SurfaceWindow(this, *session_, folder);
+    recoveryWindow_ = new RecoveryWindow(this, *session_, folder);
+    heightsWindow_ = new HeightsWindow(this, folder, session_);
+    connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
+    connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
+    connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] { recoveryWindow_->open(surfaceWindow_); });
+    connect(recoveryWindow_, &RecoveryWindow::heightsWanted, heightsWindow_, [this] { heightsWindow_->open(recoveryWindow_); });
+    linkToMap(sphereWindow_);
+    linkToMap(surfaceWindow_);
+    connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    // The recovery and the heights from every window; F6 is kept for the photographs.
+    const auto shortcut = [this](Qt::Key key, const char *name, auto open) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, open);
+        addAction(action);
+    };
+    shortcut(Qt::Key_F5, "showRecovery", [this] {
+        if (!session_->surface().field)
+            surfaceWindow_->open();
+        recoveryWindow_->open(surfaceWindow_);
+    });
+    shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
 }
 
-// A window of orientations follows every completed map; the pointer over
-// the map and over the window marks its orientation on the other.
+// The pointer over the map and over a window of orientations marks its
+// orientation on the other.
 template <typename LinkedWindow>
 void Form1::linkToMap(LinkedWindow *window)
 {
-    connect(mapDrawing_, &MapDrawing::mapCompleted, window, &LinkedWindow::mapCompleted);
     connect(probePanel_, &ProbePanel::orientationPointed, window, &LinkedWindow::pointAtOrientation);
     connect(probePanel_, &ProbePanel::orientationLeft, window, &LinkedWindow::clearPointed);
     connect(window, &LinkedWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);

@@ -20,6 +20,7 @@ class SphereWindow;
 class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
+class Session;
 
 #include <QLine>
 #include <QWidget>
@@ -64,6 +65,7 @@ public:
     SurfaceWindow *surfaceWindow() const { return surfaceWindow_; }  // a surface imaged through the map
     RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
     HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
+    Session *session() const { return session_; }                    // what the laboratory reads
 
 
 signals:
@@ -85,7 +87,7 @@ private:
     void nameFieldsByTheirCaptions();
     void wireEvents();
     template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
-    void showHeights();
+    void buildLab();
 
     // Lines drawn on the window itself (arrows and etched separators).
     struct StaticLine {
@@ -111,4 +113,5 @@ private:
     SurfaceWindow *surfaceWindow_ = nullptr;
     RecoveryWindow *recoveryWindow_ = nullptr;
     HeightsWindow *heightsWindow_ = nullptr;
+    Session *session_ = nullptr;
 };

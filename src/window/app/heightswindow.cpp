@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/heightswindow.h"
 
+#include "app/pipeline.h"
+#include "app/session.h"
+#include "app/workstatus.h"
 #include "heights/heightfiles.h"
 #include "heights/relief.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
+#include "figures/mapfigure.h"
 #include "ui/figuredialogs.h"
+#include "ui/picturemenu.h"
 #include "ui/reliefview.h"
 #include "ui/sectionplot.h"
 #include "ui/shapeview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -34,145 +44,323 @@ QString figure(double value)
     return rt::formatNumber(value, 'g', 4);
 }
 
+bool sameLight(const reflectance::Lighting &a, const reflectance::Lighting &b)
+{
+    return a.model == b.model && a.sourceP == b.sourceP && a.sourceQ == b.sourceQ && a.normalZ == b.normalZ
+           && a.sourceZ == b.sourceZ && a.specularFraction == b.specularFraction && a.peakSharpness == b.peakSharpness;
+}
+
 } // namespace
 
-HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder)
-    : QWidget(parent, Qt::Tool), saveFolder_(saveFolder)
+// What does not depend on the light: made once per surface.
+struct HeightsWindow::Truth {
+    std::shared_ptr<const surface::HeightField> field;
+    recovery::GradientField slopes;
+    recovery::HeightMap heights;
+
+    // Slopes into heights, on the worker; the mask method on the surface's own
+    // domain reuses the solver made for it the first time.
+    recovery::Integrated integrate(const recovery::GradientField &given, recovery::Integration method,
+                                   const rt::CancelToken &cancel) const
+    {
+        if (method == recovery::Integration::Mask) {
+            std::call_once(maskMade, [this] {
+                mask = std::make_unique<const recovery::MaskIntegrator>(slopes.columns, slopes.rows, slopes.inside);
+            });
+            if (mask->fits(given))
+                return mask->integrate(given, 0, &cancel);
+        }
+        return recovery::Integrate(given, method, 0, &cancel);
+    }
+
+private:
+    mutable std::once_flag maskMade;
+    mutable std::unique_ptr<const recovery::MaskIntegrator> mask;
+};
+
+struct HeightsWindow::Request {
+    std::shared_ptr<const surface::HeightField> field;
+    // The recovered slopes: made from a recovery, or given.
+    std::shared_ptr<const recovery::Recovery> recovery;
+    std::shared_ptr<const recovery::GradientField> slopes;
+    reflectance::Lighting light;
+    QString stem;
+};
+
+struct HeightsWindow::Drawn {
+    std::shared_ptr<const Truth> truth;
+    reflectance::Lighting light;
+    QImage trueRelief, recoveredRelief;
+    std::optional<recovery::HeightMap> heights;
+    double offset = 0;
+    QString figures, status;
+};
+
+HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *session)
+    : LabWindow(parent, QStringLiteral("heights")), saveFolder_(saveFolder), session_(session),
+      pipeline_(new Pipeline(this))
 {
     setWindowTitle(tr("Высоты — Велинора"));
     setFont(fonts::regular());
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin, Margin, Margin);
+    grid->setHorizontalSpacing(Margin);
+    grid->setVerticalSpacing(4);
 
-    new Label(this, QRect(Margin, Margin + 3, 50, 17), tr("Метод:"));
+    auto *top = new QHBoxLayout;
+    grid->addLayout(top, 0, 0, 1, 3);
+    top->addWidget(new Label(this, QRect(0, 0, 50, 17), tr("Метод:")));
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("method"));
-    method_->setGeometry(Margin + 52, Margin, 260, 22);
+    method_->setMinimumWidth(260);
+    method_->setToolTip(tr("Способ интегрирования наклонов в высоты."));
+    top->addWidget(method_);
     for (const recovery::IntegrationEntry &entry : recovery::Integrations)
         method_->addItem(recovery::IntegrationCaption(entry.method));
     for (int i = 0; i < int(recovery::Integrations.size()); ++i) {
         if (recovery::Integrations[std::size_t(i)].method == recovery::DefaultIntegration)
             method_->setCurrentIndex(i);
     }
+    top->addSpacing(Margin);
     fromTrue_ = new QCheckBox(tr("Из истинных наклонов"), this);
     fromTrue_->setObjectName(QStringLiteral("fromTrueGradients"));
-    fromTrue_->setGeometry(Margin + 330, Margin, 190, 22);
+    fromTrue_->setToolTip(tr("Интегрировать истинные наклоны поверхности вместо восстановленных."));
+    top->addWidget(fromTrue_);
+    top->addSpacing(Margin);
     wireframe_ = new QCheckBox(tr("Каркас"), this);
     wireframe_->setObjectName(QStringLiteral("wireframe"));
-    wireframe_->setGeometry(Margin + 536, Margin, 100, 22);
+    wireframe_->setToolTip(tr("Рисовать тела сеткой."));
+    top->addWidget(wireframe_);
+    top->addStretch();
 
-    const int top = Margin + 32;
-    new Label(this, QRect(Margin, top, ReliefSide, 17), tr("Истинные высоты"), Qt::AlignHCenter);
-    new Label(this, QRect(2 * Margin + ReliefSide, top, ReliefSide, 17), tr("Восстановленные высоты"),
-              Qt::AlignHCenter);
+    grid->addWidget(new Label(this, QRect(0, 0, ReliefSide, 17), tr("Истинные высоты"), Qt::AlignHCenter), 1, 0);
+    grid->addWidget(new Label(this, QRect(0, 0, ReliefSide, 17), tr("Восстановленные высоты"), Qt::AlignHCenter), 1, 1);
     trueRelief_ = new ReliefView(this);
     trueRelief_->setObjectName(QStringLiteral("trueRelief"));
-    trueRelief_->setGeometry(Margin, top + 18, ReliefSide, ReliefSide);
     recoveredRelief_ = new ReliefView(this);
     recoveredRelief_->setObjectName(QStringLiteral("recoveredRelief"));
-    recoveredRelief_->setGeometry(2 * Margin + ReliefSide, top + 18, ReliefSide, ReliefSide);
+    for (ReliefView *relief : {trueRelief_, recoveredRelief_})
+        relief->setToolTip(tr("Указатель или стрелки вверх и вниз выбирают строку сечения."));
+    grid->addWidget(trueRelief_, 2, 0);
+    grid->addWidget(recoveredRelief_, 2, 1);
 
-    // The solids beside the reliefs; the section and the figures below all three.
-    const int right = 3 * Margin + 2 * ReliefSide;
-    constexpr int ShapesWidth = 560, SectionHeight = 190, FiguresWidth = 290;
-    shapes_ = new ShapeView(this);
+    // The solids beside the reliefs, in a slot of their own; the section and
+    // the figures below all three.
+    solidsSlot_ = new QWidget(this);
+    solidsSlot_->setObjectName(QStringLiteral("solids"));
+    auto *slot = new QHBoxLayout(solidsSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    shapes_ = new ShapeView(solidsSlot_);
     shapes_->setObjectName(QStringLiteral("shapes"));
-    shapes_->setGeometry(right, top, ShapesWidth, 18 + ReliefSide);
-    const int width = right + ShapesWidth + Margin;
-    const int below = top + 18 + ReliefSide + 8;
+    shapes_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
+    slot->addWidget(shapes_);
+    grid->addWidget(solidsSlot_, 1, 2, 2, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
+    grid->setRowStretch(2, 3);
+
+    auto *below = new QHBoxLayout;
+    grid->addLayout(below, 3, 0, 1, 3);
+    grid->setRowStretch(3, 2);
     section_ = new SectionPlot(this);
     section_->setObjectName(QStringLiteral("section"));
-    section_->setGeometry(Margin, below, width - 3 * Margin - FiguresWidth, SectionHeight);
-    figures_ = new Label(this, QRect(width - Margin - FiguresWidth, below, FiguresWidth, 4 * 17), QString());
+    section_->setToolTip(tr("Истинные и восстановленные высоты вдоль выбранной строки."));
+    below->addWidget(section_, 1);
+    constexpr int FiguresWidth = 290;
+    figures_ = new Label(this, QRect(0, 0, FiguresWidth, 4 * 17), QString());
     figures_->setObjectName(QStringLiteral("figures"));
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    status_ = new Label(this, QRect(Margin, below + SectionHeight + 6, width - 2 * Margin, 17),
-                        tr("Нет восстановленных наклонов."));
+    figures_->setFixedWidth(FiguresWidth);
+    figures_->setMinimumHeight(4 * 17);
+    below->addWidget(figures_, 0, Qt::AlignTop);
+    status_ = new Label(this, QRect(0, 0, 600, 17), tr("Нет восстановленных наклонов."));
     status_->setObjectName(QStringLiteral("status"));
-    setFixedSize(width, status_->geometry().bottom() + 1 + Margin);
+    status_->setMinimumHeight(17);
+    grid->addWidget(status_, 4, 0, 1, 3);
+    work_ = new WorkStatus(this);
+    work_->watch(pipeline_);
+    grid->addWidget(work_, 5, 0, 1, 3);
 
     menu_ = new QMenu(this);
     saveHeights_ = addEntry(menu_, tr("Сохранить высоты…"), [this] { save(); });
     saveHeights_->setObjectName(QStringLiteral("saveHeights"));
     saveHeights_->setEnabled(false);
-    for (QWidget *picture : {static_cast<QWidget *>(trueRelief_), static_cast<QWidget *>(recoveredRelief_),
-                             static_cast<QWidget *>(shapes_)})
-        attachMenu(picture, menu_);
+    for (ReliefView *relief : {trueRelief_, recoveredRelief_}) {
+        relief->setFocusPolicy(Qt::StrongFocus);
+        attachMenu(relief, menu_);
+    }
+    PictureSource section;
+    section.image = [this](int zoom) { return truth_ ? RenderedAt(section_, zoom) : QImage(); };
+    section.stem = [this] { return stem_ + QStringLiteral("-section-%1").arg(row_); };
+    section.svg = [this] { return RenderedSvg(section_, tr("Сечение высот")); };
+    section.values = [this] { return sectionCsv(); };
+    section_->setFocusPolicy(Qt::StrongFocus);
+    attachPictureMenu(section_, saveFolder_, std::move(section));
+    PictureSource solids;
+    solids.image = [this](int zoom) {
+        if (!truth_)
+            return QImage();
+        QImage image(shapes_->size() * zoom, QImage::Format_RGB32);
+        image.setDevicePixelRatio(zoom);
+        QPainter painter(&image);
+        painter.setFont(shapes_->font());
+        shapes_->paint(painter, shapes_->size());
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
+    shapes_->setFocusPolicy(Qt::StrongFocus);
+    QMenu *solidsMenu = attachPictureMenu(shapes_, saveFolder_, std::move(solids));
+    solidsMenu->addSeparator();
+    solidsMenu->addAction(saveHeights_);
 
-    connect(method_, &QComboBox::currentIndexChanged, this, &HeightsWindow::integrate);
-    connect(fromTrue_, &QCheckBox::toggled, this, &HeightsWindow::integrate);
+    const auto chosen = [this] {
+        if (session_)
+            session_->setIntegration(recovery::Integrations[std::size_t(method_->currentIndex())].method,
+                                     fromTrue_->isChecked());
+        integrate();
+    };
+    connect(method_, &QComboBox::currentIndexChanged, this, chosen);
+    connect(fromTrue_, &QCheckBox::toggled, this, chosen);
     connect(wireframe_, &QCheckBox::toggled, shapes_, &ShapeView::setWireframe);
     connect(trueRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
     connect(recoveredRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
+    if (session_)
+        connect(session_, &Session::recoveredChanged, this, [this] {
+            if (isVisible())
+                followSession();
+        });
+}
+
+HeightsWindow::~HeightsWindow() = default;
+
+// The orientations the session has recovered, lit by its map's source.
+void HeightsWindow::followSession()
+{
+    const auto &recovered = session_->recovered();
+    const ShownMap *map = session_->map();
+    if (!recovered || !map)
+        return;
+    Request r;
+    r.field = recovered->field;
+    r.recovery = recovered->result;
+    r.light = map->figure.inputs.lighting();
+    r.stem = session_->surfaceStem() + QStringLiteral("-heights");
+    request(std::move(r));
 }
 
 void HeightsWindow::setSurface(const surface::HeightField &truth, const recovery::GradientField &recovered,
                                const reflectance::Lighting &light, const QString &stem)
 {
+    Request r;
+    r.field = std::make_shared<const surface::HeightField>(truth);
+    r.slopes = std::make_shared<const recovery::GradientField>(recovered);
+    r.light = light;
+    r.stem = stem;
+    request(std::move(r));
+}
+
+void HeightsWindow::request(Request r)
+{
     // A new surface starts with the method that suits its domain: the whole
     // rectangle by the cosine transform, a shape on a background over its domain only.
-    const bool newSurface = !truth_ || truth_->stamp != truth.stamp;
+    const bool newSurface = !last_ || last_->field->stamp != r.field->stamp;
     if (newSurface) {
-        const bool whole = std::all_of(truth.inside.begin(), truth.inside.end(), [](uint8_t in) { return in != 0; });
+        const auto &inside = r.field->inside;
+        const bool whole = std::all_of(inside.begin(), inside.end(), [](uint8_t in) { return in != 0; });
         const recovery::Integration suited = whole ? recovery::DefaultIntegration : recovery::Integration::Mask;
         const QSignalBlocker quiet(method_);
         for (int i = 0; i < int(recovery::Integrations.size()); ++i) {
             if (recovery::Integrations[std::size_t(i)].method == suited)
                 method_->setCurrentIndex(i);
         }
+        if (session_)
+            session_->setIntegration(suited, fromTrue_->isChecked());
     }
-    truth_ = truth;
-    recovered_ = recovered;
-    trueSlopes_ = recovery::TrueGradients(truth);
-    trueHeights_ = recovery::TrueHeights(truth);
-    light_ = light;
-    stem_ = stem;
-    row_ = truth.rows / 2;
-    trueRelief_->setRelief(truth.size() ? recovery::ShadedRelief(trueHeights_, light_, Background) : QImage());
+    last_ = std::make_unique<Request>(std::move(r));
     integrate();
 }
 
 void HeightsWindow::open(const QWidget *under)
 {
-    // First by the window that opens it; afterwards where the user left it.
-    if (!placed_ && under) {
-        move(under->frameGeometry().bottomLeft() + QPoint(0, 8));
-        placed_ = true;
-    } else if (!placed_ && parentWidget()) {
-        move(parentWidget()->window()->frameGeometry().topRight() + QPoint(8, 0));
-        placed_ = true;
-    }
-    show();
-    raise();
+    if (session_ && !last_)
+        followSession();
+    openBeside(under, trueRelief_);
 }
 
 void HeightsWindow::integrate()
 {
-    if (!truth_)
+    if (!last_)
         return;
     const recovery::Integration method = recovery::Integrations[std::size_t(method_->currentIndex())].method;
-    heights_.reset();
-    try {
-        QElapsedTimer timer;
-        timer.start();
-        const recovery::Integrated out = recovery::Integrate(fromTrue_->isChecked() ? trueSlopes_ : recovered_, method);
-        const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
-        const recovery::HeightError error = recovery::Compare(trueHeights_.z, out.heights.z, trueHeights_.inside);
-        heights_ = out.heights;
-        offset_ = recovery::MeanDifference(trueHeights_.z, heights_->z, trueHeights_.inside);
-        figures_->setCaption(
-            tr("Метод: %1").arg(method_->currentText()) + u'\n'
-            + tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare)) + u'\n'
-            + tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
-            + u'\n'
-            + tr("Заполнено пикселей: %1    Время: %2 мс").arg(out.filled).arg(rt::formatPattern(milliseconds, 1)));
-        status_->setCaption(tr("%1, %2 × %3 пикселей").arg(truth_->caption).arg(truth_->columns).arg(truth_->rows));
-    } catch (const recovery::IntegrationError &error) {
-        // The heights of a failed integration are not shown in part.
-        heights_.reset();
-        figures_->setCaption(QString());
-        status_->setCaption(error.message());
-    }
+    const bool fromTrue = fromTrue_->isChecked();
+    // What is kept: the truth of the surface on show, and its relief under the light on show.
+    std::shared_ptr<const Truth> truth = truth_ && truth_->field->stamp == last_->field->stamp ? truth_ : nullptr;
+    const QImage trueRelief = truth && sameLight(light_, last_->light) ? trueRelief_->relief() : QImage();
+    pipeline_->start<Drawn>(
+        [r = *last_, method, fromTrue, truth, trueRelief](const rt::CancelToken &cancel) {
+            Drawn drawn;
+            drawn.light = r.light;
+            if (truth) {
+                drawn.truth = truth;
+            } else {
+                auto made = std::make_shared<Truth>();
+                made->field = r.field;
+                made->slopes = recovery::TrueGradients(*r.field);
+                made->heights = recovery::TrueHeights(*r.field);
+                drawn.truth = std::move(made);
+            }
+            const Truth &t = *drawn.truth;
+            drawn.trueRelief = !trueRelief.isNull() ? trueRelief
+                               : r.field->size()    ? recovery::ShadedRelief(t.heights, r.light, Background)
+                                                    : QImage();
+            cancel.check();
+            const recovery::GradientField slopes =
+                fromTrue ? t.slopes : r.recovery ? recovery::RecoveredGradients(*r.recovery, *r.field) : *r.slopes;
+            try {
+                QElapsedTimer timer;
+                timer.start();
+                const recovery::Integrated out = t.integrate(slopes, method, cancel);
+                const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
+                const recovery::HeightError error = recovery::Compare(t.heights.z, out.heights.z, t.heights.inside);
+                drawn.offset = recovery::MeanDifference(t.heights.z, out.heights.z, t.heights.inside);
+                drawn.figures =
+                    tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n'
+                    + tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare)) + u'\n'
+                    + tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
+                    + u'\n'
+                    + tr("Заполнено пикселей: %1    Время: %2 мс").arg(out.filled).arg(rt::formatPattern(milliseconds, 1));
+                // A built-in surface by its name in the language in force; a file by its own.
+                const QString caption = QCoreApplication::translate("Shapes", r.field->caption.toUtf8().constData());
+                drawn.status = tr("%1, %2 × %3 пикселей").arg(caption).arg(r.field->columns).arg(r.field->rows);
+                drawn.recoveredRelief = recovery::ShadedRelief(out.heights, r.light, Background);
+                drawn.heights = out.heights;
+            } catch (const recovery::IntegrationError &error) {
+                // The heights of a failed integration are not shown in part.
+                drawn.status = error.message();
+            }
+            return drawn;
+        },
+        [this](Drawn &drawn) { present(drawn); });
+}
+
+void HeightsWindow::present(Drawn &drawn)
+{
+    const bool newSurface = !truth_ || truth_ != drawn.truth;
+    truth_ = drawn.truth;
+    light_ = drawn.light;
+    stem_ = last_ ? last_->stem : QString();
+    heights_ = std::move(drawn.heights);
+    offset_ = drawn.offset;
+    if (newSurface)
+        row_ = truth_->heights.rows / 2;
+    trueRelief_->setRelief(drawn.trueRelief);
+    figures_->setCaption(drawn.figures);
+    status_->setCaption(drawn.status);
     saveHeights_->setEnabled(heights_.has_value());
-    recoveredRelief_->setRelief(heights_ ? recovery::ShadedRelief(*heights_, light_, Background) : QImage());
+    recoveredRelief_->setRelief(drawn.recoveredRelief);
     showShapes();
     showSection(row_);
 }
@@ -180,22 +368,24 @@ void HeightsWindow::integrate()
 void HeightsWindow::showShapes()
 {
     if (!heights_) {
-        shapes_->setShapes(trueHeights_, {}, light_);
+        shapes_->setShapes(truth_->heights, {}, light_);
         return;
     }
     recovery::HeightMap lined = *heights_;
     for (double &z : lined.z)
         z += offset_;
-    shapes_->setShapes(trueHeights_, lined, light_);
+    shapes_->setShapes(truth_->heights, lined, light_);
 }
 
 void HeightsWindow::showSection(int row)
 {
     row_ = row;
+    if (!truth_)
+        return;
     trueRelief_->setMarkedRow(row);
     recoveredRelief_->setMarkedRow(heights_ ? row : -1);
     SectionPlot::Section s;
-    if (!truth_ || row < 0 || row >= trueHeights_.rows) {
+    if (row < 0 || row >= truth_->heights.rows) {
         section_->setSection(s);
         return;
     }
@@ -205,23 +395,39 @@ void HeightsWindow::showSection(int row)
         low = std::min(low, z);
         high = std::max(high, z);
     };
-    for (std::size_t i = 0; i < trueHeights_.size(); ++i) {
-        if (trueHeights_.inside[i]) {
-            extend(trueHeights_.z[i]);
+    for (std::size_t i = 0; i < truth_->heights.size(); ++i) {
+        if (truth_->heights.inside[i]) {
+            extend(truth_->heights.z[i]);
             if (heights_)
                 extend(heights_->z[i] + offset_);
         }
     }
     s.low = low <= high ? low : 0.0;
     s.high = low <= high ? high : 0.0;
-    for (int c = 0; c < trueHeights_.columns; ++c) {
-        const std::size_t i = trueHeights_.at(c, row);
-        s.truth.push_back(trueHeights_.z[i]);
-        s.inside.push_back(trueHeights_.inside[i]);
+    for (int c = 0; c < truth_->heights.columns; ++c) {
+        const std::size_t i = truth_->heights.at(c, row);
+        s.truth.push_back(truth_->heights.z[i]);
+        s.inside.push_back(truth_->heights.inside[i]);
         if (heights_)
             s.recovered.push_back(heights_->z[i] + offset_);
     }
     section_->setSection(std::move(s));
+}
+
+// The section on show: each column of the domain, its true and its recovered height.
+QByteArray HeightsWindow::sectionCsv() const
+{
+    const SectionPlot::Section &s = section_->section();
+    QByteArray csv = "x,z_true,z_recovered\n";
+    for (std::size_t c = 0; c < s.truth.size(); ++c) {
+        if (!s.inside[c])
+            continue;
+        csv += QByteArray::number(qulonglong(c)) + ',' + QByteArray::number(s.truth[c], 'g', 17) + ',';
+        if (c < s.recovered.size())
+            csv += QByteArray::number(s.recovered[c], 'g', 17);
+        csv += '\n';
+    }
+    return csv;
 }
 
 void HeightsWindow::save()

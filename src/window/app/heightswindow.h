@@ -5,6 +5,7 @@
 // mesh. A tool window of its own; whoever recovers the slopes hands them in.
 #pragma once
 
+#include "app/labwindow.h"
 #include "heights/integrate.h"
 #include "reflectance/models.h"
 #include "surface/surface.h"
@@ -12,27 +13,34 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Label;
+class Pipeline;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QMenu;
 class ReliefView;
 class SectionPlot;
+class Session;
 class ShapeView;
+class WorkStatus;
 
-class HeightsWindow : public QWidget {
+class HeightsWindow : public LabWindow {
     Q_OBJECT
 public:
     // saveFolder: the folder last saved into, shared with the other windows.
-    HeightsWindow(QWidget *parent, QString &saveFolder);
+    // With a session, it follows the orientations recovered there while open.
+    HeightsWindow(QWidget *parent, QString &saveFolder, Session *session = nullptr);
+    ~HeightsWindow() override;
 
     // The surface, the slopes recovered for it (resolved saying where they
     // are known), the light its relief is lit by and the stem of the names
     // its heights are saved under ("velinora-vase-matte-30-20-heights").
-    // Integrates at once.
+    // Integrates on the window's worker; the pictures on show stay until the
+    // new ones are ready.
     void setSurface(const surface::HeightField &truth, const recovery::GradientField &recovered,
                     const reflectance::Lighting &light, const QString &stem);
 
@@ -40,29 +48,41 @@ public:
     // parent where none is given).
     void open(const QWidget *under = nullptr);
 
+    // Where the solids stand: one widget, which a view of another kind may replace.
+    QWidget *solidsSlot() const { return solidsSlot_; }
+
 private:
+    struct Truth;
+    struct Request;
+    struct Drawn;
+    void followSession();
+    void request(Request request);
     void integrate();
+    void present(Drawn &drawn);
     void showSection(int row);
     void showShapes();
     void save();
+    QByteArray sectionCsv() const;
 
     QString &saveFolder_;
+    Session *session_;
     QComboBox *method_;
     QCheckBox *fromTrue_, *wireframe_;
     ReliefView *trueRelief_, *recoveredRelief_;
+    QWidget *solidsSlot_;
     ShapeView *shapes_;
     SectionPlot *section_;
     Label *figures_, *status_;
+    WorkStatus *work_;
     QMenu *menu_;
     QAction *saveHeights_;
 
-    std::optional<surface::HeightField> truth_;
-    recovery::GradientField recovered_, trueSlopes_;
-    recovery::HeightMap trueHeights_;
+    std::unique_ptr<Request> last_;         // what the pictures are asked for
+    std::shared_ptr<const Truth> truth_;    // of the surface on show
     reflectance::Lighting light_;
     QString stem_;
     std::optional<recovery::HeightMap> heights_; // the last integration's, none after a failure
     double offset_ = 0;                           // added to heights_ to line them up with the truth
     int row_ = -1;                                // the section's
-    bool placed_ = false;
+    Pipeline *pipeline_;
 };

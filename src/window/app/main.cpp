@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/commandline.h"
 #include "app/form1.h"
+#include "app/labwindow.h"
 #include "runtime/language.h"
 #include "runtime/runtime.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velinora.velinora"));
     rt::setDecimalSeparator(rt::separatorFor(QLocale::system()));
 
+    LabWindow::setRemembering(true);
     Form1 form;
     form.load();
     form.show();

@@ -104,11 +104,14 @@ bool MapDrawing::draw(Model model, WaitPointer wait)
 
     Report report;
     try {
+        std::array<float, 2> degrees{};
         report = sourceReport(f_.first, QStringLiteral("P"));
-        st.sourceSlopeP = SlopeOfDegrees(rt::toFloat(f_.first->text()));
+        degrees[0] = rt::toFloat(f_.first->text());
+        st.sourceSlopeP = SlopeOfDegrees(degrees[0]);
 
         report = sourceReport(f_.second, QStringLiteral("Q"));
-        st.sourceSlopeQ = SlopeOfDegrees(rt::toFloat(f_.second->text()));
+        degrees[1] = rt::toFloat(f_.second->text());
+        st.sourceSlopeQ = SlopeOfDegrees(degrees[1]);
         st.sourceZ = 1;
         st.normalZ = 1;
         if (model == ModelGlossy) {
@@ -147,7 +150,7 @@ bool MapDrawing::draw(Model model, WaitPointer wait)
         // No copy of the pixels, which a drag would pay for at every step: a
         // completed map is its inputs' render.
         shown_ = ShownMap{{inputs, st.sourceSlopeP, st.sourceSlopeQ, QImage()},
-                          figures::MapFileStem(model, f_.first->text(), f_.second->text())};
+                          figures::MapFileStem(model, f_.first->text(), f_.second->text()), degrees};
         emit mapCompleted(*shown_);
         return true;
     } catch (const rt::RuntimeError &error) {

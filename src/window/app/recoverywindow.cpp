@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/recoverywindow.h"
 
+#include "app/pipeline.h"
+#include "app/workstatus.h"
 #include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/inputranges.h"
 #include "runtime/runtime.h"
+#include "figures/description.h"
+#include "figures/mapfigure.h"
 #include "ui/controls.h"
+#include "ui/picturemenu.h"
 #include "ui/zoomedpicture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QPainter>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -21,11 +28,7 @@ namespace {
 
 constexpr int Margin = 12;
 constexpr int ViewSide = 200;
-constexpr int Column = ViewSide + Margin;
-constexpr int PanelLeft = Margin + 3 * Column;
 constexpr int PanelWidth = 190;
-constexpr int FirstRow = Margin + 19;
-constexpr int SecondRow = FirstRow + ViewSide + 31;
 
 // A brightness as grey, none where the source does not light the pixel.
 constexpr Colour NoBrightness = Colour::rgb(0, 0, 96);
@@ -66,11 +69,6 @@ QPixmap errorLegend(int width, int height)
     return QPixmap::fromImage(bar);
 }
 
-Label *caption(QWidget *parent, int x, int y, const QString &text)
-{
-    return new Label(parent, QRect(x, y, ViewSide, 17), text);
-}
-
 } // namespace
 
 QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
@@ -101,135 +99,196 @@ QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
     return text;
 }
 
-RecoveryWindow::RecoveryWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
+struct RecoveryWindow::Drawn {
+    RecoveredShape shape;
+    figures::MapFigure map;
+    // Each picture, and as its box shows it.
+    std::array<QImage, 6> pictures, renditions;
+    QString figures, status;
+};
+
+RecoveryWindow::RecoveryWindow(QWidget *parent, Session &session, QString &saveFolder)
+    : LabWindow(parent, QStringLiteral("recovery")), session_(session), saveFolder_(saveFolder),
+      pipeline_(new Pipeline(this))
 {
     setWindowTitle(tr("Восстановление формы — Велинора"));
     setFont(fonts::regular());
     buildControls();
-    setFixedSize(PanelLeft + PanelWidth + Margin, SecondRow + ViewSide + 26 + 3 * 17 + 4 + 17 + 2 + 17 + Margin);
+    for (auto signal : {&Session::mapChanged, &Session::surfaceChanged, &Session::recoveryChoiceChanged}) {
+        connect(&session_, signal, this, [this] {
+            if (!isVisible())
+                return;
+            showChoice();
+            recover();
+        });
+    }
 }
 
-RecoveryWindow::~RecoveryWindow()
+const surface::HeightField &RecoveryWindow::field() const
 {
-    // Taking the window down moves the focus out of its fields: nothing they
-    // say then may reach a window half gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    static const surface::HeightField none;
+    return shown_ && shown_->field ? *shown_->field : none;
 }
 
 void RecoveryWindow::buildControls()
 {
-    for (int k = 0; k < recovery::SourceCount; ++k) {
-        auto *view = new ZoomedPicture(this, QRect(Margin + k * Column, FirstRow, ViewSide, ViewSide));
-        view->setObjectName(QStringLiteral("Brightness%1").arg(k + 1));
-        caption(this, Margin + k * Column, Margin, tr("Яркость ф, источник %1").arg(k + 1));
-        brightness_[std::size_t(k)] = view;
-    }
-    recovered_ = new ZoomedPicture(this, QRect(Margin, SecondRow, ViewSide, ViewSide));
-    recovered_->setObjectName(QStringLiteral("Recovered"));
-    caption(this, Margin, SecondRow - 19, tr("Восстановленные нормали"));
-    truth_ = new ZoomedPicture(this, QRect(Margin + Column, SecondRow, ViewSide, ViewSide));
-    truth_->setObjectName(QStringLiteral("True"));
-    caption(this, Margin + Column, SecondRow - 19, tr("Истинные нормали"));
-    error_ = new ZoomedPicture(this, QRect(Margin + 2 * Column, SecondRow, ViewSide, ViewSide));
-    error_->setObjectName(QStringLiteral("Error"));
-    caption(this, Margin + 2 * Column, SecondRow - 19, tr("Угловая ошибка"));
-    auto *legend = new QLabel(this);
-    legend->setGeometry(Margin + 2 * Column, SecondRow + ViewSide + 4, ViewSide, 8);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin, Margin, Margin);
+    grid->setHorizontalSpacing(Margin);
+    grid->setVerticalSpacing(2);
+    const auto picture = [&](const QString &name, const QString &text, int row, int column) {
+        auto *label = new Label(this, QRect(0, 0, ViewSide, 17), text);
+        label->setMinimumHeight(17);
+        grid->addWidget(label, 2 * row, column);
+        auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
+        view->setObjectName(name);
+        view->setPreferredSide(ViewSide);
+        view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
+        view->setMinimumSize(128, 128);
+        grid->addWidget(view, 2 * row + 1, column);
+        grid->setRowStretch(2 * row + 1, 1);
+        grid->setColumnStretch(column, 1);
+        return view;
+    };
+    for (int k = 0; k < recovery::SourceCount; ++k)
+        brightness_[std::size_t(k)] = picture(QStringLiteral("Brightness%1").arg(k + 1),
+                                              tr("Яркость ф, источник %1").arg(k + 1), 0, k);
+    recovered_ = picture(QStringLiteral("Recovered"), tr("Восстановленные нормали"), 1, 0);
+    truth_ = picture(QStringLiteral("True"), tr("Истинные нормали"), 1, 1);
+    error_ = picture(QStringLiteral("Error"), tr("Угловая ошибка"), 1, 2);
+    auto *legendBox = new QWidget(this);
+    auto *legendGrid = new QGridLayout(legendBox);
+    legendGrid->setContentsMargins(0, 0, 0, 0);
+    legendGrid->setSpacing(0);
+    auto *legend = new QLabel(legendBox);
     legend->setPixmap(errorLegend(ViewSide, 8));
-    new Label(this, QRect(Margin + 2 * Column, SecondRow + ViewSide + 12, 40, 17), QStringLiteral("0°"));
-    new Label(this, QRect(Margin + 2 * Column + ViewSide - 100, SecondRow + ViewSide + 12, 100, 17),
-              tr("5° и более"), Qt::AlignRight);
-    for (ZoomedPicture *view : {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_}) {
+    legend->setScaledContents(true);
+    legend->setFixedHeight(8);
+    legend->setMinimumWidth(100);
+    legendGrid->addWidget(legend, 0, 0, 1, 2);
+    legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 40, 17), QStringLiteral("0°")), 1, 0);
+    legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 100, 17), tr("5° и более"), Qt::AlignRight), 1, 1);
+    grid->addWidget(legendBox, 4, 2);
+    const std::array<const char *, 6> stems{"brightness1", "brightness2", "brightness3", "recovered", "true", "error"};
+    for (std::size_t k = 0; k < views().size(); ++k) {
+        ZoomedPicture *view = views()[k];
+        view->setFocusPolicy(Qt::StrongFocus);
         connect(view, &ZoomedPicture::pointerMoved, this, &RecoveryWindow::pointerOver);
         connect(view, &ZoomedPicture::pointerLeft, this, &RecoveryWindow::pointerGone);
+        PictureSource source;
+        source.image = [view](int zoom) {
+            const QImage &image = view->image();
+            return zoom == 1 || image.isNull() ? image : figures::Enlarged(image, zoom);
+        };
+        if (view == recovered_)
+            source.description = [this](int) {
+                return figures::RecoveryDescription(session_.surface().options, inputs_);
+            };
+        source.stem = [this, stem = QString::fromLatin1(stems[k])] {
+            return session_.surfaceStem() + u'-' + stem;
+        };
+        source.values = [this] {
+            return images() && result() ? recovery::RecoveryValuesCsv(*images(), *result()) : QByteArray();
+        };
+        attachPictureMenu(view, saveFolder_, std::move(source));
     }
 
-    const int below = SecondRow + ViewSide + 30;
-    figures_ = new Label(this, QRect(Margin, below, PanelLeft + PanelWidth - Margin, 3 * 17), QString());
+    figures_ = new Label(this, QRect(0, 0, 3 * ViewSide, 3 * 17), QString());
     figures_->setObjectName(QStringLiteral("Figures"));
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    readOut_ = new Label(this, QRect(Margin, below + 3 * 17 + 4, PanelLeft + PanelWidth - Margin, 17), QString());
+    figures_->setMinimumHeight(3 * 17);
+    grid->addWidget(figures_, 5, 0, 1, 4);
+    readOut_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
-    status_ = new Label(this, QRect(Margin, below + 4 * 17 + 6, PanelLeft + PanelWidth - Margin, 17), QString());
+    readOut_->setMinimumHeight(17);
+    grid->addWidget(readOut_, 6, 0, 1, 4);
+    status_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
     status_->setObjectName(QStringLiteral("status"));
+    status_->setMinimumHeight(17);
+    grid->addWidget(status_, 7, 0, 1, 4);
+    work_ = new WorkStatus(this);
+    work_->watch(pipeline_);
+    grid->addWidget(work_, 8, 0, 1, 4);
 
-    int y = Margin;
+    auto *panel = new QGridLayout;
+    panel->setVerticalSpacing(2);
+    grid->addLayout(panel, 0, 3, 5, 1);
+    int row = 0;
     for (int k = 0; k < recovery::SourceCount; ++k) {
-        new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1));
+        panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1)), row++, 0, 1, 3);
         const auto start = recovery::StartSources[std::size_t(k)];
         SourceFields &fields = sources_[std::size_t(k)];
-        fields.a = new TextField(this, QRect(PanelLeft, y + 19, 70, 21), rt::floatToText(start.a), Qt::AlignLeft);
-        new Label(this, QRect(PanelLeft + 74, y + 21, 10, 17), QStringLiteral(";"));
-        fields.b = new TextField(this, QRect(PanelLeft + 86, y + 19, 70, 21), rt::floatToText(start.b), Qt::AlignLeft);
+        fields.a = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.a), Qt::AlignLeft);
+        fields.b = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.b), Qt::AlignLeft);
         fields.a->setObjectName(QStringLiteral("Source%1A").arg(k + 1));
         fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
+        fields.a->setFixedSize(70, 21);
+        fields.b->setFixedSize(70, 21);
+        fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
+        fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
+        panel->addWidget(fields.a, row, 0);
+        panel->addWidget(new Label(this, QRect(0, 0, 10, 17), QStringLiteral(";")), row, 1);
+        panel->addWidget(fields.b, row++, 2);
+        panel->setRowMinimumHeight(row++, 8);
         for (TextField *field : {fields.a, fields.b})
-            connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::recover);
-        y += 50;
+            connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
     }
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Шум, σ:"));
-    noise_ = new TextField(this, QRect(PanelLeft + 86, y - 2, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
+    panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Шум, σ:")), row, 0);
+    noise_ = new TextField(this, QRect(0, 0, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
     noise_->setObjectName(QStringLiteral("Noise"));
-    connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::recover);
-    y += 28;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Зерно шума:"));
+    noise_->setFixedSize(70, 21);
+    noise_->setToolTip(tr("σ гауссова шума, добавляемого к каждой яркости, от 0 до 1."));
+    panel->addWidget(noise_, row++, 2);
+    connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
+    panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Зерно шума:")), row, 0);
     seed_ = new QSpinBox(this);
     seed_->setObjectName(QStringLiteral("Seed"));
-    seed_->setGeometry(PanelLeft + 86, y - 3, 90, 24);
     seed_->setRange(int(inputranges::MinSeed), int(inputranges::MaxSeed));
     seed_->setValue(1);
     seed_->setKeyboardTracking(false);
-    connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::recover);
-    y += 30;
+    seed_->setToolTip(tr("Зерно генератора шума: то же зерно даёт тот же шум."));
+    panel->addWidget(seed_, row++, 2);
+    connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::choiceEntered);
     quantize_ = new QCheckBox(tr("8 бит"), this);
     quantize_->setObjectName(QStringLiteral("Quantize"));
-    quantize_->setGeometry(PanelLeft, y, PanelWidth, 21);
-    connect(quantize_, &QCheckBox::toggled, this, &RecoveryWindow::recover);
-    y += 34;
-    heights_ = new CommandButton(this, QRect(PanelLeft, y, 120, 25), tr("Высоты…"));
+    quantize_->setToolTip(tr("Округлять яркости до 256 уровней, как 8-битная камера."));
+    panel->addWidget(quantize_, row++, 0, 1, 3);
+    connect(quantize_, &QCheckBox::toggled, this, &RecoveryWindow::choiceEntered);
+    panel->setRowMinimumHeight(row++, 12);
+    heights_ = new CommandButton(this, QRect(0, 0, 120, 25), tr("Высоты…"));
     heights_->setObjectName(QStringLiteral("Heights"));
+    heights_->setFixedSize(120, 25);
+    heights_->setToolTip(tr("Проинтегрировать восстановленные наклоны в высоты."));
     heights_->setEnabled(false);
+    panel->addWidget(heights_, row++, 0, 1, 3, Qt::AlignLeft);
+    panel->setRowStretch(row, 1);
     connect(heights_, &QPushButton::clicked, this, &RecoveryWindow::heightsWanted);
 }
 
-void RecoveryWindow::take(const surface::HeightField &field, const figures::MapFigure &map)
+// The fields show the session's numbers; they are read only when typed into.
+void RecoveryWindow::showChoice()
 {
-    field_ = field;
-    map_ = map;
-    // The first source is the map's.
-    sources_[0].a->setText(probe::AngleText(DegreesOfSlope(map.slopeP)));
-    sources_[0].b->setText(probe::AngleText(DegreesOfSlope(map.slopeQ)));
+    const RecoveryChoice &choice = session_.recoveryChoice();
+    sources_[0].a->setText(probe::AngleText(choice.sources[0].a));
+    sources_[0].b->setText(probe::AngleText(choice.sources[0].b));
 }
 
-void RecoveryWindow::openFor(const surface::HeightField &field, const figures::MapFigure &map)
+void RecoveryWindow::open(const QWidget *opener)
 {
-    take(field, map);
+    showChoice();
     recover();
-    if (!placed_) {
-        // Beside the main window, clear of its map.
-        if (QWidget *owner = parentWidget())
-            move(owner->frameGeometry().topRight() + QPoint(8, 0));
-        placed_ = true;
-    }
-    show();
-    raise();
+    openBeside(opener, brightness_[0]);
 }
 
-void RecoveryWindow::follow(const surface::HeightField &field, const figures::MapFigure &map)
+void RecoveryWindow::choiceEntered()
 {
-    if (!isVisible())
-        return;
-    take(field, map);
-    recover();
+    if (const auto choice = readInputs())
+        session_.setRecoveryChoice(*choice);
 }
 
-std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
+std::optional<RecoveryChoice> RecoveryWindow::readInputs()
 {
-    recovery::StereoInputs in;
-    in.model = map_.inputs.model;
-    in.s = map_.inputs.specularFraction;
-    in.n = map_.inputs.peakSharpness;
+    RecoveryChoice in = session_.recoveryChoice();
     // Only the field that fails now is red.
     for (const SourceFields &fields : sources_) {
         fields.a->setForeColor(colours::WindowText);
@@ -266,62 +325,87 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
 
 void RecoveryWindow::recover()
 {
-    if (field_.size() == 0)
-        return;
-    const auto in = readInputs();
-    if (!in)
+    const auto in = session_.stereoInputs();
+    const std::shared_ptr<const surface::HeightField> field = session_.surface().field;
+    if (!in || !field || field->size() == 0)
         return;
     if (const auto refusal = recovery::SourcesRefusal(in->sources)) {
         status_->setCaption(*refusal);
         return;
     }
-    inputs_ = *in;
-    try {
-        images_ = recovery::ImageUnder(field_, inputs_);
-        result_ = recovery::Recover(*images_, inputs_);
-    } catch (const rt::RuntimeError &error) {
-        images_.reset();
-        result_.reset();
-        status_->setCaption(rt::ErrorText(rt::ErrorForm::Message, error));
-        showPictures();
-        return;
-    }
-    isophotes_.clear();
-    status_->setCaption(tr("%1, поверхность %2, размер %3 × %4.")
-                            .arg(surface::ShownCaption(field_), rt::translated("Models", EntryOf(inputs_.model).caption))
-                            .arg(field_.columns)
-                            .arg(field_.rows));
-    showPictures();
-    emit recovered();
+    const figures::MapFigure map = session_.map()->figure;
+    std::array<QSize, 6> boxes;
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        boxes[k] = views()[k]->deviceBox();
+    const qreal ratio = devicePixelRatioF();
+    pipeline_->start<Drawn>(
+        [field, in = *in, map, boxes, ratio](const rt::CancelToken &cancel) {
+            Drawn drawn;
+            drawn.map = map;
+            drawn.shape.field = field;
+            drawn.shape.inputs = in;
+            try {
+                auto images = std::make_shared<recovery::StereoImages>(recovery::ImageUnder(*field, in));
+                cancel.check();
+                auto result = std::make_shared<recovery::Recovery>();
+                recovery::Recover(*images, in, *result, &cancel);
+                for (int k = 0; k < recovery::SourceCount; ++k)
+                    drawn.pictures[std::size_t(k)] = brightnessImage(*images, k);
+                drawn.pictures[3] = recovery::RecoveredNormalImage(*result);
+                drawn.pictures[4] = recovery::TrueNormalImage(*images);
+                drawn.pictures[5] = recovery::ErrorImage(*result);
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                    drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k], ratio);
+                drawn.figures = RecoveryFigures(*result, in.model);
+                drawn.status = QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
+                                   .arg(surface::ShownCaption(*field), rt::translated("Models", EntryOf(in.model).caption))
+                                   .arg(field->columns)
+                                   .arg(field->rows);
+                drawn.shape.images = std::move(images);
+                drawn.shape.result = std::move(result);
+            } catch (const rt::RuntimeError &error) {
+                drawn.status = rt::ErrorText(rt::ErrorForm::Message, error);
+            }
+            return drawn;
+        },
+        [this](Drawn &drawn) { present(drawn); });
 }
 
-void RecoveryWindow::showPictures()
+void RecoveryWindow::present(Drawn &drawn)
 {
-    heights_->setEnabled(result_.has_value());
-    if (!images_ || !result_) {
-        for (ZoomedPicture *view : {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_})
-            view->setImage(QImage());
-        figures_->setCaption(QString());
-        return;
-    }
-    for (int k = 0; k < recovery::SourceCount; ++k)
-        brightness_[std::size_t(k)]->setImage(brightnessImage(*images_, k));
-    recovered_->setImage(recovery::RecoveredNormalImage(*result_));
-    truth_->setImage(recovery::TrueNormalImage(*images_));
-    error_->setImage(recovery::ErrorImage(*result_));
-    figures_->setCaption(RecoveryFigures(*result_, inputs_.model));
+    status_->setCaption(drawn.status);
+    isophotes_.clear();
+    map_ = drawn.map;
+    inputs_ = drawn.shape.inputs;
+    const bool whole = drawn.shape.result != nullptr;
+    if (whole)
+        shown_ = drawn.shape;
+    else
+        shown_.reset();
+    heights_->setEnabled(whole);
+    for (std::size_t k = 0; k < drawn.pictures.size(); ++k)
+        views()[k]->setImage(drawn.pictures[k], drawn.renditions[k]);
+    figures_->setCaption(drawn.figures);
+    session_.setRecovered(shown_);
+}
+
+std::array<ZoomedPicture *, 6> RecoveryWindow::views() const
+{
+    return {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_};
 }
 
 void RecoveryWindow::pointerOver(int column, int row)
 {
-    if (!images_ || !result_ || column >= images_->columns || row >= images_->rows)
+    const recovery::StereoImages *images = this->images();
+    const recovery::Recovery *result = this->result();
+    if (!images || !result || column >= images->columns || row >= images->rows)
         return;
-    const std::size_t i = images_->at(column, row);
-    if (!images_->inside[i]) {
+    const std::size_t i = images->at(column, row);
+    if (!images->inside[i]) {
         pointerGone();
         return;
     }
-    const recovery::PixelIsophotes pixel = recovery::IsophotesAt(*images_, inputs_, column, row);
+    const recovery::PixelIsophotes pixel = recovery::IsophotesAt(*images, inputs_, column, row);
     recovery::IsophoteLevels levels;
     levels.phi = pixel.phi;
     levels.lit = pixel.lit;
@@ -340,9 +424,9 @@ void RecoveryWindow::pointerOver(int column, int row)
     for (int k = 0; k < recovery::SourceCount; ++k)
         parts << tr("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
                                                                                   : tr("нет"));
-    switch (result_->status[i]) {
+    switch (result->status[i]) {
     case recovery::PixelStatus::Recovered:
-        parts << tr("ошибка %1").arg(degreesText(result_->errorDegrees[i]));
+        parts << tr("ошибка %1").arg(degreesText(result->errorDegrees[i]));
         break;
     case recovery::PixelStatus::Unlit:
         parts << tr("не восстановлено: не освещено всеми источниками");
@@ -369,5 +453,5 @@ void RecoveryWindow::pointerGone()
 void RecoveryWindow::hideEvent(QHideEvent *event)
 {
     pointerGone();
-    QWidget::hideEvent(event);
+    LabWindow::hideEvent(event);
 }

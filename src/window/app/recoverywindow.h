@@ -4,40 +4,45 @@
 // over the map, the isophotes of the pixel under the pointer.
 #pragma once
 
+#include "app/labwindow.h"
 #include "figures/mapfigure.h"
 #include "stereo/isophotes.h"
 #include "stereo/stereo.h"
 #include "surface/surface.h"
+#include "app/session.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class CommandButton;
 class Label;
+class Pipeline;
+class Session;
+class WorkStatus;
 class QCheckBox;
 class QSpinBox;
 class TextField;
 class ZoomedPicture;
 
-class RecoveryWindow : public QWidget {
+class RecoveryWindow : public LabWindow {
     Q_OBJECT
 public:
-    explicit RecoveryWindow(QWidget *parent);
-    ~RecoveryWindow() override;
+    // Recovers the session's surface under its map and recovery inputs, and
+    // hands the orientations back to it; saveFolder is shared with the
+    // other windows' figures.
+    RecoveryWindow(QWidget *parent, Session &session, QString &saveFolder);
 
-    // Opens for this surface, imaged as the surface window images it under
-    // this map: its model, s, n and first source.
-    void openFor(const surface::HeightField &field, const figures::MapFigure &map);
-    // The same while the window is open; nothing otherwise.
-    void follow(const surface::HeightField &field, const figures::MapFigure &map);
+    // Shows the window, recovered for what the session holds.
+    void open(const QWidget *opener = nullptr);
 
     // What is on show; no recovery before the first or after a refusal.
     const recovery::StereoInputs &inputs() const { return inputs_; }
-    const std::optional<recovery::StereoImages> &images() const { return images_; }
-    const std::optional<recovery::Recovery> &result() const { return result_; }
-    const surface::HeightField &field() const { return field_; }
+    const recovery::StereoImages *images() const { return shown_ ? shown_->images.get() : nullptr; }
+    const recovery::Recovery *result() const { return shown_ ? shown_->result.get() : nullptr; }
+    const surface::HeightField &field() const;
 
 signals:
     // The pointer is over a pixel of true orientation (p, q), or over none.
@@ -47,20 +52,22 @@ signals:
     void overlayWanted(const QImage &overlay);
     // Heights are asked for the recovered orientations on show.
     void heightsWanted();
-    // The orientations were recovered again.
-    void recovered();
 
 protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Drawn;
     void buildControls();
-    void take(const surface::HeightField &field, const figures::MapFigure &map);
+    void showChoice();
+    void choiceEntered();
     void recover();
-    void showPictures();
+    void present(Drawn &drawn);
+    // The six pictures: the three brightnesses, the recovered and true normals, the error.
+    std::array<ZoomedPicture *, 6> views() const;
     void pointerOver(int column, int row);
     void pointerGone();
-    std::optional<recovery::StereoInputs> readInputs();
+    std::optional<RecoveryChoice> readInputs();
 
     struct SourceFields {
         TextField *a, *b;
@@ -73,14 +80,15 @@ private:
     std::array<ZoomedPicture *, recovery::SourceCount> brightness_{};
     ZoomedPicture *recovered_, *truth_, *error_;
     Label *figures_, *readOut_, *status_;
+    WorkStatus *work_;
 
-    surface::HeightField field_;
-    figures::MapFigure map_;
+    Session &session_;
+    QString &saveFolder_;
+    std::optional<RecoveredShape> shown_; // the recovery on show
+    figures::MapFigure map_;              // of the recovery on show
     recovery::StereoInputs inputs_;
-    std::optional<recovery::StereoImages> images_;
-    std::optional<recovery::Recovery> result_;
     recovery::IsophoteMaps isophotes_;
-    bool placed_ = false;
+    Pipeline *pipeline_;
 };
 
 // The figures as the window shows them, from a recovery's summary.

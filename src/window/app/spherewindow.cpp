@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/spherewindow.h"
 
+#include "app/pipeline.h"
+#include "app/session.h"
 #include "app/strokes.h"
+#include "app/workstatus.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "figures/mapfigure.h"
@@ -16,6 +19,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace reflectance;
 
@@ -40,27 +46,58 @@ void hideCross(const std::array<LineControl *, 4> &lines)
 
 } // namespace
 
-SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder)
-    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)),
-      mapOnShow_(std::move(mapOnShow)), saveFolder_(saveFolder)
+SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveFolder)
+    : LabWindow(mainWindow, QStringLiteral("sphere")), session_(session), saveFolder_(saveFolder),
+      renderer_(std::make_shared<sphere::SphereRenderer>()), pipeline_(new Pipeline(this))
 {
     setWindowTitle(tr("Сфера — Велинора"));
     setFont(fonts::regular());
     const int side = sphere::SphereSide;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Margin, Margin, Margin, Margin);
+    column->setSpacing(4);
     sphere_ = new PictureBox(this, QRect(Margin, Margin, side, side), false, colours::WindowBackground,
                              colours::WindowText);
     sphere_->setObjectName(QStringLiteral("Sphere"));
     sphere_->client()->setCursor(Qt::CrossCursor);
     sphere_->setFocusPolicy(Qt::StrongFocus);
+    sphere_->setFixedSize(side, side);
+    sphere_->setToolTip(tr("Сфера под источником карты; указатель или стрелки показывают ориентацию точки на карте."));
+    column->addWidget(sphere_, 1, Qt::AlignCenter);
     readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
+    readOut_->setMinimumHeight(17);
+    column->addWidget(readOut_);
     status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), tr(MapFirst));
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
-    setFixedSize(side + 2 * Margin, Margin + side + 25 + 30 + Margin);
+    status_->setMinimumHeight(30);
+    status_->setMinimumWidth(side);
+    column->addWidget(status_);
+    work_ = new WorkStatus(this);
+    work_->watch(pipeline_);
+    column->addWidget(work_);
     for (std::size_t k = 0; k < cross_.size(); ++k)
         // XOR with the pen shows on every grey, where inverting mid grey would not.
         cross_[k] = sphere_->addLine(probe::MarkerColour, RasterXorPen, QStringLiteral("Cross%1").arg(k + 1));
+    connect(&session_, &Session::mapChanged, this, &SphereWindow::mapCompleted);
+    // The arrows move a probe over the sphere as the pointer would, from its centre.
+    sphere_->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) {
+        const int step = modifiers & Qt::ShiftModifier ? 10 : 1;
+        const QPoint by = key == Qt::Key_Left    ? QPoint(-step, 0)
+                          : key == Qt::Key_Right ? QPoint(step, 0)
+                          : key == Qt::Key_Up    ? QPoint(0, -step)
+                          : key == Qt::Key_Down  ? QPoint(0, step)
+                                                 : QPoint();
+        if (by.isNull())
+            return false;
+        const int side = sphere::SphereSide;
+        keyProbe_ = keyProbe_ ? *keyProbe_ + by : QPoint(side / 2, side / 2);
+        keyProbe_ = QPoint(std::clamp(keyProbe_->x(), 0, side - 1), std::clamp(keyProbe_->y(), 0, side - 1));
+        place(cross_, QPointF(*keyProbe_));
+        pointerOverSphere(float(keyProbe_->x()), float(keyProbe_->y()));
+        return true;
+    });
 
     connect(sphere_, &PictureBox::pointerMoved, this, &SphereWindow::pointerOverSphere);
     connect(sphere_, &PictureBox::pointerLeft, this, [this] {
@@ -90,23 +127,12 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOn
     attachMenu(sphere_, menu_);
 }
 
-SphereWindow::~SphereWindow()
-{
-    // Nothing the sphere's last events say may reach a window half gone.
-    sphere_->disconnect(this);
-}
 
 void SphereWindow::open()
 {
     if (!drawn_)
         draw();
-    // First beside the main window; afterwards where the user left it.
-    if (!placed_) {
-        move(mainWindow_->frameGeometry().topRight() + QPoint(8, 0));
-        placed_ = true;
-    }
-    show();
-    raise();
+    openBeside(nullptr, sphere_);
 }
 
 void SphereWindow::mapCompleted()
@@ -119,33 +145,48 @@ void SphereWindow::mapCompleted()
 
 sphere::SphereInputs SphereWindow::shownInputs() const
 {
-    const ShownMap *shown = mapOnShow_();
+    const ShownMap *shown = session_.map();
     return sphere::SphereInputs::of(shown ? shown->figure.inputs : MapInputs{}, sphere::ShownBackground());
 }
 
 void SphereWindow::draw()
 {
-    const ShownMap *shown = mapOnShow_();
+    const ShownMap *shown = session_.map();
     if (!shown)
         return;
     drawn_ = true;
     for (QAction *action : {copy_, save_, save2_, save4_})
         action->setEnabled(true);
-    try {
-        renderer_.render(shownInputs(), PixelTarget::of(sphere_->image()));
-        status_->setCaption(
-            sphere::StatusCaption(shown->figure.inputs.model, shown->figure.slopeP, shown->figure.slopeQ));
-    } catch (const rt::RuntimeError &error) {
-        // The map has reported its own failures; this one is the sphere's alone.
-        status_->setCaption(sphere::FailureCaption(error));
-    }
+    // On a copy of the picture on show, which stays until this one is ready.
+    const sphere::SphereInputs in = shownInputs();
+    const figures::MapFigure figure = shown->figure;
+    pipeline_->start<Drawn>(
+        [in, figure, image = sphere_->image(), renderer = renderer_](const rt::CancelToken &) mutable {
+            Drawn drawn;
+            try {
+                renderer->render(in, PixelTarget::of(image));
+                drawn.status = sphere::StatusCaption(figure.inputs.model, figure.slopeP, figure.slopeQ);
+            } catch (const rt::RuntimeError &error) {
+                // The map has reported its own failures; this one is the sphere's alone.
+                drawn.status = sphere::FailureCaption(error);
+            }
+            drawn.image = image;
+            return drawn;
+        },
+        [this](Drawn &drawn) { present(drawn); });
+}
+
+void SphereWindow::present(Drawn &drawn)
+{
+    sphere_->image() = drawn.image;
+    status_->setCaption(drawn.status);
     sphere_->imageChanged();
 }
 
 void SphereWindow::pointerOverSphere(float x, float y)
 {
-    const probe::ProbeInputs probing = probing_();
-    if (!mapOnShow_() || probing.light.model < ModelMatte)
+    const probe::ProbeInputs probing = session_.probing();
+    if (!session_.map() || probing.light.model < ModelMatte)
         return;
     sphere::SpherePoint at;
     try {
@@ -166,7 +207,7 @@ void SphereWindow::pointerOverSphere(float x, float y)
 
 void SphereWindow::pointAtOrientation(float p, float q)
 {
-    if (!mapOnShow_())
+    if (!session_.map())
         return;
     place(cross_, sphere::SpherePositionOf(shownInputs(), p, q));
 }
@@ -184,7 +225,7 @@ bool SphereWindow::event(QEvent *event)
             return true;
         }
     }
-    return QWidget::event(event);
+    return LabWindow::event(event);
 }
 
 void SphereWindow::keyPressEvent(QKeyEvent *event)
@@ -204,7 +245,7 @@ void SphereWindow::hideEvent(QHideEvent *event)
 {
     // No cross on the map stays behind a closed window.
     emit orientationLeft();
-    QWidget::hideEvent(event);
+    LabWindow::hideEvent(event);
 }
 
 void SphereWindow::save(int zoom)
@@ -212,7 +253,7 @@ void SphereWindow::save(int zoom)
     // The dialog comes over both pictures.
     emit orientationLeft();
     hideCross(cross_);
-    const ShownMap &shown = *mapOnShow_();
+    const ShownMap &shown = *session_.map();
     const QString suffix = figures::ZoomSuffix(zoom);
     QString stem = shown.stem;
     stem.replace(QStringLiteral("velinora-"), QStringLiteral("velinora-sphere-"));

@@ -3,6 +3,7 @@
 // point for point to the map.
 #pragma once
 
+#include "app/labwindow.h"
 #include "app/shownmap.h"
 #include "figures/mapfigure.h"
 #include "probe/probe.h"
@@ -14,23 +15,26 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class LineControl;
+class Pipeline;
 class QAction;
 class QMenu;
+class Session;
+class WorkStatus;
 
-class SphereWindow : public QWidget {
+class SphereWindow : public LabWindow {
     Q_OBJECT
 public:
-    // The probe's inputs for the map on show, as the main window gives them.
-    using Probing = std::function<probe::ProbeInputs()>;
-    // Beside mainWindow; saveFolder is shared with the main window's figures.
-    SphereWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder);
-    ~SphereWindow() override;
+    // Beside mainWindow, drawn for the session's map; saveFolder is shared
+    // with the main window's figures.
+    SphereWindow(QWidget *mainWindow, Session &session, QString &saveFolder);
 
     // Shows the window, drawn for the map on show.
     void open();
-    // A map was completed: the sphere follows it while the window is open.
+    // The map changed: the sphere follows it while the window is open.
     void mapCompleted();
     // The pointer on the map is over orientation (p, q), or over none.
     void pointAtOrientation(float p, float q);
@@ -50,7 +54,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Drawn {
+        QImage image;
+        QString status;
+    };
     void draw();
+    void present(Drawn &drawn);
     void pointerOverSphere(float x, float y);
     void save(int zoom);
 
@@ -61,11 +70,13 @@ private:
     QMenu *menu_;
     QAction *copy_, *save_, *save2_, *save4_;
 
-    QWidget *mainWindow_;
-    Probing probing_;
-    MapOnShow mapOnShow_;
+    WorkStatus *work_;
+
+    Session &session_;
     QString &saveFolder_;
-    sphere::SphereRenderer renderer_;
-    bool placed_ = false;
-    bool drawn_ = false; // the sphere on show is of the map on show
+    // Used on the pipeline's thread alone, and kept from one sphere to the next.
+    std::shared_ptr<sphere::SphereRenderer> renderer_;
+    bool drawn_ = false; // the sphere on show, or coming, is of the map on show
+    std::optional<QPoint> keyProbe_; // the arrows' probe, in the sphere's pixels
+    Pipeline *pipeline_;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/surfacewindow.h"
 
+#include "app/pipeline.h"
+#include "app/session.h"
+#include "app/workstatus.h"
 #include "figures/description.h"
 #include "figures/figurefile.h"
 #include "probe/probe.h"
@@ -14,9 +17,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <stdexcept>
@@ -41,41 +46,53 @@ int32_t packed(QPoint pixel) { return pixel.y() * 65536 + pixel.x(); }
 
 } // namespace
 
-SurfaceWindow::SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder)
-    : QWidget(mainWindow, Qt::Tool), mainWindow_(mainWindow), probing_(std::move(probing)),
-      mapOnShow_(std::move(mapOnShow)), saveFolder_(saveFolder)
+SurfaceWindow::SurfaceWindow(QWidget *mainWindow, Session &session, QString &saveFolder)
+    : LabWindow(mainWindow, QStringLiteral("surface")), session_(session), saveFolder_(saveFolder),
+      renderer_(std::make_shared<surface::SurfaceRenderer>()), pipeline_(new Pipeline(this))
 {
     setWindowTitle(tr("Поверхность — Велинора"));
     setFont(fonts::regular());
     buildControls();
     buildMenu();
-    setFixedSize(PanelLeft + PanelWidth + Margin, Margin + ViewSide + 6 + 17 + 2 + 30 + Margin);
-}
-
-SurfaceWindow::~SurfaceWindow()
-{
-    // Taking the window down moves the focus out of its fields: nothing they
-    // say then may reach a window half gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    connect(&session_, &Session::mapChanged, this, &SurfaceWindow::mapCompleted);
 }
 
 void SurfaceWindow::buildControls()
 {
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin, Margin, Margin);
+    grid->setHorizontalSpacing(Margin);
+    grid->setVerticalSpacing(4);
     view_ = new ZoomedPicture(this, QRect(Margin, Margin, ViewSide, ViewSide));
     view_->setObjectName(QStringLiteral("Image"));
     view_->setFocusPolicy(Qt::StrongFocus);
+    view_->setPreferredSide(ViewSide);
+    view_->setToolTip(tr("Изображение поверхности под источником карты; указатель или стрелки показывают ориентацию пикселя на карте."));
+    grid->addWidget(view_, 0, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
     connect(view_, &ZoomedPicture::pointerMoved, this, &SurfaceWindow::pointerOverImage);
     connect(view_, &ZoomedPicture::pointerLeft, this, [this] {
         readOut_->setCaption(QString());
         emit orientationLeft();
     });
 
-    int y = Margin;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Поверхность:"));
+    auto *panel = new QVBoxLayout;
+    panel->setSpacing(2);
+    grid->addLayout(panel, 0, 1);
+    const auto caption = [&](const QString &text) {
+        auto *label = new Label(this, QRect(PanelLeft, 0, PanelWidth, 17), text);
+        label->setMinimumHeight(17);
+        panel->addWidget(label);
+        return label;
+    };
+    const auto gap = [&] { panel->addSpacing(12); };
+    caption(tr("Поверхность:"));
     surfaceList_ = new QComboBox(this);
     surfaceList_->setObjectName(QStringLiteral("SurfaceList"));
-    surfaceList_->setGeometry(PanelLeft, y + 19, PanelWidth, 24);
+    surfaceList_->setFixedWidth(PanelWidth);
+    surfaceList_->setToolTip(tr("Поверхность, которую снимает камера, или файл высот PNG."));
+    panel->addWidget(surfaceList_);
     for (const surface::ShapeEntry &entry : surface::Shapes)
         surfaceList_->addItem(rt::translated("Shapes", entry.caption));
     surfaceList_->addItem(tr(FromFile));
@@ -83,42 +100,64 @@ void SurfaceWindow::buildControls()
     shownSurface_ = surfaceList_->currentIndex();
     connect(surfaceList_, &QComboBox::activated, this, &SurfaceWindow::chooseSurface);
 
-    y += 56;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Сторона изображения N:"));
+    gap();
+    caption(tr("Сторона изображения N:"));
     side_ = new QSpinBox(this);
     side_->setObjectName(QStringLiteral("Side"));
-    side_->setGeometry(PanelLeft, y + 19, 90, 24);
+    side_->setFixedWidth(90);
+    side_->setToolTip(tr("Число пикселей по стороне изображения."));
     side_->setRange(surface::MinSide, surface::MaxSide);
     side_->setValue(surface::DefaultSide);
     side_->setKeyboardTracking(false);
+    panel->addWidget(side_);
     connect(side_, &QSpinBox::valueChanged, this, &SurfaceWindow::sideChosen);
 
-    y += 56;
-    new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Масштаб высот k:"));
-    heightScale_ = new TextField(this, QRect(PanelLeft, y + 19, 90, 21), heightScaleText(k_), Qt::AlignLeft);
+    gap();
+    caption(tr("Масштаб высот k:"));
+    heightScale_ = new TextField(this, QRect(PanelLeft, 0, 90, 21), heightScaleText(k_), Qt::AlignLeft);
     heightScale_->setObjectName(QStringLiteral("HeightScale"));
+    heightScale_->setFixedSize(90, 21);
+    heightScale_->setToolTip(tr("Множитель высот поверхности: больше — круче склоны."));
+    panel->addWidget(heightScale_);
     connect(heightScale_, &QLineEdit::editingFinished, this, &SurfaceWindow::heightScaleEntered);
 
-    y += 56;
+    gap();
     castShadows_ = new QCheckBox(tr("Падающие тени"), this);
     castShadows_->setObjectName(QStringLiteral("CastShadows"));
-    castShadows_->setGeometry(PanelLeft, y, PanelWidth, 21);
+    castShadows_->setToolTip(tr("Затенять точки, которые заслоняет от источника сама поверхность."));
+    panel->addWidget(castShadows_);
     connect(castShadows_, &QCheckBox::toggled, this, [this] {
+        if (fieldBuilt_) {
+            SurfaceChoice choice = session_.surface();
+            choice.options = shownOptions();
+            session_.setSurface(std::move(choice));
+        }
         drawn_ = false;
         draw();
     });
 
-    y += 40;
-    recover_ = new CommandButton(this, QRect(PanelLeft, y, PanelWidth, 25), tr("Восстановить форму…"));
+    gap();
+    recover_ = new CommandButton(this, QRect(PanelLeft, 0, PanelWidth, 25), tr("Восстановить форму…"));
     recover_->setObjectName(QStringLiteral("Recover"));
+    recover_->setFixedSize(PanelWidth, 25);
+    recover_->setToolTip(tr("Восстановить ориентации по трём изображениям этой поверхности."));
     recover_->setEnabled(false);
+    panel->addWidget(recover_);
+    panel->addStretch();
     connect(recover_, &QPushButton::clicked, this, &SurfaceWindow::recoveryWanted);
 
-    readOut_ = new Label(this, QRect(Margin, Margin + ViewSide + 6, PanelLeft + PanelWidth - Margin, 17), QString());
+    readOut_ = new Label(this, QRect(Margin, 0, PanelLeft + PanelWidth - Margin, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
-    status_ = new Label(this, QRect(Margin, Margin + ViewSide + 25, PanelLeft + PanelWidth - Margin, 30), tr(MapFirst));
+    readOut_->setMinimumHeight(17);
+    grid->addWidget(readOut_, 1, 0, 1, 2);
+    status_ = new Label(this, QRect(Margin, 0, PanelLeft + PanelWidth - Margin, 30), tr(MapFirst));
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
+    status_->setMinimumHeight(30);
+    grid->addWidget(status_, 2, 0, 1, 2);
+    work_ = new WorkStatus(this);
+    work_->watch(pipeline_);
+    grid->addWidget(work_, 3, 0, 1, 2);
 }
 
 void SurfaceWindow::buildMenu()
@@ -153,12 +192,7 @@ void SurfaceWindow::open()
 {
     if (!drawn_)
         draw();
-    if (!placed_) {
-        move(mainWindow_->frameGeometry().bottomLeft() + QPoint(0, 8));
-        placed_ = true;
-    }
-    show();
-    raise();
+    openBeside(nullptr, view_);
 }
 
 void SurfaceWindow::mapCompleted()
@@ -172,7 +206,7 @@ void SurfaceWindow::mapCompleted()
 surface::SurfaceInputs SurfaceWindow::shownInputs() const
 {
     surface::SurfaceInputs in;
-    if (const ShownMap *shown = mapOnShow_())
+    if (const ShownMap *shown = session_.map())
         in.map = shown->figure.inputs;
     in.castShadows = castShadows_->isChecked();
     return in;
@@ -252,61 +286,92 @@ void SurfaceWindow::heightScaleEntered()
     draw();
 }
 
+const surface::HeightField &SurfaceWindow::field() const
+{
+    static const surface::HeightField none;
+    return field_ ? *field_ : none;
+}
+
 bool SurfaceWindow::rebuildField()
 {
     if (fieldBuilt_)
         return true;
+    SurfaceChoice choice;
     try {
-        if (shownSurface_ < int(surface::Shapes.size()))
-            field_ = surface::BuiltInField(surface::Shapes[std::size_t(shownSurface_)].shape, side_->value(), k_);
-        else
-            field_ = surface::FileField(*file_, k_);
+        if (shownSurface_ < int(surface::Shapes.size())) {
+            const surface::ShapeEntry &entry = surface::Shapes[std::size_t(shownSurface_)];
+            choice.field = std::make_shared<const surface::HeightField>(
+                surface::BuiltInField(entry.shape, side_->value(), k_));
+            choice.name = QString::fromLatin1(entry.name);
+        } else {
+            choice.field = std::make_shared<const surface::HeightField>(surface::FileField(*file_, k_));
+            choice.name = QFileInfo(filePath_).completeBaseName();
+        }
     } catch (const std::invalid_argument &) {
         return false;
     }
+    field_ = choice.field;
     fieldBuilt_ = true;
     mapPixels_.clear();
+    choice.options = shownOptions();
+    session_.setSurface(std::move(choice));
     return true;
 }
 
 void SurfaceWindow::draw()
 {
-    const ShownMap *shown = mapOnShow_();
+    const ShownMap *shown = session_.map();
     if (!shown || !rebuildField())
         return;
     drawn_ = true;
-    phi_.clear();
-    view_->clearMarks();
-    QImage image(field_.columns, field_.rows, QImage::Format_RGB32);
-    image.fill(Qt::black);
     const surface::SurfaceInputs inputs = shownInputs();
-    try {
-        renderer_.render(field_, inputs, PixelTarget::of(image));
-        status_->setCaption(QStringLiteral("%1. %2").arg(
-            surface::ShownCaption(field_), sphere::StatusCaption(inputs.map.model, shown->figure.slopeP, shown->figure.slopeQ)));
-    } catch (const rt::RuntimeError &error) {
-        // The map has reported its own failures; this one is the image's alone.
-        status_->setCaption(tr("Изображение не дорисовано: ошибка № %1, %2")
-                                .arg(error.code())
-                                .arg(error.description()));
-    }
-    view_->setImage(image);
+    const figures::MapFigure figure = shown->figure;
+    pipeline_->start<Drawn>(
+        [field = field_, inputs, figure, renderer = renderer_, box = view_->deviceBox(),
+         ratio = view_->devicePixelRatioF()](const rt::CancelToken &) {
+            Drawn drawn;
+            drawn.image = QImage(field->columns, field->rows, QImage::Format_RGB32);
+            drawn.image.fill(Qt::black);
+            try {
+                renderer->render(*field, inputs, PixelTarget::of(drawn.image));
+                drawn.status = QStringLiteral("%1. %2").arg(
+                    surface::ShownCaption(*field),
+                    sphere::StatusCaption(inputs.map.model, figure.slopeP, figure.slopeQ));
+            } catch (const rt::RuntimeError &error) {
+                // The map has reported its own failures; this one is the image's alone.
+                drawn.status = QCoreApplication::translate("SurfaceWindow", "Изображение не дорисовано: ошибка № %1, %2")
+                                   .arg(error.code())
+                                   .arg(error.description());
+            }
+            drawn.cast = renderer->castShadows();
+            drawn.rendition = ZoomedPicture::rendition(drawn.image, box, ratio);
+            return drawn;
+        },
+        [this](Drawn &drawn) { present(drawn); });
+}
+
+void SurfaceWindow::present(Drawn &drawn)
+{
+    phi_.clear();
+    cast_ = std::move(drawn.cast);
+    view_->clearMarks();
+    status_->setCaption(drawn.status);
+    view_->setImage(drawn.image, drawn.rendition);
     for (QAction *action : figureActions_)
         action->setEnabled(true);
     recover_->setEnabled(true);
-    emit surfaceDrawn();
 }
 
 const std::vector<int32_t> &SurfaceWindow::mapPixels()
 {
-    if (mapPixels_.size() == field_.size())
+    if (mapPixels_.size() == field_->size())
         return mapPixels_;
-    const probe::ProbeInputs probing = probing_();
-    mapPixels_.assign(field_.size(), -1);
-    for (std::size_t i = 0; i < field_.size(); ++i) {
-        if (!field_.inside[i])
+    const probe::ProbeInputs probing = session_.probing();
+    mapPixels_.assign(field_->size(), -1);
+    for (std::size_t i = 0; i < field_->size(); ++i) {
+        if (!field_->inside[i])
             continue;
-        if (const auto pixel = probe::MapPixelOf(probing, field_.p[i], field_.q[i]))
+        if (const auto pixel = probe::MapPixelOf(probing, field_->p[i], field_->q[i]))
             mapPixels_[i] = packed(*pixel);
     }
     return mapPixels_;
@@ -314,33 +379,34 @@ const std::vector<int32_t> &SurfaceWindow::mapPixels()
 
 const std::vector<double> &SurfaceWindow::brightnesses()
 {
-    if (phi_.size() == field_.size())
+    if (phi_.size() == field_->size())
         return phi_;
     const surface::SurfaceInputs inputs = shownInputs();
-    const std::vector<uint8_t> &cast = renderer_.castShadows();
-    phi_.resize(field_.size());
-    for (int r = 0; r < field_.rows; ++r) {
-        for (int c = 0; c < field_.columns; ++c)
-            phi_[field_.at(c, r)] = surface::PixelValuesAt(field_, inputs, c, r, cast).phi;
+    const std::vector<uint8_t> &cast = cast_;
+    phi_.resize(field_->size());
+    for (int r = 0; r < field_->rows; ++r) {
+        for (int c = 0; c < field_->columns; ++c)
+            phi_[field_->at(c, r)] = surface::PixelValuesAt(*field_, inputs, c, r, cast).phi;
     }
     return phi_;
 }
 
 void SurfaceWindow::pointAtOrientation(float p, float q)
 {
-    if (!drawn_ || !isVisible())
+    // Marks go on the image on show, not on one still coming.
+    if (!drawn_ || !isVisible() || view_->image().width() != field_->columns || view_->image().height() != field_->rows)
         return;
-    std::vector<uint8_t> marks(field_.size(), 0);
+    std::vector<uint8_t> marks(field_->size(), 0);
     if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
         // The points that this one brightness leaves possible.
-        const ShownMap *shown = mapOnShow_();
+        const ShownMap *shown = session_.map();
         const double under = surface::BrightnessOf(shown->figure.inputs.lighting(), p, q).phi;
         const double tolerance = shown->figure.inputs.tolerances[0];
         const std::vector<double> &phi = brightnesses();
         for (std::size_t i = 0; i < marks.size(); ++i)
-            marks[i] = field_.inside[i] && std::fabs(phi[i] - under) <= tolerance;
+            marks[i] = field_->inside[i] && std::fabs(phi[i] - under) <= tolerance;
     } else {
-        const auto pointed = probe::MapPixelOf(probing_(), p, q);
+        const auto pointed = probe::MapPixelOf(session_.probing(), p, q);
         if (!pointed) {
             view_->clearMarks();
             return;
@@ -360,11 +426,11 @@ void SurfaceWindow::clearPointed() { view_->clearMarks(); }
 
 void SurfaceWindow::pointerOverImage(int column, int row)
 {
-    const probe::ProbeInputs probing = probing_();
-    if (!drawn_ || probing.light.model < ModelMatte || column >= field_.columns || row >= field_.rows)
+    const probe::ProbeInputs probing = session_.probing();
+    if (!drawn_ || probing.light.model < ModelMatte || column >= field_->columns || row >= field_->rows)
         return;
-    const std::size_t i = field_.at(column, row);
-    const auto shown = field_.inside[i] ? probe::ReadOutOfOrientation(probing, field_.p[i], field_.q[i]) : std::nullopt;
+    const std::size_t i = field_->at(column, row);
+    const auto shown = field_->inside[i] ? probe::ReadOutOfOrientation(probing, field_->p[i], field_->q[i]) : std::nullopt;
     if (!shown) {
         readOut_->setCaption(QString());
         emit orientationLeft();
@@ -372,20 +438,20 @@ void SurfaceWindow::pointerOverImage(int column, int row)
     }
     readOut_->setCaption(QStringLiteral("σx %1    σy %2    %3    z %4")
                              .arg(shown->sigmaXCaption, shown->sigmaYCaption, shown->brightnessCaption,
-                                  rt::formatPattern(field_.z[i], 4)));
-    emit orientationPointed(field_.p[i], field_.q[i]);
+                                  rt::formatPattern(field_->z[i], 4)));
+    emit orientationPointed(field_->p[i], field_->q[i]);
 }
 
 void SurfaceWindow::hideEvent(QHideEvent *event)
 {
     // No cross on the map stays behind a closed window.
     emit orientationLeft();
-    QWidget::hideEvent(event);
+    LabWindow::hideEvent(event);
 }
 
 QString SurfaceWindow::fileStem() const
 {
-    const ShownMap *shown = mapOnShow_();
+    const ShownMap *shown = session_.map();
     const QString surfaceName = shownSurface_ < int(surface::Shapes.size())
                                     ? QString::fromLatin1(surface::Shapes[std::size_t(shownSurface_)].name)
                                     : QFileInfo(filePath_).completeBaseName();
@@ -398,7 +464,7 @@ void SurfaceWindow::save(int zoom)
 {
     emit orientationLeft();
     view_->clearMarks();
-    const ShownMap &shown = *mapOnShow_();
+    const ShownMap &shown = *session_.map();
     saveThroughDialog(saveFolder_, *this, tr("Сохранить изображение"),
                       fileStem() + figures::ZoomSuffix(zoom) + QStringLiteral(".png"), QStringLiteral("PNG (*.png)"),
                       [&](const QString &) {
@@ -414,5 +480,5 @@ void SurfaceWindow::saveValues()
     view_->clearMarks();
     saveThroughDialog(saveFolder_, *this, tr("Сохранить значения"), fileStem() + QStringLiteral(".csv"),
                       QStringLiteral("CSV (*.csv)"),
-                      [&](const QString &) { return surface::SurfaceValuesCsv(field_, shownInputs()); });
+                      [&](const QString &) { return surface::SurfaceValuesCsv(*field_, shownInputs()); });
 }

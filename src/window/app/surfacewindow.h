@@ -3,6 +3,7 @@
 // window of its own, linked point for point to the map.
 #pragma once
 
+#include "app/labwindow.h"
 #include "app/shownmap.h"
 #include "figures/description.h"
 #include "probe/probe.h"
@@ -12,11 +13,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CommandButton;
 class Label;
+class Pipeline;
+class Session;
+class WorkStatus;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -25,18 +30,16 @@ class QSpinBox;
 class TextField;
 class ZoomedPicture;
 
-class SurfaceWindow : public QWidget {
+class SurfaceWindow : public LabWindow {
     Q_OBJECT
 public:
-    // The probe's inputs for the map on show, as the main window gives them.
-    using Probing = std::function<probe::ProbeInputs()>;
-    // Beside mainWindow; saveFolder is shared with the main window's figures.
-    SurfaceWindow(QWidget *mainWindow, Probing probing, MapOnShow mapOnShow, QString &saveFolder);
-    ~SurfaceWindow() override;
+    // Beside mainWindow; the surface it shows goes to the session; saveFolder
+    // is shared with the main window's figures.
+    SurfaceWindow(QWidget *mainWindow, Session &session, QString &saveFolder);
 
     // Shows the window, drawn for the map on show.
     void open();
-    // A map was completed: the image follows it while the window is open.
+    // The map changed: the image follows it while the window is open.
     void mapCompleted();
     // The pointer on the map is over orientation (p, q): the pixels of the
     // image with that orientation are marked (with Shift: those with its
@@ -45,7 +48,7 @@ public:
     void clearPointed();
 
     // The surface on show and how it is imaged.
-    const surface::HeightField &field() const { return field_; }
+    const surface::HeightField &field() const;
     surface::SurfaceInputs shownInputs() const;
     figures::SurfaceOptions shownOptions() const;
     // The stem of its figures' file names: velinora-vase-glossy-30-20.
@@ -55,8 +58,6 @@ signals:
     // The pointer here is over orientation (p, q), or over none.
     void orientationPointed(float p, float q);
     void orientationLeft();
-    // The surface was drawn again, for the map on show.
-    void surfaceDrawn();
     // Shape is to be recovered from images of the surface on show.
     void recoveryWanted();
 
@@ -64,6 +65,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Drawn {
+        QImage image, rendition;
+        QString status;
+        std::vector<uint8_t> cast; // the cast shadows drawn
+    };
+    void present(Drawn &drawn);
     void buildControls();
     void buildMenu();
     void chooseSurface(int index);
@@ -86,23 +93,24 @@ private:
     CommandButton *recover_;
     Label *readOut_;
     Label *status_;
+    WorkStatus *work_;
     QMenu *menu_;
     std::vector<QAction *> figureActions_;
 
-    QWidget *mainWindow_;
-    Probing probing_;
-    MapOnShow mapOnShow_;
+    Session &session_;
     QString &saveFolder_;
 
     int shownSurface_ = 0;                   // the list's entry on show
     std::optional<surface::HeightImage> file_; // the height file opened last
     QString filePath_;
     double k_ = 1;
-    surface::HeightField field_;
-    surface::SurfaceRenderer renderer_;
+    std::shared_ptr<const surface::HeightField> field_; // of the image on show or coming
+    // Used on the pipeline's thread alone, and kept from one image to the next.
+    std::shared_ptr<surface::SurfaceRenderer> renderer_;
     bool fieldBuilt_ = false;
-    bool placed_ = false;
-    bool drawn_ = false; // the image on show is of the map on show
+    bool drawn_ = false; // the image on show, or coming, is of the map on show
     std::vector<int32_t> mapPixels_; // -1 off the map or off the domain
     std::vector<double> phi_;        // as the image shows it
+    std::vector<uint8_t> cast_;      // the cast shadows of the image on show
+    Pipeline *pipeline_;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A relief picture shown whole in its box, pixels as blocks, with the row
-// a section is taken along marked across it.
+// A relief picture shown whole in its box, enlarged in whole blocks or
+// reduced smoothly, with the row a section is taken along marked across it.
 #pragma once
 
 #include <QImage>
@@ -24,12 +24,18 @@ public:
     QRectF pictureArea() const;
     int rowAt(QPointF at) const;
 
+    QSize sizeHint() const override { return {256, 256}; }
+
 signals:
     void pointerOverRow(int row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Up and Down move the section's row (with Shift ten rows a step).
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QImage relief_;

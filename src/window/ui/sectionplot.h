@@ -20,6 +20,8 @@ public:
     };
 
     explicit SectionPlot(QWidget *parent);
+    QSize sizeHint() const override { return {600, 190}; }
+    QSize minimumSizeHint() const override { return {300, 120}; }
 
     void setSection(Section section);
     const Section &section() const { return section_; }

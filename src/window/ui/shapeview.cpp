@@ -5,6 +5,7 @@
 #include "reflectance/reflectance.h"
 #include "runtime/colour.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +18,8 @@ ShapeView::ShapeView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::OpenHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(200, 140);
 }
 
 int ShapeView::stepFor(int columns, int rows, int quads)
@@ -121,6 +124,10 @@ void ShapeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paint(painter, size());
+    if (hasFocus() && showFocus_) {
+        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void ShapeView::paint(QPainter &painter, const QSize &size) const
@@ -218,6 +225,19 @@ void ShapeView::mouseReleaseEvent(QMouseEvent *event)
         setCursor(Qt::OpenHandCursor);
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void ShapeView::keyPressEvent(QKeyEvent *event)
+{
+    constexpr double Step = 5;
+    switch (event->key()) {
+    case Qt::Key_Left: setTurn(azimuth_ - Step, elevation_); break;
+    case Qt::Key_Right: setTurn(azimuth_ + Step, elevation_); break;
+    case Qt::Key_Up: setTurn(azimuth_, elevation_ + Step); break;
+    case Qt::Key_Down: setTurn(azimuth_, elevation_ - Step); break;
+    case Qt::Key_Home: setTurn(StartAzimuth, StartElevation); break;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 void ShapeView::mouseDoubleClickEvent(QMouseEvent *event)

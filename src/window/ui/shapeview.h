@@ -8,6 +8,7 @@
 #include "heights/integrate.h"
 #include "reflectance/models.h"
 
+#include <QFocusEvent>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,7 @@ public:
     static constexpr int MaxWireQuads = 48;
 
     explicit ShapeView(QWidget *parent);
+    QSize sizeHint() const override { return {420, 274}; }
 
     // A shape with no pixel (the recovered one after a failure) leaves its
     // half empty. Both are drawn to one scale and around the true heights'
@@ -58,6 +60,15 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The arrows turn the solids five degrees a step; Home turns them back.
+    void keyPressEvent(QKeyEvent *event) override;
+    // The focus is shown where it came by the keyboard, not by a click that turns the solids.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        showFocus_ = event->reason() != Qt::MouseFocusReason;
+        update();
+    }
+    void focusOutEvent(QFocusEvent *) override { update(); }
 
 private:
     struct Quad {
@@ -77,6 +88,7 @@ private:
     std::array<Mesh, 2> meshes_, wires_; // true and recovered
     std::array<QString, 2> captions_;
     bool wireframe_ = false;
+    bool showFocus_ = false;
     double azimuth_ = StartAzimuth, elevation_ = StartElevation;
     bool dragging_ = false;
     QPointF dragFrom_;

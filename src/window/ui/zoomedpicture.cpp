@@ -2,9 +2,11 @@
 #include "ui/zoomedpicture.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(parent)
@@ -13,19 +15,57 @@ ZoomedPicture::ZoomedPicture(QWidget *parent, const QRect &geometry) : QWidget(p
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(96, 96);
 }
 
-void ZoomedPicture::setImage(const QImage &image)
+void ZoomedPicture::setImage(const QImage &image, const QImage &rendition)
 {
     image_ = image;
     if (marks_.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
         marks_.clear();
+    shown_ = marks_.empty() ? rendition : QImage();
     update();
 }
 
+QImage ZoomedPicture::rendition(const QImage &image, QSize box, qreal pixelRatio)
+{
+    const QRect area = areaIn(image.size(), box);
+    if (area.isEmpty())
+        return {};
+    // Whole blocks where enlarged, smoothed where reduced.
+    QImage shown = area.size() == image.size()
+                       ? image
+                       : image.scaled(area.size(), Qt::IgnoreAspectRatio,
+                                      area.width() < image.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
+    shown.setDevicePixelRatio(pixelRatio);
+    return shown;
+}
+
+QSize ZoomedPicture::deviceBox() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+QRect ZoomedPicture::imageArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = areaIn(image_.size(), deviceBox());
+    return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio).toRect();
+}
+
+void ZoomedPicture::setPreferredSide(int side)
+{
+    preferredSide_ = side;
+    updateGeometry();
+}
+
+QSize ZoomedPicture::sizeHint() const { return {preferredSide_, preferredSide_}; }
+
 void ZoomedPicture::setMarks(std::vector<uint8_t> marks)
 {
+    // Marks of another picture than the one on show are none.
+    if (marks.size() != std::size_t(image_.width()) * std::size_t(image_.height()))
+        marks.clear();
     marks_ = std::move(marks);
+    shown_ = QImage();
     update();
 }
 
@@ -34,6 +74,7 @@ void ZoomedPicture::clearMarks()
     if (marks_.empty())
         return;
     marks_.clear();
+    shown_ = QImage();
     update();
 }
 
@@ -53,17 +94,17 @@ QImage ZoomedPicture::shownImage() const
     return shown;
 }
 
-QRect ZoomedPicture::imageArea() const
+QRect ZoomedPicture::areaIn(QSize image, QSize box)
 {
-    if (image_.isNull())
+    if (image.isEmpty())
         return {};
     // Whole blocks where the image is smaller than the square, one side's
     // share of it otherwise.
-    const int side = std::min(width(), height());
-    const int larger = std::max(image_.width(), image_.height());
+    const int side = std::min(box.width(), box.height());
+    const int larger = std::max(image.width(), image.height());
     const double zoom = larger <= side ? double(side / larger) : double(side) / larger;
-    const int w = int(std::lround(image_.width() * zoom)), h = int(std::lround(image_.height() * zoom));
-    return {(width() - w) / 2, (height() - h) / 2, w, h};
+    const int w = int(std::lround(image.width() * zoom)), h = int(std::lround(image.height() * zoom));
+    return {(box.width() - w) / 2, (box.height() - h) / 2, w, h};
 }
 
 std::optional<QPoint> ZoomedPicture::pixelAt(QPointF at) const
@@ -84,8 +125,61 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     if (image_.isNull())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(imageArea(), shownImage());
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = areaIn(image_.size(), deviceBox());
+    if (shown_.size() != device.size() || shown_.devicePixelRatio() != ratio)
+        shown_ = rendition(shownImage(), deviceBox(), ratio);
+    painter.drawImage(QPointF(device.x() / ratio, device.y() / ratio), shown_);
+    const QRect area = imageArea();
+    if (!hasFocus())
+        return;
+    // The focus, and the keyboard's probe.
+    painter.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (keyProbe_) {
+        const double zx = double(area.width()) / image_.width(), zy = double(area.height()) / image_.height();
+        const QRectF pixel(area.left() + keyProbe_->x() * zx, area.top() + keyProbe_->y() * zy, zx, zy);
+        painter.setPen(QPen(Qt::red, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(pixel.adjusted(-2, -2, 2, 2));
+    }
+}
+
+void ZoomedPicture::keyPressEvent(QKeyEvent *event)
+{
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Escape:
+        if (keyProbe_) {
+            keyProbe_.reset();
+            update();
+            emit pointerLeft();
+            return;
+        }
+        [[fallthrough]];
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (image_.isNull())
+        return;
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QPoint at = keyProbe_ ? *keyProbe_ + QPoint(dx * step, dy * step) : QPoint(image_.width() / 2, image_.height() / 2);
+    at.setX(std::clamp(at.x(), 0, image_.width() - 1));
+    at.setY(std::clamp(at.y(), 0, image_.height() - 1));
+    keyProbe_ = at;
+    update();
+    emit pointerMoved(at.x(), at.y());
+}
+
+void ZoomedPicture::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
 }
 
 void ZoomedPicture::mouseMoveEvent(QMouseEvent *event)
@@ -112,6 +206,7 @@ bool ZoomedPicture::event(QEvent *event)
 
 void ZoomedPicture::focusOutEvent(QFocusEvent *event)
 {
+    update();
     emit pointerLeft();
     QWidget::focusOutEvent(event);
 }
