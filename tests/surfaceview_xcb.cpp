@@ -3,11 +3,13 @@
 // with Mesa's software renderer. Known fields drawn into a framebuffer from
 // above against their reliefs, a dome from the side against its outline,
 // pictures saved at their sizes, and the camera under the keys and the mouse.
+#include "app/heightswindow.h"
 #include "heights/mesh.h"
 #include "keepdrivers.h"
 #include "heights/relief.h"
 #include "surface/surface.h"
 #include "ui/controls.h"
+#include "ui/shapeview.h"
 #include "ui/solidsview.h"
 #include "ui/surfaceview.h"
 
@@ -461,6 +463,30 @@ TEST(SurfaceView, WireLinesThinOutAsTheFieldShrinksOnScreen)
     EXPECT_GT(lined, 256 * 8);
     v.view.setWireframe(false);
     EXPECT_NE(v.view.render(QSize(256, 256)), image);
+}
+
+TEST(SurfaceView, TheHeightsWindowShowsBothShapesInSurfaceViewsWithItsOwnMenuEntry)
+{
+    QString folder;
+    HeightsWindow window(nullptr, folder);
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, 64, 1);
+    const Lighting light = Lighting::of(ModelMatte, 0.3, -0.2, 0.5f, 16);
+    window.setSurface(field, TrueGradients(field), light, QStringLiteral("vase"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.findChild<ShapeView *>(), nullptr);
+    for (const char *name : {"trueSurface", "recoveredSurface"}) {
+        auto *view = window.findChild<SurfaceView *>(QLatin1String(name));
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->mesh().vertices.size(), MeshOf(TrueHeights(field)).vertices.size()) << name;
+        auto *save = window.findChild<QAction *>(QStringLiteral("saveHeights"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(view->menu()->actions().contains(save)) << name;
+    }
+    // The wire check box reaches both views.
+    window.findChild<QCheckBox *>(QStringLiteral("wireframe"))->click();
+    EXPECT_TRUE(window.findChild<SurfaceView *>(QStringLiteral("trueSurface"))->wireframe());
+    EXPECT_TRUE(window.findChild<SurfaceView *>(QStringLiteral("recoveredSurface"))->wireframe());
 }
 
 } // namespace

@@ -78,6 +78,20 @@ TEST(LabWork, TheLoopTurnsWhileTheMaskedMethodRunsAtN1024AndTheSourceIsDragged)
               recovery::IntegrationCaption(recovery::Integration::Mask));
     auto *work = heights.findChild<WorkStatus *>(QStringLiteral("work"));
     ASSERT_NE(work, nullptr);
+    // The masked method at this size may take less than the moment after
+    // which the window shows its work: each integration is held for a second
+    // more, still asking to stop, so that the bar and Cancel are seen.
+    heights.setIntegrator([](const recovery::GradientField &, recovery::Integration, const rt::CancelToken &cancel,
+                             const std::function<recovery::Integrated()> &usual) {
+        recovery::Integrated out = usual();
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1000) {
+            cancel.check();
+            QThread::msleep(2);
+        }
+        return out;
+    });
 
     // A drag of two seconds, a step every 20 ms, each asking for new heights.
     float x = 180;

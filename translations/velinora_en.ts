@@ -301,10 +301,6 @@ DIRECTION OF THE VIEWER
         <translation>The pointer or the Up and Down keys choose the section’s row.</translation>
     </message>
     <message>
-        <source>Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их.</source>
-        <translation>Dragging or the arrow keys turn the solids; a double click or Home turns them back.</translation>
-    </message>
-    <message>
         <source>Истинные и восстановленные высоты вдоль выбранной строки.</source>
         <translation>The true and the recovered heights along the chosen row.</translation>
     </message>
@@ -731,6 +727,22 @@ Albedo: mean %1.</translation>
     <message>
         <source>Восстановленная форма</source>
         <translation>Recovered shape</translation>
+    </message>
+    <message>
+        <source>Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их.</source>
+        <translation>Dragging or the arrow keys turn the solids; a double click or Home turns them back.</translation>
+    </message>
+    <message>
+        <source>Чем окрашены тела: светом источника, альбедо, нормалями, ошибкой или высотой.</source>
+        <translation>What colours the solids: the source&apos;s light, the albedo, the normals, the error or the height.</translation>
+    </message>
+    <message>
+        <source>Поворачивать и приближать оба тела вместе.</source>
+        <translation>Turn and zoom both solids together.</translation>
+    </message>
+    <message>
+        <source>Перетаскивание поворачивает, колесо приближает, правая кнопка или Shift сдвигают; двойной щелчок или Home возвращает вид.</source>
+        <translation>Dragging turns, the wheel zooms, the right button or Shift pans; a double click or Home puts the view back.</translation>
     </message>
 </context>
 <context>

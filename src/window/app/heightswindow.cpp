@@ -14,6 +14,7 @@
 #include "ui/reliefview.h"
 #include "ui/sectionplot.h"
 #include "ui/shapeview.h"
+#include "ui/solidsview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,12 +148,11 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     // The solids beside the reliefs, in a slot of their own; the section and
     // the figures below all three.
     solidsSlot_ = new QWidget(this);
-    solidsSlot_->setObjectName(QStringLiteral("solids"));
+    solidsSlot_->setObjectName(QStringLiteral("solidsSlot"));
     auto *slot = new QHBoxLayout(solidsSlot_);
     slot->setContentsMargins(0, 0, 0, 0);
-    shapes_ = new ShapeView(solidsSlot_);
-    shapes_->setObjectName(QStringLiteral("shapes"));
-    shapes_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
+    shapes_ = new SolidsView(solidsSlot_, &saveFolder_);
+    shapes_->setObjectName(QStringLiteral("solids"));
     slot->addWidget(shapes_);
     grid->addWidget(solidsSlot_, 1, 2, 2, 1);
     grid->setColumnStretch(0, 2);
@@ -197,24 +197,29 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     section.values = [this] { return sectionCsv(); };
     section_->setFocusPolicy(Qt::StrongFocus);
     attachPictureMenu(section_, saveFolder_, std::move(section));
-    PictureSource solids;
-    solids.image = [this](int zoom) {
-        if (!truth_)
-            return QImage();
-        QImage image(shapes_->size() * zoom, QImage::Format_RGB32);
-        image.setDevicePixelRatio(zoom);
-        QPainter painter(&image);
-        painter.setFont(shapes_->font());
-        shapes_->paint(painter, shapes_->size());
-        painter.end();
-        image.setDevicePixelRatio(1);
-        return image;
-    };
-    solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
-    shapes_->setFocusPolicy(Qt::StrongFocus);
-    QMenu *solidsMenu = attachPictureMenu(shapes_, saveFolder_, std::move(solids));
-    solidsMenu->addSeparator();
-    solidsMenu->addAction(saveHeights_);
+    // The solids on the graphics card copy and save themselves, drawn anew
+    // into a framebuffer; without OpenGL the QPainter solids are painted.
+    shapes_->addMenuEntries({saveHeights_});
+    if (ShapeView *painted = shapes_->fallback()) {
+        PictureSource solids;
+        solids.image = [this, painted](int zoom) {
+            if (!truth_)
+                return QImage();
+            QImage image(painted->size() * zoom, QImage::Format_RGB32);
+            image.setDevicePixelRatio(zoom);
+            QPainter painter(&image);
+            painter.setFont(painted->font());
+            painted->paint(painter, painted->size());
+            painter.end();
+            image.setDevicePixelRatio(1);
+            return image;
+        };
+        solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
+        painted->setFocusPolicy(Qt::StrongFocus);
+        QMenu *solidsMenu = attachPictureMenu(painted, saveFolder_, std::move(solids));
+        solidsMenu->addSeparator();
+        solidsMenu->addAction(saveHeights_);
+    }
 
     const auto chosen = [this] {
         if (session_)
@@ -224,7 +229,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     };
     connect(method_, &QComboBox::currentIndexChanged, this, chosen);
     connect(fromTrue_, &QCheckBox::toggled, this, chosen);
-    connect(wireframe_, &QCheckBox::toggled, shapes_, &ShapeView::setWireframe);
+    connect(wireframe_, &QCheckBox::toggled, shapes_, &SolidsView::setWireframe);
     connect(trueRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
     connect(recoveredRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
     if (session_)
@@ -300,7 +305,7 @@ void HeightsWindow::integrate()
     std::shared_ptr<const Truth> truth = truth_ && truth_->field->stamp == last_->field->stamp ? truth_ : nullptr;
     const QImage trueRelief = truth && sameLight(light_, last_->light) ? trueRelief_->relief() : QImage();
     pipeline_->start<Drawn>(
-        [r = *last_, method, fromTrue, truth, trueRelief](const rt::CancelToken &cancel) {
+        [r = *last_, method, fromTrue, truth, trueRelief, integrator = integrator_](const rt::CancelToken &cancel) {
             Drawn drawn;
             drawn.light = r.light;
             if (truth) {
@@ -322,7 +327,8 @@ void HeightsWindow::integrate()
             try {
                 QElapsedTimer timer;
                 timer.start();
-                const recovery::Integrated out = t.integrate(slopes, method, cancel);
+                const auto usual = [&] { return t.integrate(slopes, method, cancel); };
+                const recovery::Integrated out = integrator ? integrator(slopes, method, cancel, usual) : usual();
                 const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
                 const recovery::HeightError error = recovery::Compare(t.heights.z, out.heights.z, t.heights.inside);
                 drawn.offset = recovery::MeanDifference(t.heights.z, out.heights.z, t.heights.inside);

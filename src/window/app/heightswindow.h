@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -25,7 +27,7 @@ class QMenu;
 class ReliefView;
 class SectionPlot;
 class Session;
-class ShapeView;
+class SolidsView;
 class WorkStatus;
 
 class HeightsWindow : public LabWindow {
@@ -47,6 +49,14 @@ public:
     // Shows the window, first under the window that asks for it (beside its
     // parent where none is given).
     void open(const QWidget *under = nullptr);
+
+    // What turns slopes into heights on the worker, given the solver the
+    // window would use; by default that solver (the mask method reusing what
+    // it made for the surface's domain). Tests slow it down to see the work.
+    using Integrator = std::function<recovery::Integrated(
+        const recovery::GradientField &, recovery::Integration, const rt::CancelToken &,
+        const std::function<recovery::Integrated()> &usual)>;
+    void setIntegrator(Integrator integrator) { integrator_ = std::move(integrator); }
 
     // Where the solids stand: one widget, which a view of another kind may replace.
     QWidget *solidsSlot() const { return solidsSlot_; }
@@ -70,7 +80,7 @@ private:
     QCheckBox *fromTrue_, *wireframe_;
     ReliefView *trueRelief_, *recoveredRelief_;
     QWidget *solidsSlot_;
-    ShapeView *shapes_;
+    SolidsView *shapes_;
     SectionPlot *section_;
     Label *figures_, *status_;
     WorkStatus *work_;
@@ -80,6 +90,7 @@ private:
     std::unique_ptr<Request> last_;         // what the pictures are asked for
     std::shared_ptr<const Truth> truth_;    // of the surface on show
     reflectance::Lighting light_;
+    Integrator integrator_;
     QString stem_;
     std::optional<recovery::HeightMap> heights_; // the last integration's, none after a failure
     double offset_ = 0;                           // added to heights_ to line them up with the truth

@@ -29,6 +29,7 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
         fallback_ = new ShapeView(this);
         // The name the QPainter solids have always had.
         fallback_->setObjectName(QStringLiteral("shapes"));
+        fallback_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
         column->addWidget(fallback_, 1);
         return;
     }
@@ -39,6 +40,7 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
     row->addWidget(caption);
     shading_ = new QComboBox(this);
     shading_->setObjectName(QStringLiteral("shading"));
+    shading_->setToolTip(tr("Чем окрашены тела: светом источника, альбедо, нормалями, ошибкой или высотой."));
     caption->setBuddy(shading_);
     // In the order of SurfaceView::Shading.
     shading_->addItems({tr("Освещение"), tr("Альбедо"), tr("Цвета нормалей"), tr("Угловая ошибка"), tr("Высота")});
@@ -46,6 +48,7 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
     row->addStretch(1);
     oneCamera_ = new QCheckBox(tr("Одна камера для обеих"), this);
     oneCamera_->setObjectName(QStringLiteral("oneCamera"));
+    oneCamera_->setToolTip(tr("Поворачивать и приближать оба тела вместе."));
     oneCamera_->setChecked(true);
     row->addWidget(oneCamera_);
     column->addLayout(row);
@@ -64,6 +67,8 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
         views_[i]->setFileStem(QLatin1String(stems[i]));
         views_[i]->setSaveFolder(saveFolder);
         views_[i]->setSharedCamera(shared_);
+        views_[i]->setToolTip(tr("Перетаскивание поворачивает, колесо приближает, правая кнопка или Shift сдвигают; "
+                                 "двойной щелчок или Home возвращает вид."));
         pair->addWidget(views_[i], 1);
     }
     column->addLayout(pair, 1);
