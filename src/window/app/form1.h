@@ -20,6 +20,8 @@ class SphereWindow;
 class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
+class HelpWindow;
+class AboutWindow;
 
 #include <QLine>
 #include <QWidget>
@@ -65,12 +67,17 @@ public:
     RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
     HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
 
+    // The help (F1) and the About window, made when first opened, in the language in force.
+    HelpWindow *showHelp();
+    AboutWindow *showAbout();
+
 
 signals:
     void mousePointerChanged(MousePointer shape);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMapArea();
@@ -82,6 +89,7 @@ private:
     void buildProfilePanel();
     void setTabOrder();
     void nameControls();
+    void retranslate();
     void nameFieldsByTheirCaptions();
     void wireEvents();
     template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
@@ -111,4 +119,6 @@ private:
     SurfaceWindow *surfaceWindow_ = nullptr;
     RecoveryWindow *recoveryWindow_ = nullptr;
     HeightsWindow *heightsWindow_ = nullptr;
+    HelpWindow *helpWindow_ = nullptr;
+    AboutWindow *aboutWindow_ = nullptr;
 };
