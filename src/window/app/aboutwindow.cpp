@@ -18,7 +18,6 @@ AboutWindow::AboutWindow(QWidget *mainWindow) : QWidget(mainWindow, Qt::Dialog),
 {
     setObjectName(QStringLiteral("AboutWindow"));
     auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     const auto label = [&](const char *name) {
         auto *text = new QLabel(this);
         text->setObjectName(QString::fromLatin1(name));
@@ -67,8 +66,9 @@ std::vector<AboutWindow::Library> AboutWindow::libraries()
 void AboutWindow::open()
 {
     if (!placed_) {
-        adjustSize();
-        PlaceOnParentScreen(this, mainWindow_, sizeHint());
+        // Wide enough for the sentences to read as sentences.
+        const int width = 480;
+        PlaceOnParentScreen(this, mainWindow_, QSize(width, layout()->totalHeightForWidth(width)));
         placed_ = true;
     }
     show();
