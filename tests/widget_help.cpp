@@ -64,6 +64,19 @@ TEST_P(Help, F1OpensItInTheLanguageInForce)
     EXPECT_EQ(help->focusWidget(), help->browser()) << "the focus in the text";
 }
 
+// F1 is the help's key in the laboratory's windows too.
+TEST(HelpWindow, F1OpensItFromALabWindow)
+{
+    ActiveForm f;
+    f->mapDrawing()->draw(reflectance::ModelMatte);
+    f->sphereWindow()->open();
+    QApplication::setActiveWindow(f->sphereWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f->sphereWindow()));
+    QTest::keyClick(f->sphereWindow(), Qt::Key_F1);
+    auto *help = f->findChild<HelpWindow *>();
+    ASSERT_TRUE(help && help->isVisible());
+}
+
 // Each window as the help names it is the title the window has.
 TEST_P(Help, NamesEveryWindowByItsTitle)
 {
