@@ -3,8 +3,8 @@
 
 #include "app/aboutwindow.h"
 #include "app/fields.h"
-#include "app/helpwindow.h"
 #include "app/figuremenus.h"
+#include "app/helpwindow.h"
 #include "app/languagemenu.h"
 #include "runtime/language.h"
 #include "app/probepanel.h"
