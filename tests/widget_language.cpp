@@ -91,6 +91,32 @@ TEST(Russian, QtsOwnTextsFollowWhileTheProgramsStayAsWritten)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", replace), QString::fromUtf8(replace));
 }
 
+// A switch replaces the texts of the translation made last, the program's
+// and Qt's, and taking it down takes them all out.
+TEST(Translation, SwitchesInPlace)
+{
+    const auto title = [] { return QCoreApplication::translate("Form1", "Велинора"); };
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    {
+        Translation translation(Language::Russian);
+        EXPECT_EQ(title(), u"Велинора"_qs);
+        EXPECT_EQ(cancel(), u"Отмена"_qs);
+        translation.switchTo(Language::English);
+        EXPECT_EQ(Translation::current(), Language::English);
+        EXPECT_EQ(title(), u"Velinora"_qs);
+        EXPECT_EQ(cancel(), u"Cancel"_qs) << "Qt's Russian taken out";
+        SwitchLanguage(Language::Russian);
+        EXPECT_EQ(translation.language(), Language::Russian) << "the translation made last switches";
+        EXPECT_EQ(Translation::current(), Language::Russian);
+        EXPECT_EQ(title(), u"Велинора"_qs);
+        EXPECT_EQ(cancel(), u"Отмена"_qs);
+        SwitchLanguage(Language::English);
+    }
+    EXPECT_EQ(Translation::current(), Language::Russian);
+    EXPECT_EQ(title(), u"Велинора"_qs);
+    EXPECT_EQ(cancel(), u"Cancel"_qs);
+}
+
 // Settings go to the test's own folder, emptied first; the language a test
 // switches to is taken back with its translation.
 struct Remembering : ::testing::Test {
