@@ -5,18 +5,24 @@
 // --language taken wherever it stands.
 #include "support.h"
 
+#include "app/aboutwindow.h"
 #include "app/figuremenus.h"
+#include "app/helpwindow.h"
+#include "app/probepanel.h"
 #include "runtime/language.h"
 #include "app/spherewindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,7 +95,34 @@ TEST(Russian, QtsOwnTextsFollowWhileTheProgramsStayAsWritten)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", replace), QString::fromUtf8(replace));
 }
 
-// Settings go to the test's own folder, emptied first.
+// A switch replaces the texts of the translation made last, the program's
+// and Qt's, and taking it down takes them all out.
+TEST(Translation, SwitchesInPlace)
+{
+    const auto title = [] { return QCoreApplication::translate("Form1", "Велинора"); };
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    {
+        Translation translation(Language::Russian);
+        EXPECT_EQ(title(), u"Велинора"_qs);
+        EXPECT_EQ(cancel(), u"Отмена"_qs);
+        translation.switchTo(Language::English);
+        EXPECT_EQ(Translation::current(), Language::English);
+        EXPECT_EQ(title(), u"Velinora"_qs);
+        EXPECT_EQ(cancel(), u"Cancel"_qs) << "Qt's Russian taken out";
+        SwitchLanguage(Language::Russian);
+        EXPECT_EQ(translation.language(), Language::Russian) << "the translation made last switches";
+        EXPECT_EQ(Translation::current(), Language::Russian);
+        EXPECT_EQ(title(), u"Велинора"_qs);
+        EXPECT_EQ(cancel(), u"Отмена"_qs);
+        SwitchLanguage(Language::English);
+    }
+    EXPECT_EQ(Translation::current(), Language::Russian);
+    EXPECT_EQ(title(), u"Велинора"_qs);
+    EXPECT_EQ(cancel(), u"Cancel"_qs);
+}
+
+// Settings go to the test's own folder, emptied first; the language a test
+// switches to is taken back with its translation.
 struct Remembering : ::testing::Test {
     Remembering()
     {
@@ -101,9 +134,10 @@ struct Remembering : ::testing::Test {
         QSettings(u"velinora"_qs, u"velinora"_qs).clear();
         QStandardPaths::setTestModeEnabled(false);
     }
+    const Translation translation{Language::Russian};
 };
 
-TEST_F(Remembering, TheMenuChoiceCountsFromTheNextStart)
+TEST_F(Remembering, TheMenuChoiceCountsAtOnceAndFromTheNextStart)
 {
     EXPECT_EQ(LanguageInForce(std::nullopt), Language::Russian);
     LoadedForm f;
@@ -118,18 +152,142 @@ TEST_F(Remembering, TheMenuChoiceCountsFromTheNextStart)
     english->trigger();
     settle();
     EXPECT_TRUE(english->isChecked());
+    EXPECT_EQ(Translation::current(), Language::English);
     EXPECT_EQ(RememberedLanguage(), Language::English);
+    EXPECT_EQ(QSettings(u"velinora"_qs, u"velinora"_qs).value(u"language"_qs).toString(), u"en"_qs);
     EXPECT_EQ(LanguageInForce(std::nullopt), Language::English);
     EXPECT_EQ(LanguageInForce(Language::Russian), Language::Russian) << "--language comes first";
-    ASSERT_EQ(f.recorder.messages().size(), 1u);
-    EXPECT_EQ(f.recorder.messages()[0].text, u"The interface will be in this language from the next start."_qs);
-    EXPECT_EQ(f->windowTitle(), u"Велинора"_qs) << "this start keeps its language";
+    EXPECT_TRUE(f.recorder.messages().empty()) << "the window itself shows the choice";
+    EXPECT_EQ(f->windowTitle(), u"Velinora"_qs);
 
     russian->trigger();
     settle();
+    EXPECT_TRUE(russian->isChecked());
+    EXPECT_EQ(Translation::current(), Language::Russian);
     EXPECT_EQ(RememberedLanguage(), Language::Russian);
-    ASSERT_EQ(f.recorder.messages().size(), 2u);
-    EXPECT_EQ(f.recorder.messages()[1].text, u"Интерфейс будет на этом языке со следующего запуска."_qs);
+    EXPECT_EQ(QSettings(u"velinora"_qs, u"velinora"_qs).value(u"language"_qs).toString(), u"ru"_qs);
+    EXPECT_EQ(f->windowTitle(), u"Велинора"_qs);
+}
+
+// A control's text as the user reads it: caption, button or option text,
+// the multi-line text, a menu entry, an accessible name.
+struct ShownText {
+    const char *what;
+    std::function<QString(LoadedForm &)> text;
+    QString russian, english;
+};
+
+const std::vector<ShownText> ShownTexts{
+    {"window title", [](LoadedForm &f) { return f->windowTitle(); }, u"Велинора"_qs, u"Velinora"_qs},
+    {"matte button", [](LoadedForm &f) { return f.matteButton->text(); },
+     u"Матовая (ламбертова) поверхность ф = cos i"_qs, u"Matte (Lambertian) surface φ = cos i"_qs},
+    {"glossy button", [](LoadedForm &f) { return f.glossyButton->text(); }, u"Глянцевая белая краска"_qs,
+     u"Glossy white paint"_qs},
+    {"mirror button", [](LoadedForm &f) { return f.mirrorButton->text(); },
+     u"Зеркальная поверхность      ф = 1 при i = e"_qs, u"Mirror surface      φ = 1 for i = e"_qs},
+    {"legend heading", [](LoadedForm &f) { return f.legendHeading->caption(); }, u"ИЗОЛИНИИ ОСВЕЩЁННОСТИ"_qs,
+     u"BRIGHTNESS ISOLINES"_qs},
+    {"last band caption", [](LoadedForm &f) { return f.bandCaption[6]->caption(); }, u"ф (i,e,g) ="_qs,
+     u"φ (i,e,g) ="_qs},
+    {"source caption", [](LoadedForm &f) { return f.sourceCaption->caption() + f.sourceAnglesCaption->caption(); },
+     u"Направление источника определяется углами ("_qs, u"The source's direction is given by the angles ("_qs},
+    {"s caption", [](LoadedForm &f) { return f.specularShareCaption->caption(); },
+     u"Доля зеркально отражаемого света s ="_qs, u"Share of specular reflection s ="_qs},
+    {"scale unit", [](LoadedForm &f) { return f.scaleUnit->caption(); }, u"точек на градус"_qs,
+     u"points per degree"_qs},
+    {"profile heading", [](LoadedForm &f) { return f.profileHeading->toPlainText(); },
+     u"ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\nВ НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"_qs,
+     u"BRIGHTNESS SECTION PLOTTED\nFOR A LIGHT SOURCE IN THE\nDIRECTION OF THE VIEWER\n"_qs},
+    {"angle option", [](LoadedForm &f) { return f.angleAxis->text(); }, u"В виде пространства углов"_qs,
+     u"In angle space"_qs},
+    {"read-out heading", [](LoadedForm &f) { return f.readOutHeading->caption(); },
+     u"Функция отражательной способности"_qs, u"Reflectance function"_qs},
+    {"brightness read-out", [](LoadedForm &f) { return f.brightnessReadOut->caption().section(u" = "_qs, 0, 0); },
+     u"ф (i,e,g)"_qs, u"φ (i,e,g)"_qs},
+    {"scale field's name", [](LoadedForm &f) { return f.scale->accessibleName(); }, u"Масштаб :"_qs,
+     u"Scale :"_qs},
+    {"map menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveMap4->text(); },
+     u"Сохранить карту ×4…"_qs, u"Save map ×4…"_qs},
+    {"help entry", [](LoadedForm &f) { return f->figureMenus()->actions().showHelp->text(); }, u"Справка"_qs,
+     u"Help"_qs},
+    {"profile menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveProfile->text(); },
+     u"Сохранить график…"_qs, u"Save plot…"_qs},
+    {"help window", [](LoadedForm &f) { return f->showHelp()->windowTitle(); }, u"Справка — Велинора"_qs,
+     u"Help — Velinora"_qs},
+    {"about window", [](LoadedForm &f) { return f->showAbout()->windowTitle(); }, u"О программе — Велинора"_qs,
+     u"About — Velinora"_qs},
+    {"Qt's own", [](LoadedForm &) { return QCoreApplication::translate("QPlatformTheme", "Cancel"); },
+     u"Отмена"_qs, u"Cancel"_qs},
+};
+
+// Every text of the window's own widgets, and its upward caption as drawn.
+struct WindowTexts {
+    std::vector<std::pair<std::string, std::string>> texts;
+    QImage scaleLegend;
+};
+
+WindowTexts textsOf(Form1 &form)
+{
+    WindowTexts t;
+    for (const QWidget *w : form.findChildren<QWidget *>()) {
+        if (w->window() != &form)
+            continue;
+        const std::string name = controlName(form, w);
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            t.texts.emplace_back(name, str(label->text()));
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            t.texts.emplace_back(name, str(button->text()));
+        else if (const auto *text = qobject_cast<const QTextEdit *>(w))
+            t.texts.emplace_back(name, str(text->toPlainText()));
+        t.texts.emplace_back(name + " (name)", str(w->accessibleName()));
+    }
+    for (const QMenu *menu : form.findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        for (const QAction *action : menu->actions())
+            t.texts.emplace_back("menu entry", str(action->text()));
+    }
+    t.texts.emplace_back("title", str(form.windowTitle()));
+    t.scaleLegend = Controls(form).scaleLegend->pixmap().toImage();
+    return t;
+}
+
+// Switched with the windows open, every caption, menu entry and read-out is
+// at once what it is in that language, and back again.
+TEST_F(Remembering, EveryOpenWindowSpeaksTheChoiceAtOnceAndBack)
+{
+    LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    QTest::mouseClick(f.matteButton, Qt::LeftButton);
+    f->probePanel()->readOutAt(100, 120);
+    const QString brightness = f.brightnessReadOut->caption().section(u" = "_qs, 1);
+    ASSERT_FALSE(brightness.isEmpty());
+    f->showHelp();
+    f->showAbout();
+    QImage russianLegend;
+    for (const auto &[language, english] : {std::pair{Language::English, true}, std::pair{Language::Russian, false},
+                                            std::pair{Language::English, true}}) {
+        SCOPED_TRACE(str(LanguageCode(language)));
+        languageEntry(*f, language)->trigger();
+        QCoreApplication::processEvents();
+        for (const ShownText &row : ShownTexts)
+            EXPECT_EQ(str(row.text(f)), str(english ? row.english : row.russian)) << row.what;
+        EXPECT_EQ(str(f.brightnessReadOut->caption().section(u" = "_qs, 1)), str(brightness)) << "its value kept";
+        if (!english)
+            russianLegend = f.scaleLegend->pixmap().toImage();
+    }
+    // The same as a window started in English, to the last text.
+    const WindowTexts switched = textsOf(*f);
+    LoadedForm fresh;
+    QTest::mouseClick(fresh.matteButton, Qt::LeftButton);
+    fresh->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fresh.form.get()));
+    fresh->probePanel()->readOutAt(100, 120);
+    const WindowTexts started = textsOf(*fresh);
+    ASSERT_EQ(switched.texts.size(), started.texts.size());
+    for (std::size_t i = 0; i < started.texts.size(); ++i)
+        EXPECT_EQ(switched.texts[i], started.texts[i]);
+    EXPECT_EQ(switched.scaleLegend, started.scaleLegend) << "the caption written upwards";
+    EXPECT_NE(switched.scaleLegend, russianLegend);
 }
 
 struct OptionCase {

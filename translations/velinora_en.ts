@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>AboutWindow</name>
+    <message>
+        <source>%1 (собрана с %2)</source>
+        <translation>%1 (built with %2)</translation>
+    </message>
+    <message>
+        <source>О программе — Велинора</source>
+        <translation>About — Velinora</translation>
+    </message>
+    <message>
+        <source>Велинора %1</source>
+        <translation>Velinora %1</translation>
+    </message>
+    <message>
+        <source>Учебная программа о восстановлении формы по закраске: карта отражательной способности в пространстве градиентов, сфера и изображения поверхностей в её свете, ориентации, восстановленные фотометрическим стерео, и высоты, проинтегрированные по ним.</source>
+        <translation>A teaching tool for shape from shading: the reflectance map in gradient space, a sphere and surfaces imaged in its light, orientations recovered by photometric stereo, and the heights integrated from them.</translation>
+    </message>
+    <message>
+        <source>Свободная программа под лицензией GNU General Public License версии 3 или любой более поздней (GPL-3.0-or-later), без каких-либо гарантий.</source>
+        <translation>Free software under the GNU General Public License, version 3 or any later version (GPL-3.0-or-later), with no warranty of any kind.</translation>
+    </message>
+    <message>
+        <source>Библиотеки:</source>
+        <translation>Libraries:</translation>
+    </message>
+</context>
+<context>
     <name>Errors</name>
     <message>
         <source>Недопустимый вызов процедуры или аргумент</source>
@@ -100,6 +127,14 @@ This can be saved only as %2.</translation>
     <message>
         <source>Показать поверхность</source>
         <translation>Show surface</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
     </message>
 </context>
 <context>
@@ -310,10 +345,10 @@ DIRECTION OF THE VIEWER
     </message>
 </context>
 <context>
-    <name>Language</name>
+    <name>HelpWindow</name>
     <message>
-        <source>Интерфейс будет на этом языке со следующего запуска.</source>
-        <translation>The interface will be in this language from the next start.</translation>
+        <source>Справка — Велинора</source>
+        <translation>Help — Velinora</translation>
     </message>
 </context>
 <context>

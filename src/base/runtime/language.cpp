@@ -20,6 +20,13 @@ Language &installed()
     return language;
 }
 
+// The translation made last and still alive.
+Translation *&latest()
+{
+    static Translation *translation = nullptr;
+    return translation;
+}
+
 QSettings settings() { return QSettings(QStringLiteral("velinora"), QStringLiteral("velinora")); }
 
 // Where the program's own translations are built in.
@@ -79,35 +86,56 @@ Language LanguageInForce(std::optional<Language> asked)
     return RememberedLanguage().value_or(Language::Russian);
 }
 
-Translation::Translation(Language language, QtTexts qtTexts) : language_(language), previous_(installed())
+Translation::Translation(Language language, QtTexts qtTexts)
+    : language_(language), qtTexts_(qtTexts), previousLanguage_(installed()), previous_(latest())
 {
-    // The program's texts are written in Russian, Qt's in English.
-    if (language != Language::Russian && own_.load(ownFile(language)))
-        QCoreApplication::installTranslator(&own_);
-    if (qtTexts == QtTexts::Included && language != Language::English
-        && qt_.load(QStringLiteral("qtbase_") + LanguageCode(language),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qt_);
-    installed() = language;
+    install();
+    latest() = this;
 }
 
 Translation::~Translation()
 {
+    uninstall();
+    installed() = previousLanguage_;
+    latest() = previous_;
+}
+
+void Translation::install()
+{
+    // The language first: a window that retranslates reads it.
+    installed() = language_;
+    // The program's texts are written in Russian, Qt's in English.
+    if (language_ != Language::Russian && own_.load(ownFile(language_)))
+        QCoreApplication::installTranslator(&own_);
+    if (qtTexts_ == QtTexts::Included && language_ != Language::English
+        && qt_.load(QStringLiteral("qtbase_") + LanguageCode(language_),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_);
+}
+
+void Translation::uninstall()
+{
+    // A translation outliving the application (one kept for the run) has nothing to take out.
+    if (!QCoreApplication::instance())
+        return;
     QCoreApplication::removeTranslator(&own_);
     QCoreApplication::removeTranslator(&qt_);
-    installed() = previous_;
+}
+
+void Translation::switchTo(Language language)
+{
+    uninstall();
+    language_ = language;
+    install();
 }
 
 Language Translation::current() { return installed(); }
 
-// A text of the program in the given language, whichever is installed.
-QString TextInLanguage(Language language, const char *context, const char *source)
+void SwitchLanguage(Language language)
 {
-    QTranslator translator;
-    if (language != Language::Russian && translator.load(ownFile(language))) {
-        const QString text = translator.translate(context, source);
-        if (!text.isEmpty())
-            return text;
+    if (Translation *translation = latest()) {
+        translation->switchTo(language);
+        return;
     }
-    return QString::fromUtf8(source);
+    static Translation kept(language);
 }

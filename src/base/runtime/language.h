@@ -31,8 +31,9 @@ void RememberLanguage(Language language);
 
 // The program's translation and Qt's own (dialog buttons, the file dialog,
 // the replace question) for the language, installed into the running
-// application for the life of the object. The command line leaves Qt's out:
-// its own texts are English, and so are the parser's messages among them.
+// application for the life of the object; the one made last is in force.
+// The command line leaves Qt's out: its own texts are English, and so are
+// the parser's messages among them.
 enum class QtTexts { Included, Left };
 class Translation {
 public:
@@ -42,15 +43,25 @@ public:
     Translation &operator=(const Translation &) = delete;
 
     Language language() const { return language_; }
+    // The texts of another language in place of this one's, at once: every
+    // window is sent QEvent::LanguageChange.
+    void switchTo(Language language);
+
     // The language of the translation installed last, Russian before any.
     static Language current();
 
 private:
+    void install();
+    void uninstall();
+
     Language language_;
-    Language previous_;
+    QtTexts qtTexts_;
+    Language previousLanguage_;
+    Translation *previous_;
     QTranslator own_;
     QTranslator qt_;
 };
 
-// A text of the program in the given language, whichever is installed.
-QString TextInLanguage(Language language, const char *context, const char *source);
+// The language in force at once: the translation installed last switches to
+// it, or, where none is, one is installed for the rest of the run.
+void SwitchLanguage(Language language);

@@ -34,8 +34,7 @@ ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
     out.grey = nearestWithinInt16(out.brightness * 255.0);
     out.sigmaX = DegreesOfSlope(double(at.pointP) / in.light.normalZ);
     out.sigmaY = -DegreesOfSlope(double(at.pointQ) / in.light.normalZ);
-    out.brightnessCaption =
-        QCoreApplication::translate("Probe", "ф (i,e,g) = %1").arg(rt::formatPattern(out.brightness, 4));
+    out.brightnessCaption = BrightnessCaption(out.brightness);
     out.sigmaXCaption = QStringLiteral("= ") + AngleText(out.sigmaX) + QStringLiteral("°");
     out.sigmaYCaption = QStringLiteral("= ") + AngleText(out.sigmaY) + QStringLiteral("°");
     return out;
@@ -44,6 +43,11 @@ ReadOut readOutOf(const ProbeInputs &in, const MapPosition &at, float mapScale)
 } // namespace
 
 QString AngleText(double degrees) { return rt::formatPattern(degrees, 2); }
+
+QString BrightnessCaption(double brightness)
+{
+    return QCoreApplication::translate("Probe", "ф (i,e,g) = %1").arg(rt::formatPattern(brightness, 4));
+}
 
 std::optional<ReadOut> ReadOutAt(const ProbeInputs &in, float x, float y)
 {

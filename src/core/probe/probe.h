@@ -43,5 +43,7 @@ std::optional<QPoint> MapPixelOf(const ProbeInputs &inputs, float p, float q);
 
 // An angle in degrees as the read-out shows it, without the degree sign.
 QString AngleText(double degrees);
+// "ф (i,e,g) = 0.9999" in the language in force.
+QString BrightnessCaption(double brightness);
 
 } // namespace probe

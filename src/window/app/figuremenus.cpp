@@ -26,38 +26,65 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow 
 {
     FigureActions &a = a_;
     a.mapMenu = new QMenu(window);
-    a.copyMap = addEntry(a.mapMenu, tr("Копировать карту"), [this] {
+    a.copyMap = addEntry(a.mapMenu, QString(), [this] {
         QGuiApplication::clipboard()->setImage(figures::MapImage(mapOnShow_()->figure, true, 1));
     });
     a.copyMap->setShortcut(QKeySequence::Copy);
     a.copyMap->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     map->addAction(a.copyMap);
-    a.saveMap = addEntry(a.mapMenu, tr("Сохранить карту…"), [this] { saveMap(1); });
+    a.saveMap = addEntry(a.mapMenu, QString(), [this] { saveMap(1); });
     a.saveMap->setShortcut(QKeySequence::Save);
     a.saveMap->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.saveMap);
-    a.saveMap2 = addEntry(a.mapMenu, tr("Сохранить карту ×2…"), [this] { saveMap(2); });
-    a.saveMap4 = addEntry(a.mapMenu, tr("Сохранить карту ×4…"), [this] { saveMap(4); });
+    a.saveMap2 = addEntry(a.mapMenu, QString(), [this] { saveMap(2); });
+    a.saveMap4 = addEntry(a.mapMenu, QString(), [this] { saveMap(4); });
     a.mapMenu->addSeparator();
-    a.saveValues = addEntry(a.mapMenu, tr("Сохранить значения ф…"), [this] { saveValues(); });
+    a.saveValues = addEntry(a.mapMenu, QString(), [this] { saveValues(); });
     for (QAction *action : {a.copyMap, a.saveMap, a.saveMap2, a.saveMap4, a.saveValues})
         action->setEnabled(false);
     attachMenu(map, a.mapMenu);
 
     a.mapMenu->addSeparator();
-    a.showSphere = a.mapMenu->addAction(tr("Показать сферу"));
+    a.showSphere = a.mapMenu->addAction(QString());
     a.showSphere->setShortcut(Qt::Key_F3);
     a.showSphere->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSphere);
-    a.showSurface = a.mapMenu->addAction(tr("Показать поверхность"));
+    a.showSurface = a.mapMenu->addAction(QString());
     a.showSurface->setShortcut(Qt::Key_F4);
     a.showSurface->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSurface);
 
+    a.mapMenu->addSeparator();
+    a.showHelp = a.mapMenu->addAction(QString());
+    a.showHelp->setObjectName(QStringLiteral("help"));
+    a.showHelp->setShortcut(Qt::Key_F1);
+    // From every window of the program, the help's own included.
+    a.showHelp->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(a.showHelp);
+    a.showAbout = a.mapMenu->addAction(QString());
+    a.showAbout->setObjectName(QStringLiteral("about"));
+
     a.profileMenu = new QMenu(window);
-    a.copyProfile = addEntry(a.profileMenu, tr("Копировать график"), [this] { copyProfile(); });
-    a.saveProfile = addEntry(a.profileMenu, tr("Сохранить график…"), [this] { saveProfile(); });
+    a.copyProfile = addEntry(a.profileMenu, QString(), [this] { copyProfile(); });
+    a.saveProfile = addEntry(a.profileMenu, QString(), [this] { saveProfile(); });
     attachMenu(profilePicture, a.profileMenu);
+    retranslate();
+}
+
+void FigureMenus::retranslate()
+{
+    FigureActions &a = a_;
+    a.copyMap->setText(tr("Копировать карту"));
+    a.saveMap->setText(tr("Сохранить карту…"));
+    a.saveMap2->setText(tr("Сохранить карту ×2…"));
+    a.saveMap4->setText(tr("Сохранить карту ×4…"));
+    a.saveValues->setText(tr("Сохранить значения ф…"));
+    a.showSphere->setText(tr("Показать сферу"));
+    a.showSurface->setText(tr("Показать поверхность"));
+    a.showHelp->setText(tr("Справка"));
+    a.showAbout->setText(tr("О программе"));
+    a.copyProfile->setText(tr("Копировать график"));
+    a.saveProfile->setText(tr("Сохранить график…"));
 }
 
 void FigureMenus::mapCompleted()

@@ -29,6 +29,8 @@ struct FigureActions {
     QAction *saveValues = nullptr;
     QAction *showSphere = nullptr;
     QAction *showSurface = nullptr;
+    QAction *showHelp = nullptr;  // F1
+    QAction *showAbout = nullptr;
 
     QMenu *profileMenu = nullptr;
     QAction *copyProfile = nullptr;
@@ -53,6 +55,8 @@ public:
     QString &saveFolder() { return saveFolder_; }
     // A map was completed: the map's entries are enabled.
     void mapCompleted();
+    // The entries in the language now in force.
+    void retranslate();
 
 private:
     void saveMap(int zoom);

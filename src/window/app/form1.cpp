@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1.h"
 
+#include "app/aboutwindow.h"
 #include "app/fields.h"
 #include "app/figuremenus.h"
+#include "app/helpwindow.h"
 #include "app/languagemenu.h"
 #include "runtime/language.h"
 #include "app/probepanel.h"
@@ -99,7 +101,6 @@ QString buttonCaption(reflectance::Model model)
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
 {
-    setWindowTitle(tr("Велинора"));
     setFont(fonts::regular());
     resize(802, 485);
     setWindowIcon(reflectanceIcon());
@@ -130,14 +131,32 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     drag_ = new SourceDrag(state_, {map, sourceAngleA, sourceAngleB}, *mapDrawing_, *probePanel_, this);
     setTabOrder();
     nameControls();
-    nameFieldsByTheirCaptions();
+    retranslate();
     wireEvents();
     const MapOnShow mapOnShow = [this] { return mapDrawing_->shown(); };
     figureMenus_ = new FigureMenus(map, profilePlot, mapOnShow, [this] { return profilePanel_->shown(); }, this);
     connect(mapDrawing_, &MapDrawing::mousePointerWanted, this, &Form1::setMousePointer);
     connect(mapDrawing_, &MapDrawing::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
     buildLab();
-    AddLanguageEntries(figureMenus_->actions().mapMenu, this);
+    connect(figureMenus_->actions().showHelp, &QAction::triggered, this, &Form1::showHelp);
+    connect(figureMenus_->actions().showAbout, &QAction::triggered, this, &Form1::showAbout);
+    AddLanguageEntries(figureMenus_->actions().mapMenu);
+}
+
+HelpWindow *Form1::showHelp()
+{
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(this);
+    helpWindow_->open();
+    return helpWindow_;
+}
+
+AboutWindow *Form1::showAbout()
+{
+    if (!aboutWindow_)
+        aboutWindow_ = new AboutWindow(this);
+    aboutWindow_->open();
+    return aboutWindow_;
 }
 
 // The laboratory's windows, each observing the session; the main window
@@ -232,7 +251,6 @@ void Form1::buildMapArea()
 
     scaleLegend = new QLabel(this);
     scaleLegend->setGeometry(0, 24, 18, 95);
-    scaleLegend->setPixmap(scaleLegendPixmap(devicePixelRatioF()));
 
     brightnessBar = new PictureBox(this, QRect(324, 24, 11, 105), true, colours::WindowBackground, colours::WindowText);
     brightnessBar->setVisible(false);
@@ -242,12 +260,12 @@ void Form1::buildMapArea()
 
 void Form1::buildLegend()
 {
-    legendHeading = makeLabel(this, QRect(352, 24, 161, 17), tr("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"), fonts::regular());
+    legendHeading = makeLabel(this, QRect(352, 24, 161, 17), QString(), fonts::regular());
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 24 * k;
         bandSwatch[k] = new Shape(this, QRect(344, y, 17, 17), Swatches[k].border, Swatches[k].fill);
         const QRect captionBox = k == 5 ? QRect(368, y, 52, 13) : QRect(368, y, 73, 17);
-        bandCaption[k] = makeLabel(this, captionBox, tr(BandCaption), fonts::regular());
+        bandCaption[k] = makeLabel(this, captionBox, QString(), fonts::regular());
         bandLevel[k] = makeField(this, QRect(424, y - 2, 33, 19), QString(), fonts::regular(), Qt::AlignHCenter);
         bandPlusMinus[k] = makeLabel(this, QRect(456, y, 25, 17), QString(), fonts::regular(), Qt::AlignHCenter);
         const int toleranceTop = k == 4 ? y : y - 2;
@@ -255,8 +273,7 @@ void Form1::buildLegend()
             makeField(this, QRect(480, toleranceTop, 41, 19), QString(), fonts::regular(), Qt::AlignHCenter);
     }
     shadowSwatch = new Shape(this, QRect(344, 256, 17, 17), Colour::rgb(220, 0, 220), Colour::rgb(84, 0, 53));
-    shadowCaption = makeLabel(this, QRect(368, 248, 161, 49),
-                       tr("В этой зоне поверхность становится самозатеняющейся"), fonts::regular());
+    shadowCaption = makeLabel(this, QRect(368, 248, 161, 49), QString(), fonts::regular());
 
     const Colour highlight = Colour::system(SystemColour::Highlight3D);
     const Colour shadow = Colour::system(SystemColour::ButtonShadow);
@@ -269,8 +286,7 @@ void Form1::buildLegend()
 void Form1::buildReadouts()
 {
     const QFont font = fonts::regular();
-    readOutHeading = makeLabel(this, QRect(336, 294, 177, 25), tr("Функция отражательной способности"), font,
-                        Qt::AlignHCenter, true);
+    readOutHeading = makeLabel(this, QRect(336, 294, 177, 25), QString(), font, Qt::AlignHCenter, true);
     readOutHeading->setVisible(false);
     brightnessReadOut = makeLabel(this, QRect(376, 325, 129, 17), QString(), font, Qt::AlignLeft, true);
     const std::array<int, 2> sigmaLeft{336, 432};
@@ -290,9 +306,8 @@ void Form1::buildReadouts()
 void Form1::buildSourceLine()
 {
     const QFont bold = fonts::bold10();
-    sourceCaption = makeLabel(this, QRect(24, 328, 297, 17), tr("Направление источника определяется "), bold,
-                       Qt::AlignHCenter);
-    sourceAnglesCaption = makeLabel(this, QRect(60, 344, 145, 17), tr("углами ("), bold, Qt::AlignRight);
+    sourceCaption = makeLabel(this, QRect(24, 328, 297, 17), QString(), bold, Qt::AlignHCenter);
+    sourceAnglesCaption = makeLabel(this, QRect(60, 344, 145, 17), QString(), bold, Qt::AlignRight);
     sourceAngleA = makeField(this, QRect(208, 344, 41, 19), QStringLiteral("0"), fonts::regular(), Qt::AlignHCenter);
     sourceDegreeSign = makeLabel(this, QRect(249, 344, 9, 17), QStringLiteral("°"), bold);
     sourceSeparator = makeLabel(this, QRect(256, 344, 11, 16), QStringLiteral(";"), bold, Qt::AlignHCenter);
@@ -302,16 +317,14 @@ void Form1::buildSourceLine()
 
 void Form1::buildModelButtons()
 {
-    matteButton = new CommandButton(this, QRect(8, 376, 145, 33), buttonCaption(reflectance::ModelMatte));
-    rockyButton = new CommandButton(this, QRect(8, 416, 145, 33), buttonCaption(reflectance::ModelRocky));
-    glossyButton = new CommandButton(this, QRect(164, 376, 89, 41), buttonCaption(reflectance::ModelGlossy));
-    specularShareCaption = makeLabel(this, QRect(160, 424, 209, 17), tr("Доля зеркально отражаемого света s ="),
-                       fonts::regular(), Qt::AlignRight);
+    matteButton = new CommandButton(this, QRect(8, 376, 145, 33), QString());
+    rockyButton = new CommandButton(this, QRect(8, 416, 145, 33), QString());
+    glossyButton = new CommandButton(this, QRect(164, 376, 89, 41), QString());
+    specularShareCaption = makeLabel(this, QRect(160, 424, 209, 17), QString(), fonts::regular(), Qt::AlignRight);
     specularShare = makeField(this, QRect(372, 422, 33, 19), QString(), fonts::regular());
-    peakSharpnessCaption = makeLabel(this, QRect(208, 440, 161, 17), tr("Степень остроты пика n ="), fonts::regular(),
-                       Qt::AlignRight);
+    peakSharpnessCaption = makeLabel(this, QRect(208, 440, 161, 17), QString(), fonts::regular(), Qt::AlignRight);
     peakSharpness = makeField(this, QRect(372, 440, 33, 19), QStringLiteral("16"), fonts::regular());
-    mirrorButton = new CommandButton(this, QRect(416, 376, 97, 81), tr("Зеркальная поверхность      ф = 1 при i = e"));
+    mirrorButton = new CommandButton(this, QRect(416, 376, 97, 81), QString());
     mirrorButton->setEnabled(false); // for good: docs/design-rules.md
 
     const Colour highlight = Colour::system(SystemColour::HighlightText);
@@ -327,18 +340,16 @@ void Form1::buildModelButtons()
 
 void Form1::buildScaleLine()
 {
-    scaleCaption = makeLabel(this, QRect(312, 2, 81, 17), tr("Масштаб :"), fonts::regular(), Qt::AlignRight);
+    scaleCaption = makeLabel(this, QRect(312, 2, 81, 17), QString(), fonts::regular(), Qt::AlignRight);
     scale = makeField(this, QRect(400, 0, 49, 19), QString(), fonts::regular(), Qt::AlignHCenter);
-    scaleUnit = makeLabel(this, QRect(456, 2, 97, 17), tr("точек на градус"), fonts::regular());
+    scaleUnit = makeLabel(this, QRect(456, 2, 97, 17), QString(), fonts::regular());
 }
 
 void Form1::buildProfilePanel()
 {
-    profileHeading = new MultiLineText(this, QRect(544, 16, 249, 49),
-                              tr("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
-                                 "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
-    gradientAxis = new OptionButton(this, QRect(552, 72, 233, 17), tr("В виде пространства градиентов"));
-    angleAxis = new OptionButton(this, QRect(552, 96, 241, 17), tr("В виде пространства углов"));
+    profileHeading = new MultiLineText(this, QRect(544, 16, 249, 49), QString());
+    gradientAxis = new OptionButton(this, QRect(552, 72, 233, 17), QString());
+    angleAxis = new OptionButton(this, QRect(552, 96, 241, 17), QString());
     gradientAxis->setChecked(true);
     profilePlot = new PictureBox(this, QRect(536, 128, profile::ProfileWidth, profile::ProfileHeight), true,
                                  colours::WindowBackground, colours::WindowText);
@@ -368,6 +379,44 @@ void Form1::nameControls()
             member->setObjectName(QString::fromLatin1(name));
         }
     });
+}
+
+// Every caption in the language in force, each control's text set here alone.
+void Form1::retranslate()
+{
+    setWindowTitle(tr("Велинора"));
+    scaleLegend->setPixmap(scaleLegendPixmap(devicePixelRatioF()));
+    legendHeading->setCaption(tr("ИЗОЛИНИИ ОСВЕЩЁННОСТИ"));
+    for (Label *caption : bandCaption)
+        caption->setCaption(tr(BandCaption));
+    shadowCaption->setCaption(tr("В этой зоне поверхность становится самозатеняющейся"));
+    readOutHeading->setCaption(tr("Функция отражательной способности"));
+    sourceCaption->setCaption(tr("Направление источника определяется "));
+    sourceAnglesCaption->setCaption(tr("углами ("));
+    matteButton->setText(buttonCaption(reflectance::ModelMatte));
+    rockyButton->setText(buttonCaption(reflectance::ModelRocky));
+    glossyButton->setText(buttonCaption(reflectance::ModelGlossy));
+    specularShareCaption->setCaption(tr("Доля зеркально отражаемого света s ="));
+    peakSharpnessCaption->setCaption(tr("Степень остроты пика n ="));
+    mirrorButton->setText(tr("Зеркальная поверхность      ф = 1 при i = e"));
+    scaleCaption->setCaption(tr("Масштаб :"));
+    scaleUnit->setCaption(tr("точек на градус"));
+    profileHeading->setCaption(tr("ПРЕДСТАВЛЕНИЕ СЕЧЕНИЯ ЯРКОСТИ\nНА ГРАФИКЕ ПРИ ИСТОЧНИКЕ СВЕТА\n"
+                                  "В НАПРАВЛЕНИИ НАБЛЮДАТЕЛЯ\n"));
+    gradientAxis->setText(tr("В виде пространства градиентов"));
+    angleAxis->setText(tr("В виде пространства углов"));
+    nameFieldsByTheirCaptions();
+}
+
+// A new translation reaches every widget; the window's controllers hear it from here.
+void Form1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    retranslate();
+    probePanel_->retranslate();
+    figureMenus_->retranslate();
 }
 
 // Screen readers announce each field by the caption that stands beside it.

@@ -21,6 +21,8 @@ class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
 class Session;
+class HelpWindow;
+class AboutWindow;
 
 #include <QLine>
 #include <QWidget>
@@ -67,12 +69,17 @@ public:
     HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
     Session *session() const { return session_; }                    // what the laboratory reads
 
+    // The help (F1) and the About window, made when first opened, in the language in force.
+    HelpWindow *showHelp();
+    AboutWindow *showAbout();
+
 
 signals:
     void mousePointerChanged(MousePointer shape);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMapArea();
@@ -84,6 +91,7 @@ private:
     void buildProfilePanel();
     void setTabOrder();
     void nameControls();
+    void retranslate();
     void nameFieldsByTheirCaptions();
     void wireEvents();
     template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
@@ -114,4 +122,6 @@ private:
     RecoveryWindow *recoveryWindow_ = nullptr;
     HeightsWindow *heightsWindow_ = nullptr;
     Session *session_ = nullptr;
+    HelpWindow *helpWindow_ = nullptr;
+    AboutWindow *aboutWindow_ = nullptr;
 };

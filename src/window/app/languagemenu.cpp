@@ -2,13 +2,12 @@
 #include "app/languagemenu.h"
 
 #include "runtime/language.h"
-#include "ui/controls.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 
-void AddLanguageEntries(QMenu *menu, QWidget *window)
+void AddLanguageEntries(QMenu *menu)
 {
     menu->addSeparator();
     auto *group = new QActionGroup(menu);
@@ -19,13 +18,15 @@ void AddLanguageEntries(QMenu *menu, QWidget *window)
         QAction *action = menu->addAction(name);
         action->setObjectName(QStringLiteral("language-") + LanguageCode(language));
         action->setCheckable(true);
-        action->setChecked(language == Translation::current());
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [window, language = language] {
+        // The language in force may have changed since the menu was built.
+        const auto check = [action, language = language] { action->setChecked(language == Translation::current()); };
+        check();
+        QObject::connect(menu, &QMenu::aboutToShow, action, check);
+        QObject::connect(action, &QAction::triggered, menu, [language = language] {
             RememberLanguage(language);
-            // In the language chosen, which the user can read.
-            const char *const kept = QT_TRANSLATE_NOOP("Language", "Интерфейс будет на этом языке со следующего запуска.");
-            messages::show(window, TextInLanguage(language, "Language", kept), MessageStyle::Plain);
+            if (language != Translation::current())
+                SwitchLanguage(language);
         });
     }
 }

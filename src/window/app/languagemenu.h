@@ -2,8 +2,8 @@
 #pragma once
 
 class QMenu;
-class QWidget;
 
 // "English" and "Русский" at the end of the menu, the language in force
-// checked; a choice is remembered for the next start.
-void AddLanguageEntries(QMenu *menu, QWidget *window);
+// checked; a choice puts the language in force at once, every open window
+// retranslating itself, and is remembered for the next start.
+void AddLanguageEntries(QMenu *menu);

@@ -58,10 +58,17 @@ void ProbePanel::readOutAt(float x, float y)
     if (!readOut)
         return;
     w_.brightness->setCaption(readOut->brightnessCaption);
+    brightnessShown_ = readOut->brightness;
     w_.barLevel->setTop(readOut->barTop);
     w_.barLevel->setFillColour(Colour::rgb(readOut->grey, readOut->grey, readOut->grey));
     w_.sigmaX->setCaption(readOut->sigmaXCaption);
     w_.sigmaY->setCaption(readOut->sigmaYCaption);
+}
+
+void ProbePanel::retranslate()
+{
+    if (brightnessShown_)
+        w_.brightness->setCaption(probe::BrightnessCaption(*brightnessShown_));
 }
 
 void ProbePanel::showReadOut()

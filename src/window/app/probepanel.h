@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class Label;
@@ -55,6 +56,9 @@ public:
     // Draws a linked window's picture over the map, not into it; a null image takes it away.
     void showOverlay(const QImage &overlay);
 
+    // The read-out's captions in the language now in force, its values kept.
+    void retranslate();
+
 signals:
     // The pointer on the map is over orientation (p, q), or over none.
     void orientationPointed(float p, float q);
@@ -65,4 +69,5 @@ private:
 
     const FormState &state_;
     ProbeWidgets w_;
+    std::optional<double> brightnessShown_; // in the read-out, where one is
 };

@@ -265,6 +265,11 @@ MultiLineText::MultiLineText(QWidget *parent, const QRect &geometry, const QStri
     QPalette p = palette();
     p.setColor(QPalette::Base, resolve(colours::ButtonFace));
     setPalette(p);
+    setCaption(text);
+}
+
+void MultiLineText::setCaption(const QString &text)
+{
     setPlainText(text);
     selectAll();
     setAlignment(Qt::AlignHCenter);

@@ -175,6 +175,8 @@ class MultiLineText : public QTextEdit {
     Q_OBJECT
 public:
     MultiLineText(QWidget *parent, const QRect &geometry, const QString &text);
+    // The text, centred, shown from its first line.
+    void setCaption(const QString &text);
 };
 
 // A label: transparent unless opaque, caption in the given font and alignment.
