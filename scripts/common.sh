@@ -3,10 +3,10 @@
 # missing ones, and configuring and building a CMake tree with Ninja.
 
 # What building and running the program needs: FFTW and Eigen for recovering
-# shape; lupdate and lrelease come with qt6-l10n-tools, which qt6-tools-dev's
-# CMake targets need but do not pull in.
+# shape, Highway for the renderer's lanes; lupdate and lrelease come with
+# qt6-l10n-tools, which qt6-tools-dev's CMake targets need but do not pull in.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
-                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools)
+                libfftw3-dev libhwy-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools)
 # What running it adds: Qt's own texts (dialog buttons, the file dialog) in Russian.
 RUN_PACKAGES=(qt6-translations-l10n)
 # A virtual X server and the tool that lists its windows.

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reflectance/grid.h"
 
-#include "reflectance/pixelcolouring.h"
+#include "reflectance/gridwalk.h"
 
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -40,60 +41,17 @@ bool LightingMayFail(const Lighting &light)
     return paintMayFail && paintMayFail(light.specularFraction, light.peakSharpness);
 }
 
-namespace {
-
-// What a drawing keeps for all its positions.
-struct Walk {
-    const OrientationGrid &grid;
-    const GridLook &look;
-    const PixelTarget &target;
-    double sourceLength; // of the source vector, z = 1
-    PixelColouring colours;
-
-    Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
-        : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
-    {
-    }
-};
-
-// Draws rows yBegin .. yEnd - 1, each in two passes: cos i for the whole row,
-// a loop of independent divisions, then the pixels. Rows and columns beyond
-// the target are walked, for they may fail, but not stored.
-template <Model M>
-void drawRows(const Walk &w, int yBegin, int yEnd)
+Walk::Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
+    : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
 {
-    const OrientationGrid &g = w.grid;
-    const Lighting &light = w.look.light;
-    const int columns = g.columnCount();
-    const int stored = std::clamp(w.target.width, 0, columns);
-    std::vector<double> c(static_cast<std::size_t>(columns));
-    std::vector<uint32_t> offTarget(static_cast<std::size_t>(columns));
-    for (int y = yBegin; y < yEnd; ++y) {
-        uint32_t *const line =
-            y < w.target.height ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : offTarget.data();
-        const std::size_t first = g.at(0, y);
-        const float *const p = g.p.data() + first;
-        const float *const q = g.q.data() + first;
-        const double *const normalLength = g.normalLength.data() + first;
-        const double *const cosE = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
-        const uint8_t *const flags = g.flags.data() + first;
-        for (int x = 0; x < columns; ++x)
-            c[std::size_t(x)] = CosIncidenceWithNorms(p[x], q[x], light.sourceP, light.sourceQ, 1.0, 1.0,
-                                                      normalLength[x], w.sourceLength);
-        for (int x = 0; x < columns; ++x) {
-            const uint8_t flag = flags[x];
-            uint32_t pixel;
-            if (flag & ~OrientationGrid::Axis) [[unlikely]]
-                pixel = flag & OrientationGrid::OffSurface ? w.look.background : w.look.onePoint(x, y);
-            else
-                pixel = w.colours.shaded<M>(light, c[std::size_t(x)], cosE ? cosE[x] : 1.0, flag);
-            if (x < stored)
-                line[x] = pixel;
-        }
+    for (int v = 0; v <= 255; ++v) {
+        if (colours.plainGrey(v) == 0)
+            nearBands[std::size_t(v / 64)] |= uint64_t(1) << (v % 64);
     }
+    const float n = l.light.peakSharpness;
+    if (n >= 0.0f && n <= 1000.0f && n == std::floor(n))
+        wholeSharpness = int(n);
 }
-
-} // namespace
 
 void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarget &target,
               std::vector<uint32_t> &former)
@@ -104,11 +62,9 @@ void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarg
     const Walk walk(grid, look, target);
     const bool mayFail = grid.anyByRule || LightingMayFail(look.light);
     const auto inOrder = [&] { DrawInColumnOrder(grid.columnCount(), grid.rowCount(), target, look.onePoint); };
-    ForModel(look.light.model, [&](auto model) {
-        DrawInBands(
-            grid.rowCount(), target, threads, former, mayFail,
-            [&](int y0, int y1) { drawRows<decltype(model)::value>(walk, y0, y1); }, inOrder);
-    });
+    DrawInBands(
+        grid.rowCount(), target, threads, former, mayFail, [&](int y0, int y1) { DrawRowsInLanes(walk, y0, y1); },
+        inOrder);
 }
 
 namespace {
