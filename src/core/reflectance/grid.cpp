@@ -4,17 +4,19 @@
 #include "reflectance/gridwalk.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace reflectance {
 
@@ -69,16 +71,43 @@ void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarg
 
 namespace {
 
-// One call's tasks, shared with the helpers: a helper may wake only after the
-// call has returned, and then finds nothing left to take.
+// How long a thread that has run out of work looks for more before it
+// sleeps: long enough to catch the next drawing of a frame, or the last
+// band of its own, short enough that a thread with nothing to do frees its
+// core within microseconds.
+constexpr auto SpinFor = std::chrono::microseconds(50);
+
+inline void pauseBriefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins for SpinFor until ready() holds; whether it does.
+template <typename Ready>
+bool spinUntil(Ready &&ready)
+{
+    const auto until = std::chrono::steady_clock::now() + SpinFor;
+    for (int tries = 0;; ++tries) {
+        if (ready())
+            return true;
+        pauseBriefly();
+        if (tries % 64 == 63 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+// One call's tasks, shared with the helpers: a helper may come only after
+// the call has returned, and then finds nothing left to take.
 struct Spread {
     const std::function<void(int)> *task; // read only for a task taken
     int count;
     std::atomic<int> next{0};
+    std::atomic<int> done{0};
     std::mutex lock;
     std::condition_variable allDone;
-    int done = 0; // under lock
-    std::exception_ptr error;
+    std::exception_ptr error; // under lock
 
     void work()
     {
@@ -97,19 +126,75 @@ struct Spread {
         const std::lock_guard<std::mutex> held(lock);
         if (failure && !error)
             error = failure;
-        done += ran;
-        if (done == count)
+        if (done.fetch_add(ran, std::memory_order_release) + ran == count)
             allDone.notify_one();
+    }
+
+    void awaitAll()
+    {
+        const auto finished = [&] { return done.load(std::memory_order_acquire) == count; };
+        if (spinUntil(finished))
+            return;
+        std::unique_lock<std::mutex> held(lock);
+        allDone.wait(held, finished);
     }
 };
 
-// Qt's pool parks its idle threads on a condition: they cost nothing between
-// drawings. The caller draws too and waits only for the tasks under way, not
-// for helpers that the system has not run yet.
-QThreadPool &helpers()
+// Threads that take a spread's tasks beside its caller, started as they are
+// first needed and kept to the end of the process. Out of work, a helper
+// spins for SpinFor and then sleeps on a condition until work is offered.
+class Helpers {
+public:
+    // Offers the spread to count helpers, starting as many as are missing.
+    void offer(const std::shared_ptr<Spread> &spread, int count)
+    {
+        int wake = 0;
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            for (int h = 0; h < count; ++h)
+                queue_.push_back(spread);
+            queued_.fetch_add(count, std::memory_order_release);
+            for (; threads_ < count; ++threads_)
+                std::thread([this] { run(); }).detach();
+            wake = std::min(count, sleeping_);
+        }
+        for (int h = 0; h < wake; ++h)
+            offered_.notify_one();
+    }
+
+private:
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0; });
+            std::shared_ptr<Spread> spread;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                if (queue_.empty()) {
+                    ++sleeping_;
+                    offered_.wait(held, [&] { return !queue_.empty(); });
+                    --sleeping_;
+                }
+                spread = std::move(queue_.front());
+                queue_.pop_front();
+                queued_.fetch_sub(1, std::memory_order_relaxed);
+            }
+            spread->work();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable offered_;
+    std::deque<std::shared_ptr<Spread>> queue_; // one entry per helper asked for, under lock_
+    std::atomic<int> queued_{0};                // its length, for the spin to watch
+    int threads_ = 0, sleeping_ = 0;            // under lock_
+};
+
+// Never destroyed: its threads may still wait on it while the process ends.
+Helpers &helpers()
 {
-    static QThreadPool pool;
-    return pool;
+    static Helpers *const pool = new Helpers;
+    return *pool;
 }
 
 } // namespace
@@ -122,11 +207,10 @@ void RunSpread(int count, int threads, const std::function<void(int)> &task)
     const auto spread = std::make_shared<Spread>();
     spread->task = &task;
     spread->count = count;
-    for (int h = 0; h < helperCount; ++h)
-        helpers().start([spread] { spread->work(); });
+    if (helperCount > 0)
+        helpers().offer(spread, helperCount);
     spread->work();
-    std::unique_lock<std::mutex> held(spread->lock);
-    spread->allDone.wait(held, [&] { return spread->done == count; });
+    spread->awaitAll();
     if (spread->error)
         std::rethrow_exception(spread->error);
 }
