@@ -4,17 +4,13 @@
 // gradients, its arithmetic floor, the sphere's surface image, cast shadows
 // and matte photometric stereo, on one thread and on all the renderer picks.
 #include "floorkernel.h"
-#include "reflectance/fieldvalues.h"
-#include "reflectance/mappixels.h"
+#include "sizes.h"
 #include "stereo/stereo.h"
-#include "surface/surface.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,26 +18,6 @@
 using namespace reflectance;
 
 namespace {
-
-constexpr int Sides[] = {256, 1024, 2048};
-
-// The window's map after start-up, the source at 30 and 20 degrees, on side
-// x side pixels at the scale that shows the window's gradients.
-MapInputs mapOf(Model model, int side, int threads)
-{
-    MapInputs in;
-    in.model = model;
-    in.width = float(side);
-    in.height = float(side);
-    in.mapScale = *MapScaleOfPointsPerDegree(0.873 * side / MapSide);
-    std::tie(in.sourceP, in.sourceQ) = SourceInMapFrame(SlopeOfDegrees(30), SlopeOfDegrees(20), 1);
-    for (int k = 0; k < BandCount; ++k) {
-        in.levels[k] = StartLevel(k);
-        in.tolerances[k] = StartTolerance();
-    }
-    in.threads = threads;
-    return in;
-}
 
 void perPixel(benchmark::State &state, int side, std::size_t positions)
 {
@@ -53,7 +29,7 @@ void perPixel(benchmark::State &state, int side, std::size_t positions)
 
 void Map(benchmark::State &state, Model model, int side, int threads)
 {
-    const MapInputs in = mapOf(model, side, threads);
+    const MapInputs in = sizes::mapOf(model, side, threads);
     MapRenderer renderer;
     QImage image(side, side, QImage::Format_RGB32);
     renderer.render(in, PixelTarget::of(image));
@@ -67,7 +43,7 @@ void Map(benchmark::State &state, Model model, int side, int threads)
 
 void Floor(benchmark::State &state, Model model, int side)
 {
-    const MapInputs in = mapOf(model, side, 1);
+    const MapInputs in = sizes::mapOf(model, side, 1);
     MapGeometry geometry;
     geometry.prepare(in, 0);
     std::vector<uint32_t> out(geometry.size());
@@ -79,85 +55,11 @@ void Floor(benchmark::State &state, Model model, int side)
     state.counters["threads"] = 1;
 }
 
-// A built-in shape, or beyond the largest side built in, its heights at that
-// side read as a height image would be, from the largest one enlarged.
-surface::HeightField builtOrEnlarged(surface::Shape shape, int side, double k)
-{
-    if (side <= surface::MaxSide)
-        return surface::BuiltInField(shape, side, k);
-    const surface::HeightField largest = surface::BuiltInField(shape, surface::MaxSide, 1);
-    surface::HeightImage image;
-    image.width = image.height = side;
-    image.value.resize(std::size_t(side) * std::size_t(side));
-    const double step = double(surface::MaxSide - 1) / double(side - 1);
-    for (int r = 0; r < side; ++r) {
-        for (int c = 0; c < side; ++c) {
-            const double x = c * step, y = r * step;
-            const int c0 = std::min(int(x), surface::MaxSide - 2), r0 = std::min(int(y), surface::MaxSide - 2);
-            const double u = x - c0, v = y - r0;
-            const auto z = [&](int cc, int rr) { return largest.z[largest.at(cc, rr)]; };
-            image.value[std::size_t(r) * std::size_t(side) + std::size_t(c)] =
-                (1 - v) * ((1 - u) * z(c0, r0) + u * z(c0 + 1, r0)) + v * ((1 - u) * z(c0, r0 + 1) + u * z(c0 + 1, r0 + 1));
-        }
-    }
-    return surface::FileField(image, k);
-}
-
-const surface::HeightField &fieldOf(surface::Shape shape, int side, double k = 1)
-{
-    static std::map<std::tuple<int, int, double>, surface::HeightField> fields;
-    const auto key = std::tuple{int(shape), side, k};
-    auto found = fields.find(key);
-    if (found == fields.end())
-        found = fields.emplace(key, builtOrEnlarged(shape, side, k)).first;
-    return found->second;
-}
-
-// Sphere fields beyond the largest side built in: the same hemisphere of
-// radius 0.45, sampled at the centres of side x side pixels.
-surface::HeightField sphereOf(int side)
-{
-    if (side <= surface::MaxSide)
-        return surface::BuiltInField(surface::Shape::Sphere, side, 1);
-    surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, surface::MinSide, 1);
-    field.columns = field.rows = side;
-    field.pitch = 1.0 / side;
-    const std::size_t n = std::size_t(side) * std::size_t(side);
-    field.z.assign(n, 0.0);
-    field.p.assign(n, 0.0f);
-    field.q.assign(n, 0.0f);
-    field.inside.assign(n, 0);
-    field.stamp = surface::NewStamp();
-    for (int r = 0; r < side; ++r) {
-        for (int c = 0; c < side; ++c) {
-            const double x = field.x(c), y = field.y(r), depth = (0.45 * 0.45 - x * x) - y * y;
-            if (!(x * x + y * y < 0.45 * 0.45 && depth > 0.0))
-                continue;
-            const std::size_t i = field.at(c, r);
-            const double h = std::sqrt(depth);
-            field.inside[i] = 1;
-            field.z[i] = h;
-            field.p[i] = float(x / h);
-            field.q[i] = float(y / h);
-        }
-    }
-    return field;
-}
-
-const surface::HeightField &sphereField(int side)
-{
-    static std::map<int, surface::HeightField> fields;
-    auto found = fields.find(side);
-    if (found == fields.end())
-        found = fields.emplace(side, sphereOf(side)).first;
-    return found->second;
-}
-
 void Surface(benchmark::State &state, Model model, int side, int threads)
 {
-    const surface::HeightField &field = sphereField(side);
+    const surface::HeightField &field = sizes::sphereField(side);
     surface::SurfaceInputs in;
-    in.map = mapOf(model, side, threads);
+    in.map = sizes::mapOf(model, side, threads);
     surface::SurfaceRenderer renderer;
     QImage image(side, side, QImage::Format_RGB32);
     renderer.render(field, in, PixelTarget::of(image));
@@ -173,16 +75,16 @@ void Surface(benchmark::State &state, Model model, int side, int threads)
 // as CastShadows/512 has them.
 void Shadows(benchmark::State &state, int side)
 {
-    const surface::HeightField &tall = fieldOf(surface::Shape::Hills, side, 3);
+    const surface::HeightField &tall = sizes::tallHills(side);
     for (auto _ : state)
-        benchmark::DoNotOptimize(surface::CastShadows(tall, -2.7474774, -0.36397022));
+        benchmark::DoNotOptimize(surface::CastShadows(tall, sizes::ShadowP, sizes::ShadowQ));
     perPixel(state, side, tall.size());
     state.counters["threads"] = 1;
 }
 
 void Stereo(benchmark::State &state, int side, int threads)
 {
-    const surface::HeightField &field = sphereField(side);
+    const surface::HeightField &field = sizes::sphereField(side);
     recovery::StereoInputs in;
     in.model = ModelMatte;
     in.threads = threads;
@@ -210,7 +112,7 @@ const int registered = [] {
         benchmark::RegisterBenchmark(name.c_str(), args...)->Unit(benchmark::kMillisecond)->UseRealTime();
     };
     for (const ModelEntry &entry : Models) {
-        for (const int side : Sides) {
+        for (const int side : sizes::Sides) {
             const std::string n = std::to_string(side);
             add(nameOf({"Size", "map", entry.name, n}), Map, entry.model, side, 1);
             add(nameOf({"Size", "mapThreads", entry.name, n}), Map, entry.model, side, 0);
@@ -221,7 +123,7 @@ const int registered = [] {
     }
     for (const int side : {256, 512, 1024, 2048})
         add(nameOf({"Size", "shadows", std::to_string(side)}), Shadows, side);
-    for (const int side : Sides) {
+    for (const int side : sizes::Sides) {
         add(nameOf({"Size", "stereo", "matte", std::to_string(side)}), Stereo, side, 1);
         add(nameOf({"Size", "stereoThreads", "matte", std::to_string(side)}), Stereo, side, 0);
     }

@@ -8,6 +8,7 @@
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "controls.h"
+#include "floorkernel.h"
 #include "heights/integrate.h"
 #include "reflectance/mappixels.h"
 #include "sphere/sphere.h"
@@ -81,11 +82,30 @@ void RenderMap(benchmark::State &state, Model model, int threads)
     state.counters["threads"] = ThreadsFor(in.threads, form.renderCommand()->renderer().geometry().normalLength.size());
 }
 
+// The arithmetic floor of the window's map: its brightness from cos i and
+// its grey on lanes, no bands, no axes (floorkernel.h), over the map's grid.
+struct Floor {
+    MapInputs in;
+    MapGeometry geometry;
+    std::vector<uint32_t> out;
+
+    explicit Floor(const MapInputs &inputs) : in(inputs)
+    {
+        geometry.prepare(in, 1);
+        out.resize(geometry.size());
+    }
+    void draw()
+    {
+        floorkernel::Draw(geometry, in.lighting(), out.data());
+        benchmark::ClobberMemory();
+    }
+};
+
 void RenderFloor(benchmark::State &state, Model model)
 {
-    const MapInputs in = inputsOf(loadedForm(), model);
+    Floor floor(inputsOf(loadedForm(), model));
     for (auto _ : state)
-        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+        floor.draw();
 }
 
 // The map and its floor in turn, each pair within a few milliseconds, so
@@ -97,9 +117,10 @@ void RenderMapOverFloor(benchmark::State &state, Model model)
     using Clock = std::chrono::steady_clock;
     Form1 &form = loadedForm();
     const MapInputs in = inputsOf(form, model);
+    Floor kernel(in);
     const auto floorOnce = [&] {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+        kernel.draw();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     const auto mapOnce = [&] {

@@ -7,7 +7,9 @@
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
-# heights beside the numpy peer, and then the start-up.
+# heights beside the numpy peer, the stages at 256 to 2048 pixels a side
+# beside the numba peer (checked equal to the program first), and then the
+# start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_bench_integrate velinora_startprobe
+  -- velinora velinora_bench velinora_bench_integrate velinora_startprobe velinora_peerdump
 
 out=$(mktemp -d)
 busy=()
@@ -78,5 +80,21 @@ OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/p
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 /usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"
+
+# The numba peer, checked against the program's pictures before it is timed;
+# its idle threads sleep.
+echo
+echo "numba peer: checking it against the program at 256 and 1024..."
+mkdir -p "$out/dump"
+"$dir/bench/velinora_peerdump" "$out/dump" 256 1024
+numba_times=-
+if OMP_WAIT_POLICY=passive /usr/bin/python3 bench/peer_numba.py check "$out/dump" 256 1024; then
+  echo "numba peer: timing..."
+  OMP_WAIT_POLICY=passive /usr/bin/python3 bench/peer_numba.py time 5 256 1024 2048 >"$out/numba.txt"
+  numba_times="$out/numba.txt"
+else
+  echo "numba peer: not equal to the program, not timed"
+fi
+/usr/bin/python3 scripts/bench_sizes_report.py "$out/program.json" "$numba_times"
 echo
 scripts/startup.sh "$dir"
