@@ -11,8 +11,11 @@
 
 #include "reflectance/reflectancelanes-inl.h"
 
+#include <hwy/aligned_allocator.h>
+
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace reflectance {
@@ -21,7 +24,9 @@ namespace HWY_NAMESPACE {
 // A lane of every run of positions that are all on the surface and off the
 // axes is coloured here where it is lit and its plain grey decides, or in
 // self-shadow; every other position, and every lane left undecided, by
-// Walk::pixelAt, which alone may raise.
+// Walk::pixelAt, which alone may raise. Each row is taken in passes over all
+// its columns, cos i, then the bounds, then the colours, so that the
+// divisions of many lanes are under way at once.
 template <Model M>
 void drawRows(const Walk &w, int yBegin, int yEnd)
 {
@@ -29,13 +34,15 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const hn::RebindToUnsigned<decltype(d)> du;
     const hn::Rebind<float, decltype(d)> df;
     const hn::Rebind<uint32_t, decltype(d)> d32;
-    const std::size_t lanes = hn::Lanes(d);
+    const int lanes = int(hn::Lanes(d));
     const OrientationGrid &g = w.grid;
     const Lighting &light = w.look.light;
     const int columns = g.columnCount();
     const int stored = std::clamp(w.target.width, 0, columns);
+    const int whole = columns / lanes * lanes; // columns in whole runs of lanes
     const NearBands &greys = w.nearBands;
     const Bands &bands = w.look.bands;
+    constexpr bool bounded = EntryOf(M).hasBounds;
 
     const auto sourceP = hn::Set(d, light.sourceP), sourceQ = hn::Set(d, light.sourceQ);
     const auto sourceLength = hn::Set(d, w.sourceLength);
@@ -43,8 +50,17 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const auto boundary = hn::Set(du, ShadowBoundary.argb()), zone = hn::Set(du, ShadowZone.argb());
     const auto boundaryFrom = hn::Set(d, -0.002), failFrom = hn::Set(d, 0x1p-1000);
 
-    HWY_ALIGN uint32_t pixels[hn::MaxLanes(d32)];
-    HWY_ALIGN uint64_t open[hn::MaxLanes(du)];
+    const std::size_t rowLength = std::size_t(whole) + std::size_t(lanes);
+    const auto c = hwy::AllocateAligned<double>(rowLength);
+    const auto low = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
+    const auto high = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
+    const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
+    const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
+    // The flags of one run of lanes at once.
+    using FlagWord = std::conditional_t<hn::MaxLanes(d) <= 1, uint8_t,
+                                        std::conditional_t<hn::MaxLanes(d) <= 2, uint16_t,
+                                                           std::conditional_t<hn::MaxLanes(d) <= 4, uint32_t, uint64_t>>>;
+    static_assert(sizeof(FlagWord) == hn::MaxLanes(d));
     for (int y = yBegin; y < yEnd; ++y) {
         const bool onTarget = y < w.target.height;
         uint32_t *const line = onTarget ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
@@ -54,60 +70,65 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
         const double *const normalLength = g.normalLength.data() + first;
         const double *const cosEmission = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
         const uint8_t *const flags = g.flags.data() + first;
-        const auto put = [&](int x, uint32_t pixel) {
+
+        for (int x = 0; x < whole; x += lanes) {
+            const auto pd = hn::PromoteTo(d, hn::LoadU(df, p + x)), qd = hn::PromoteTo(d, hn::LoadU(df, q + x));
+            const auto numerator = hn::Add(hn::Add(hn::Mul(pd, sourceP), hn::Mul(qd, sourceQ)), one);
+            hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d, c.get() + x);
+        }
+        if constexpr (bounded) {
+            for (int x = 0; x < whole; x += lanes) {
+                const auto cx = hn::Load(d, c.get() + x), cosE = hn::LoadU(d, cosEmission + x);
+                const auto b = [&] {
+                    if constexpr (M == ModelGlossy)
+                        return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                                                 light.peakSharpness, w.wholeSharpness);
+                    else
+                        return RockyBoundsLanes(d, cx, cosE);
+                }();
+                hn::Store(b.low, d, low.get() + x);
+                hn::Store(b.high, d, high.get() + x);
+            }
+        }
+        // A run of lanes all decided and on the target goes straight to it;
+        // any other is noted and finished position by position.
+        std::size_t left = 0;
+        for (int x = 0; x < whole; x += lanes) {
+            const auto cx = hn::Load(d, c.get() + x);
+            const auto lit = cx > hn::Zero(d);
+            // Taking i may fail only there: the scalar rule takes it.
+            const auto mayFail = hn::And(lit, cx < failFrom);
+            hn::Vec<decltype(du)> litPixel;
+            if constexpr (bounded)
+                litPixel = WithinLanes(
+                    d, LaneBounds<std::remove_const_t<decltype(d)>>{hn::Load(d, low.get() + x), hn::Load(d, high.get() + x)},
+                    greys, bands);
+            else
+                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), greys, bands);
+            litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
+            const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
+            const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));
+            FlagWord word = 0;
+            std::memcpy(&word, flags + x, sizeof(word));
+            if (word == 0 && onTarget && x + lanes <= stored && hn::AllFalse(d32, pixel == hn::Zero(d32))) [[likely]] {
+                hn::StoreU(pixel, d32, line + x);
+            } else {
+                hn::Store(pixel, d32, pixels.get() + x);
+                runsLeft[left++] = x;
+            }
+        }
+        const auto byRule = [&](int x, uint32_t pixel) {
+            if (pixel == 0 || flags[x] != 0) [[unlikely]]
+                pixel = w.pixelAt<M>(x, y, first + std::size_t(x));
             if (onTarget && x < stored)
                 line[x] = pixel;
         };
-        int x = 0;
-        for (; x + int(lanes) <= columns; x += int(lanes)) {
-            uint8_t anyFlag = 0;
-            for (std::size_t k = 0; k < lanes; ++k)
-                anyFlag |= flags[std::size_t(x) + k];
-            if (anyFlag) {
-                for (int k = x; k < x + int(lanes); ++k)
-                    put(k, w.pixelAt<M>(k, y, first + std::size_t(k)));
-                continue;
-            }
-            const auto pd = hn::PromoteTo(d, hn::LoadU(df, p + x)), qd = hn::PromoteTo(d, hn::LoadU(df, q + x));
-            const auto numerator = hn::Add(hn::Add(hn::Mul(pd, sourceP), hn::Mul(qd, sourceQ)), one);
-            const auto c = hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength));
-            const auto lit = c > hn::Zero(d);
-            // Taking i may fail only there: the scalar rule takes it.
-            const auto mayFail = hn::And(lit, c < failFrom);
-            hn::Vec<decltype(du)> litPixel;
-            if constexpr (M == ModelMatte) {
-                litPixel = LitPixelLanes(d, hn::IfThenElse(c > one, one, c), greys, bands);
-            } else {
-                const auto cosE = hn::LoadU(d, cosEmission + x);
-                if constexpr (M == ModelGlossy)
-                    litPixel = WithinLanes(d,
-                                           GlossyBoundsLanes(d, c, cosE, light.cosPhase, light.specularFraction,
-                                                             light.peakSharpness, w.wholeSharpness),
-                                           greys, bands);
-                else
-                    litPixel = WithinLanes(d, RockyBoundsLanes(d, c, cosE), greys, bands);
-            }
-            litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
-            const auto shadow = hn::IfThenElse(hn::RebindMask(du, c > boundaryFrom), boundary, zone);
-            const auto pixel = hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow);
-            const auto undecided = pixel == hn::Zero(du);
-            if (onTarget && x + int(lanes) <= stored) {
-                hn::StoreU(hn::TruncateTo(d32, pixel), d32, line + x);
-            } else {
-                hn::Store(hn::TruncateTo(d32, pixel), d32, pixels);
-                for (std::size_t k = 0; k < lanes; ++k)
-                    put(x + int(k), pixels[k]);
-            }
-            if (!hn::AllFalse(du, undecided)) {
-                hn::Store(hn::VecFromMask(du, undecided), du, open);
-                for (std::size_t k = 0; k < lanes; ++k) {
-                    if (open[k])
-                        put(x + int(k), w.pixelAt<M>(x + int(k), y, first + std::size_t(x) + k));
-                }
-            }
+        for (std::size_t k = 0; k < left; ++k) {
+            for (int x = runsLeft[k]; x < runsLeft[k] + lanes; ++x)
+                byRule(x, pixels[std::size_t(x)]);
         }
-        for (; x < columns; ++x)
-            put(x, w.pixelAt<M>(x, y, first + std::size_t(x)));
+        for (int x = whole; x < columns; ++x)
+            byRule(x, 0);
     }
 }
 
