@@ -68,10 +68,12 @@ HWY_INLINE LaneBounds<D> RockyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE)
         hn::Add(hn::Div(hn::Set(d, CosIncidenceSlack), cosE), hn::Mul(hn::Set(d, RoundingSlack), hn::Abs(phi)));
     const LaneBounds<D> around = BoundsAroundLanes(d, phi, slack, hn::Set(d, HUGE_VAL));
     const auto empty = hn::Not(hn::And(around.low <= around.high, around.low > hn::Zero(d)));
+    const auto folded = hn::Not(around.high <= one);
+    if (hn::AllFalse(d, folded))
+        return EmptyWhere(d, empty, around);
     const auto low = hn::Mul(MinOf(around.low, hn::Div(one, around.high)), hn::Set(d, 1.0 - RoundingSlack));
     const auto high =
         hn::IfThenElse(around.low >= one, hn::Mul(hn::Div(one, around.low), hn::Set(d, 1.0 + RoundingSlack)), one);
-    const auto folded = hn::Not(around.high <= one);
     return EmptyWhere(d, empty,
                       {hn::IfThenElse(folded, low, around.low), hn::IfThenElse(folded, MinOf(high, one), around.high)});
 }
@@ -115,6 +117,8 @@ HWY_INLINE LaneBounds<D> GlossyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, d
         hn::Add(hn::Set(d, std::fabs(1.0 - share) * CosIncidenceSlack), hn::Mul(rounding, hn::Abs(diffuse)));
     const LaneBounds<D> diffuseOnly = BoundsAroundLanes(d, diffuse, diffuseSlack, one);
     const auto belowReach = base < hn::Neg(baseSlack);
+    if (hn::AllTrue(d, belowReach))
+        return diffuseOnly;
     if (wholeSharpness < 0)
         return EmptyWhere(d, hn::Not(belowReach), diffuseOnly);
 
