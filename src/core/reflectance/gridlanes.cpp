@@ -40,7 +40,7 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const int columns = g.columnCount();
     const int stored = std::clamp(w.target.width, 0, columns);
     const int whole = columns / lanes * lanes; // columns in whole runs of lanes
-    const NearBands &greys = w.nearBands;
+    const NearBands &nearBands = w.nearBands;
     const Bands &bands = w.look.bands;
     constexpr bool bounded = EntryOf(M).hasBounds;
 
@@ -102,9 +102,9 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
             if constexpr (bounded)
                 litPixel = WithinLanes(
                     d, LaneBounds<std::remove_const_t<decltype(d)>>{hn::Load(d, low.get() + x), hn::Load(d, high.get() + x)},
-                    greys, bands);
+                    nearBands, bands);
             else
-                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), greys, bands);
+                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, bands);
             litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
             const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
             const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));
