@@ -13,6 +13,7 @@
 #include "app/spherewindow.h"
 #include "app/surfacewindow.h"
 #include "controls.h"
+#include "floorkernel.h"
 #include "heights/integrate.h"
 #include "reflectance/mappixels.h"
 #include "sphere/sphere.h"
@@ -90,11 +91,30 @@ void RenderMap(benchmark::State &state, Model model, int threads)
     state.counters["threads"] = ThreadsFor(in.threads, form.mapDrawing()->renderer().geometry().normalLength.size());
 }
 
+// The arithmetic floor of the window's map: its brightness from cos i and
+// its grey on lanes, no bands, no axes (floorkernel.h), over the map's grid.
+struct Floor {
+    MapInputs in;
+    MapGeometry geometry;
+    std::vector<uint32_t> out;
+
+    explicit Floor(const MapInputs &inputs) : in(inputs)
+    {
+        geometry.prepare(in, 1);
+        out.resize(geometry.size());
+    }
+    void draw()
+    {
+        floorkernel::Draw(geometry, in.lighting(), out.data());
+        benchmark::ClobberMemory();
+    }
+};
+
 void RenderFloor(benchmark::State &state, Model model)
 {
-    const MapInputs in = inputsOf(loadedForm(), model);
+    Floor floor(inputsOf(loadedForm(), model));
     for (auto _ : state)
-        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+        floor.draw();
 }
 
 // The map and its floor in turn, each pair within a few milliseconds, so
@@ -106,9 +126,10 @@ void RenderMapOverFloor(benchmark::State &state, Model model)
     using Clock = std::chrono::steady_clock;
     Form1 &form = loadedForm();
     const MapInputs in = inputsOf(form, model);
+    Floor kernel(in);
     const auto floorOnce = [&] {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(EvaluateMapFloor(in));
+        kernel.draw();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     const auto mapOnce = [&] {
@@ -298,6 +319,9 @@ BENCHMARK(Probe)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RenderMap, threads_matte, ModelMatte, 0)->Name("RenderMapThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_glossy, ModelGlossy, 0)->Name("RenderMapThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RenderMap, threads_rocky, ModelRocky, 0)->Name("RenderMapThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderMap, four_matte, ModelMatte, 4)->Name("RenderMapFourThreads/matte")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderMap, four_glossy, ModelGlossy, 4)->Name("RenderMapFourThreads/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RenderMap, four_rocky, ModelRocky, 4)->Name("RenderMapFourThreads/rocky")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrame)->Name("DragFrame/glossy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DragFrameLab)->Name("DragFrame/lab")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
 BENCHMARK(DragFrameLab)->Name("DragFrame/lab/windows")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);

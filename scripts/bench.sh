@@ -9,7 +9,8 @@
 # command line against the time it runs, the integration of slopes into
 # heights beside the numpy peer, photometric stereo on photographs beside its
 # numpy peer, the surface view's frames under Xvfb with Mesa's software
-# renderer, and then the start-up.
+# renderer, the stages at 256 to 2048 pixels a side beside the numba peer
+# (checked equal to the program first), and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,8 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe velinora_bench_surfaceview
+  -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe velinora_bench_surfaceview \
+     velinora_peerdump
 
 out=$(mktemp -d)
 busy=()
@@ -97,5 +99,20 @@ mkdir -p "$out/photos"
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_photos.py check "$out/photos" >/dev/null
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_photos.py time "$out/photos" 10 >"$out/peer_photos.txt"
 /usr/bin/python3 scripts/bench_photos_report.py "$out/photos.json" "$out/peer_photos.txt"
+# The numba peer, checked against the program's pictures before it is timed;
+# its idle threads sleep.
+echo
+echo "numba peer: checking it against the program at 256 and 1024..."
+mkdir -p "$out/dump"
+"$dir/bench/velinora_peerdump" "$out/dump" 256 1024
+numba_times=-
+if OMP_WAIT_POLICY=passive /usr/bin/python3 bench/peer_numba.py check "$out/dump" 256 1024; then
+  echo "numba peer: timing..."
+  OMP_WAIT_POLICY=passive /usr/bin/python3 bench/peer_numba.py time 5 256 1024 2048 >"$out/numba.txt"
+  numba_times="$out/numba.txt"
+else
+  echo "numba peer: not equal to the program, not timed"
+fi
+/usr/bin/python3 scripts/bench_sizes_report.py "$out/program.json" "$numba_times"
 echo
 scripts/startup.sh "$dir"

@@ -3,10 +3,11 @@
 # missing ones, and configuring and building a CMake tree with Ninja.
 
 # What building and running the program needs: FFTW and Eigen for recovering
-# shape, Qt's OpenGL widgets for the solids; lupdate and lrelease come with
-# qt6-l10n-tools, which qt6-tools-dev's CMake targets need but do not pull in.
+# shape, Highway for the renderer's lanes, Qt's OpenGL widgets for the solids;
+# lupdate and lrelease come with qt6-l10n-tools, which qt6-tools-dev's CMake
+# targets need but do not pull in.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libeigen3-dev
-                libfftw3-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools
+                libfftw3-dev libhwy-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core qt6-tools-dev qt6-l10n-tools
                 libqt6opengl6-dev)
 # What running it adds: Qt's own texts (dialog buttons, the file dialog) in
 # Russian, Qt's TIFF reader for photographs, and Mesa's drivers, which give X
@@ -19,8 +20,8 @@ X_PACKAGES=(xvfb xauth x11-utils)
 # against, and groff for the manual page.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
                man-db groff-base lintian)
-# The benchmarks, the numpy peer and the start-up measurement.
-BENCH_PACKAGES=(libbenchmark-dev python3-numpy libx11-dev "${X_PACKAGES[@]}" libgl1-mesa-dri time)
+# The benchmarks, the numpy and numba peers and the start-up measurement.
+BENCH_PACKAGES=(libbenchmark-dev python3-numpy python3-numba libx11-dev "${X_PACKAGES[@]}" libgl1-mesa-dri time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)
 # libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -33,7 +33,7 @@ if [ "${1:-}" = --in-root ]; then
   apt_install "$deb"
   with_package=$(installed)
   echo "The package brought in: $(comm -13 <(echo "$before") <(echo "$with_package") | brought_in | tr '\n' ' ')"
-  for needed in libqt6widgets6 libqt6openglwidgets6 libfftw3-double3 qt6-qpa-plugins qt6-translations-l10n \
+  for needed in libqt6widgets6 libqt6openglwidgets6 libfftw3-double3 libhwy1 qt6-qpa-plugins qt6-translations-l10n \
                 qt6-image-formats-plugins libgl1-mesa-dri; do
     grep -qx "$needed" <<<"$with_package" || fail "installing the package did not bring in $needed"
   done

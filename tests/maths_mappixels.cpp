@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,6 +236,94 @@ TEST_P(WholeMap, EveryPositionMatchesTheClosedForms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WholeMap, ::testing::ValuesIn(scenes()),
+                         [](const auto &info) { return info.param.name; });
+
+// --- every pixel as the one-point rule colours it ----------------------------
+
+// The renderer takes the common pixels several at a time and must colour
+// each as MapPixelAt does alone: under sources all round and up to the
+// horizon, for whole and fractional sharpness, every share, and bands that
+// are narrow, wide, overlapping or absent.
+struct Light {
+    std::string name;
+    MapInputs inputs;
+};
+
+std::ostream &operator<<(std::ostream &os, const Light &l) { return os << l.name; }
+
+MapInputs banded(MapInputs in, std::array<float, BandCount> levels, float tolerance)
+{
+    in.levels = levels;
+    in.tolerances.fill(tolerance);
+    return in;
+}
+
+std::vector<Light> lights()
+{
+    struct Source {
+        const char *name;
+        float p, q;
+    };
+    const Source sources[] = {{"Overhead", 0, 0},           {"Source30And20", Slope30, Slope20},
+                              {"SourceMinus70And10", -2.7474774f, 0.17632698f}, {"Source0AndMinus85", 0, -11.430052f},
+                              {"Source60And60", 1.7320508f, 1.7320508f}};
+    struct Paint {
+        const char *name;
+        float s, n;
+    };
+    const Paint paints[] = {{"", 0.5f, 16},          {"Share0", 0, 16},        {"Share1", 1, 16},
+                            {"ShareAboveOne", 1.5f, 3}, {"Sharpness1", 0.5f, 1}, {"Sharpness16AndAHalf", 0.5f, 16.5f},
+                            {"Sharpness1000", 0.9f, 1000}, {"Sharpness0", 0.5f, 0}};
+    const std::array<float, BandCount> overlapping{0.5f, 0.52f, 0.54f, 0.56f, 0.3f, 0.8f, 0.95f};
+    std::vector<Light> all;
+    for (Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+        const std::string m = model == ModelMatte ? "Matte" : model == ModelGlossy ? "Glossy" : "Rocky";
+        for (const Source &source : sources) {
+            const MapInputs in = defaultInputs(model, source.p, source.q);
+            all.push_back({m + source.name, in});
+            all.push_back({m + source.name + "WideOverlappingBands", banded(in, overlapping, 0.03f)});
+            all.push_back({m + source.name + "NoBands", withoutBands(in)});
+            if (model != ModelGlossy)
+                continue;
+            for (const Paint &p : paints) {
+                if (*p.name)
+                    all.push_back({m + source.name + p.name, paint(in, p.s, p.n)});
+            }
+        }
+        all.push_back({m + "SmallScale", scaled(defaultInputs(model, Slope30, Slope20), 0.5f)});
+        all.push_back({m + "NarrowMap", [&] {
+                           MapInputs in = defaultInputs(model, Slope30, Slope20);
+                           in.width = 6;
+                           return in;
+                       }()});
+    }
+    return all;
+}
+
+class LanesAndOnePointRule : public ::testing::TestWithParam<Light> {};
+
+TEST_P(LanesAndOnePointRule, EveryPixelAgrees)
+{
+    const MapInputs &in = GetParam().inputs;
+    const int width = int(in.width) + 1, height = int(in.height) + 1;
+    for (int threads : {1, 3}) {
+        MapInputs drawn = in;
+        drawn.threads = threads;
+        const Canvas canvas = render(drawn, width, height);
+        int mismatches = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t expected = MapPixelAt(in, x, y).argb();
+                if (canvas.raw(x, y) != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") on " << threads << " threads: " << std::hex
+                                  << canvas.raw(x, y) << ", the rule " << expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, LanesAndOnePointRule, ::testing::ValuesIn(lights()),
                          [](const auto &info) { return info.param.name; });
 
 // --- geometry ----------------------------------------------------------------

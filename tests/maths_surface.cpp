@@ -401,6 +401,73 @@ TEST(CastShadows, HillsShadowEachOtherUnderALowSourceOnly)
     EXPECT_GT(firstCast, int((-0.18 + 0.5) * 256));
 }
 
+// The field turned about its diagonal (columns into rows, p into q) under
+// the source turned with it casts the same shadows turned, and the field
+// mirrored along the light under the source mirrored the same shadows
+// mirrored: the sweep along rows and the sweep along columns, toward either
+// end, are one rule. Sources all round, steep and low, on and off the axes.
+HeightField turned(const HeightField &field)
+{
+    HeightField out = field;
+    std::swap(out.columns, out.rows);
+    for (int r = 0; r < field.rows; ++r) {
+        for (int c = 0; c < field.columns; ++c) {
+            const std::size_t from = field.at(c, r), to = out.at(r, c);
+            out.z[to] = field.z[from];
+            out.p[to] = field.q[from];
+            out.q[to] = field.p[from];
+            out.inside[to] = field.inside[from];
+        }
+    }
+    return out;
+}
+
+HeightField mirrored(const HeightField &field)
+{
+    HeightField out = field;
+    for (int r = 0; r < field.rows; ++r) {
+        for (int c = 0; c < field.columns; ++c) {
+            const std::size_t from = field.at(c, r), to = out.at(field.columns - 1 - c, r);
+            out.z[to] = field.z[from];
+            out.p[to] = -field.p[from];
+            out.q[to] = field.q[from];
+            out.inside[to] = field.inside[from];
+        }
+    }
+    return out;
+}
+
+TEST(CastShadows, TurnedAndMirroredFieldsCastTheShadowsTurnedAndMirrored)
+{
+    const HeightField hills = BuiltInField(Shape::Hills, 97, 3), low = BuiltInField(Shape::Hills, 64, 1.5);
+    const std::pair<double, double> sources[] = {{-2.7474774, -0.36397022}, {4.0, 1.0},   {-3.0, 0.0},  {0.0, 5.0},
+                                                 {2.0, 2.0},                {-1.5, -1.5}, {6.0, -5.5}, {0.3, -7.0},
+                                                 {-0.57735026, 0.36397022}, {1e-3, 9.0}};
+    for (const HeightField *field : {&hills, &low}) {
+        int shadowed = 0;
+        const HeightField across = turned(*field), back = mirrored(*field);
+        for (const auto &[ps, qs] : sources) {
+            const std::vector<uint8_t> cast = CastShadows(*field, ps, qs);
+            const std::vector<uint8_t> castAcross = CastShadows(across, qs, ps);
+            const std::vector<uint8_t> castBack = CastShadows(back, -ps, qs);
+            int mismatches = 0;
+            for (int r = 0; r < field->rows; ++r) {
+                for (int c = 0; c < field->columns; ++c) {
+                    const uint8_t expected = cast[field->at(c, r)];
+                    if (castAcross[across.at(r, c)] != expected && ++mismatches <= 5)
+                        ADD_FAILURE() << "turned, source " << ps << ", " << qs << " at " << c << ", " << r;
+                    if (std::fabs(ps) >= std::fabs(qs) && castBack[back.at(field->columns - 1 - c, r)] != expected
+                        && ++mismatches <= 5)
+                        ADD_FAILURE() << "mirrored, source " << ps << ", " << qs << " at " << c << ", " << r;
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+            shadowed += int(std::count(cast.begin(), cast.end(), 1));
+        }
+        EXPECT_GT(shadowed, 0);
+    }
+}
+
 // --- height files ---------------------------------------------------------------
 
 TEST_F(HeightFiles, EightAndSixteenBitsRectangular)

@@ -41,6 +41,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Spread,
                          ::testing::Values(SpreadCase{0, 4}, SpreadCase{1, 4}, SpreadCase{3, 8}, SpreadCase{45, 15},
                                            SpreadCase{298, 10}, SpreadCase{7, 1}, SpreadCase{7, 0}));
 
+// A task may spread work of its own, as a recovery's rows build a table:
+// every inner task runs once and no caller waits for ever, from several
+// callers at once.
+TEST(Spread, SpreadsWithinSpreadsRunEveryTaskOnce)
+{
+    constexpr int Outer = 12, Inner = 40;
+    std::vector<std::atomic<int>> runs(std::size_t(Outer * Inner) * 3);
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < 3; ++caller) {
+        callers.emplace_back([&, caller] {
+            RunSpread(Outer, 6, [&](int i) {
+                RunSpread(Inner, 4, [&](int j) { runs[std::size_t((caller * Outer + i) * Inner + j)].fetch_add(1); });
+            });
+        });
+    }
+    for (std::thread &t : callers)
+        t.join();
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        ASSERT_EQ(runs[k].load(), 1) << "task " << k;
+}
+
 TEST(Spread, TheFailureOfATaskReachesTheCallerAfterTheRestHaveRun)
 {
     for (int threads : {1, 4}) {

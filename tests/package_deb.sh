@@ -28,6 +28,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description is empty"
 [ "$(field Section)" = science ] && [ "$(field Priority)" = optional ] || fail "Section or Priority is wrong"
+# The renderer's lanes come from Highway's run-time library.
+grep -q "libhwy1" <<<"$(field Depends)" || fail "Depends names no libhwy1: $(field Depends)"
 
 # lintian: no error and no warning.
 out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true

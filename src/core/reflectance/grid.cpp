@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reflectance/grid.h"
 
-#include "reflectance/pixelcolouring.h"
+#include "reflectance/gridwalk.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace reflectance {
 
@@ -40,60 +43,17 @@ bool LightingMayFail(const Lighting &light)
     return paintMayFail && paintMayFail(light.specularFraction, light.peakSharpness);
 }
 
-namespace {
-
-// What a drawing keeps for all its positions.
-struct Walk {
-    const OrientationGrid &grid;
-    const GridLook &look;
-    const PixelTarget &target;
-    double sourceLength; // of the source vector, z = 1
-    PixelColouring colours;
-
-    Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
-        : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
-    {
-    }
-};
-
-// Draws rows yBegin .. yEnd - 1, each in two passes: cos i for the whole row,
-// a loop of independent divisions, then the pixels. Rows and columns beyond
-// the target are walked, for they may fail, but not stored.
-template <Model M>
-void drawRows(const Walk &w, int yBegin, int yEnd)
+Walk::Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
+    : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
 {
-    const OrientationGrid &g = w.grid;
-    const Lighting &light = w.look.light;
-    const int columns = g.columnCount();
-    const int stored = std::clamp(w.target.width, 0, columns);
-    std::vector<double> c(static_cast<std::size_t>(columns));
-    std::vector<uint32_t> offTarget(static_cast<std::size_t>(columns));
-    for (int y = yBegin; y < yEnd; ++y) {
-        uint32_t *const line =
-            y < w.target.height ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : offTarget.data();
-        const std::size_t first = g.at(0, y);
-        const float *const p = g.p.data() + first;
-        const float *const q = g.q.data() + first;
-        const double *const normalLength = g.normalLength.data() + first;
-        const double *const cosE = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
-        const uint8_t *const flags = g.flags.data() + first;
-        for (int x = 0; x < columns; ++x)
-            c[std::size_t(x)] = CosIncidenceWithNorms(p[x], q[x], light.sourceP, light.sourceQ, 1.0, 1.0,
-                                                      normalLength[x], w.sourceLength);
-        for (int x = 0; x < columns; ++x) {
-            const uint8_t flag = flags[x];
-            uint32_t pixel;
-            if (flag & ~OrientationGrid::Axis) [[unlikely]]
-                pixel = flag & OrientationGrid::OffSurface ? w.look.background : w.look.onePoint(x, y);
-            else
-                pixel = w.colours.shaded<M>(light, c[std::size_t(x)], cosE ? cosE[x] : 1.0, flag);
-            if (x < stored)
-                line[x] = pixel;
-        }
+    for (int v = 0; v <= 255; ++v) {
+        if (colours.plainGrey(v) == 0)
+            nearBands[std::size_t(v / 64)] |= uint64_t(1) << (v % 64);
     }
+    const float n = l.light.peakSharpness;
+    if (n >= 0.0f && n <= 1000.0f && n == std::floor(n))
+        wholeSharpness = int(n);
 }
-
-} // namespace
 
 void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarget &target,
               std::vector<uint32_t> &former)
@@ -104,25 +64,50 @@ void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarg
     const Walk walk(grid, look, target);
     const bool mayFail = grid.anyByRule || LightingMayFail(look.light);
     const auto inOrder = [&] { DrawInColumnOrder(grid.columnCount(), grid.rowCount(), target, look.onePoint); };
-    ForModel(look.light.model, [&](auto model) {
-        DrawInBands(
-            grid.rowCount(), target, threads, former, mayFail,
-            [&](int y0, int y1) { drawRows<decltype(model)::value>(walk, y0, y1); }, inOrder);
-    });
+    DrawInBands(
+        grid.rowCount(), target, threads, former, mayFail, [&](int y0, int y1) { DrawRowsInLanes(walk, y0, y1); },
+        inOrder);
 }
 
 namespace {
 
-// One call's tasks, shared with the helpers: a helper may wake only after the
-// call has returned, and then finds nothing left to take.
+// How long a thread that has run out of work looks for more before it
+// sleeps: long enough to catch the next drawing of a frame, or the last
+// band of its own, short enough that a thread with nothing to do frees its
+// core within microseconds.
+constexpr auto SpinFor = std::chrono::microseconds(50);
+
+inline void pauseBriefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins for SpinFor until ready() holds; whether it does.
+template <typename Ready>
+bool spinUntil(Ready &&ready)
+{
+    const auto until = std::chrono::steady_clock::now() + SpinFor;
+    for (int tries = 0;; ++tries) {
+        if (ready())
+            return true;
+        pauseBriefly();
+        if (tries % 64 == 63 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+// One call's tasks, shared with the helpers: a helper may come only after
+// the call has returned, and then finds nothing left to take.
 struct Spread {
     const std::function<void(int)> *task; // read only for a task taken
     int count;
     std::atomic<int> next{0};
+    std::atomic<int> done{0};
     std::mutex lock;
     std::condition_variable allDone;
-    int done = 0; // under lock
-    std::exception_ptr error;
+    std::exception_ptr error; // under lock
 
     void work()
     {
@@ -141,19 +126,75 @@ struct Spread {
         const std::lock_guard<std::mutex> held(lock);
         if (failure && !error)
             error = failure;
-        done += ran;
-        if (done == count)
+        if (done.fetch_add(ran, std::memory_order_release) + ran == count)
             allDone.notify_one();
+    }
+
+    void awaitAll()
+    {
+        const auto finished = [&] { return done.load(std::memory_order_acquire) == count; };
+        if (spinUntil(finished))
+            return;
+        std::unique_lock<std::mutex> held(lock);
+        allDone.wait(held, finished);
     }
 };
 
-// Qt's pool parks its idle threads on a condition: they cost nothing between
-// drawings. The caller draws too and waits only for the tasks under way, not
-// for helpers that the system has not run yet.
-QThreadPool &helpers()
+// Threads that take a spread's tasks beside its caller, started as they are
+// first needed and kept to the end of the process. Out of work, a helper
+// spins for SpinFor and then sleeps on a condition until work is offered.
+class Helpers {
+public:
+    // Offers the spread to count helpers, starting as many as are missing.
+    void offer(const std::shared_ptr<Spread> &spread, int count)
+    {
+        int wake = 0;
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            for (int h = 0; h < count; ++h)
+                queue_.push_back(spread);
+            queued_.fetch_add(count, std::memory_order_release);
+            for (; threads_ < count; ++threads_)
+                std::thread([this] { run(); }).detach();
+            wake = std::min(count, sleeping_);
+        }
+        for (int h = 0; h < wake; ++h)
+            offered_.notify_one();
+    }
+
+private:
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0; });
+            std::shared_ptr<Spread> spread;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                if (queue_.empty()) {
+                    ++sleeping_;
+                    offered_.wait(held, [&] { return !queue_.empty(); });
+                    --sleeping_;
+                }
+                spread = std::move(queue_.front());
+                queue_.pop_front();
+                queued_.fetch_sub(1, std::memory_order_relaxed);
+            }
+            spread->work();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable offered_;
+    std::deque<std::shared_ptr<Spread>> queue_; // one entry per helper asked for, under lock_
+    std::atomic<int> queued_{0};                // its length, for the spin to watch
+    int threads_ = 0, sleeping_ = 0;            // under lock_
+};
+
+// Never destroyed: its threads may still wait on it while the process ends.
+Helpers &helpers()
 {
-    static QThreadPool pool;
-    return pool;
+    static Helpers *const pool = new Helpers;
+    return *pool;
 }
 
 } // namespace
@@ -166,11 +207,10 @@ void RunSpread(int count, int threads, const std::function<void(int)> &task)
     const auto spread = std::make_shared<Spread>();
     spread->task = &task;
     spread->count = count;
-    for (int h = 0; h < helperCount; ++h)
-        helpers().start([spread] { spread->work(); });
+    if (helperCount > 0)
+        helpers().offer(spread, helperCount);
     spread->work();
-    std::unique_lock<std::mutex> held(spread->lock);
-    spread->allDone.wait(held, [&] { return spread->done == count; });
+    spread->awaitAll();
     if (spread->error)
         std::rethrow_exception(spread->error);
 }

@@ -133,8 +133,9 @@ void DrawInBands(int rows, const PixelTarget &target, int threads, std::vector<u
 // Runs task(0) .. task(count - 1), each once, on up to threads threads, the
 // calling one among them, each task taken by the next thread to become free;
 // returns when all have run and raises the first exception a task raised.
-// The helper threads sleep while they wait: none spins on a core that other
-// programs need.
+// A thread out of work spins some tens of microseconds, to catch the next
+// tasks of the same frame, and then sleeps: none spins on a core that other
+// programs need for longer.
 void RunSpread(int count, int threads, const std::function<void(int)> &task);
 
 // Threads to draw a picture of this many positions with: asked, or where 0 as

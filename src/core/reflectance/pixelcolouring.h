@@ -83,6 +83,9 @@ public:
         return byTheRules(cosIncidence, brightness, axis);
     }
 
+    // The grey of level v where no band is near it, else 0.
+    uint32_t plainGrey(int v) const { return plainGrey_[v]; }
+
     // The same for a position given by its offsets, axis being onAxis of them.
     uint32_t pixel(float, float, double cosIncidence, double brightness, bool axis) const
     {

@@ -304,29 +304,42 @@ public:
 
     void count(double v) { ++below_[bucketOf(v) + 1]; }
 
-    // After every value is counted: the values of these ranks; each(see)
-    // shows every value once more to see.
-    template <std::size_t N, typename Each> std::array<double, N> ranks(const std::array<std::size_t, N> &ranks, Each &&each)
+    // Counts other's values too.
+    void add(const RankedValues &other)
+    {
+        for (std::size_t b = 0; b <= Buckets; ++b)
+            below_[b] += other.below_[b];
+    }
+
+    // After every value is counted: the values of these ranks. The values
+    // are seen once more in parts, on threads: each(k, see) shows every
+    // value of part k to see.
+    template <std::size_t N, typename Each>
+    std::array<double, N> ranks(const std::array<std::size_t, N> &ranks, int parts, int threads, Each &&each)
     {
         for (std::size_t b = 1; b <= Buckets; ++b)
             below_[b] += below_[b - 1];
         std::array<std::size_t, N> bucket;
         for (std::size_t r = 0; r < N; ++r)
             bucket[r] = std::size_t(std::upper_bound(below_.begin(), below_.end(), uint32_t(ranks[r])) - below_.begin()) - 1;
-        thread_local std::array<std::vector<double>, N> among;
-        for (auto &values : among)
-            values.clear();
-        each([&](double v) {
-            const std::size_t b = bucketOf(v);
-            for (std::size_t r = 0; r < N; ++r) {
-                if (b == bucket[r])
-                    among[r].push_back(v);
-            }
+        std::vector<std::array<std::vector<double>, N>> seen(std::size_t(std::max(parts, 0)));
+        RunSpread(parts, threads, [&](int k) {
+            std::array<std::vector<double>, N> &among = seen[std::size_t(k)];
+            each(k, [&](double v) {
+                const std::size_t b = bucketOf(v);
+                for (std::size_t r = 0; r < N; ++r) {
+                    if (b == bucket[r])
+                        among[r].push_back(v);
+                }
+            });
         });
         std::array<double, N> out;
         for (std::size_t r = 0; r < N; ++r) {
-            const auto nth = among[r].begin() + std::ptrdiff_t(ranks[r] - below_[bucket[r]]);
-            std::nth_element(among[r].begin(), nth, among[r].end());
+            std::vector<double> among;
+            for (const auto &part : seen)
+                among.insert(among.end(), part[r].begin(), part[r].end());
+            const auto nth = among.begin() + std::ptrdiff_t(ranks[r] - below_[bucket[r]]);
+            std::nth_element(among.begin(), nth, among.end());
             out[r] = *nth;
         }
         return out;
@@ -540,37 +553,70 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
     }
 
     // One look at every pixel counts the statuses, sums the errors and
-    // counts them for their ranks; a second finds the ranks' values.
+    // counts them for their ranks; a second finds the ranks' values. Each
+    // look takes the rows in parts on the threads; the errors are summed row
+    // by row and the rows' sums in their order, whatever the threads.
     Summary &sum = out.summary;
-    std::array<std::size_t, 5> counts{};
-    double total = 0;
-    thread_local RankedValues ranked;
-    ranked.reset();
-    for (std::size_t i = 0; i < size; ++i) {
-        const PixelStatus status = out.status[i];
-        ++counts[std::size_t(status)];
-        if (status != PixelStatus::Outside) {
-            const bool seenDark = status == PixelStatus::Unlit, truthDark = !images.litByAll(i);
-            sum.shadowedSeenLit += truthDark && !seenDark;
-            sum.litSeenDark += seenDark && !truthDark;
+    const int rows = images.rows, parts = std::clamp(threads, 1, std::max(rows, 1));
+    const auto rowsOf = [&](int k) { return std::pair{int(int64_t(rows) * k / parts), int(int64_t(rows) * (k + 1) / parts)}; };
+    constexpr std::size_t Statuses = std::size_t(PixelStatus::NoFit) + 1;
+    // Per part its count of each status, then the shadows the truth and the brightness disagree on.
+    std::vector<std::array<std::size_t, Statuses + 2>> partCounts(std::size_t(parts), std::array<std::size_t, Statuses + 2>{});
+    std::vector<RankedValues> partRanked(static_cast<std::size_t>(parts));
+    std::vector<double> rowTotals(std::size_t(std::max(rows, 0)), 0.0);
+    RunSpread(parts, threads, [&](int k) {
+        std::array<std::size_t, Statuses + 2> &counts = partCounts[std::size_t(k)];
+        RankedValues &ranked = partRanked[std::size_t(k)];
+        ranked.reset();
+        const auto [r0, r1] = rowsOf(k);
+        for (int r = r0; r < r1; ++r) {
+            double total = 0;
+            for (int c = 0; c < images.columns; ++c) {
+                const std::size_t i = images.at(c, r);
+                const PixelStatus status = out.status[i];
+                ++counts[std::size_t(status)];
+                if (status != PixelStatus::Outside) {
+                    const bool seenDark = status == PixelStatus::Unlit, truthDark = !images.litByAll(i);
+                    counts[Statuses] += truthDark && !seenDark;
+                    counts[Statuses + 1] += seenDark && !truthDark;
+                }
+                if (status == PixelStatus::Recovered) {
+                    total += out.errorDegrees[i];
+                    ranked.count(out.errorDegrees[i]);
+                }
+            }
+            rowTotals[std::size_t(r)] = total;
         }
-        if (status == PixelStatus::Recovered) {
-            total += out.errorDegrees[i];
-            ranked.count(out.errorDegrees[i]);
-        }
+    });
+    std::array<std::size_t, Statuses + 2> counts{};
+    RankedValues &ranked = partRanked.front();
+    for (int k = 0; k < parts; ++k) {
+        for (std::size_t status = 0; status < counts.size(); ++status)
+            counts[status] += partCounts[std::size_t(k)][status];
+        if (k > 0)
+            ranked.add(partRanked[std::size_t(k)]);
     }
+    double total = 0;
+    for (const double rowTotal : rowTotals)
+        total += rowTotal;
     sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
     sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
     sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
     sum.noFit = counts[std::size_t(PixelStatus::NoFit)];
+    sum.shadowedSeenLit = counts[Statuses];
+    sum.litSeenDark = counts[Statuses + 1];
     sum.domain = sum.recovered + sum.unlit + sum.ambiguous + sum.noFit;
     if (const std::size_t n = sum.recovered) {
         sum.mean = total / double(n);
-        const auto values = ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1},
-                                            [&](auto &&see) {
-                                                for (std::size_t i = 0; i < size; ++i) {
-                                                    if (out.status[i] == PixelStatus::Recovered)
-                                                        see(out.errorDegrees[i]);
+        const auto values = ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1}, parts,
+                                            threads, [&](int k, auto &&see) {
+                                                const auto [r0, r1] = rowsOf(k);
+                                                for (int r = r0; r < r1; ++r) {
+                                                    for (int c = 0; c < images.columns; ++c) {
+                                                        const std::size_t i = images.at(c, r);
+                                                        if (out.status[i] == PixelStatus::Recovered)
+                                                            see(out.errorDegrees[i]);
+                                                    }
                                                 }
                                             });
         sum.median = (values[0] + values[1]) / 2.0;

@@ -441,6 +441,20 @@ HeightField FileField(const HeightImage &image, double k)
     return field;
 }
 
+namespace {
+
+// Whether the source lights the orientation, cos i > 0. For a source within
+// 2^256 the sign of cos i's numerator decides it: a positive numerator is at
+// least 2^-53 and the two lengths stay below 2^386 (see LightingMayFail).
+bool litBy(float p, float q, double sourceP, double sourceQ, bool byNumerator)
+{
+    if (byNumerator)
+        return (double(p) * sourceP + double(q) * sourceQ) + 1.0 > 0.0;
+    return CosIncidenceOf(p, q, sourceP, sourceQ, 1.0, 1.0) > 0.0;
+}
+
+} // namespace
+
 // The sweep goes line by line away from the source, each line one pixel
 // step along the light's dominant axis. A pixel's horizon is the highest the
 // surface stands toward the source above the ray from it, less the ray's
@@ -452,6 +466,11 @@ HeightField FileField(const HeightImage &image, double k)
 // every ray, and shadows nothing: left out, it cannot mix with the surface's
 // rim into a height that neither has. Beyond the image toward the source
 // there is nothing; beside it the image goes on as its outer pixels.
+//
+// Both ways read the field in memory order. Where the lines are rows, one
+// row after another. Where they are columns, the upwind point lies less than
+// a row away, in the pixel's own row and the next one toward the source:
+// each row is then swept along by itself, after the row it leans on.
 std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, double sourceQ)
 {
     std::vector<uint8_t> cast(field.size(), 0);
@@ -469,31 +488,79 @@ std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, doubl
     // Over one step the ray rises the step's length times tan of the elevation.
     const double rise = field.pitch / std::fabs(along);
     constexpr double nothing = -std::numeric_limits<double>::infinity();
+    const auto within = [](double v) { return v >= -0x1p256 && v <= 0x1p256; };
+    const bool byNumerator = within(sourceP) && within(sourceQ);
+    const auto heightAt = [&](std::size_t i) { return field.inside[i] ? field.z[i] : nothing; };
+    const auto shadowed = [&](std::size_t i, double h) {
+        return h > heightAt(i) && field.inside[i] && litBy(field.p[i], field.q[i], sourceP, sourceQ, byNumerator);
+    };
+    const auto across0 = [&](int a) { return std::clamp(a + shift, 0, across - 1); };
+    const auto across1 = [&](int a) { return std::clamp(a + shift + 1, 0, across - 1); };
+    const auto mix = [&](double at0, double at1) { return weight == 0.0 ? at0 : (1.0 - weight) * at0 + weight * at1; };
 
-    const auto index = [&](int s, int a) { return alongColumns ? field.at(s, a) : field.at(a, s); };
-    const std::size_t n = std::size_t(across);
-    std::vector<double> height(n, nothing), horizon(n, nothing), nextHeight(n, nothing), nextHorizon(n, nothing);
-    for (int step = 0; step < length; ++step) {
-        const int s = along > 0.0 ? length - 1 - step : step;
-        for (int a = 0; a < across; ++a) {
-            const std::size_t i = index(s, a);
-            const double z = field.inside[i] ? field.z[i] : nothing;
-            double h = nothing;
-            if (step > 0) {
-                const std::size_t i0 = std::size_t(std::clamp(a + shift, 0, across - 1));
-                const std::size_t i1 = std::size_t(std::clamp(a + shift + 1, 0, across - 1));
-                const double upHeight = weight == 0.0 ? height[i0] : (1.0 - weight) * height[i0] + weight * height[i1];
-                const double upHorizon =
-                    weight == 0.0 ? horizon[i0] : (1.0 - weight) * horizon[i0] + weight * horizon[i1];
-                h = std::max(upHeight, upHorizon) - rise;
+    if (!alongColumns) {
+        const std::size_t n = std::size_t(across);
+        std::vector<double> horizon(n, nothing), nextHorizon(n, nothing);
+        for (int step = 0; step < length; ++step) {
+            const int s = along > 0.0 ? length - 1 - step : step;
+            const std::size_t line = field.at(0, s), upwind = field.at(0, along > 0.0 ? s + 1 : s - 1);
+            for (int a = 0; a < across; ++a) {
+                double h = nothing;
+                if (step > 0) {
+                    const std::size_t i0 = std::size_t(across0(a)), i1 = std::size_t(across1(a));
+                    h = std::max(mix(heightAt(upwind + i0), heightAt(upwind + i1)), mix(horizon[i0], horizon[i1]))
+                        - rise;
+                }
+                cast[line + std::size_t(a)] = shadowed(line + std::size_t(a), h);
+                nextHorizon[std::size_t(a)] = h;
             }
-            if (h > z && field.inside[i] && CosIncidenceOf(field.p[i], field.q[i], sourceP, sourceQ, 1.0, 1.0) > 0.0)
-                cast[i] = 1;
-            nextHeight[std::size_t(a)] = z;
-            nextHorizon[std::size_t(a)] = h;
+            std::swap(horizon, nextHorizon);
         }
-        std::swap(height, nextHeight);
-        std::swap(horizon, nextHorizon);
+        return cast;
+    }
+
+    // Rows in the order they lean on each other (|offset| <= 1, so shift is
+    // -1, 0 or 1): toward the source's side across, the row itself last. A
+    // band of rows goes along together, each a step behind the row it leans
+    // on, so that their sweeps, each a chain of dependent steps, overlap.
+    constexpr int Band = 8;
+    const std::size_t n = std::size_t(length);
+    // Slot 0: the horizons of the row before the band; slot j + 1: the band's row j.
+    std::vector<double> horizons(std::size_t(Band + 1) * n, nothing);
+    const bool upward = shift < 0;
+    struct RowSweep {
+        std::size_t row, row0, row1;
+        const double *horizon0, *horizon1;
+        double *own;
+    };
+    for (int k0 = 0; k0 < across; k0 += Band) {
+        const int rows = std::min(Band, across - k0);
+        RowSweep sweeps[Band];
+        for (int j = 0; j < rows; ++j) {
+            const int a = upward ? k0 + j : across - 1 - (k0 + j);
+            const int r0 = across0(a), r1 = across1(a);
+            double *const own = horizons.data() + std::size_t(j + 1) * n, *const leant = own - n;
+            sweeps[j] = {field.at(0, a), field.at(0, r0), field.at(0, r1), r0 == a ? own : leant, r1 == a ? own : leant,
+                         own};
+        }
+        for (int t = 0; t < length + rows - 1; ++t) {
+            for (int j = 0; j < rows; ++j) {
+                const int step = t - j;
+                if (step < 0 || step >= length)
+                    continue;
+                const RowSweep &w = sweeps[j];
+                const int s = along > 0.0 ? length - 1 - step : step;
+                double h = nothing;
+                if (step > 0) {
+                    const std::size_t u = std::size_t(along > 0.0 ? s + 1 : s - 1);
+                    h = std::max(mix(heightAt(w.row0 + u), heightAt(w.row1 + u)), mix(w.horizon0[u], w.horizon1[u]))
+                        - rise;
+                }
+                w.own[std::size_t(s)] = h;
+                cast[w.row + std::size_t(s)] = shadowed(w.row + std::size_t(s), h);
+            }
+        }
+        std::copy_n(horizons.data() + std::size_t(rows) * n, n, horizons.data());
     }
     return cast;
 }

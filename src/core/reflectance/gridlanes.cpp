@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The grid renderer's rows on lanes of positions, compiled once per target
+// and chosen at run time for the processor at hand.
+#include "reflectance/gridwalk.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "reflectance/gridlanes.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "reflectance/reflectancelanes-inl.h"
+
+#include <hwy/aligned_allocator.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+HWY_BEFORE_NAMESPACE();
+namespace reflectance {
+namespace HWY_NAMESPACE {
+
+// A lane of every run of positions that are all on the surface and off the
+// axes is coloured here where it is lit and its plain grey decides, or in
+// self-shadow; every other position, and every lane left undecided, by
+// Walk::pixelAt, which alone may raise. Each row is taken in passes over all
+// its columns, cos i, then the bounds, then the colours, so that the
+// divisions of many lanes are under way at once.
+template <Model M>
+void drawRows(const Walk &w, int yBegin, int yEnd)
+{
+    const hn::ScalableTag<double> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<uint32_t, decltype(d)> d32;
+    const int lanes = int(hn::Lanes(d));
+    const OrientationGrid &g = w.grid;
+    const Lighting &light = w.look.light;
+    const int columns = g.columnCount();
+    const int stored = std::clamp(w.target.width, 0, columns);
+    const int whole = columns / lanes * lanes; // columns in whole runs of lanes
+    const NearBands &nearBands = w.nearBands;
+    const Bands &bands = w.look.bands;
+    constexpr bool bounded = EntryOf(M).hasBounds;
+
+    const auto sourceP = hn::Set(d, light.sourceP), sourceQ = hn::Set(d, light.sourceQ);
+    const auto sourceLength = hn::Set(d, w.sourceLength);
+    const auto one = hn::Set(d, 1.0);
+    const auto boundary = hn::Set(du, ShadowBoundary.argb()), zone = hn::Set(du, ShadowZone.argb());
+    const auto boundaryFrom = hn::Set(d, -0.002), failFrom = hn::Set(d, 0x1p-1000);
+
+    const std::size_t rowLength = std::size_t(whole) + std::size_t(lanes);
+    const auto c = hwy::AllocateAligned<double>(rowLength);
+    const auto low = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
+    const auto high = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
+    const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
+    const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
+    // The flags of one run of lanes at once.
+    using FlagWord = std::conditional_t<hn::MaxLanes(d) <= 1, uint8_t,
+                                        std::conditional_t<hn::MaxLanes(d) <= 2, uint16_t,
+                                                           std::conditional_t<hn::MaxLanes(d) <= 4, uint32_t, uint64_t>>>;
+    static_assert(sizeof(FlagWord) == hn::MaxLanes(d));
+    for (int y = yBegin; y < yEnd; ++y) {
+        const bool onTarget = y < w.target.height;
+        uint32_t *const line = onTarget ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
+        const std::size_t first = g.at(0, y);
+        const float *const p = g.p.data() + first;
+        const float *const q = g.q.data() + first;
+        const double *const normalLength = g.normalLength.data() + first;
+        const double *const cosEmission = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
+        const uint8_t *const flags = g.flags.data() + first;
+
+        for (int x = 0; x < whole; x += lanes) {
+            const auto pd = hn::PromoteTo(d, hn::LoadU(df, p + x)), qd = hn::PromoteTo(d, hn::LoadU(df, q + x));
+            const auto numerator = hn::Add(hn::Add(hn::Mul(pd, sourceP), hn::Mul(qd, sourceQ)), one);
+            hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d, c.get() + x);
+        }
+        if constexpr (bounded) {
+            for (int x = 0; x < whole; x += lanes) {
+                const auto cx = hn::Load(d, c.get() + x), cosE = hn::LoadU(d, cosEmission + x);
+                const auto b = [&] {
+                    if constexpr (M == ModelGlossy)
+                        return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                                                 light.peakSharpness, w.wholeSharpness);
+                    else
+                        return RockyBoundsLanes(d, cx, cosE);
+                }();
+                hn::Store(b.low, d, low.get() + x);
+                hn::Store(b.high, d, high.get() + x);
+            }
+        }
+        // A run of lanes all decided and on the target goes straight to it;
+        // any other is noted and finished position by position.
+        std::size_t left = 0;
+        for (int x = 0; x < whole; x += lanes) {
+            const auto cx = hn::Load(d, c.get() + x);
+            const auto lit = cx > hn::Zero(d);
+            // Taking i may fail only there: the scalar rule takes it.
+            const auto mayFail = hn::And(lit, cx < failFrom);
+            hn::Vec<decltype(du)> litPixel;
+            if constexpr (bounded)
+                litPixel = WithinLanes(
+                    d, LaneBounds<std::remove_const_t<decltype(d)>>{hn::Load(d, low.get() + x), hn::Load(d, high.get() + x)},
+                    nearBands, bands);
+            else
+                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, bands);
+            litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
+            const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
+            const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));
+            FlagWord word = 0;
+            std::memcpy(&word, flags + x, sizeof(word));
+            if (word == 0 && onTarget && x + lanes <= stored && hn::AllFalse(d32, pixel == hn::Zero(d32))) [[likely]] {
+                hn::StoreU(pixel, d32, line + x);
+            } else {
+                hn::Store(pixel, d32, pixels.get() + x);
+                runsLeft[left++] = x;
+            }
+        }
+        const auto byRule = [&](int x, uint32_t pixel) {
+            if (pixel == 0 || flags[x] != 0) [[unlikely]]
+                pixel = w.pixelAt<M>(x, y, first + std::size_t(x));
+            if (onTarget && x < stored)
+                line[x] = pixel;
+        };
+        for (std::size_t k = 0; k < left; ++k) {
+            for (int x = runsLeft[k]; x < runsLeft[k] + lanes; ++x)
+                byRule(x, pixels[std::size_t(x)]);
+        }
+        for (int x = whole; x < columns; ++x)
+            byRule(x, 0);
+    }
+}
+
+void DrawRowsInLanesHere(const Walk &walk, int yBegin, int yEnd)
+{
+    ForModel(walk.look.light.model, [&](auto model) { drawRows<decltype(model)::value>(walk, yBegin, yEnd); });
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace reflectance
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace reflectance {
+
+HWY_EXPORT(DrawRowsInLanesHere);
+
+void DrawRowsInLanes(const Walk &walk, int yBegin, int yEnd)
+{
+    HWY_DYNAMIC_DISPATCH(DrawRowsInLanesHere)(walk, yBegin, yEnd);
+}
+
+} // namespace reflectance
+#endif

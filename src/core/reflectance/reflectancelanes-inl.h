@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The brightness bounds and the colour they decide, on lanes of positions,
+// for each target the grid renderer is compiled for. Only exactly rounded
+// lane operations, in the order the scalar functions of reflectance.h and
+// pixelcolouring.h take them: the same bits lane by lane, apart from the
+// glossy power, which the lanes square to and whose bounds they widen by
+// more than that can move them. A lane they cannot decide is left to the
+// scalar rule.
+
+// Included once per target by foreach_target.h.
+#if defined(VELINORA_REFLECTANCE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef VELINORA_REFLECTANCE_LANES_INL_H_
+#undef VELINORA_REFLECTANCE_LANES_INL_H_
+#else
+#define VELINORA_REFLECTANCE_LANES_INL_H_
+#endif
+
+#include "reflectance/pixelcolour.h"
+#include "reflectance/reflectance.h"
+
+#include <hwy/highway.h>
+
+#include <array>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace reflectance {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+template <class D>
+struct LaneBounds {
+    hn::Vec<D> low, high;
+};
+
+// std::min(a, b): b where b < a, else a.
+template <class V>
+HWY_INLINE V MinOf(V a, V b)
+{
+    return hn::IfThenElse(b < a, b, a);
+}
+
+// BoundsAround, empty (low 1, high 0) where it is.
+template <class D>
+HWY_INLINE LaneBounds<D> BoundsAroundLanes(D d, hn::Vec<D> value, hn::Vec<D> slack, hn::Vec<D> top)
+{
+    const auto one = hn::Set(d, 1.0);
+    const auto wide = hn::Add(hn::Mul(hn::Set(d, 2.0), slack), hn::Set(d, 0x1p-1000));
+    const auto known = hn::And(hn::Abs(value) < hn::Set(d, 1e300), wide < one);
+    return {hn::IfThenElse(known, MinOf(hn::Sub(value, wide), top), one),
+            hn::IfThenElse(known, MinOf(hn::Add(value, wide), top), hn::Zero(d))};
+}
+
+template <class D>
+HWY_INLINE LaneBounds<D> EmptyWhere(D d, hn::Mask<D> empty, LaneBounds<D> b)
+{
+    return {hn::IfThenElse(empty, hn::Set(d, 1.0), b.low), hn::IfThenElse(empty, hn::Zero(d), b.high)};
+}
+
+// RockyBrightnessBounds, bit for bit.
+template <class D>
+HWY_INLINE LaneBounds<D> RockyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE)
+{
+    const auto one = hn::Set(d, 1.0);
+    const auto phi = hn::Div(c, cosE);
+    const auto slack =
+        hn::Add(hn::Div(hn::Set(d, CosIncidenceSlack), cosE), hn::Mul(hn::Set(d, RoundingSlack), hn::Abs(phi)));
+    const LaneBounds<D> around = BoundsAroundLanes(d, phi, slack, hn::Set(d, HUGE_VAL));
+    const auto empty = hn::Not(hn::And(around.low <= around.high, around.low > hn::Zero(d)));
+    const auto folded = hn::Not(around.high <= one);
+    if (hn::AllFalse(d, folded))
+        return EmptyWhere(d, empty, around);
+    const auto low = hn::Mul(MinOf(around.low, hn::Div(one, around.high)), hn::Set(d, 1.0 - RoundingSlack));
+    const auto high =
+        hn::IfThenElse(around.low >= one, hn::Mul(hn::Div(one, around.low), hn::Set(d, 1.0 + RoundingSlack)), one);
+    return EmptyWhere(d, empty,
+                      {hn::IfThenElse(folded, low, around.low), hn::IfThenElse(folded, MinOf(high, one), around.high)});
+}
+
+// base^k by squaring, as many times as k has binary digits.
+template <class V>
+HWY_INLINE V WholePower(V base, V one, int k)
+{
+    V result = one;
+    for (V square = base; k != 0; k >>= 1) {
+        if (k & 1)
+            result = hn::Mul(result, square);
+        if (k > 1)
+            square = hn::Mul(square, square);
+    }
+    return result;
+}
+
+// Bounds that hold GlossyBrightnessBounds' own, lane by lane. Where the base
+// is below the power's reach they are its very bits. Elsewhere the power is
+// squared to, within k units in the last place of std::pow's (k at most
+// 1000, so within 2^-42 of it), and the bounds are widened by 2^-30 of the
+// power's share, 2^-48 of the brightness, 2^-46 of the slack and 2^-1000,
+// many times what the two powers and the roundings after them can move the
+// brightness and its slack apart; widened bounds decide no colour that the
+// scalar ones leave open. A sharpness that is no whole number in 0 .. 1000
+// (wholeSharpness < 0) leaves such lanes empty.
+template <class D>
+HWY_INLINE LaneBounds<D> GlossyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, double cosG, float s, float n,
+                                           int wholeSharpness)
+{
+    const double share = s, sharpness = n;
+    const auto one = hn::Set(d, 1.0);
+    const auto rounding = hn::Set(d, RoundingSlack);
+    const auto doubled = hn::Mul(hn::Add(c, c), cosE);
+    const auto base = hn::Sub(doubled, hn::Set(d, cosG));
+    const auto baseSlack = hn::Add(hn::Mul(hn::Set(d, 2.0 * CosIncidenceSlack), cosE),
+                                   hn::Mul(rounding, hn::Add(hn::Abs(doubled), hn::Set(d, std::fabs(cosG)))));
+    const auto diffuse = hn::Mul(hn::Set(d, 1.0 - share), c);
+    const auto diffuseSlack =
+        hn::Add(hn::Set(d, std::fabs(1.0 - share) * CosIncidenceSlack), hn::Mul(rounding, hn::Abs(diffuse)));
+    const LaneBounds<D> diffuseOnly = BoundsAroundLanes(d, diffuse, diffuseSlack, one);
+    const auto belowReach = base < hn::Neg(baseSlack);
+    if (hn::AllTrue(d, belowReach))
+        return diffuseOnly;
+    if (wholeSharpness < 0)
+        return EmptyWhere(d, hn::Not(belowReach), diffuseOnly);
+
+    const auto reached = hn::Mul(base, hn::Set(d, 1e-3)) > hn::Mul(baseSlack, hn::Set(d, std::max(1.0, std::fabs(sharpness))));
+    const auto r = hn::Div(baseSlack, base);
+    const auto power = WholePower(base, one, wholeSharpness);
+    const auto specular = hn::Div(hn::Mul(hn::Mul(power, hn::Set(d, share)), hn::Set(d, sharpness + 1.0)), hn::Set(d, 2.0));
+    const auto magnitude = hn::Abs(specular);
+    const auto phi = hn::Add(specular, diffuse);
+    const auto slack = hn::Add(
+        hn::Add(hn::Mul(magnitude, hn::Add(hn::Mul(hn::Set(d, 2.0 * std::fabs(sharpness)), r), hn::Set(d, 2.0 * RoundingSlack))),
+                diffuseSlack),
+        hn::Mul(rounding, hn::Abs(phi)));
+    const auto widening = hn::Add(hn::Add(hn::Mul(magnitude, hn::Set(d, 0x1p-30)), hn::Mul(hn::Abs(phi), hn::Set(d, 0x1p-48))),
+                                  hn::Add(hn::Mul(slack, hn::Set(d, 0x1p-46)), hn::Set(d, 0x1p-1000)));
+    const LaneBounds<D> powered = EmptyWhere(d, hn::Not(hn::And(reached, magnitude < hn::Set(d, 1e299))),
+                                             BoundsAroundLanes(d, phi, hn::Add(slack, widening), one));
+    return {hn::IfThenElse(belowReach, diffuseOnly.low, powered.low),
+            hn::IfThenElse(belowReach, diffuseOnly.high, powered.high)};
+}
+
+// The grey level of a brightness as PixelColouring takes it, float(b * 255)
+// back in 64 bits, and its nearest whole level, halves to the even one:
+// adding 2^52 leaves the level's bits in the low byte.
+template <class D>
+HWY_INLINE hn::Vec<D> LevelOf(D d, hn::Vec<D> brightness)
+{
+    const hn::Rebind<float, D> df;
+    return hn::PromoteTo(d, hn::DemoteTo(df, hn::Mul(brightness, hn::Set(d, 255.0))));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> ShiftedLevel(D d, hn::Vec<D> level)
+{
+    return hn::Add(level, hn::Set(d, 0x1p52));
+}
+
+// The levels near a band, one bit each in four words: level v is bit v % 64
+// of word v / 64.
+using NearBands = std::array<uint64_t, 4>;
+
+// The plain grey of each level, 0 near a band; computed rather than looked
+// up, for a gather across lanes is slower than these few steps.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, const NearBands &near)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto level = hn::And(hn::BitCast(du, shifted), hn::Set(du, 255));
+    const auto word = hn::ShiftRight<6>(level);
+    const auto bits = hn::IfThenElse(
+        word == hn::Zero(du), hn::Set(du, near[0]),
+        hn::IfThenElse(word == hn::Set(du, 1), hn::Set(du, near[1]),
+                       hn::IfThenElse(word == hn::Set(du, 2), hn::Set(du, near[2]), hn::Set(du, near[3]))));
+    const auto isNear = hn::And(hn::Shr(bits, hn::And(level, hn::Set(du, 63))), hn::Set(du, 1)) != hn::Zero(du);
+    const auto grey = hn::Or(hn::Or(hn::Set(du, 0xFF000000u), level),
+                             hn::Or(hn::ShiftLeft<8>(level), hn::ShiftLeft<16>(level)));
+    return hn::IfThenZeroElse(isNear, grey);
+}
+
+// BandGrey(g, band) for lanes, the band's tint given per component: each
+// rounded half to even and held within 0 .. 255 (g + tint is at least 0).
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> TintedGrey(D d, hn::Vec<D> g, const hn::Vec<D> (&tint)[3])
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto shift = hn::Set(d, 0x1p52), top = hn::Set(d, 255.0);
+    hn::Vec<decltype(du)> component[3];
+    for (int k = 0; k < 3; ++k) {
+        const auto rounded = hn::Sub(hn::Add(hn::Add(g, tint[k]), shift), shift);
+        component[k] = hn::And(hn::BitCast(du, hn::Add(MinOf(rounded, top), shift)), hn::Set(du, 255));
+    }
+    return hn::Or(hn::Or(hn::Set(du, 0xFF000000u), hn::ShiftLeft<16>(component[0])),
+                  hn::Or(hn::ShiftLeft<8>(component[1]), component[2]));
+}
+
+// LitColour off the axes: the grey of level g tinted by the first band that
+// holds the brightness, as BandOf finds it.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandPixelLanes(D d, hn::Vec<D> brightness, hn::Vec<D> g,
+                                                            const Bands &bands)
+{
+    hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+    for (int k = BandCount - 1; k >= 0; --k) {
+        const auto in = hn::And(hn::Set(d, bands.low[std::size_t(k)]) <= brightness,
+                                brightness <= hn::Set(d, bands.high[std::size_t(k)]));
+        for (int c = 0; c < 3; ++c)
+            tint[c] = hn::IfThenElse(in, hn::Set(d, double(BandTint[std::size_t(k)][std::size_t(c)])), tint[c]);
+    }
+    return TintedGrey(d, g, tint);
+}
+
+// The rest of PixelColouring::within where the plain grey of level v is 0:
+// the tinted grey where the bounds lie wholly within the first band they
+// meet or meet none, 0 where they straddle a band's edge.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBounds<D> &b, hn::Vec<D> v,
+                                                             const Bands &bands)
+{
+    const hn::RebindToUnsigned<D> du;
+    auto met = hn::Lt(hn::Zero(d), hn::Zero(d)), straddled = met;
+    hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+    for (int k = 0; k < BandCount; ++k) {
+        const auto low = hn::Set(d, bands.low[std::size_t(k)]), high = hn::Set(d, bands.high[std::size_t(k)]);
+        const auto meets = hn::AndNot(met, hn::Not(hn::Or(b.high < low, b.low > high)));
+        straddled = hn::Or(straddled, hn::AndNot(hn::And(low <= b.low, b.high <= high), meets));
+        for (int c = 0; c < 3; ++c)
+            tint[c] = hn::IfThenElse(meets, hn::Set(d, double(BandTint[std::size_t(k)][std::size_t(c)])), tint[c]);
+        met = hn::Or(met, meets);
+    }
+    return hn::IfThenZeroElse(hn::RebindMask(du, straddled), TintedGrey(d, v, tint));
+}
+
+// PixelColouring::within for lanes: the pixel, 0 where the scalar rule must
+// decide.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
+                                                         const Bands &bands)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto low = LevelOf(d, b.low), high = LevelOf(d, b.high);
+    const auto shifted = ShiftedLevel(d, low);
+    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
+    const auto half = hn::Set(d, 0.5);
+    const auto decided = hn::RebindMask(
+        du, hn::And(hn::And(b.low <= b.high, hn::And(low >= hn::Zero(d), high < hn::Set(d, 255.5))),
+                    hn::And(low > hn::Sub(v, half), high < hn::Add(v, half))));
+    const auto grey = PlainGreyOf(d, shifted, near);
+    const auto nearBand = hn::And(decided, grey == hn::Zero(du));
+    if (hn::AllFalse(du, nearBand)) [[likely]]
+        return hn::IfThenElseZero(decided, grey);
+    return hn::IfThenElse(nearBand, BandWithinLanes(d, b, v, bands), hn::IfThenElseZero(decided, grey));
+}
+
+// PixelColouring::pixel of a lit brightness off the axes where its level
+// lies within 0 .. 255.5, else 0.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> LitPixelLanes(D d, hn::Vec<D> brightness, const NearBands &near,
+                                                          const Bands &bands)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto level = LevelOf(d, brightness);
+    const auto inRange = hn::RebindMask(du, hn::And(level >= hn::Zero(d), level < hn::Set(d, 255.5)));
+    const auto grey = PlainGreyOf(d, ShiftedLevel(d, level), near);
+    const auto nearBand = hn::And(inRange, grey == hn::Zero(du));
+    if (hn::AllFalse(du, nearBand)) [[likely]]
+        return hn::IfThenElseZero(inRange, grey);
+    return hn::IfThenElse(nearBand, BandPixelLanes(d, brightness, level, bands), hn::IfThenElseZero(inRange, grey));
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace reflectance
+HWY_AFTER_NAMESPACE();
+
+#endif
