@@ -35,14 +35,18 @@ int RunImage(const QByteArrayList &arguments);
 QString RecoverUsage();
 int RunRecover(const QByteArrayList &arguments);
 
+QString SfsUsage();
+int RunSfs(const QByteArrayList &arguments);
+
 inline bool Always(const QByteArrayList &) { return true; }
 inline bool Never(const QByteArrayList &) { return false; }
 
-inline const std::array<Subcommand, 4> Subcommands{{
+inline const std::array<Subcommand, 5> Subcommands{{
     {"render", RenderUsage, RunRender, RenderNeedsGui},
     {"profile", ProfileUsage, RunProfile, Always},
     {"image", ImageUsage, RunImage, Never},
     {"recover", RecoverUsage, RunRecover, Never},
+    {"sfs", SfsUsage, RunSfs, Never},
 }};
 
 // The row of this name; none for another.
