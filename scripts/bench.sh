@@ -7,7 +7,8 @@
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
-# heights beside the numpy peer, and then the start-up.
+# heights beside the numpy peer, shape from one image against its targets,
+# and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
-  -- velinora velinora_bench velinora_bench_integrate velinora_startprobe
+  -- velinora velinora_bench velinora_bench_integrate velinora_bench_sfs velinora_startprobe
 
 out=$(mktemp -d)
 busy=()
@@ -75,6 +76,19 @@ render_times=$(
   --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"
 /usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
+echo
+# Shape from one image on one thread, against its targets: fast marching 10 ms
+# at 256 and 200 ms at 1024, an iteration of Lax-Friedrichs 3 ms, of Horn 5 ms.
+echo "Shape from one image, one thread (median of $repetitions):"
+OMP_NUM_THREADS=1 "$dir/bench/velinora_bench_sfs" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ {
+    name = $1; gsub(/"|_median|\/real_time/, "", name)
+    target["Sfs/fmm/vase256"] = 10; target["Sfs/fmm/vase1024"] = 200
+    target["Sfs/lf/hills256"] = 3; target["Sfs/horn/hills256"] = 5; target["Sfs/horn/vase256"] = 5
+    if (name ~ /fmm/) { value = $3; what = "a run" } else { value = $3 / 20; what = "an iteration" }
+    printf "  %-20s %8.3f ms %s (target %g ms)\n", name, value, what, target[name]
+  }'
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 /usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"

@@ -8,6 +8,7 @@
 #include "sfs/sfs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sfs {
@@ -47,6 +48,26 @@ public:
             if (pb.inside[i] && !fixed_[i])
                 u_[i] = start;
         }
+        const double h = pb.pitch;
+        halfInverseH_ = 1.0 / (2.0 * h);
+        spreadX_ = alphaX_ / (2.0 * h);
+        spreadY_ = alphaY_ / (2.0 * h);
+        scale_ = 1.0 / (alphaX_ / h + alphaY_ / h);
+        signedP_ = sign_ * light.sourceP;
+        signedQ_ = sign_ * light.sourceQ;
+        neighbours_.assign(n, 0);
+        const auto on = [&](int c, int r) {
+            return c >= 0 && r >= 0 && c < pb.columns && r < pb.rows && pb.inside[pb.at(c, r)];
+        };
+        for (int r = 0; r < pb.rows; ++r) {
+            for (int c = 0; c < pb.columns; ++c) {
+                const std::size_t i = pb.at(c, r);
+                if (!pb.inside[i] || fixed_[i])
+                    continue;
+                neighbours_[i] = uint8_t(Free | (on(c + 1, r) ? East : 0) | (on(c - 1, r) ? West : 0)
+                                         | (on(c, r + 1) ? South : 0) | (on(c, r - 1) ? North : 0));
+            }
+        }
         publish();
     }
 
@@ -57,11 +78,26 @@ protected:
         const int columns = problem_.columns, rows = problem_.rows;
         for (int order = 0; order < 4; ++order) {
             const bool rightward = order == 0 || order == 3, downward = order < 2;
-            for (int k = 0; k < rows; ++k) {
-                const int r = downward ? k : rows - 1 - k;
-                for (int m = 0; m < columns; ++m) {
-                    const int c = rightward ? m : columns - 1 - m;
-                    change = std::max(change, update(c, r));
+            // Rows a group at a time on a wavefront, each one pixel behind the
+            // row before it in the sweep: every pixel still sees its
+            // neighbours as the plain order leaves them, and the rows'
+            // chains of updates overlap.
+            for (int first = 0; first < rows; first += Wavefront) {
+                const int count = std::min(Wavefront, rows - first);
+                std::array<std::size_t, Wavefront> row{};
+                for (int j = 0; j < count; ++j) {
+                    const int k = first + j;
+                    row[std::size_t(j)] = std::size_t(downward ? k : rows - 1 - k) * std::size_t(columns);
+                }
+                for (int t = 0; t < columns + count - 1; ++t) {
+                    for (int j = 0; j < count; ++j) {
+                        const int m = t - j;
+                        if (m < 0 || m >= columns)
+                            continue;
+                        const std::size_t i = row[std::size_t(j)] + std::size_t(rightward ? m : columns - 1 - m);
+                        if (neighbours_[i] & Free)
+                            change = std::max(change, update(i));
+                    }
                 }
             }
         }
@@ -70,37 +106,29 @@ protected:
     }
 
 private:
-    double update(int c, int r)
+    enum : uint8_t { East = 1, West = 2, South = 4, North = 8 };
+
+    double update(std::size_t i)
     {
-        const Problem &pb = problem_;
-        const std::size_t i = pb.at(c, r);
-        if (!pb.inside[i] || fixed_[i])
-            return 0;
+        const uint8_t around = neighbours_[i];
         const double here = u_[i];
-        const auto on = [&](int cn, int rn) {
-            return cn >= 0 && rn >= 0 && cn < pb.columns && rn < pb.rows && pb.inside[pb.at(cn, rn)];
-        };
+        const std::size_t columns = std::size_t(problem_.columns);
+        double east = around & East ? u_[i + 1] : 0, west = around & West ? u_[i - 1] : 0;
+        double south = around & South ? u_[i + columns] : 0, north = around & North ? u_[i - columns] : 0;
         // A neighbour off the domain stands extrapolated from the opposite
         // one, never below it.
-        const auto pair = [&](int dc, int dr, double &ahead, double &behind) {
-            const bool hasAhead = on(c + dc, r + dr), hasBehind = on(c - dc, r - dr);
-            ahead = hasAhead ? u_[pb.at(c + dc, r + dr)] : 0;
-            behind = hasBehind ? u_[pb.at(c - dc, r - dr)] : 0;
-            if (!hasAhead)
-                ahead = hasBehind ? std::max(2.0 * here - behind, behind) : here;
-            if (!hasBehind)
-                behind = hasAhead ? std::max(2.0 * here - ahead, ahead) : here;
-        };
-        double east, west, south, north;
-        pair(1, 0, east, west);
-        pair(0, 1, south, north);
-        const double h = pb.pitch;
-        const double ux = (east - west) / (2.0 * h), uy = (south - north) / (2.0 * h);
-        const reflectance::Lighting &light = pb.light;
-        const double hamiltonian = weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy)
-                                   - (1.0 - sign_ * (light.sourceP * ux + light.sourceQ * uy));
-        const double next = (-hamiltonian + alphaX_ * (east + west) / (2.0 * h) + alphaY_ * (south + north) / (2.0 * h))
-                            / (alphaX_ / h + alphaY_ / h);
+        if (!(around & East))
+            east = around & West ? std::max(2.0 * here - west, west) : here;
+        if (!(around & West))
+            west = around & East ? std::max(2.0 * here - east, east) : here;
+        if (!(around & South))
+            south = around & North ? std::max(2.0 * here - north, north) : here;
+        if (!(around & North))
+            north = around & South ? std::max(2.0 * here - south, south) : here;
+        const double ux = (east - west) * halfInverseH_, uy = (south - north) * halfInverseH_;
+        const double hamiltonian =
+            weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy) - (1.0 - (signedP_ * ux + signedQ_ * uy));
+        const double next = (-hamiltonian + spreadX_ * (east + west) + spreadY_ * (south + north)) * scale_;
         if (next < here) {
             u_[i] = next;
             return here - next;
@@ -114,9 +142,13 @@ private:
             z_[i] = problem_.inside[i] ? sign_ * u_[i] : 0.0;
     }
 
+    // Free marks a pixel of the domain whose height is not given.
+    static constexpr uint8_t Free = 16;
+    static constexpr int Wavefront = 4;
     double sign_ = 1, alphaX_ = 1, alphaY_ = 1;
+    double halfInverseH_ = 0, spreadX_ = 0, spreadY_ = 0, scale_ = 0, signedP_ = 0, signedQ_ = 0;
     std::vector<double> weight_, u_;
-    std::vector<uint8_t> fixed_;
+    std::vector<uint8_t> fixed_, neighbours_;
 };
 
 } // namespace
