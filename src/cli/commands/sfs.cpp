@@ -165,11 +165,13 @@ int RunSfs(const QByteArrayList &arguments)
     });
     const QString help =
         QStringLiteral(
-            "Usage: velinora sfs --surface %1|FILE.png --model %2\n"
-            "                    --source A:B --method %3 [OPTION]...\n"
+            "Usage: velinora sfs --surface %1|FILE.png\n"
+            "                    --model %2 --source A:B\n"
+            "                    --method %3 [OPTION]...\n"
             "                    -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
             "       velinora sfs --image FILE.png --mask FILE.png --source-vector X:Y:Z\n"
-            "                    --model %2 --method %3 [OPTION]... -o FILE...\n"
+            "                    --model %2\n"
+            "                    --method %3 [OPTION]... -o FILE...\n"
             "Recovers heights from one image (shape from shading): a surface imaged under\n"
             "one source through the model, or a greyscale image with its mask, by one\n"
             "method, writes them and prints one line:\n"
@@ -210,8 +212,10 @@ int RunSfs(const QByteArrayList &arguments)
             "      image and integrated into heights by least squares each iteration,\n"
             "      coarse to fine over 3 levels, the outer ring of the domain left out of\n"
             "      the brightness, holding the occluding boundary's normals; it needs\n"
-            "      --known rim where the surface leaves part of the image. At most 2000\n"
-            "      iterations (tolerance 1e-9 on a gradient's change).\n"
+            "      --known rim where the surface leaves part of the image; with --known\n"
+            "      border the border's pixels hold the slope along the border, without\n"
+            "      which an oblique source leaves the heights free to drift in from\n"
+            "      it. At most 2500 iterations (tolerance 1e-9 on a gradient's change).\n"
             "tsai-shah  Tsai and Shah's linear method, 20 iterations: it does not converge\n"
             "      to the surface on these images, and is kept to show so.\n\n"
             "A FILE ending in .png gets the heights as 16-bit grey, its description saying\n"
@@ -344,7 +348,6 @@ int RunSfs(const QByteArrayList &arguments)
         problem.iterations = iterations;
         problem.tolerance = tolerance;
         sfs::AddKnownHeights(problem, knowns);
-        problem.knowns |= knowns;
         problem.heights.insert(problem.heights.end(), points.begin(), points.end());
     } catch (const sfs::Refusal &refusal) {
         throw BadArguments{refusal.message()};
