@@ -146,7 +146,9 @@ int RunSfs(const QByteArrayList &arguments)
                     QStringLiteral("the height Z of the pixel in column C and row R, counted from 0; once for "
                                    "each point")),
         valueOption(QStringLiteral("iterations"), QStringLiteral("K"),
-                    QStringLiteral("the most iterations, 1 to 1000000 (default: the method's own)")),
+                    QStringLiteral("the most iterations, %1 to %2 (default: the method's own)")
+                        .arg(inputranges::MinIterations)
+                        .arg(inputranges::MaxIterations)),
         valueOption(QStringLiteral("tolerance"), QStringLiteral("T"),
                     QStringLiteral("the iterations stop once no value changes by more than T in one, T above 0 "
                                    "(default: the method's own)")),
@@ -264,12 +266,13 @@ int RunSfs(const QByteArrayList &arguments)
     int iterations = 0;
     if (parser.isSet(QStringLiteral("iterations")))
         iterations = wholeOf(QStringLiteral("iterations"), parser.value(QStringLiteral("iterations")),
-                             parser.value(QStringLiteral("iterations")), 1, 1000000);
+                             parser.value(QStringLiteral("iterations")), inputranges::MinIterations,
+                             inputranges::MaxIterations);
     double tolerance = 0;
     if (parser.isSet(QStringLiteral("tolerance"))) {
         const QString text = parser.value(QStringLiteral("tolerance"));
         tolerance = numberOf(QStringLiteral("tolerance"), text, text);
-        if (!(tolerance > 0) || !std::isfinite(tolerance))
+        if (!inputranges::ToleranceAllowed(tolerance))
             refuse(QStringLiteral("tolerance"), text, QStringLiteral("T must be a number above 0"));
     }
     const QString noiseText = parser.value(QStringLiteral("noise"));
