@@ -98,6 +98,7 @@ TEST_P(SfsSlowAccuracy, WithinItsBoundsAt256)
 INSTANTIATE_TEST_SUITE_P(
     ShapeFromShadingSlow, SfsSlowAccuracy,
     testing::Values(Case{"lf hills 30 20", Method::LaxFriedrichs, Shape::Hills, 30, 20, Border | Minimum, 3, 2.5},
+                    Case{"lf vase vertical", Method::LaxFriedrichs, Shape::Vase, 0, 0, Singular | Border, 6, 6.5},
                     Case{"horn hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 0.2, 0.3}),
     nameOf);
 
@@ -110,8 +111,7 @@ TEST_P(SfsUnmetAccuracy, DISABLED_WithinItsBoundsAt256)
 
 INSTANTIATE_TEST_SUITE_P(
     ShapeFromShadingSlow, SfsUnmetAccuracy,
-    testing::Values(Case{"lf vase vertical", Method::LaxFriedrichs, Shape::Vase, 0, 0, Singular | Border, 6, 6.5},
-                    Case{"horn vase vertical", Method::Horn, Shape::Vase, 0, 0, Rim, 3.5, 4},
+    testing::Values(Case{"horn vase vertical", Method::Horn, Shape::Vase, 0, 0, Rim, 3.5, 4},
                     Case{"horn vase 30 20", Method::Horn, Shape::Vase, 30, 20, Rim, 6.5, 5}),
     nameOf);
 

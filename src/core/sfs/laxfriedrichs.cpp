@@ -4,7 +4,10 @@
 // solved by Gauss-Seidel sweeps in the four alternating orders, each pixel
 // taking the Lax-Friedrichs update of its neighbours, never rising above the
 // value it had, from a value above every height the known ones allow. One
-// iteration is the four sweeps.
+// iteration is the four sweeps. The artificial viscosity is each pixel's
+// own: the bound on the Hamiltonian's derivatives over its 3 x 3
+// neighbourhood, so that the dark pixels beside a rim are not smoothed as
+// much as the brightest.
 #include "sfs/sfs.h"
 
 #include <algorithm>
@@ -25,14 +28,9 @@ public:
         const reflectance::Lighting &light = pb.light;
         const double sourceLength = std::sqrt(1.0 + light.sourceP * light.sourceP + light.sourceQ * light.sourceQ);
         weight_.assign(n, 0.0);
-        double brightest = 0;
         for (std::size_t i = 0; i < n; ++i) {
             weight_[i] = std::clamp(pb.image[i], BrightnessFloor, 1.0) * sourceLength;
-            brightest = std::max(brightest, pb.inside[i] ? weight_[i] : 0.0);
         }
-        // The Hamiltonian's derivatives are bounded by these.
-        alphaX_ = brightest + std::fabs(light.sourceP);
-        alphaY_ = brightest + std::fabs(light.sourceQ);
         fixed_.assign(n, 0);
         u_.assign(n, 0.0);
         double highest = -std::numeric_limits<double>::infinity();
@@ -50,11 +48,29 @@ public:
         }
         const double h = pb.pitch;
         halfInverseH_ = 1.0 / (2.0 * h);
-        spreadX_ = alphaX_ / (2.0 * h);
-        spreadY_ = alphaY_ / (2.0 * h);
-        scale_ = 1.0 / (alphaX_ / h + alphaY_ / h);
+        spreadX_ = std::fabs(light.sourceP) / (2.0 * h);
+        spreadY_ = std::fabs(light.sourceQ) / (2.0 * h);
         signedP_ = sign_ * light.sourceP;
         signedQ_ = sign_ * light.sourceQ;
+        absP_ = std::fabs(light.sourceP);
+        absQ_ = std::fabs(light.sourceQ);
+        // The Hamiltonian's derivatives near each pixel are bounded by its
+        // neighbourhood's brightest weight.
+        local_.assign(n, 0.0);
+        inverse_.assign(n, 0.0);
+        for (int r = 0; r < pb.rows; ++r) {
+            for (int c = 0; c < pb.columns; ++c) {
+                double most = 0;
+                for (int dr = -1; dr <= 1; ++dr) {
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if (c + dc >= 0 && r + dr >= 0 && c + dc < pb.columns && r + dr < pb.rows)
+                            most = std::max(most, weight_[pb.at(c + dc, r + dr)]);
+                    }
+                }
+                local_[pb.at(c, r)] = most;
+                inverse_[pb.at(c, r)] = 1.0 / ((2.0 * most + absP_ + absQ_) / h);
+            }
+        }
         neighbours_.assign(n, 0);
         const auto on = [&](int c, int r) {
             return c >= 0 && r >= 0 && c < pb.columns && r < pb.rows && pb.inside[pb.at(c, r)];
@@ -128,7 +144,9 @@ private:
         const double ux = (east - west) * halfInverseH_, uy = (south - north) * halfInverseH_;
         const double hamiltonian =
             weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy) - (1.0 - (signedP_ * ux + signedQ_ * uy));
-        const double next = (-hamiltonian + spreadX_ * (east + west) + spreadY_ * (south + north)) * scale_;
+        const double spread = local_[i] * halfInverseH_;
+        const double next =
+            (-hamiltonian + (spread + spreadX_) * (east + west) + (spread + spreadY_) * (south + north)) * inverse_[i];
         if (next < here) {
             u_[i] = next;
             return here - next;
@@ -145,9 +163,12 @@ private:
     // Free marks a pixel of the domain whose height is not given.
     static constexpr uint8_t Free = 16;
     static constexpr int Wavefront = 4;
-    double sign_ = 1, alphaX_ = 1, alphaY_ = 1;
-    double halfInverseH_ = 0, spreadX_ = 0, spreadY_ = 0, scale_ = 0, signedP_ = 0, signedQ_ = 0;
-    std::vector<double> weight_, u_;
+    double sign_ = 1;
+    double halfInverseH_ = 0, spreadX_ = 0, spreadY_ = 0, signedP_ = 0, signedQ_ = 0;
+    double absP_ = 0, absQ_ = 0;
+    // local_: the brightest weight around each pixel; inverse_: the
+    // reciprocal of the update's denominator there.
+    std::vector<double> weight_, u_, local_, inverse_;
     std::vector<uint8_t> fixed_, neighbours_;
 };
 
