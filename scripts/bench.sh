@@ -10,7 +10,8 @@
 # heights beside the numpy peer, photometric stereo on photographs beside its
 # numpy peer, the surface view's frames under Xvfb with Mesa's software
 # renderer, the stages at 256 to 2048 pixels a side beside the numba peer
-# (checked equal to the program first), and then the start-up.
+# (checked equal to the program first), shape from one image against its
+# targets, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
   -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe velinora_bench_surfaceview \
-     velinora_peerdump
+     velinora_peerdump velinora_bench_sfs
 
 out=$(mktemp -d)
 busy=()
@@ -86,6 +87,19 @@ echo "The surface view's frames (the hills turned 3° a frame, 640 × 480, Mesa 
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
   "$dir/bench/velinora_bench_surfaceview" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(Benchmark|SurfaceView[^ ]*_median)'
+echo
+# Shape from one image on one thread, against its targets: fast marching 10 ms
+# at 256 and 200 ms at 1024, an iteration of Lax-Friedrichs 3 ms, of Horn 5 ms.
+echo "Shape from one image, one thread (median of $repetitions):"
+OMP_NUM_THREADS=1 "$dir/bench/velinora_bench_sfs" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ {
+    name = $1; gsub(/"|_median|\/real_time/, "", name)
+    target["Sfs/fmm/vase256"] = 10; target["Sfs/fmm/vase1024"] = 200
+    target["Sfs/lf/hills256"] = 3; target["Sfs/horn/hills256"] = 5; target["Sfs/horn/vase256"] = 5
+    if (name ~ /fmm/) { value = $3; what = "a run" } else { value = $3 / 20; what = "an iteration" }
+    printf "  %-20s %8.3f ms %s (target %g ms)\n", name, value, what, target[name]
+  }'
 echo
 /usr/bin/python3 scripts/bench_surface_report.py "$out/program.json" "$out/peer_surface.txt"
 /usr/bin/python3 scripts/bench_stereo_report.py "$out/program.json" "$out/peer_stereo.txt"

@@ -22,7 +22,7 @@ for heading in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" EXAMPLES
 done
 options=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$text")
 
-names=$(for command in "" render profile image recover photos; do
+names=$(for command in "" render profile image recover photos sfs; do
           QT_QPA_PLATFORM=offscreen "$program" $command --help
         done | grep -oE '^  -[^ ]+(, -[^ ]+)?' | tr ',' '\n' | tr -d ' ' | sort -u)
 [ -n "$names" ] || fail "the program's help lists no options"

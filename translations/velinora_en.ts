@@ -688,6 +688,85 @@ Albedo: mean %1.</translation>
     </message>
 </context>
 <context>
+    <name>ShapeFromShading</name>
+    <message>
+        <source>Метод разошёлся на итерации %1: высота перестала быть конечным числом.</source>
+        <translation>The method diverged at iteration %1: a height is no longer a finite number.</translation>
+    </message>
+    <message>
+        <source>Высоты особых точек, края изображения и самой низкой точки известны только для поверхности с истинной формой; для файла задайте их точками.</source>
+        <translation>The heights of the singular points, of the image border and of the lowest point are known only for a surface whose true shape is known; for a file, give them as points.</translation>
+    </message>
+    <message>
+        <source>Изображение меньше 3 × 3 пикселей: восстанавливать форму не по чему.</source>
+        <translation>The image is smaller than 3 × 3 pixels: there is nothing to recover the shape from.</translation>
+    </message>
+    <message>
+        <source>Маска другого размера, чем изображение.</source>
+        <translation>The mask is not the size of the image.</translation>
+    </message>
+    <message>
+        <source>Истинная форма другого размера, чем изображение.</source>
+        <translation>The true shape is not the size of the image.</translation>
+    </message>
+    <message>
+        <source>В изображении есть яркость, не являющаяся конечным числом.</source>
+        <translation>The image has a brightness that is not a finite number.</translation>
+    </message>
+    <message>
+        <source>Область поверхности пуста: восстанавливать форму негде.</source>
+        <translation>The surface&apos;s domain is empty: there is nowhere to recover the shape.</translation>
+    </message>
+    <message>
+        <source>Изображение тёмное целиком: яркость ничего не говорит о форме.</source>
+        <translation>The image is dark throughout: its brightness tells nothing of the shape.</translation>
+    </message>
+    <message>
+        <source>Изображение насыщено целиком: яркость ничего не говорит о форме.</source>
+        <translation>The image is saturated throughout: its brightness tells nothing of the shape.</translation>
+    </message>
+    <message>
+        <source>Источник ниже горизонта или на нём: он не освещает поверхность сверху.</source>
+        <translation>The source is below the horizon or on it: it does not light the surface from above.</translation>
+    </message>
+    <message>
+        <source>Метод «%1» берёт только источник прямо над поверхностью (0 ; 0).</source>
+        <translation>The method “%1” takes only a source straight above the surface (0 ; 0).</translation>
+    </message>
+    <message>
+        <source>Точка (%1 ; %2) с известной высотой лежит вне области поверхности.</source>
+        <translation>The point (%1 ; %2) of known height lies outside the surface&apos;s domain.</translation>
+    </message>
+    <message>
+        <source>Высота точки (%1 ; %2) не является конечным числом.</source>
+        <translation>The height of the point (%1 ; %2) is not a finite number.</translation>
+    </message>
+    <message>
+        <source>Методу нужны высоты каких-нибудь точек: особых точек, края изображения, самой низкой точки или заданных.</source>
+        <translation>The method needs the heights of some points: the singular points, the image border, the lowest point or given points.</translation>
+    </message>
+    <message>
+        <source>Методу нужен заслоняющий контур: нормали на краю области.</source>
+        <translation>The method needs the occluding boundary: the normals on the domain&apos;s rim.</translation>
+    </message>
+    <message>
+        <source>Быстрый марш (Киммел–Сетиан)</source>
+        <translation>Fast marching (Kimmel–Sethian)</translation>
+    </message>
+    <message>
+        <source>Развёртки Лакса–Фридрихса (Као, Ошер, Цянь)</source>
+        <translation>Lax–Friedrichs sweeping (Kao, Osher, Qian)</translation>
+    </message>
+    <message>
+        <source>Вариационный метод Хорна</source>
+        <translation>Horn&apos;s variational method</translation>
+    </message>
+    <message>
+        <source>Цай–Шах (линейный; на этих изображениях не сходится к поверхности)</source>
+        <translation>Tsai–Shah (linear; does not converge to the surface on these images)</translation>
+    </message>
+</context>
+<context>
     <name>ShapeView</name>
     <message>
         <source>Истинная форма</source>

@@ -63,8 +63,8 @@ float shareOf(const QString &text);
 
 // The options that may be given more than once, each time for one more
 // value; every other option that takes a value takes one.
-inline const QStringList RepeatableOptions{QStringLiteral("band"), QStringLiteral("source"), QStringLiteral("image"),
-                                           QStringLiteral("chrome")};
+inline const QStringList RepeatableOptions{QStringLiteral("band"),   QStringLiteral("source"), QStringLiteral("image"),
+                                           QStringLiteral("chrome"), QStringLiteral("known"),  QStringLiteral("point")};
 
 // A subcommand's options, for the parser and for its help. The parser reads
 // the arguments as bytes (Latin-1, one character a byte), so that a file name

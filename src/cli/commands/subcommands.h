@@ -38,16 +38,20 @@ int RunRecover(const QByteArrayList &arguments);
 QString PhotosUsage();
 int RunPhotos(const QByteArrayList &arguments);
 
+QString SfsUsage();
+int RunSfs(const QByteArrayList &arguments);
+
 inline bool Always(const QByteArrayList &) { return true; }
 inline bool Never(const QByteArrayList &) { return false; }
 
-inline const std::array<Subcommand, 5> Subcommands{{
+inline const auto Subcommands = std::to_array<Subcommand>({
     {"render", RenderUsage, RunRender, RenderNeedsGui},
     {"profile", ProfileUsage, RunProfile, Always},
     {"image", ImageUsage, RunImage, Never},
     {"recover", RecoverUsage, RunRecover, Never},
     {"photos", PhotosUsage, RunPhotos, Never},
-}};
+    {"sfs", SfsUsage, RunSfs, Never},
+});
 
 // The row of this name; none for another.
 const Subcommand *SubcommandNamed(QByteArrayView name);

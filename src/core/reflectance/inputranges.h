@@ -22,4 +22,10 @@ inline bool NoiseAllowed(double sigma) { return sigma >= 0 && sigma <= MaxNoise;
 inline constexpr uint32_t MinSeed = 1, MaxSeed = uint32_t(1) << 30;
 inline bool SeedAllowed(uint64_t seed) { return seed >= MinSeed && seed <= MaxSeed; }
 
+// The most iterations a single-image method is asked for, and its tolerance:
+// a change above 0 and finite.
+inline constexpr int MinIterations = 1, MaxIterations = 1000000;
+inline bool IterationsAllowed(long long count) { return count >= MinIterations && count <= MaxIterations; }
+inline bool ToleranceAllowed(double tolerance) { return tolerance > 0 && std::isfinite(tolerance); }
+
 } // namespace inputranges
