@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,6 +85,29 @@ TEST(ModelTable, BrightnessAsTheFormulasHaveIt)
 // derivatives in p and q against central differences of the oracle, for
 // gradients on either side of the glossy peak's base and the rocky fold
 // (the sources (30 ; 20), (-30 ; 20) and (0 ; -35) of the laboratory).
+// The renderer's lanes draw a row by the rule the row names; the rule must
+// be the row's own brightness, or a model would be drawn as another one.
+TEST(ModelTable, EachRowsLaneRuleIsItsOwnBrightness)
+{
+    for (const ModelEntry &entry : Models) {
+        const Lighting light = Lighting::of(entry.model, 0.3, -0.2, 0.5f, 16);
+        switch (entry.lanes) {
+        case LaneRule::CosIncidence:
+            for (const double c : {0.0, 0.25, 0.5, 0.999, 1.0})
+                EXPECT_EQ(entry.brightness(light, c, 1), std::min(c, 1.0)) << entry.name;
+            break;
+        case LaneRule::GlossyBounds:
+            EXPECT_EQ(entry.bounds, &models::glossyBounds) << entry.name;
+            break;
+        case LaneRule::RockyBounds:
+            EXPECT_EQ(entry.bounds, &models::rockyBounds) << entry.name;
+            break;
+        case LaneRule::OnePointRule:
+            break;
+        }
+    }
+}
+
 TEST(ModelTable, SlopesAsTheFormulasHaveThem)
 {
     using LD = oracle::LD;

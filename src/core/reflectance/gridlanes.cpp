@@ -42,7 +42,23 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const int whole = columns / lanes * lanes; // columns in whole runs of lanes
     const NearBands &nearBands = w.nearBands;
     const Bands &bands = w.look.bands;
-    constexpr bool bounded = EntryOf(M).hasBounds;
+    constexpr LaneRule rule = EntryOf(M).lanes;
+    constexpr bool bounded = rule == LaneRule::GlossyBounds || rule == LaneRule::RockyBounds;
+    static_assert(!bounded || EntryOf(M).hasBounds, "lane bounds stand for a model's own bounds");
+    if constexpr (rule == LaneRule::OnePointRule) {
+        // No lane code for this model: every position by its one-point rule.
+        const int columns = w.grid.columnCount(), stored = std::clamp(w.target.width, 0, columns);
+        for (int y = yBegin; y < yEnd; ++y) {
+            const std::size_t first = w.grid.at(0, y);
+            uint32_t *const line = y < w.target.height ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
+            for (int x = 0; x < columns; ++x) {
+                const uint32_t pixel = w.pixelAt<M>(x, y, first + std::size_t(x));
+                if (line && x < stored)
+                    line[x] = pixel;
+            }
+        }
+        return;
+    }
 
     const auto sourceP = hn::Set(d, light.sourceP), sourceQ = hn::Set(d, light.sourceQ);
     const auto sourceLength = hn::Set(d, w.sourceLength);
@@ -80,7 +96,7 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
             for (int x = 0; x < whole; x += lanes) {
                 const auto cx = hn::Load(d, c.get() + x), cosE = hn::LoadU(d, cosEmission + x);
                 const auto b = [&] {
-                    if constexpr (M == ModelGlossy)
+                    if constexpr (rule == LaneRule::GlossyBounds)
                         return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
                                                  light.peakSharpness, w.wholeSharpness);
                     else

@@ -56,6 +56,12 @@ enum class Crest : uint8_t { TowardSource, AlongFold };
 // A model without a section in the side panel.
 inline constexpr int16_t NoProfileSection = -1;
 
+// How the renderer's lanes draw a model: its brightness as cos i clipped at
+// 1, by one of the two bounds that have lane versions, or position by
+// position as the one-point rule does (the choice of a model with no lane
+// code of its own).
+enum class LaneRule : uint8_t { OnePointRule, CosIncidence, GlossyBounds, RockyBounds };
+
 struct ModelEntry {
     Model model;
     // On the command line, in the names of saved files ("velinora-glossy-30-20")
@@ -92,6 +98,7 @@ struct ModelEntry {
     // Its brightness is cos i (clipped at 1): three of them give the albedo
     // times the normal in closed form.
     bool linearInNormal;
+    LaneRule lanes = LaneRule::OnePointRule;
 };
 
 namespace models {
@@ -144,7 +151,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .paintMayFail = nullptr,
      .slope = models::matteSlope,
      .crest = Crest::TowardSource,
-     .linearInNormal = true},
+     .linearInNormal = true,
+     .lanes = LaneRule::CosIncidence},
     {.model = ModelGlossy,
      .name = "glossy",
      .phrase = "the glossy paint",
@@ -159,7 +167,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .paintMayFail = models::glossyPaintMayFail,
      .slope = models::glossySlope,
      .crest = Crest::TowardSource,
-     .linearInNormal = false},
+     .linearInNormal = false,
+     .lanes = LaneRule::GlossyBounds},
     {.model = ModelRocky,
      .name = "rocky",
      .phrase = "the rocky surface",
@@ -174,7 +183,8 @@ inline constexpr std::array<ModelEntry, 3> Models{{
      .paintMayFail = nullptr,
      .slope = models::rockySlope,
      .crest = Crest::AlongFold,
-     .linearInNormal = false},
+     .linearInNormal = false,
+     .lanes = LaneRule::RockyBounds},
 }};
 
 constexpr const ModelEntry &EntryOf(Model model)
