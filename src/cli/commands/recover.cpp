@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// velinora recover: a surface imaged under three sources, every pixel's
-// orientation recovered from its three brightnesses, the recovered normals,
+// velinora recover: a surface imaged under 3 to 12 sources, every pixel's
+// orientation recovered from its brightnesses, the recovered normals,
 // their values or the heights integrated from them into a file and the
 // error's figures on a line each.
 #include "commands/commandoptions.h"
@@ -33,31 +33,36 @@ QString startSources()
     return sources.join(u' ');
 }
 
-std::array<recovery::SourceAngles, recovery::SourceCount> sourcesOf(const Options &parser)
+recovery::SourceList sourcesOf(const Options &parser)
 {
     const QStringList given = parser.values(QStringLiteral("source"));
-    if (given.size() != recovery::SourceCount)
-        throw BadArguments{QStringLiteral("expected --source A:B three times, not %1").arg(given.size())};
-    std::array<recovery::SourceAngles, recovery::SourceCount> sources;
-    for (int k = 0; k < recovery::SourceCount; ++k) {
-        const QString &text = given[k];
+    if (given.size() < recovery::FewestSources || given.size() > recovery::MostSources)
+        throw BadArguments{QStringLiteral("expected --source A:B %1 to %2 times, not %3")
+                               .arg(recovery::FewestSources)
+                               .arg(recovery::MostSources)
+                               .arg(given.size())};
+    recovery::SourceList sources;
+    for (const QString &text : given) {
         const QStringList parts = text.split(u':');
         if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
             refuse(QStringLiteral("source"), text, QStringLiteral("expected A:B, two angles in degrees"));
         // Read as the angle fields are, and refused where their slopes are.
-        sources[std::size_t(k)] = {floatOf(QStringLiteral("source"), parts[0], text),
-                                   floatOf(QStringLiteral("source"), parts[1], text)};
+        sources.push_back({floatOf(QStringLiteral("source"), parts[0], text),
+                           floatOf(QStringLiteral("source"), parts[1], text)});
         slopeOf(QStringLiteral("source"), parts[0], text);
         slopeOf(QStringLiteral("source"), parts[1], text);
     }
     if (const auto fault = recovery::SourcesFaultOf(sources)) {
+        const bool three = sources.size() == recovery::FewestSources;
         if (fault->kind == recovery::SourcesFault::Same)
-            throw BadArguments{QStringLiteral("sources %1 and %2 shine from the same direction: three different "
-                                              "sources are needed")
+            throw BadArguments{QStringLiteral("sources %1 and %2 shine from the same direction: %3 are needed")
                                    .arg(fault->first)
-                                   .arg(fault->second)};
-        throw BadArguments{QStringLiteral("the directions of the three sources lie in one plane (or nearly): "
-                                          "three brightnesses cannot tell an orientation")};
+                                   .arg(fault->second)
+                                   .arg(three ? QStringLiteral("three different sources") : QStringLiteral("different sources"))};
+        throw BadArguments{three ? QStringLiteral("the directions of the three sources lie in one plane (or nearly): "
+                                                  "three brightnesses cannot tell an orientation")
+                                 : QStringLiteral("the directions of all the sources lie in one plane (or nearly): "
+                                                  "their brightnesses cannot tell an orientation")};
     }
     return sources;
 }

@@ -119,7 +119,7 @@ RecoveryWindow::~RecoveryWindow()
 
 void RecoveryWindow::buildControls()
 {
-    for (int k = 0; k < recovery::SourceCount; ++k) {
+    for (int k = 0; k < recovery::FewestSources; ++k) {
         auto *view = new ZoomedPicture(this, QRect(Margin + k * Column, FirstRow, ViewSide, ViewSide));
         view->setObjectName(QStringLiteral("Brightness%1").arg(k + 1));
         caption(this, Margin + k * Column, Margin, tr("Яркость ф, источник %1").arg(k + 1));
@@ -155,7 +155,7 @@ void RecoveryWindow::buildControls()
     status_->setObjectName(QStringLiteral("status"));
 
     int y = Margin;
-    for (int k = 0; k < recovery::SourceCount; ++k) {
+    for (int k = 0; k < recovery::FewestSources; ++k) {
         new Label(this, QRect(PanelLeft, y, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1));
         const auto start = recovery::StartSources[std::size_t(k)];
         SourceFields &fields = sources_[std::size_t(k)];
@@ -245,7 +245,7 @@ std::optional<recovery::StereoInputs> RecoveryWindow::readInputs()
                 throw rt::RuntimeError(rt::ErrorNumber::Overflow);
             return value;
         };
-        for (int k = 0; k < recovery::SourceCount; ++k) {
+        for (int k = 0; k < recovery::FewestSources; ++k) {
             const float a = angle(sources_[std::size_t(k)].a);
             in.sources[std::size_t(k)] = {a, angle(sources_[std::size_t(k)].b)};
         }
@@ -304,7 +304,7 @@ void RecoveryWindow::showPictures()
         figures_->setCaption(QString());
         return;
     }
-    for (int k = 0; k < recovery::SourceCount; ++k)
+    for (int k = 0; k < recovery::FewestSources; ++k)
         brightness_[std::size_t(k)]->setImage(brightnessImage(*images_, k));
     recovered_->setImage(recovery::RecoveredNormalImage(*result_));
     truth_->setImage(recovery::TrueNormalImage(*images_));
@@ -328,8 +328,8 @@ void RecoveryWindow::pointerOver(int column, int row)
     levels.crossings = pixel.crossings;
     // The map's brightness under the three lights, once a pixel asks for them.
     if (!isophotes_.prepared()) {
-        std::array<Lighting, recovery::SourceCount> lights;
-        for (int k = 0; k < recovery::SourceCount; ++k)
+        std::array<Lighting, recovery::FewestSources> lights;
+        for (int k = 0; k < recovery::FewestSources; ++k)
             lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
         isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
     }
@@ -337,7 +337,7 @@ void RecoveryWindow::pointerOver(int column, int row)
     emit orientationPointed(pixel.trueP, pixel.trueQ);
 
     QStringList parts;
-    for (int k = 0; k < recovery::SourceCount; ++k)
+    for (int k = 0; k < recovery::FewestSources; ++k)
         parts << tr("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
                                                                                   : tr("нет"));
     switch (result_->status[i]) {
