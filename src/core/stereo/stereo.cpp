@@ -432,19 +432,22 @@ PixelStatus StatusOf(const std::vector<search::Minimum> &minima, const NoiseAllo
 // Whether every source's brightness shows the pixel lit.
 bool SeenLit(const StereoImages &images, std::size_t i, double dark)
 {
+    if (images.phi.size() == 3)
+        return images.phi[0][i] > dark && images.phi[1][i] > dark && images.phi[2][i] > dark;
     return std::all_of(images.phi.begin(), images.phi.end(), [&](const std::vector<double> &phi) { return phi[i] > dark; });
 }
 
 // The brightnesses of pixel i, as the search takes them.
 struct Brightnesses {
-    std::array<double, MostSources> phi;
+    std::array<double, MostSources> phi; // count of them
     int count;
     operator std::span<const double>() const { return {phi.data(), std::size_t(count)}; }
 };
 
 Brightnesses BrightnessesAt(const StereoImages &images, std::size_t i)
 {
-    Brightnesses out{{}, images.sources()};
+    Brightnesses out;
+    out.count = images.sources();
     for (int k = 0; k < out.count; ++k)
         out.phi[std::size_t(k)] = images.phi[std::size_t(k)][i];
     return out;
@@ -587,11 +590,14 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
         const search::Minimum &best = minima.front();
         place(i, best.p, best.q, UnitNormalOf(best.p, best.q), 0.0);
     };
+    // The first three images, as the closed form of three sources reads them.
+    const double *phi0 = images.phi[0].data(), *phi1 = images.phi[1].data(), *phi2 = images.phi[2].data();
+    auto seenLit = [&](std::size_t i) {
+        return sources == FewestSources ? phi0[i] > dark && phi1[i] > dark && phi2[i] > dark : SeenLit(images, i, dark);
+    };
     // A matte pixel with a brightness at 1 may be clipped: the search decides
     // it in a second pass, its albedo taken as 1.
-    auto clipped = [&](std::size_t i) {
-        return images.phi[0][i] >= 1.0 || images.phi[1][i] >= 1.0 || images.phi[2][i] >= 1.0;
-    };
+    auto clipped = [&](std::size_t i) { return phi0[i] >= 1.0 || phi1[i] >= 1.0 || phi2[i] >= 1.0; };
     std::atomic<bool> anyClipped = false;
     // More than three sources: the sources whose brightnesses are lit and below 1.
     auto usedAt = [&](std::size_t i) {
@@ -604,7 +610,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     };
     // The least squares where three or more sources serve; the search where
     // clipped brightnesses alone leave too few; a shadow otherwise.
-    auto leastSquares = [&](std::size_t i) {
+    // Out of line: the loop of three sources stays as short as without it.
+    auto leastSquares = [&](std::size_t i) __attribute__((noinline)) {
         const uint32_t used = usedAt(i);
         if (!fits->serves[used]) {
             if (SeenLit(images, i, dark)) {
@@ -638,7 +645,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
     };
     // The matte pixels the first pass left to the search.
     auto searched = [&](std::size_t i) {
-        if (!images.inside[i] || !SeenLit(images, i, dark))
+        if (!images.inside[i] || !seenLit(i))
             return false;
         return sources == FewestSources ? clipped(i) : !fits->serves[usedAt(i)];
     };
@@ -654,7 +661,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 leastSquares(i);
                 continue;
             }
-            if (!SeenLit(images, i, dark)) {
+            if (!(phi0[i] > dark && phi1[i] > dark && phi2[i] > dark) || (sources != FewestSources && !seenLit(i))) {
                 none(i, PixelStatus::Unlit);
                 continue;
             }
@@ -667,10 +674,9 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
                 anyClipped.store(true, std::memory_order_relaxed);
                 continue;
             }
-            const double phi0 = images.phi[0][i], phi1 = images.phi[1][i], phi2 = images.phi[2][i];
-            const std::array<double, 3> m{(s[0] * phi0 + s[1] * phi1) + s[2] * phi2,
-                                          (s[3] * phi0 + s[4] * phi1) + s[5] * phi2,
-                                          (s[6] * phi0 + s[7] * phi1) + s[8] * phi2};
+            const double f0 = phi0[i], f1 = phi1[i], f2 = phi2[i];
+            const std::array<double, 3> m{(s[0] * f0 + s[1] * f1) + s[2] * f2, (s[3] * f0 + s[4] * f1) + s[5] * f2,
+                                          (s[6] * f0 + s[7] * f1) + s[8] * f2};
             // A normal facing away, or so near the horizon that its gradient
             // leaves what the search would reach, tells no orientation.
             if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
@@ -701,11 +707,14 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out)
 Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const StereoInputs &in)
 {
     // One look at every pixel counts the statuses, sums the errors and
-    // counts them for their ranks; a second finds the ranks' values.
+    // counts them for their ranks; a second finds the ranks' values (by a
+    // histogram of their bits: at 1024 × 1024 some 2.6 times faster than
+    // std::nth_element on a copy).
     const std::size_t size = images.size();
     const double dark = DarkLevel(in);
     // With three sources a pixel seen dark is unlit; with more, a recovered one may be too.
     const bool fewest = images.sources() == FewestSources;
+    const uint8_t *lit0 = images.lit[0].data(), *lit1 = images.lit[1].data(), *lit2 = images.lit[2].data();
     Summary sum;
     std::array<std::size_t, 5> counts{};
     double total = 0;
@@ -716,7 +725,7 @@ Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const St
         ++counts[std::size_t(status)];
         if (status != PixelStatus::Outside) {
             const bool seenDark = status == PixelStatus::Unlit || (!fewest && !SeenLit(images, i, dark));
-            const bool truthDark = !images.litByAll(i);
+            const bool truthDark = fewest ? !(lit0[i] && lit1[i] && lit2[i]) : !images.litByAll(i);
             sum.shadowedSeenLit += truthDark && !seenDark;
             sum.litSeenDark += seenDark && !truthDark;
         }

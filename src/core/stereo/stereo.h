@@ -109,6 +109,8 @@ struct StereoImages {
     std::size_t at(int c, int r) const { return std::size_t(r) * std::size_t(columns) + std::size_t(c); }
     bool litByAll(std::size_t i) const
     {
+        if (lit.size() == 3)
+            return lit[0][i] && lit[1][i] && lit[2][i];
         return std::all_of(lit.begin(), lit.end(), [i](const std::vector<uint8_t> &under) { return under[i] != 0; });
     }
 };

@@ -36,17 +36,21 @@ Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
 
 namespace {
 
-struct Evaluation {
-    std::array<double, MostSources> r{}, jp{}, jq{};
-    int count = 0;
+// The residuals and derivatives of N sources at most; three, the most
+// frequent count, have their own loops of a fixed length.
+template <int N> struct Evaluation {
+    std::array<double, N> r, jp, jq;
+    int count = N;
     double cost = 0;
+
+    int size() const { return N == 3 ? 3 : count; }
 };
 
-Evaluation evaluate(const Problem &problem, std::span<const double> phi, double p, double q)
+template <int N> Evaluation<N> evaluate(const Problem &problem, std::span<const double> phi, double p, double q)
 {
-    Evaluation e;
+    Evaluation<N> e;
     e.count = problem.count();
-    for (int k = 0; k < e.count; ++k) {
+    for (int k = 0; k < e.size(); ++k) {
         const Slope s = BrightnessWithSlope(problem, k, p, q);
         e.r[k] = s.value - phi[k];
         e.jp[k] = s.dp;
@@ -58,10 +62,10 @@ Evaluation evaluate(const Problem &problem, std::span<const double> phi, double 
     return e;
 }
 
-double weakestOf(const Evaluation &e)
+template <int N> double weakestOf(const Evaluation<N> &e)
 {
     double h11 = 0, h12 = 0, h22 = 0;
-    for (int k = 0; k < e.count; ++k) {
+    for (int k = 0; k < e.size(); ++k) {
         h11 += e.jp[k] * e.jp[k];
         h12 += e.jp[k] * e.jq[k];
         h22 += e.jq[k] * e.jq[k];
@@ -74,7 +78,8 @@ double weakestOf(const Evaluation &e)
 // relative to the gradient, ends there: it would settle on it.
 constexpr double JoinDistance = 3e-3;
 
-Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p0, double q0, Evaluation e,
+template <int N>
+Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p0, double q0, Evaluation<N> e,
                    std::span<const Minimum> known = {}, double fits = 0)
 {
     constexpr int MaxSteps = 80;
@@ -83,7 +88,7 @@ Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p
     bool settled = false;
     for (int step = 0; step < MaxSteps && !settled; ++step) {
         double h11 = 0, h12 = 0, h22 = 0, g1 = 0, g2 = 0;
-        for (int k = 0; k < e.count; ++k) {
+        for (int k = 0; k < e.size(); ++k) {
             h11 += e.jp[k] * e.jp[k];
             h12 += e.jp[k] * e.jq[k];
             h22 += e.jq[k] * e.jq[k];
@@ -102,7 +107,7 @@ Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p
         }
         const double dp = -(a22 * g1 - h12 * g2) / det;
         const double dq = -(a11 * g2 - h12 * g1) / det;
-        const Evaluation trial = evaluate(problem, phi, p + dp, q + dq);
+        const Evaluation<N> trial = evaluate<N>(problem, phi, p + dp, q + dq);
         if (trial.cost <= e.cost) {
             p += dp;
             q += dq;
@@ -131,23 +136,28 @@ Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p
 
 Minimum Refine(const Problem &problem, std::span<const double> phi, double p0, double q0)
 {
-    return RefineFrom(problem, phi, p0, q0, evaluate(problem, phi, p0, q0));
+    if (problem.count() == 3)
+        return RefineFrom<3>(problem, phi, p0, q0, evaluate<3>(problem, phi, p0, q0));
+    return RefineFrom<MostSources>(problem, phi, p0, q0, evaluate<MostSources>(problem, phi, p0, q0));
 }
 
 Minimum Table::refineFrom(const Problem &problem, std::span<const double> phi, const Start &start,
                           std::span<const Minimum> known, double fits) const
 {
-    Evaluation e;
-    e.count = count_;
-    const std::size_t node = std::size_t(start.node);
-    const double *slopes = &slopes_[node * std::size_t(2 * count_)];
-    for (int k = 0; k < count_; ++k) {
-        e.r[k] = valueAt(start.node, k) - phi[k];
-        e.jp[k] = slopes[2 * k];
-        e.jq[k] = slopes[2 * k + 1];
-    }
-    e.cost = start.cost;
-    return RefineFrom(problem, phi, start.p, start.q, e, known, fits);
+    auto from = [&]<int N>(Evaluation<N> e) {
+        e.count = count_;
+        const std::size_t node = std::size_t(start.node);
+        const double *values = &values_[node * std::size_t(count_)];
+        const double *slopes = &slopes_[node * std::size_t(2 * count_)];
+        for (int k = 0; k < e.size(); ++k) {
+            e.r[k] = values[k] - phi[k];
+            e.jp[k] = slopes[2 * k];
+            e.jq[k] = slopes[2 * k + 1];
+        }
+        e.cost = start.cost;
+        return RefineFrom<N>(problem, phi, start.p, start.q, e, known, fits);
+    };
+    return count_ == 3 ? from(Evaluation<3>{}) : from(Evaluation<MostSources>{});
 }
 
 Table::Table(const Problem &problem, double margin, int threads)
@@ -298,6 +308,13 @@ double Table::costAt(int node, std::span<const double> phi) const
 {
     double cost = 0;
     const double *values = &values_[std::size_t(node) * std::size_t(count_)];
+    if (count_ == 3) {
+        for (int k = 0; k < 3; ++k) {
+            const double r = values[k] - phi[k];
+            cost += r * r;
+        }
+        return cost;
+    }
     for (int k = 0; k < count_; ++k) {
         const double r = values[k] - phi[k];
         cost += r * r;
