@@ -720,20 +720,26 @@ Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const St
     double total = 0;
     thread_local RankedValues ranked;
     ranked.reset();
-    for (std::size_t i = 0; i < size; ++i) {
-        const PixelStatus status = recovery.status[i];
-        ++counts[std::size_t(status)];
-        if (status != PixelStatus::Outside) {
-            const bool seenDark = status == PixelStatus::Unlit || (!fewest && !SeenLit(images, i, dark));
-            const bool truthDark = fewest ? !(lit0[i] && lit1[i] && lit2[i]) : !images.litByAll(i);
-            sum.shadowedSeenLit += truthDark && !seenDark;
-            sum.litSeenDark += seenDark && !truthDark;
+    auto look = [&]<bool Three>() {
+        for (std::size_t i = 0; i < size; ++i) {
+            const PixelStatus status = recovery.status[i];
+            ++counts[std::size_t(status)];
+            if (status != PixelStatus::Outside) {
+                const bool seenDark = status == PixelStatus::Unlit || (!Three && !SeenLit(images, i, dark));
+                const bool truthDark = Three ? !(lit0[i] && lit1[i] && lit2[i]) : !images.litByAll(i);
+                sum.shadowedSeenLit += truthDark && !seenDark;
+                sum.litSeenDark += seenDark && !truthDark;
+            }
+            if (status == PixelStatus::Recovered) {
+                total += recovery.errorDegrees[i];
+                ranked.count(recovery.errorDegrees[i]);
+            }
         }
-        if (status == PixelStatus::Recovered) {
-            total += recovery.errorDegrees[i];
-            ranked.count(recovery.errorDegrees[i]);
-        }
-    }
+    };
+    if (fewest)
+        look.template operator()<true>();
+    else
+        look.template operator()<false>();
     sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
     sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
     sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
