@@ -708,7 +708,7 @@ Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const St
 {
     // One look at every pixel counts the statuses, sums the errors and
     // counts them for their ranks; a second finds the ranks' values (by a
-    // histogram of their bits: at 1024 × 1024 some 2.6 times faster than
+    // histogram of their bits: at 1024 × 1024 some 3.7 times faster than
     // std::nth_element on a copy).
     const std::size_t size = images.size();
     const double dark = DarkLevel(in);
