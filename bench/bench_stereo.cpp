@@ -2,11 +2,14 @@
 // Photometric stereo on the 256 x 256 sphere under the three sources at
 // start: the recovery alone (orientations, errors and their figures), the
 // images made once beforehand. On one thread, and spread as the map is; the
-// searched models also from images with noise of σ = 0.02, at 256 and 1024.
+// searched models also from images with noise of σ = 0.02, at 256 and 1024;
+// the summary alone at 1024, and five and eight sources at 256.
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace {
 
@@ -29,6 +32,45 @@ void PhotometricStereo(benchmark::State &state, reflectance::Model model, int th
     state.counters["recovered"] = double(r.summary.recovered);
 }
 
+// The figures alone of a recovery of the sphere: the statuses counted, the
+// errors' mean, median, p95 and largest.
+void StereoSummary(benchmark::State &state)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, int(state.range(0)), 1);
+    StereoInputs in;
+    in.threads = 1;
+    in.noise = 0.01;
+    const StereoImages images = ImageUnder(field, in);
+    const Recovery r = Recover(images, in);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SummaryOf(images, r, in).median);
+}
+
+// Five and eight sources around the viewer, 35° from it.
+void PhotometricStereoSources(benchmark::State &state, reflectance::Model model)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 256, 1);
+    StereoInputs in;
+    in.model = model;
+    in.threads = 1;
+    in.sources = {};
+    const int k = int(state.range(0));
+    for (int s = 0; s < k; ++s) {
+        const double angle = 2 * 3.14159265 * s / k + 0.3;
+        in.sources.push_back({float(35 * std::cos(angle)), float(35 * std::sin(angle))});
+    }
+    const StereoImages images = ImageUnder(field, in);
+    Recovery r;
+    for (auto _ : state) {
+        Recover(images, in, r);
+        benchmark::DoNotOptimize(r.summary.mean);
+    }
+    state.counters["recovered"] = double(r.summary.recovered);
+}
+
+BENCHMARK(StereoSummary)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereoSources, matte, reflectance::ModelMatte)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhotometricStereoSources, glossy, reflectance::ModelGlossy)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhotometricStereo, matte, reflectance::ModelMatte, 1)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhotometricStereo, glossy, reflectance::ModelGlossy, 1)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhotometricStereo, rocky, reflectance::ModelRocky, 1)->Arg(256)->Unit(benchmark::kMillisecond);

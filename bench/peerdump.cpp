@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
         const recovery::Recovery r = recovery::Recover(images, in);
         std::vector<double> phi, normal;
         std::vector<uint8_t> lit, status;
-        for (int k = 0; k < recovery::SourceCount; ++k) {
+        for (int k = 0; k < images.sources(); ++k) {
             phi.insert(phi.end(), images.phi[k].begin(), images.phi[k].end());
             lit.insert(lit.end(), images.lit[k].begin(), images.lit[k].end());
         }

@@ -66,6 +66,12 @@ TEST(CommandLineRecover, FiguresEqualTheCoresForTheSameInputs)
     paint.s = 0.3f;
     paint.n = 8;
     paint.sources = {{{25, 10}, {-20, 25}, {5, -30}}};
+    // Five and eight sources: the matte least squares and the search over all of them.
+    StereoInputs five = inputs(reflectance::ModelMatte, 0.01, 2);
+    five.sources = {{30, 20}, {-30, 20}, {0, -35}, {50, -10}, {-45, -25}};
+    StereoInputs eight = inputs(reflectance::ModelRocky);
+    eight.sources = {{30, 20}, {-30, 20}, {0, -35}, {50, -10}, {-45, -25}, {10, 40}, {-15, -5}, {25, -40}};
+    const QStringList more{u"--source"_qs, u"50:-10"_qs, u"--source"_qs, u"-45:-25"_qs};
     const Case cases[] = {
         {QStringList{u"--surface"_qs, u"sphere"_qs, u"--model"_qs, u"glossy"_qs} + StartSourceOptions,
          surface::Shape::Sphere, 256, inputs(reflectance::ModelGlossy)},
@@ -79,6 +85,13 @@ TEST(CommandLineRecover, FiguresEqualTheCoresForTheSameInputs)
                      u"--s"_qs, u"0.3"_qs, u"--n"_qs, u"8"_qs, u"--source"_qs, u"25:10"_qs, u"--source"_qs,
                      u"-20:25"_qs, u"--source"_qs, u"5:-30"_qs},
          surface::Shape::Cone, 80, paint},
+        {QStringList{u"--surface"_qs, u"vase"_qs, u"--size"_qs, u"96"_qs, u"--model"_qs, u"matte"_qs, u"--noise"_qs,
+                     u"0.01"_qs, u"--seed"_qs, u"2"_qs} + StartSourceOptions + more,
+         surface::Shape::Vase, 96, five},
+        {QStringList{u"--surface"_qs, u"sphere"_qs, u"--size"_qs, u"64"_qs, u"--model"_qs, u"rocky"_qs} +
+             StartSourceOptions + more +
+             QStringList{u"--source"_qs, u"10:40"_qs, u"--source"_qs, u"-15:-5"_qs, u"--source"_qs, u"25:-40"_qs},
+         surface::Shape::Sphere, 64, eight},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(str(c.options.join(u' ')));
@@ -167,7 +180,13 @@ TEST(CommandLineRecover, BadSourcesAndNumbersAreRefusedWithStatusTwo)
          "--surface is given more than once; it takes one value"},
         {{u"30:0"_qs, u"-30:0"_qs, u"10:0"_qs}, {}, "lie in one plane"},
         {{u"10:10"_qs, u"-20:-20"_qs, u"35:35"_qs}, {}, "lie in one plane"},
-        {{u"30:20"_qs, u"-30:20"_qs}, {}, "expected --source A:B three times, not 2"},
+        {{u"30:20"_qs, u"-30:20"_qs}, {}, "expected --source A:B 3 to 12 times, not 2"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs, u"10:10"_qs, u"-10:10"_qs, u"20:-20"_qs, u"-20:-20"_qs, u"40:0"_qs,
+          u"-40:0"_qs, u"0:40"_qs, u"0:-40"_qs, u"15:30"_qs, u"-15:30"_qs},
+         {}, "expected --source A:B 3 to 12 times, not 13"},
+        {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs, u"-30:20"_qs}, {}, "sources 2 and 4 shine from the same direction: "
+                                                                         "different sources are needed"},
+        {{u"30:0"_qs, u"-30:0"_qs, u"10:0"_qs, u"60:0"_qs}, {}, "the directions of all the sources lie in one plane"},
         {{u"30:20"_qs, u"-30:20"_qs, u"0"_qs}, {}, "invalid value '0' for --source: expected A:B"},
         {{u"30:20"_qs, u"-30:20"_qs, u"0:x"_qs}, {}, "invalid value '0:x' for --source: not a number"},
         {{u"30:20"_qs, u"-30:20"_qs, u"0:-35"_qs}, {u"--noise"_qs, u"-0.1"_qs}, "for --noise: SIGMA must be 0"},

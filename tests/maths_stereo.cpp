@@ -4,6 +4,7 @@
 // the pixels it must not guess, the refused sources, and the accuracy on the
 // built-in surfaces.
 #include "oracle.h"
+#include "stereo/isophotes.h"
 #include "stereo/stereo.h"
 #include "stereo/stereosearch.h"
 #include "reflectance/fieldvalues.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace recovery;
@@ -633,6 +636,299 @@ TEST(StereoSummary, MedianAndPercentileOfTheRecovered)
     EXPECT_NEAR(s.median, 10.5, 1e-5); // between the 10th and the 11th
     EXPECT_NEAR(s.p95, 19, 1e-5);      // rank 19 of 20
     EXPECT_NEAR(s.max, 20, 1e-5);
+}
+
+// --- more than three sources -------------------------------------------------
+
+// K sources 35° from the viewer, spread evenly around it.
+SourceList ringOf(int k)
+{
+    SourceList sources;
+    for (int i = 0; i < k; ++i) {
+        const double angle = 2 * 3.14159265 * i / k + 0.3;
+        sources.push_back({float(35 * std::cos(angle)), float(35 * std::sin(angle))});
+    }
+    return sources;
+}
+
+StereoInputs inputsWith(Model model, const SourceList &sources)
+{
+    StereoInputs in;
+    in.model = model;
+    in.sources = sources;
+    return in;
+}
+
+// The survival of χ² with d degrees of freedom at x, Q(d/2, x/2), by the
+// closed forms of the incomplete gamma function at whole and half orders.
+LD chiSquareSurvival(LD x, int d)
+{
+    const LD z = x / 2;
+    LD sum = 0, term;
+    if (d % 2 == 0) {
+        term = 1;
+        for (int j = 0; j < d / 2; ++j) {
+            sum += term;
+            term *= z / (j + 1);
+        }
+        return std::exp(-z) * sum;
+    }
+    sum = std::erfc(std::sqrt(z));
+    term = std::sqrt(z) / std::tgamma(LD(1.5));
+    for (int j = 1; j < (d + 1) / 2; ++j) {
+        sum += std::exp(-z) * term;
+        term *= z / (j + LD(0.5));
+    }
+    return sum;
+}
+
+TEST(StereoSources, TheNoFitBoundHasKMinusTwoDegreesOfFreedom)
+{
+    ASSERT_EQ(ChiSquareBounds.size(), std::size_t(MostSources - FewestSources + 1));
+    for (int k = FewestSources; k <= MostSources; ++k) {
+        SCOPED_TRACE(k);
+        const double bound = ChiSquareBounds[std::size_t(k - FewestSources)];
+        // The 1 − 10⁻⁴ quantile to two decimals: 10⁻⁴ beyond it within what the rounding moves.
+        EXPECT_NEAR(double(chiSquareSurvival(bound, k - 2) / 1e-4L), 1.0, 0.005);
+        EXPECT_GT(chiSquareSurvival(bound - 0.02, k - 2), 1e-4L);
+        EXPECT_LT(chiSquareSurvival(bound + 0.02, k - 2), 1e-4L);
+        StereoInputs in = inputsWith(ModelGlossy, ringOf(k));
+        in.noise = 0.01;
+        EXPECT_NEAR(NoFitCost(in), bound * 1e-4 + 1e-8, 1e-15);
+    }
+    // Equal brightnesses no orientation gives, and the truth's under noise of some 2σ, with five sources.
+    StereoInputs in = inputsWith(ModelGlossy, ringOf(5));
+    in.noise = 0.01;
+    const StereoImages exact = imagesOf({{0.2f, -0.1f}}, in);
+    StereoImages typed = exact;
+    const double moved[] = {0.02, -0.015, 0.01, -0.02, 0.015};
+    for (int k = 0; k < 5; ++k) {
+        typed.phi[std::size_t(k)].push_back(0.1);
+        typed.phi[std::size_t(k)][0] += moved[k];
+        typed.lit[std::size_t(k)].push_back(1);
+    }
+    typed.columns = 2;
+    typed.inside.push_back(1);
+    typed.trueP.push_back(0);
+    typed.trueQ.push_back(0);
+    typed.trueNormal.push_back({0, 0, 1});
+    const Recovery r = Recover(typed, in);
+    EXPECT_EQ(r.status[0], PixelStatus::Recovered);
+    EXPECT_EQ(r.status[1], PixelStatus::NoFit);
+}
+
+TEST(StereoSources, ThreeToTwelveOfThemAndNoneInOnePlane)
+{
+    for (int k : {0, 1, 2, 13, 20}) {
+        SCOPED_TRACE(k);
+        const auto fault = SourcesFaultOf(ringOf(k));
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->kind, SourcesFault::Count);
+        EXPECT_EQ(fault->sources, k);
+        EXPECT_EQ(str(fault->message()), "Источников " + std::to_string(k) + ": нужно от 3 до 12.");
+        StereoInputs in = inputsWith(ModelMatte, ringOf(k));
+        EXPECT_THROW(NoFitCost(in), std::invalid_argument);
+        if (k >= 1) {
+            std::vector<float> p(4, 0.1f), q(4, 0.0f);
+            const std::vector<uint8_t> inside(4, 1);
+            const StereoImages images = ImageUnder(2, 2, p, q, inside, in);
+            EXPECT_THROW(Recover(images, in), std::invalid_argument);
+        }
+    }
+    for (int k = FewestSources; k <= MostSources; ++k)
+        EXPECT_FALSE(SourcesFaultOf(ringOf(k))) << k;
+    // Images of three sources are not recovered under inputs of four.
+    const StereoImages three = imagesOf({{0.1f, 0.2f}}, inputsFor(ModelMatte));
+    EXPECT_THROW(Recover(three, inputsWith(ModelMatte, ringOf(4))), std::invalid_argument);
+
+    struct Case {
+        SourceList sources;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{{30, 20}, {-30, 20}, {0, -35}, {10, 10}, {-30, 20}},
+         "Источники 2 и 5 светят с одного направления: нужны разные источники."},
+        {{{30, 0}, {-30, 0}, {10, 0}, {60, 0}}, "Направления всех источников лежат в одной плоскости"},
+        {{{10, 10}, {-20, -20}, {35, 35}, {-5, -5}, {50, 50}}, "Направления всех источников лежат в одной плоскости"},
+    };
+    for (const Case &c : cases) {
+        const auto refusal = SourcesRefusal(c.sources);
+        ASSERT_TRUE(refusal) << c.says;
+        EXPECT_TRUE(refusal->startsWith(QString::fromUtf8(c.says))) << str(*refusal);
+    }
+    for (const MethodEntry &m : Methods) {
+        EXPECT_EQ(m.sources, FewestSources) << m.name;
+        EXPECT_EQ(m.mostSources, MostSources) << m.name;
+    }
+}
+
+// From exact images, every pixel that enough sources light is recovered
+// to rounding, whatever the number of sources.
+TEST(StereoSources, FourToEightRecoverTheSphereExactly)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 96, 1);
+    for (int k = 4; k <= 8; ++k) {
+        for (const Model model : {ModelMatte, ModelGlossy, ModelRocky}) {
+            SCOPED_TRACE(testing::Message() << k << " sources, " << reflectance::EntryOf(model).name);
+            const StereoInputs in = inputsWith(model, ringOf(k));
+            const StereoImages images = ImageUnder(field, in);
+            ASSERT_EQ(images.sources(), k);
+            const Recovery r = Recover(images, in);
+            std::size_t litByAll = 0, litByThree = 0, recoveredLitByAll = 0;
+            double worst = 0;
+            for (std::size_t i = 0; i < images.size(); ++i) {
+                if (!images.inside[i])
+                    continue;
+                int lit = 0;
+                for (int s = 0; s < k; ++s)
+                    lit += images.lit[std::size_t(s)][i] && images.phi[std::size_t(s)][i] > 0;
+                litByAll += lit == k;
+                litByThree += lit >= 3;
+                if (r.status[i] == PixelStatus::Recovered) {
+                    recoveredLitByAll += lit == k;
+                    worst = std::max(worst, r.errorDegrees[i]);
+                    EXPECT_GE(lit, model == ModelMatte ? 3 : k);
+                    if (model == ModelMatte)
+                        EXPECT_NEAR(r.albedo[i], 1.0, 1e-12);
+                }
+            }
+            ASSERT_GT(litByAll, 1000u);
+            if (model == ModelMatte) {
+                // Three lit of a ring are never in one plane.
+                EXPECT_EQ(r.summary.recovered, litByThree);
+                EXPECT_LT(worst, 1e-9);
+            } else {
+                EXPECT_EQ(r.summary.recovered, recoveredLitByAll);
+                EXPECT_GE(double(recoveredLitByAll), 0.99 * double(litByAll));
+                EXPECT_LT(worst, model == ModelRocky ? 0.01 : 1e-5);
+            }
+            EXPECT_EQ(r.summary.shadowedSeenLit, 0u);
+        }
+    }
+}
+
+// Five sources: a pixel two of them leave in shadow is recovered from the
+// other three, one three leave in shadow is not, nor one whose three lit
+// sources lie in one plane; a brightness clipped at 1 is left out as a
+// shadow is, and a pixel whose clipped brightnesses leave too few is
+// searched, its albedo taken as 1.
+TEST(StereoSources, AMattePixelLitByThreeOfFiveIsRecovered)
+{
+    const StereoInputs in = inputsWith(ModelMatte, {{30, 20}, {-30, 20}, {0, -35}, {70, 0}, {0, 70}});
+    // Facing (−0.9, −0.9): beyond the horizons of the fourth and the fifth sources, 70° to the right and downward.
+    const float p0 = -0.9f, q0 = 0.9f;
+    const StereoImages images = imagesOf({{p0, q0}, {-3, 3}, {0.1f, -0.1f}}, in);
+    EXPECT_FALSE(images.lit[3][0]);
+    EXPECT_FALSE(images.lit[4][0]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(images.lit[std::size_t(k)][0]);
+    int lit = 0;
+    for (int k = 0; k < 5; ++k)
+        lit += images.lit[std::size_t(k)][1];
+    ASSERT_LT(lit, 3);
+    const Recovery r = Recover(images, in);
+    ASSERT_EQ(r.status[0], PixelStatus::Recovered);
+    EXPECT_NEAR(r.p[0], p0, 1e-6);
+    EXPECT_NEAR(r.q[0], q0, 1e-6);
+    EXPECT_LT(r.errorDegrees[0], 1e-9);
+    EXPECT_NEAR(r.albedo[0], 1.0, 1e-12);
+    EXPECT_EQ(r.status[1], PixelStatus::Unlit);
+    EXPECT_EQ(r.status[2], PixelStatus::Recovered);
+    EXPECT_EQ(r.summary.unlit, 1u);
+    // Both shadowed pixels seen dark, as the truth has them.
+    EXPECT_EQ(r.summary.litSeenDark, 0u);
+    EXPECT_EQ(r.summary.shadowedSeenLit, 0u);
+
+    // Typed: ρ n = (0.05, −0.1, 0.6) by hand, the brightnesses S ρ n; the
+    // first pixel with the fourth and fifth shadowed, the second with its
+    // fourth clipped at 1 and its fifth shadowed, the third with the first
+    // three shadowed (the lit two cannot tell it), the fourth lit by all
+    // and clipped under all but the first two.
+    StereoImages typed;
+    const int n = 4;
+    typed.columns = n;
+    typed.rows = 1;
+    typed.inside.assign(n, 1);
+    typed.trueP.assign(n, float(0.05 / 0.6));
+    typed.trueQ.assign(n, float(-0.1 / 0.6));
+    typed.trueNormal.assign(n, UnitNormalOf(0.05 / 0.6, -0.1 / 0.6));
+    typed.phi.assign(5, std::vector<double>(n));
+    typed.lit.assign(5, std::vector<uint8_t>(n, 1));
+    for (int k = 0; k < 5; ++k) {
+        const reflectance::Lighting light = LightingOf(in, k);
+        const LD length = std::sqrt(1 + LD(light.sourceP) * light.sourceP + LD(light.sourceQ) * light.sourceQ);
+        const double phi = double((0.05L * light.sourceP - 0.1L * light.sourceQ + 0.6L) / length);
+        ASSERT_GT(phi, 0.1);
+        ASSERT_LT(phi, 0.9);
+        for (int i = 0; i < n; ++i)
+            typed.phi[std::size_t(k)][std::size_t(i)] = phi;
+    }
+    typed.phi[3][0] = typed.phi[4][0] = 0;
+    typed.phi[3][1] = 1;
+    typed.phi[4][1] = 0;
+    typed.phi[0][2] = typed.phi[1][2] = typed.phi[2][2] = 0;
+    typed.phi[2][3] = typed.phi[3][3] = typed.phi[4][3] = 1;
+    const Recovery t = Recover(typed, in);
+    const LD albedo = std::sqrt(0.0025L + 0.01L + 0.36L);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(t.status[std::size_t(i)], PixelStatus::Recovered);
+        EXPECT_NEAR(t.p[std::size_t(i)], 0.05 / 0.6, 1e-7);
+        EXPECT_NEAR(t.q[std::size_t(i)], -0.1 / 0.6, 1e-7);
+        EXPECT_NEAR(t.albedo[std::size_t(i)], double(albedo), 1e-12);
+    }
+    EXPECT_EQ(t.status[2], PixelStatus::Unlit);
+    // The search takes the albedo as 1: no orientation gives these brightnesses at albedo 0.61.
+    EXPECT_NE(t.status[3], PixelStatus::Recovered);
+    EXPECT_NE(t.status[3], PixelStatus::Unlit);
+}
+
+TEST(StereoSources, EveryThreadCountRecoversTheSameUnderFiveSources)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, 96, 1);
+    for (const Model model : {ModelMatte, ModelGlossy}) {
+        StereoInputs in = inputsWith(model, ringOf(5));
+        in.noise = 0.002;
+        in.threads = 1;
+        const StereoImages images = ImageUnder(field, in);
+        const Recovery one = Recover(images, in);
+        in.threads = 4;
+        const Recovery many = Recover(images, in);
+        EXPECT_EQ(many.p, one.p);
+        EXPECT_EQ(many.q, one.q);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many.errorDegrees, one.errorDegrees);
+        EXPECT_GT(one.summary.recovered, 0u);
+    }
+}
+
+TEST(StereoIsophotes, OnePerSource)
+{
+    const StereoInputs in = inputsWith(ModelMatte, ringOf(6));
+    const StereoImages images = imagesOf({{0.1f, -0.15f}}, in);
+    const PixelIsophotes at = IsophotesAt(images, in, 0, 0);
+    ASSERT_EQ(at.lights.size(), 6u);
+    ASSERT_EQ(at.phi.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(at.lit[std::size_t(k)]);
+        EXPECT_EQ(at.phi[std::size_t(k)], images.phi[std::size_t(k)][0]);
+        EXPECT_EQ(at.lights[std::size_t(k)].sourceP, LightingOf(in, k).sourceP);
+    }
+    ASSERT_EQ(at.crossings.size(), 1u);
+    EXPECT_LT(AngleBetween(at.crossings[0][0], at.crossings[0][1], 0.1, -0.15), 1e-6);
+    // Each source's isophote in its own colour, shown alone.
+    IsophoteMaps maps;
+    maps.prepare(at.lights, 120, 120, 40);
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint8_t> alone(6, 0);
+        alone[std::size_t(k)] = 1;
+        const QImage overlay = maps.overlay({at.phi, alone, at.crossings});
+        bool found = false;
+        for (int y = 0; y < overlay.height() && !found; ++y)
+            for (int x = 0; x < overlay.width() && !found; ++x)
+                found = overlay.pixel(x, y) == IsophoteColours[std::size_t(k)].argb();
+        EXPECT_TRUE(found) << k;
+    }
 }
 
 // --- the surfaces ------------------------------------------------------------

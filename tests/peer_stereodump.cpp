@@ -64,11 +64,11 @@ int main(int argc, char *argv[])
     std::vector<double> phi, normal, summary;
     std::vector<uint8_t> lit, status;
     std::vector<float> sources;
-    for (int k = 0; k < SourceCount; ++k) {
+    for (int k = 0; k < in.sources.size(); ++k) {
         phi.insert(phi.end(), images.phi[k].begin(), images.phi[k].end());
         lit.insert(lit.end(), images.lit[k].begin(), images.lit[k].end());
-        sources.push_back(in.sources[k].a);
-        sources.push_back(in.sources[k].b);
+        sources.push_back(in.sources[std::size_t(k)].a);
+        sources.push_back(in.sources[std::size_t(k)].b);
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
         normal.insert(normal.end(), r.normal[i].begin(), r.normal[i].end());

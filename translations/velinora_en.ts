@@ -915,6 +915,18 @@ Albedo: mean %1.</translation>
         <source>Направления трёх источников лежат в одной плоскости (или почти): по трём яркостям ориентацию не восстановить.</source>
         <translation>The three sources’ directions lie in one plane (or nearly): three brightnesses cannot give the orientation.</translation>
     </message>
+    <message>
+        <source>Источников %1: нужно от %2 до %3.</source>
+        <translation>%1 sources: from %2 to %3 are needed.</translation>
+    </message>
+    <message>
+        <source>Источники %1 и %2 светят с одного направления: нужны разные источники.</source>
+        <translation>Sources %1 and %2 shine from one direction: different sources are needed.</translation>
+    </message>
+    <message>
+        <source>Направления всех источников лежат в одной плоскости (или почти): по их яркостям ориентацию не восстановить.</source>
+        <translation>All the sources’ directions lie in one plane (or nearly): their brightnesses cannot give the orientation.</translation>
+    </message>
 </context>
 <context>
     <name>Surface</name>

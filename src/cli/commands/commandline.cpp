@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace cli;
@@ -57,11 +58,8 @@ namespace cli {
 
 const Subcommand *SubcommandNamed(QByteArrayView name)
 {
-    for (const Subcommand &command : Subcommands) {
-        if (name == command.name)
-            return &command;
-    }
-    return nullptr;
+    const auto command = std::ranges::find(Subcommands, name, [](const Subcommand &c) { return QByteArrayView(c.name); });
+    return command != std::ranges::end(Subcommands) ? &*command : nullptr;
 }
 
 } // namespace cli

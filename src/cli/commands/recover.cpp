@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// velinora recover: a surface imaged under three sources, every pixel's
-// orientation recovered from its three brightnesses, the recovered normals,
+// velinora recover: a surface imaged under 3 to 12 sources, every pixel's
+// orientation recovered from its brightnesses, the recovered normals,
 // their values or the heights integrated from them into a file and the
 // error's figures on a line each.
 #include "commands/commandoptions.h"
@@ -33,31 +33,36 @@ QString startSources()
     return sources.join(u' ');
 }
 
-std::array<recovery::SourceAngles, recovery::SourceCount> sourcesOf(const Options &parser)
+recovery::SourceList sourcesOf(const Options &parser)
 {
     const QStringList given = parser.values(QStringLiteral("source"));
-    if (given.size() != recovery::SourceCount)
-        throw BadArguments{QStringLiteral("expected --source A:B three times, not %1").arg(given.size())};
-    std::array<recovery::SourceAngles, recovery::SourceCount> sources;
-    for (int k = 0; k < recovery::SourceCount; ++k) {
-        const QString &text = given[k];
+    if (given.size() < recovery::FewestSources || given.size() > recovery::MostSources)
+        throw BadArguments{QStringLiteral("expected --source A:B %1 to %2 times, not %3")
+                               .arg(recovery::FewestSources)
+                               .arg(recovery::MostSources)
+                               .arg(given.size())};
+    recovery::SourceList sources;
+    for (const QString &text : given) {
         const QStringList parts = text.split(u':');
         if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
             refuse(QStringLiteral("source"), text, QStringLiteral("expected A:B, two angles in degrees"));
         // Read as the angle fields are, and refused where their slopes are.
-        sources[std::size_t(k)] = {floatOf(QStringLiteral("source"), parts[0], text),
-                                   floatOf(QStringLiteral("source"), parts[1], text)};
+        sources.push_back({floatOf(QStringLiteral("source"), parts[0], text),
+                           floatOf(QStringLiteral("source"), parts[1], text)});
         slopeOf(QStringLiteral("source"), parts[0], text);
         slopeOf(QStringLiteral("source"), parts[1], text);
     }
     if (const auto fault = recovery::SourcesFaultOf(sources)) {
+        const bool three = sources.size() == recovery::FewestSources;
         if (fault->kind == recovery::SourcesFault::Same)
-            throw BadArguments{QStringLiteral("sources %1 and %2 shine from the same direction: three different "
-                                              "sources are needed")
+            throw BadArguments{QStringLiteral("sources %1 and %2 shine from the same direction: %3 are needed")
                                    .arg(fault->first)
-                                   .arg(fault->second)};
-        throw BadArguments{QStringLiteral("the directions of the three sources lie in one plane (or nearly): "
-                                          "three brightnesses cannot tell an orientation")};
+                                   .arg(fault->second)
+                                   .arg(three ? QStringLiteral("three different sources") : QStringLiteral("different sources"))};
+        throw BadArguments{three ? QStringLiteral("the directions of the three sources lie in one plane (or nearly): "
+                                                  "three brightnesses cannot tell an orientation")
+                                 : QStringLiteral("the directions of all the sources lie in one plane (or nearly): "
+                                                  "their brightnesses cannot tell an orientation")};
     }
     return sources;
 }
@@ -105,7 +110,8 @@ QString RecoverUsage()
 {
     return QStringLiteral("       velinora recover --surface ... [--size N] [--height-scale K]\n"
                           "                        --model ... [--s S] [--n N] --source A:B --source A:B\n"
-                          "                        --source A:B [--noise SIGMA] [--seed K] [--quantize]\n"
+                          "                        --source A:B [--source A:B]... [--noise SIGMA]\n"
+                          "                        [--seed K] [--quantize]\n"
                           "                        [--normals-out FILE.csv] -o FILE.png|FILE.csv\n"
                           "       velinora recover ... (the options of recover) --integrate %1\n"
                           "                        [--from-true-gradients]\n"
@@ -121,8 +127,10 @@ int RunRecover(const QByteArrayList &arguments)
         sharpnessOption(),
         valueOption(QStringLiteral("source"), QStringLiteral("A:B"),
                     QStringLiteral("a source's two slope angles in degrees, each strictly between -90 and 90, "
-                                   "b counted upwards, as the main window's angle fields take them; three times "
-                                   "(the window starts at %1)")
+                                   "b counted upwards, as the main window's angle fields take them; %1 to %2 "
+                                   "times (the window starts at %3)")
+                        .arg(recovery::FewestSources)
+                        .arg(recovery::MostSources)
                         .arg(startSources())),
         valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
                     QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
@@ -149,11 +157,11 @@ int RunRecover(const QByteArrayList &arguments)
         QStringLiteral("Usage: velinora recover --surface %1|FILE.png\n"
                        "                        --model %2\n"
                        "                        --source A:B --source A:B --source A:B\n"
-                       "                        [OPTION]... -o FILE.png|FILE.csv\n"
+                       "                        [--source A:B]... [OPTION]... -o FILE.png|FILE.csv\n"
                        "       velinora recover ... --integrate %3 [--from-true-gradients]\n"
                        "                        -o FILE.png|FILE.csv|FILE.obj|FILE.ply\n"
-                       "Images a surface under three sources, recovers every pixel's orientation\n"
-                       "from its three brightnesses through the model (photometric stereo), writes\n"
+                       "Images a surface under 3 to 12 sources, recovers every pixel's orientation\n"
+                       "from its brightnesses through the model (photometric stereo), writes\n"
                        "the recovered normals or their values and prints the angular error against\n"
                        "the true orientations on one line:\n"
                        "  recovered R of D pixels (unlit U, ambiguous A, no fit F); angular error\n"
@@ -167,13 +175,17 @@ int RunRecover(const QByteArrayList &arguments)
         QStringLiteral("\nNumbers take '.' or ',' as the decimal separator.\n\n"
                        "The matte surface is recovered by the closed form (the normal times the\n"
                        "albedo is the inverse of the matrix of the unit source directions applied to\n"
-                       "the three brightnesses); the glossy paint, the rocky surface and a matte\n"
-                       "pixel with a brightness clipped at 1 by the orientation whose brightnesses\n"
-                       "come nearest, searched over a grid of slope angles and refined. A pixel with\n"
-                       "a brightness within three times the noise of 0 is unlit, as a shadow; one\n"
-                       "that more than one orientation fits within the noise is ambiguous; one that\n"
-                       "no orientation fits within the noise (a chi-square bound) has no fit; none\n"
-                       "is guessed.\n\n"
+                       "the three brightnesses; with more sources, the least squares over the\n"
+                       "brightnesses above the shadow's level and below 1, of which three whose\n"
+                       "sources are not in one plane are needed); the glossy paint, the rocky\n"
+                       "surface and a matte pixel whose brightnesses clipped at 1 leave too few by\n"
+                       "the orientation whose brightnesses come nearest, searched over a grid of\n"
+                       "slope angles and refined. A brightness within three times the noise of 0 is\n"
+                       "taken for a shadow, and a pixel the fit cannot take for one (the search: a\n"
+                       "single one) is unlit; one that more than one orientation fits within the\n"
+                       "noise is ambiguous; one that no orientation fits within the noise (a\n"
+                       "chi-square bound of K - 2 degrees of freedom, K the sources) has no fit;\n"
+                       "none is guessed.\n\n"
                        "A FILE ending in .png gets the recovered normals, each (n + 1) / 2 * 255 of\n"
                        "the unit normal with x to the right, y upward and z toward the viewer; unlit\n"
                        "pixels black, ambiguous ones magenta, those with no fit grey, off the surface\n"
@@ -199,8 +211,8 @@ int RunRecover(const QByteArrayList &arguments)
                        "and FILE.ply a mesh, one vertex per pixel of the surface and two triangles\n"
                        "for every 2 x 2 block of them. A surface with no recovered pixel is refused\n"
                        "with status 1.\n\n"
-                       "Sources that are the same direction, or three directions in one plane, are\n"
-                       "refused with status 2.\n\n") +
+                       "Fewer than 3 or more than 12 sources, two that are the same direction, or\n"
+                       "all their directions in one plane, are refused with status 2.\n\n") +
         QString::fromUtf8(Statuses);
     if (const auto answered = parse(parser, arguments, help))
         return *answered;

@@ -22,29 +22,20 @@ namespace recovery {
 
 QString IntegrationName(Integration method)
 {
-    for (const IntegrationEntry &entry : Integrations) {
-        if (entry.method == method)
-            return QString::fromLatin1(entry.name);
-    }
-    return {};
+    const auto entry = std::ranges::find(Integrations, method, &IntegrationEntry::method);
+    return entry != Integrations.end() ? QString::fromLatin1(entry->name) : QString();
 }
 
 QString IntegrationCaption(Integration method)
 {
-    for (const IntegrationEntry &entry : Integrations) {
-        if (entry.method == method)
-            return rt::translated("Heights", entry.caption);
-    }
-    return {};
+    const auto entry = std::ranges::find(Integrations, method, &IntegrationEntry::method);
+    return entry != Integrations.end() ? rt::translated("Heights", entry->caption) : QString();
 }
 
 std::optional<Integration> IntegrationNamed(const QString &name)
 {
-    for (const IntegrationEntry &entry : Integrations) {
-        if (name == QLatin1String(entry.name))
-            return entry.method;
-    }
-    return std::nullopt;
+    const auto entry = std::ranges::find(Integrations, name, [](const IntegrationEntry &e) { return QLatin1String(e.name); });
+    return entry != Integrations.end() ? std::optional(entry->method) : std::nullopt;
 }
 
 GradientField TrueGradients(const surface::HeightField &field)

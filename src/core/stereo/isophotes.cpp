@@ -7,18 +7,19 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace recovery {
 
-void IsophoteMaps::prepare(const std::array<reflectance::Lighting, IsophoteCount> &lights, int width, int height,
-                           float mapScale)
+void IsophoteMaps::prepare(std::span<const reflectance::Lighting> lights, int width, int height, float mapScale)
 {
     width_ = width;
     height_ = height;
     mapScale_ = mapScale;
-    for (int k = 0; k < IsophoteCount; ++k) {
+    phi_.resize(std::min(lights.size(), IsophoteColours.size()));
+    for (int k = 0; k < int(phi_.size()); ++k) {
         std::vector<double> &phi = phi_[std::size_t(k)];
         phi.assign(std::size_t(width) * std::size_t(height), std::numeric_limits<double>::quiet_NaN());
         for (int y = 0; y < height; ++y) {
@@ -40,7 +41,8 @@ QImage IsophoteMaps::overlay(const IsophoteLevels &levels) const
     QImage image(width_, height_, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const auto side = [](double value, double level) { return value > level; };
-    for (int k = 0; k < IsophoteCount; ++k) {
+    const std::size_t shown = std::min({phi_.size(), levels.phi.size(), levels.lit.size()});
+    for (int k = 0; k < int(shown); ++k) {
         if (!levels.lit[std::size_t(k)])
             continue;
         const std::vector<double> &phi = phi_[std::size_t(k)];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stereo/stereo.h"
 
+#include "stereo/isophotes.h"
 #include "stereo/stereosearch.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/grid.h"
@@ -21,6 +22,8 @@ namespace recovery {
 
 using namespace reflectance;
 
+static_assert(IsophoteColours.size() == std::size_t(MostSources), "a colour for every source on the map");
+
 Lighting LightingOf(const StereoInputs &in, int k)
 {
     const SourceAngles &angles = in.sources[std::size_t(k)];
@@ -31,15 +34,15 @@ Lighting LightingOf(const StereoInputs &in, int k)
 namespace {
 
 // The rows of S: each source's unit direction (ps, qs, 1) / |(ps, qs, 1)|.
-Eigen::Matrix3d DirectionsOf(const std::array<SourceAngles, SourceCount> &sources)
+std::vector<std::array<double, 3>> DirectionsOf(const SourceList &sources)
 {
     StereoInputs in;
     in.sources = sources;
-    Eigen::Matrix3d s;
-    for (int k = 0; k < SourceCount; ++k) {
+    std::vector<std::array<double, 3>> s(std::size_t(sources.size()));
+    for (int k = 0; k < sources.size(); ++k) {
         const Lighting light = LightingOf(in, k);
         const double length = NormOf(light.sourceP, light.sourceQ, 1.0);
-        s.row(k) << light.sourceP / length, light.sourceQ / length, 1.0 / length;
+        s[std::size_t(k)] = {light.sourceP / length, light.sourceQ / length, 1.0 / length};
     }
     return s;
 }
@@ -48,37 +51,80 @@ Eigen::Matrix3d DirectionsOf(const std::array<SourceAngles, SourceCount> &source
 // grey level moves the closed form's normal by tens of degrees.
 constexpr double LeastConditioning = 1e-3;
 
+// SᵀS over the rows of S that used holds.
+Eigen::Matrix3d GramOf(const std::vector<std::array<double, 3>> &s, uint32_t used)
+{
+    if (s.size() == 3 && used == 7) {
+        Eigen::Matrix3d m;
+        for (int k = 0; k < 3; ++k)
+            m.row(k) << s[std::size_t(k)][0], s[std::size_t(k)][1], s[std::size_t(k)][2];
+        return m.transpose() * m;
+    }
+    Eigen::Matrix3d gram = Eigen::Matrix3d::Zero();
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (used >> k & 1u) {
+            const Eigen::Vector3d d(s[k][0], s[k][1], s[k][2]);
+            gram += d * d.transpose();
+        }
+    }
+    return gram;
+}
+
+// Whether the directions tell an orientation: not in one plane, nor nearly.
+bool Independent(const Eigen::Matrix3d &gram)
+{
+    // The squares of S's singular values, the least first.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> squares(gram, Eigen::EigenvaluesOnly);
+    const Eigen::Vector3d &values = squares.eigenvalues();
+    return values(0) > LeastConditioning * LeastConditioning * values(2);
+}
+
 } // namespace
 
 QString SourcesFault::message() const
 {
-    if (kind == Same)
+    switch (kind) {
+    case Count:
+        return QCoreApplication::translate("Stereo", "Источников %1: нужно от %2 до %3.")
+            .arg(sources)
+            .arg(FewestSources)
+            .arg(MostSources);
+    case Same:
+        if (sources != FewestSources)
+            return QCoreApplication::translate("Stereo", "Источники %1 и %2 светят с одного направления: нужны разные источники.")
+                .arg(first)
+                .arg(second);
         return QCoreApplication::translate("Stereo", "Источники %1 и %2 светят с одного направления: нужны три разных источника.")
             .arg(first)
             .arg(second);
+    case Coplanar:
+        break;
+    }
+    if (sources != FewestSources)
+        return QCoreApplication::translate("Stereo", "Направления всех источников лежат в одной плоскости (или почти): "
+                                                     "по их яркостям ориентацию не восстановить.");
     return QCoreApplication::translate("Stereo", "Направления трёх источников лежат в одной плоскости (или почти): "
                                                  "по трём яркостям ориентацию не восстановить.");
 }
 
-std::optional<SourcesFault> SourcesFaultOf(const std::array<SourceAngles, SourceCount> &sources)
+std::optional<SourcesFault> SourcesFaultOf(const SourceList &sources)
 {
-    for (int a = 0; a < SourceCount; ++a) {
-        for (int b = a + 1; b < SourceCount; ++b) {
+    const int count = sources.size();
+    if (count < FewestSources || count > MostSources)
+        return SourcesFault{SourcesFault::Count, 0, 0, count};
+    for (int a = 0; a < count; ++a) {
+        for (int b = a + 1; b < count; ++b) {
             if (SlopeOfDegrees(sources[std::size_t(a)].a) == SlopeOfDegrees(sources[std::size_t(b)].a)
                 && SlopeOfDegrees(sources[std::size_t(a)].b) == SlopeOfDegrees(sources[std::size_t(b)].b))
-                return SourcesFault{SourcesFault::Same, a + 1, b + 1};
+                return SourcesFault{SourcesFault::Same, a + 1, b + 1, count};
         }
     }
-    const Eigen::Matrix3d s = DirectionsOf(sources);
-    // The squares of S's singular values, the least first.
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> squares(s.transpose() * s, Eigen::EigenvaluesOnly);
-    const Eigen::Vector3d &values = squares.eigenvalues();
-    if (!(values(0) > LeastConditioning * LeastConditioning * values(2)))
-        return SourcesFault{SourcesFault::Coplanar, 0, 0};
+    if (!Independent(GramOf(DirectionsOf(sources), (1u << count) - 1)))
+        return SourcesFault{SourcesFault::Coplanar, 0, 0, count};
     return std::nullopt;
 }
 
-std::optional<QString> SourcesRefusal(const std::array<SourceAngles, SourceCount> &sources)
+std::optional<QString> SourcesRefusal(const SourceList &sources)
 {
     if (const auto fault = SourcesFaultOf(sources))
         return fault->message();
@@ -131,8 +177,11 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     images.trueP.assign(p.begin(), p.end());
     images.trueQ.assign(q.begin(), q.end());
     images.trueNormal.resize(size);
-    std::array<Lighting, SourceCount> lights;
-    for (int k = 0; k < SourceCount; ++k) {
+    const std::size_t sources = std::size_t(in.sources.size());
+    std::vector<Lighting> lights(sources);
+    images.phi.resize(sources);
+    images.lit.resize(sources);
+    for (int k = 0; k < int(sources); ++k) {
         lights[std::size_t(k)] = LightingOf(in, k);
         images.phi[std::size_t(k)].assign(size, 0.0);
         images.lit[std::size_t(k)].assign(size, 0);
@@ -143,7 +192,7 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
             images.trueNormal[i] = UnitNormalOf(p[i], q[i]);
             if (!inside[i])
                 continue;
-            for (std::size_t k = 0; k < SourceCount; ++k) {
+            for (std::size_t k = 0; k < sources; ++k) {
                 const surface::PixelBrightness b = surface::BrightnessOf(lights[k], p[i], q[i]);
                 images.lit[k][i] = b.lit;
                 images.phi[k][i] = b.phi;
@@ -154,7 +203,7 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     if (in.noise == 0 && !in.quantize)
         return images;
     GaussianNoise noise(in.seed);
-    for (std::size_t k = 0; k < SourceCount; ++k) {
+    for (std::size_t k = 0; k < sources; ++k) {
         for (std::size_t i = 0; i < size; ++i) {
             if (!images.inside[i])
                 continue;
@@ -355,31 +404,35 @@ private:
 
 search::Problem ProblemOf(const StereoInputs &in)
 {
-    std::array<Lighting, SourceCount> lights;
-    for (int k = 0; k < SourceCount; ++k)
+    std::vector<Lighting> lights(std::size_t(in.sources.size()));
+    for (int k = 0; k < in.sources.size(); ++k)
         lights[std::size_t(k)] = LightingOf(in, k);
     return search::Problem::of(EntryOf(in.model), lights);
 }
 
 // How far a second minimum's cost may lie above the best's and still fit as
-// well: the absolute term covers the rounding of exact images.
+// well: the absolute term covers the rounding of exact images. Whatever the
+// number of sources, two orientations that both explain the images differ
+// in cost under the noise only by what each one's two degrees of freedom
+// take from it.
 double FittingCost(const NoiseAllowance &noise) { return 9.0 * noise.variance + 1e-16; }
-
-constexpr double ChiSquareBound = 15.14;
 
 // A brightness missed by a ten-thousandth, far below a grey level, fits
 // whatever the noise: where a rocky fold folds the brightness within that
 // of 1, the refinement settles on the fold's ridge so far from the truth.
-double NoFitCostOf(const NoiseAllowance &noise) { return ChiSquareBound * noise.variance + 1e-8; }
+double NoFitCostOf(const NoiseAllowance &noise, int sources)
+{
+    return ChiSquareBounds[std::size_t(sources - FewestSources)] * noise.variance + 1e-8;
+}
 
 double DarkLevelOf(const NoiseAllowance &noise) { return 3.0 * std::sqrt(noise.variance); }
 
 // What the minima say of a pixel: no fit where even the best misses; a
 // second minimum as good as the best within the noise, or a valley floor:
 // no one orientation.
-PixelStatus StatusOf(const std::vector<search::Minimum> &minima, const NoiseAllowance &noise)
+PixelStatus StatusOf(const std::vector<search::Minimum> &minima, const NoiseAllowance &noise, int sources)
 {
-    if (minima.empty() || !(minima.front().cost <= NoFitCostOf(noise)))
+    if (minima.empty() || !(minima.front().cost <= NoFitCostOf(noise, sources)))
         return PixelStatus::NoFit;
     if (!minima.front().settled || !(minima.front().weakest > 1e-8))
         return PixelStatus::Ambiguous;
@@ -392,14 +445,64 @@ PixelStatus StatusOf(const std::vector<search::Minimum> &minima, const NoiseAllo
 // Whether every source's brightness shows the pixel lit.
 bool SeenLit(const StereoImages &images, std::size_t i, double dark)
 {
-    return images.phi[0][i] > dark && images.phi[1][i] > dark && images.phi[2][i] > dark;
+    if (images.phi.size() == 3)
+        return images.phi[0][i] > dark && images.phi[1][i] > dark && images.phi[2][i] > dark;
+    return std::all_of(images.phi.begin(), images.phi.end(), [&](const std::vector<double> &phi) { return phi[i] > dark; });
 }
+
+// The brightnesses of pixel i, as the search takes them.
+struct Brightnesses {
+    std::array<double, MostSources> phi; // count of them
+    int count;
+    operator std::span<const double>() const { return {phi.data(), std::size_t(count)}; }
+};
+
+Brightnesses BrightnessesAt(const StereoImages &images, std::size_t i)
+{
+    Brightnesses out;
+    out.count = images.sources();
+    for (int k = 0; k < out.count; ++k)
+        out.phi[std::size_t(k)] = images.phi[std::size_t(k)][i];
+    return out;
+}
+
+// The least squares of more than three sources: for every set of sources
+// (bit k for source k), (SₗᵀSₗ)⁻¹ where its directions tell an orientation.
+struct SubsetFits {
+    std::vector<std::array<double, 3>> directions;
+    std::vector<std::array<double, 9>> inverse;
+    std::vector<uint8_t> serves;
+
+    explicit SubsetFits(const SourceList &sources) : directions(DirectionsOf(sources))
+    {
+        const uint32_t sets = 1u << sources.size();
+        inverse.resize(sets);
+        serves.assign(sets, 0);
+        for (uint32_t used = 0; used < sets; ++used) {
+            if (std::popcount(used) < FewestSources)
+                continue;
+            const Eigen::Matrix3d gram = GramOf(directions, used);
+            if (!Independent(gram))
+                continue;
+            const Eigen::Matrix3d inv = gram.inverse();
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    inverse[used][std::size_t(3 * r + c)] = inv(r, c);
+            serves[used] = 1;
+        }
+    }
+};
 
 } // namespace
 
 double DarkLevel(const StereoInputs &in) { return DarkLevelOf(NoiseAllowance::of(in)); }
 
-double NoFitCost(const StereoInputs &in) { return NoFitCostOf(NoiseAllowance::of(in)); }
+double NoFitCost(const StereoInputs &in)
+{
+    if (in.sources.size() < FewestSources || in.sources.size() > MostSources)
+        throw std::invalid_argument("NoFitCost: the inputs have too few or too many sources");
+    return NoFitCostOf(NoiseAllowance::of(in), in.sources.size());
+}
 
 const MethodEntry &MethodFor(Model model)
 {
@@ -420,10 +523,14 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
     const std::size_t size = images.size();
     bool whole = size == std::size_t(images.columns) * std::size_t(images.rows) && images.trueP.size() == size
                  && images.trueQ.size() == size && images.trueNormal.size() == size;
-    for (int k = 0; k < SourceCount; ++k)
-        whole = whole && images.phi[k].size() == size && images.lit[k].size() == size;
+    const int sources = in.sources.size();
+    if (sources < FewestSources || sources > MostSources)
+        throw std::invalid_argument("Recover: the inputs have too few or too many sources");
+    whole = whole && images.sources() == sources && images.lit.size() == images.phi.size();
+    for (int k = 0; whole && k < sources; ++k)
+        whole = images.phi[std::size_t(k)].size() == size && images.lit[std::size_t(k)].size() == size;
     if (!whole)
-        throw std::invalid_argument("Recover: the images' arrays differ from their size");
+        throw std::invalid_argument("Recover: the images' arrays differ from their size or their sources");
     out.summary = {};
     out.columns = images.columns;
     out.rows = images.rows;
@@ -437,17 +544,26 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
     out.errorDegrees.resize(size);
     out.status.resize(size);
 
-    // S⁻¹ row by row.
-    std::array<double, 9> s;
-    const Eigen::Matrix3d inverse = DirectionsOf(in.sources).inverse();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            s[std::size_t(3 * r + c)] = inverse(r, c);
     const NoiseAllowance noise = NoiseAllowance::of(in);
     const double dark = DarkLevelOf(noise);
     const search::Problem problem = ProblemOf(in);
     // The closed form leaves the search the pixels it cannot take.
     const bool closedForm = MethodFor(in.model).method == Method::ClosedForm;
+    // S⁻¹ row by row for three sources; the least squares of every set of them for more.
+    std::array<double, 9> s{};
+    std::optional<SubsetFits> fits;
+    if (closedForm && sources == FewestSources) {
+        const std::vector<std::array<double, 3>> rows = DirectionsOf(in.sources);
+        Eigen::Matrix3d directions;
+        for (int k = 0; k < 3; ++k)
+            directions.row(k) << rows[std::size_t(k)][0], rows[std::size_t(k)][1], rows[std::size_t(k)][2];
+        const Eigen::Matrix3d inverse = directions.inverse();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                s[std::size_t(3 * r + c)] = inverse(r, c);
+    } else if (closedForm) {
+        fits.emplace(in.sources);
+    }
     const int threads = ThreadsFor(in.threads, size);
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
@@ -478,21 +594,74 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         }
     };
     auto search = [&](std::size_t i) {
-        const std::array<double, 3> phi{images.phi[0][i], images.phi[1][i], images.phi[2][i]};
+        const Brightnesses phi = BrightnessesAt(images, i);
         const std::vector<search::Minimum> minima = search::MinimaFor(problem, *table, phi, FittingCost(noise));
-        if (const PixelStatus status = StatusOf(minima, noise); status != PixelStatus::Recovered) {
+        if (const PixelStatus status = StatusOf(minima, noise, sources); status != PixelStatus::Recovered) {
             none(i, status);
             return;
         }
         const search::Minimum &best = minima.front();
         place(i, best.p, best.q, UnitNormalOf(best.p, best.q), 0.0);
     };
+    // The first three images, as the closed form of three sources reads them.
+    const double *phi0 = images.phi[0].data(), *phi1 = images.phi[1].data(), *phi2 = images.phi[2].data();
+    auto seenLit = [&](std::size_t i) {
+        return sources == FewestSources ? phi0[i] > dark && phi1[i] > dark && phi2[i] > dark : SeenLit(images, i, dark);
+    };
     // A matte pixel with a brightness at 1 may be clipped: the search decides
     // it in a second pass, its albedo taken as 1.
-    auto clipped = [&](std::size_t i) {
-        return images.phi[0][i] >= 1.0 || images.phi[1][i] >= 1.0 || images.phi[2][i] >= 1.0;
-    };
+    auto clipped = [&](std::size_t i) { return phi0[i] >= 1.0 || phi1[i] >= 1.0 || phi2[i] >= 1.0; };
     std::atomic<bool> anyClipped = false;
+    // More than three sources: the sources whose brightnesses are lit and below 1.
+    auto usedAt = [&](std::size_t i) {
+        uint32_t used = 0;
+        for (int k = 0; k < sources; ++k) {
+            const double phi = images.phi[std::size_t(k)][i];
+            used |= uint32_t(phi > dark && phi < 1.0) << k;
+        }
+        return used;
+    };
+    // The least squares where three or more sources serve; the search where
+    // clipped brightnesses alone leave too few; a shadow otherwise.
+    // Out of line: the loop of three sources stays as short as without it.
+    auto leastSquares = [&](std::size_t i) __attribute__((noinline)) {
+        const uint32_t used = usedAt(i);
+        if (!fits->serves[used]) {
+            if (SeenLit(images, i, dark)) {
+                none(i, PixelStatus::Ambiguous); // until the search decides
+                anyClipped.store(true, std::memory_order_relaxed);
+            } else {
+                none(i, PixelStatus::Unlit);
+            }
+            return;
+        }
+        std::array<double, 3> b{};
+        for (int k = 0; k < sources; ++k) {
+            if (used >> k & 1u) {
+                const double phi = images.phi[std::size_t(k)][i];
+                const std::array<double, 3> &d = fits->directions[std::size_t(k)];
+                b[0] += d[0] * phi;
+                b[1] += d[1] * phi;
+                b[2] += d[2] * phi;
+            }
+        }
+        const std::array<double, 9> &a = fits->inverse[used];
+        const std::array<double, 3> m{(a[0] * b[0] + a[1] * b[1]) + a[2] * b[2],
+                                      (a[3] * b[0] + a[4] * b[1]) + a[5] * b[2],
+                                      (a[6] * b[0] + a[7] * b[1]) + a[8] * b[2]};
+        if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
+            none(i, PixelStatus::Ambiguous);
+            return;
+        }
+        const double albedo = std::sqrt((m[0] * m[0] + m[1] * m[1]) + m[2] * m[2]), inverseAlbedo = 1.0 / albedo;
+        place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo}, albedo);
+    };
+    // The matte pixels the first pass left to the search.
+    auto searched = [&](std::size_t i) {
+        if (!images.inside[i] || !seenLit(i))
+            return false;
+        return sources == FewestSources ? clipped(i) : !fits->serves[usedAt(i)];
+    };
 
     std::atomic<int> rowsDone = 0;
     RunSpread(images.rows, threads, [&](int r) {
@@ -507,7 +676,11 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
                 none(i, PixelStatus::Outside);
                 continue;
             }
-            if (!SeenLit(images, i, dark)) {
+            if (fits) {
+                leastSquares(i);
+                continue;
+            }
+            if (!(phi0[i] > dark && phi1[i] > dark && phi2[i] > dark) || (sources != FewestSources && !seenLit(i))) {
                 none(i, PixelStatus::Unlit);
                 continue;
             }
@@ -520,10 +693,9 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
                 anyClipped.store(true, std::memory_order_relaxed);
                 continue;
             }
-            const double phi0 = images.phi[0][i], phi1 = images.phi[1][i], phi2 = images.phi[2][i];
-            const std::array<double, 3> m{(s[0] * phi0 + s[1] * phi1) + s[2] * phi2,
-                                          (s[3] * phi0 + s[4] * phi1) + s[5] * phi2,
-                                          (s[6] * phi0 + s[7] * phi1) + s[8] * phi2};
+            const double f0 = phi0[i], f1 = phi1[i], f2 = phi2[i];
+            const std::array<double, 3> m{(s[0] * f0 + s[1] * f1) + s[2] * f2, (s[3] * f0 + s[4] * f1) + s[5] * f2,
+                                          (s[6] * f0 + s[7] * f1) + s[8] * f2};
             // A normal facing away, or so near the horizon that its gradient
             // leaves what the search would reach, tells no orientation.
             if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
@@ -543,7 +715,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         RunSpread(images.rows, threads, [&](int r) {
             for (int c = 0; c < images.columns; ++c) {
                 const std::size_t i = images.at(c, r);
-                if (images.inside[i] && SeenLit(images, i, dark) && clipped(i))
+                if (searched(i))
                     search(i);
             }
             measureRow(r);
@@ -552,20 +724,32 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
             cancel->check();
     }
 
+    out.summary = SummaryOf(images, out, in);
+}
+
+Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const StereoInputs &in)
+{
     // One look at every pixel counts the statuses, sums the errors and
-    // counts them for their ranks; a second finds the ranks' values. Each
-    // look takes the rows in parts on the threads; the errors are summed row
-    // by row and the rows' sums in their order, whatever the threads.
-    Summary &sum = out.summary;
+    // counts them for their ranks; a second finds the ranks' values (by a
+    // histogram of their bits: at 1024 × 1024 some 3.7 times faster than
+    // std::nth_element on a copy). Each look takes the rows in parts on the
+    // threads; the errors are summed row by row and the rows' sums in their
+    // order, whatever the threads.
+    const int threads = ThreadsFor(in.threads, images.size());
+    const double dark = DarkLevel(in);
+    // With three sources a pixel seen dark is unlit; with more, a recovered one may be too.
+    const bool fewest = images.sources() == FewestSources;
+    const uint8_t *lit0 = images.lit[0].data(), *lit1 = images.lit[1].data(), *lit2 = images.lit[2].data();
     const int rows = images.rows, parts = std::clamp(threads, 1, std::max(rows, 1));
     const auto rowsOf = [&](int k) { return std::pair{int(int64_t(rows) * k / parts), int(int64_t(rows) * (k + 1) / parts)}; };
     constexpr std::size_t Statuses = std::size_t(PixelStatus::NoFit) + 1;
     // Per part its count of each status, then the shadows the truth and the brightness disagree on.
-    std::vector<std::array<std::size_t, Statuses + 2>> partCounts(std::size_t(parts), std::array<std::size_t, Statuses + 2>{});
+    using Counts = std::array<std::size_t, Statuses + 2>;
+    std::vector<Counts> partCounts(std::size_t(parts), Counts{});
     std::vector<RankedValues> partRanked(static_cast<std::size_t>(parts));
     std::vector<double> rowTotals(std::size_t(std::max(rows, 0)), 0.0);
-    RunSpread(parts, threads, [&](int k) {
-        std::array<std::size_t, Statuses + 2> &counts = partCounts[std::size_t(k)];
+    const auto look = [&]<bool Three>(int k) {
+        Counts &counts = partCounts[std::size_t(k)];
         RankedValues &ranked = partRanked[std::size_t(k)];
         ranked.reset();
         const auto [r0, r1] = rowsOf(k);
@@ -573,22 +757,29 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
             double total = 0;
             for (int c = 0; c < images.columns; ++c) {
                 const std::size_t i = images.at(c, r);
-                const PixelStatus status = out.status[i];
+                const PixelStatus status = recovery.status[i];
                 ++counts[std::size_t(status)];
                 if (status != PixelStatus::Outside) {
-                    const bool seenDark = status == PixelStatus::Unlit, truthDark = !images.litByAll(i);
+                    const bool seenDark = status == PixelStatus::Unlit || (!Three && !SeenLit(images, i, dark));
+                    const bool truthDark = Three ? !(lit0[i] && lit1[i] && lit2[i]) : !images.litByAll(i);
                     counts[Statuses] += truthDark && !seenDark;
                     counts[Statuses + 1] += seenDark && !truthDark;
                 }
                 if (status == PixelStatus::Recovered) {
-                    total += out.errorDegrees[i];
-                    ranked.count(out.errorDegrees[i]);
+                    total += recovery.errorDegrees[i];
+                    ranked.count(recovery.errorDegrees[i]);
                 }
             }
             rowTotals[std::size_t(r)] = total;
         }
+    };
+    RunSpread(parts, threads, [&](int k) {
+        if (fewest)
+            look.template operator()<true>(k);
+        else
+            look.template operator()<false>(k);
     });
-    std::array<std::size_t, Statuses + 2> counts{};
+    Counts counts{};
     RankedValues &ranked = partRanked.front();
     for (int k = 0; k < parts; ++k) {
         for (std::size_t status = 0; status < counts.size(); ++status)
@@ -599,6 +790,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
     double total = 0;
     for (const double rowTotal : rowTotals)
         total += rowTotal;
+    Summary sum;
     sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
     sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
     sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
@@ -614,8 +806,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
                                                 for (int r = r0; r < r1; ++r) {
                                                     for (int c = 0; c < images.columns; ++c) {
                                                         const std::size_t i = images.at(c, r);
-                                                        if (out.status[i] == PixelStatus::Recovered)
-                                                            see(out.errorDegrees[i]);
+                                                        if (recovery.status[i] == PixelStatus::Recovered)
+                                                            see(recovery.errorDegrees[i]);
                                                     }
                                                 }
                                             });
@@ -623,6 +815,7 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         sum.p95 = values[2];
         sum.max = values[3];
     }
+    return sum;
 }
 
 // --- colours -------------------------------------------------------------------
@@ -711,15 +904,15 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
 {
     PixelIsophotes out;
     const std::size_t i = images.at(c, r);
-    for (int k = 0; k < SourceCount; ++k) {
-        out.lights[std::size_t(k)] = LightingOf(in, k);
-        out.phi[std::size_t(k)] = images.phi[std::size_t(k)][i];
-        out.lit[std::size_t(k)] = images.lit[std::size_t(k)][i] != 0;
+    for (int k = 0; k < images.sources(); ++k) {
+        out.lights.push_back(LightingOf(in, k));
+        out.phi.push_back(images.phi[std::size_t(k)][i]);
+        out.lit.push_back(images.lit[std::size_t(k)][i] != 0);
     }
     out.trueP = images.trueP[i];
     out.trueQ = images.trueQ[i];
     const NoiseAllowance noise = NoiseAllowance::of(in);
-    if (!images.inside[i] || !SeenLit(images, i, DarkLevelOf(noise)))
+    if (!images.inside[i] || !SeenLit(images, i, DarkLevelOf(noise)) || images.sources() != in.sources.size())
         return out;
     // On the map every model is drawn at albedo 1: the search's minima are where the isophotes meet.
     const search::Problem problem = ProblemOf(in);
@@ -728,13 +921,16 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
         const reflectance::ModelEntry *model;
         float s, n;
         double margin;
-        std::array<double, 6> sources;
+        std::vector<double> sources;
         std::optional<search::Table> table;
     };
     thread_local Kept kept;
     const double margin = noise.reach + 1e-3;
-    const std::array<double, 6> sources{problem.sources[0].ps, problem.sources[0].qs, problem.sources[1].ps,
-                                        problem.sources[1].qs, problem.sources[2].ps, problem.sources[2].qs};
+    std::vector<double> sources;
+    for (const search::Source &source : problem.sources) {
+        sources.push_back(source.ps);
+        sources.push_back(source.qs);
+    }
     if (!kept.table || kept.model != problem.model || kept.s != in.s || kept.n != in.n || kept.margin != margin
         || kept.sources != sources) {
         kept.table.emplace(problem, margin);
@@ -744,8 +940,7 @@ PixelIsophotes IsophotesAt(const StereoImages &images, const StereoInputs &in, i
         kept.margin = margin;
         kept.sources = sources;
     }
-    const std::array<double, 3> phi{out.phi[0], out.phi[1], out.phi[2]};
-    const std::vector<search::Minimum> minima = search::MinimaFor(problem, *kept.table, phi, FittingCost(noise));
+    const std::vector<search::Minimum> minima = search::MinimaFor(problem, *kept.table, out.phi, FittingCost(noise));
     if (minima.empty())
         return out;
     const double asGood = minima.front().cost + FittingCost(noise);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 namespace recovery::search {
 
@@ -18,12 +19,12 @@ Source Source::of(const Lighting &light)
     return {light, light.sourceP, light.sourceQ, NormOf(light.sourceP, light.sourceQ, 1.0)};
 }
 
-Problem Problem::of(const ModelEntry &model, const std::array<Lighting, 3> &lights)
+Problem Problem::of(const ModelEntry &model, std::span<const Lighting> lights)
 {
     Problem problem;
     problem.model = &model;
-    for (std::size_t k = 0; k < 3; ++k)
-        problem.sources[k] = Source::of(lights[k]);
+    for (const Lighting &light : lights)
+        problem.sources.push_back(Source::of(light));
     return problem;
 }
 
@@ -35,15 +36,21 @@ Slope BrightnessWithSlope(const Problem &problem, int k, double p, double q)
 
 namespace {
 
-struct Evaluation {
-    std::array<double, 3> r{}, jp{}, jq{};
+// The residuals and derivatives of N sources at most; three, the most
+// frequent count, have their own loops of a fixed length.
+template <int N> struct Evaluation {
+    std::array<double, N> r, jp, jq;
+    int count = N;
     double cost = 0;
+
+    int size() const { return N == 3 ? 3 : count; }
 };
 
-Evaluation evaluate(const Problem &problem, const std::array<double, 3> &phi, double p, double q)
+template <int N> Evaluation<N> evaluate(const Problem &problem, std::span<const double> phi, double p, double q)
 {
-    Evaluation e;
-    for (int k = 0; k < 3; ++k) {
+    Evaluation<N> e;
+    e.count = problem.count();
+    for (int k = 0; k < e.size(); ++k) {
         const Slope s = BrightnessWithSlope(problem, k, p, q);
         e.r[k] = s.value - phi[k];
         e.jp[k] = s.dp;
@@ -55,10 +62,10 @@ Evaluation evaluate(const Problem &problem, const std::array<double, 3> &phi, do
     return e;
 }
 
-double weakestOf(const Evaluation &e)
+template <int N> double weakestOf(const Evaluation<N> &e)
 {
     double h11 = 0, h12 = 0, h22 = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < e.size(); ++k) {
         h11 += e.jp[k] * e.jp[k];
         h12 += e.jp[k] * e.jq[k];
         h22 += e.jq[k] * e.jq[k];
@@ -71,7 +78,8 @@ double weakestOf(const Evaluation &e)
 // relative to the gradient, ends there: it would settle on it.
 constexpr double JoinDistance = 3e-3;
 
-Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0, Evaluation e,
+template <int N>
+Minimum RefineFrom(const Problem &problem, std::span<const double> phi, double p0, double q0, Evaluation<N> e,
                    std::span<const Minimum> known = {}, double fits = 0)
 {
     constexpr int MaxSteps = 80;
@@ -80,7 +88,7 @@ Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, dou
     bool settled = false;
     for (int step = 0; step < MaxSteps && !settled; ++step) {
         double h11 = 0, h12 = 0, h22 = 0, g1 = 0, g2 = 0;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < e.size(); ++k) {
             h11 += e.jp[k] * e.jp[k];
             h12 += e.jp[k] * e.jq[k];
             h22 += e.jq[k] * e.jq[k];
@@ -99,7 +107,7 @@ Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, dou
         }
         const double dp = -(a22 * g1 - h12 * g2) / det;
         const double dq = -(a11 * g2 - h12 * g1) / det;
-        const Evaluation trial = evaluate(problem, phi, p + dp, q + dq);
+        const Evaluation<N> trial = evaluate<N>(problem, phi, p + dp, q + dq);
         if (trial.cost <= e.cost) {
             p += dp;
             q += dq;
@@ -126,23 +134,30 @@ Minimum RefineFrom(const Problem &problem, const std::array<double, 3> &phi, dou
 
 } // namespace
 
-Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0)
+Minimum Refine(const Problem &problem, std::span<const double> phi, double p0, double q0)
 {
-    return RefineFrom(problem, phi, p0, q0, evaluate(problem, phi, p0, q0));
+    if (problem.count() == 3)
+        return RefineFrom<3>(problem, phi, p0, q0, evaluate<3>(problem, phi, p0, q0));
+    return RefineFrom<MostSources>(problem, phi, p0, q0, evaluate<MostSources>(problem, phi, p0, q0));
 }
 
-Minimum Table::refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start,
+Minimum Table::refineFrom(const Problem &problem, std::span<const double> phi, const Start &start,
                           std::span<const Minimum> known, double fits) const
 {
-    Evaluation e;
-    const std::size_t node = std::size_t(start.node);
-    for (int k = 0; k < 3; ++k) {
-        e.r[k] = values_[node][k] - phi[k];
-        e.jp[k] = slopes_[node][2 * k];
-        e.jq[k] = slopes_[node][2 * k + 1];
-    }
-    e.cost = start.cost;
-    return RefineFrom(problem, phi, start.p, start.q, e, known, fits);
+    auto from = [&]<int N>(Evaluation<N> e) {
+        e.count = count_;
+        const std::size_t node = std::size_t(start.node);
+        const double *values = &values_[node * std::size_t(count_)];
+        const double *slopes = &slopes_[node * std::size_t(2 * count_)];
+        for (int k = 0; k < e.size(); ++k) {
+            e.r[k] = values[k] - phi[k];
+            e.jp[k] = slopes[2 * k];
+            e.jq[k] = slopes[2 * k + 1];
+        }
+        e.cost = start.cost;
+        return RefineFrom<N>(problem, phi, start.p, start.q, e, known, fits);
+    };
+    return count_ == 3 ? from(Evaluation<3>{}) : from(Evaluation<MostSources>{});
 }
 
 Table::Table(const Problem &problem, double margin, int threads)
@@ -150,9 +165,14 @@ Table::Table(const Problem &problem, double margin, int threads)
     gradients_.resize(Nodes);
     for (int i = 0; i < Nodes; ++i)
         gradients_[std::size_t(i)] = std::tan((FirstDegrees + StepDegrees * i) * Pi / 180.0);
-    values_.assign(std::size_t(Nodes) * Nodes, {});
-    slopes_.assign(values_.size(), {});
-    litByAll_.resize(values_.size());
+    count_ = problem.count();
+    // The first three brightnesses index the cells.
+    if (count_ < 3 || count_ > MostSources)
+        throw std::invalid_argument("search::Table: three to twelve sources");
+    const std::size_t nodes = std::size_t(Nodes) * Nodes;
+    values_.assign(nodes * std::size_t(count_), 0.0);
+    slopes_.assign(nodes * std::size_t(2 * count_), 0.0);
+    litByAll_.resize(nodes);
     for (int j = 0; j < Nodes; ++j) {
         for (int i = 0; i < Nodes; ++i) {
             const double p = gradients_[std::size_t(i)], q = gradients_[std::size_t(j)];
@@ -175,11 +195,11 @@ Table::Table(const Problem &problem, double margin, int threads)
             if (!litNear(i, j))
                 continue;
             const std::size_t node = std::size_t(j) * Nodes + std::size_t(i);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < count_; ++k) {
                 const Slope at = BrightnessWithSlope(problem, k, gradients_[std::size_t(i)], gradients_[std::size_t(j)]);
-                values_[node][k] = at.value;
-                slopes_[node][2 * k] = at.dp;
-                slopes_[node][2 * k + 1] = at.dq;
+                values_[node * std::size_t(count_) + std::size_t(k)] = at.value;
+                slopes_[node * std::size_t(2 * count_) + std::size_t(2 * k)] = at.dp;
+                slopes_[node * std::size_t(2 * count_) + std::size_t(2 * k + 1)] = at.dq;
             }
         }
     });
@@ -190,8 +210,8 @@ Table::Table(const Problem &problem, double margin, int threads)
     auto cellOf = [](double gradient) {
         return int(std::floor((std::atan(gradient) * 180.0 / Pi - FirstDegrees) / StepDegrees));
     };
-    std::array<std::vector<std::array<int, 2>>, 3> peaks;
-    for (int k = 0; k < 3; ++k) {
+    std::vector<std::vector<std::array<int, 2>>> peaks(static_cast<std::size_t>(count_));
+    for (int k = 0; k < count_; ++k) {
         const Source &s = problem.sources[std::size_t(k)];
         peaks[std::size_t(k)].push_back({cellOf(s.ps), cellOf(s.qs)});
         peaks[std::size_t(k)].push_back({cellOf(s.ps / (1.0 + s.length)), cellOf(s.qs / (1.0 + s.length))});
@@ -202,6 +222,8 @@ Table::Table(const Problem &problem, double margin, int threads)
     };
 
     std::array<double, 3> low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const std::size_t more = std::size_t(count_ - 3);
+    more_.assign(std::size_t(Cells) * Cells * 2 * more, 0.0f);
     for (int j = 0; j + 1 < Nodes; ++j) {
         for (int i = 0; i + 1 < Nodes; ++i) {
             const std::size_t corners[4] = {std::size_t(j) * Nodes + std::size_t(i),
@@ -211,11 +233,12 @@ Table::Table(const Problem &problem, double margin, int threads)
             if (!(litByAll_[corners[0]] || litByAll_[corners[1]] || litByAll_[corners[2]] || litByAll_[corners[3]]))
                 continue;
             Cell cell{int16_t(i), int16_t(j), {}, {}};
-            for (int k = 0; k < 3; ++k) {
+            float *moreBox = more_.data() + (std::size_t(j) * Cells + std::size_t(i)) * 2 * more;
+            for (int k = 0; k < count_; ++k) {
                 const Source &s = problem.sources[std::size_t(k)];
                 double lo = HUGE_VAL, hi = -HUGE_VAL, unfoldedLow = HUGE_VAL, unfoldedHigh = -HUGE_VAL;
                 for (int corner = 0; corner < 4; ++corner) {
-                    const double v = values_[corners[corner]][k];
+                    const double v = valueAt(int(corners[corner]), k);
                     lo = std::min(lo, v);
                     hi = std::max(hi, v);
                     const double p = gradients_[std::size_t(i + corner % 2)], q = gradients_[std::size_t(j + corner / 2)];
@@ -230,6 +253,11 @@ Table::Table(const Problem &problem, double margin, int threads)
                 const bool fold = alongFold && unfoldedLow <= 1.0 && unfoldedHigh >= 1.0;
                 if (fold || (!alongFold && nearPeak(k, i, j)))
                     hi = std::max(hi, 1.0);
+                if (k >= 3) {
+                    moreBox[2 * (k - 3)] = float(lo - widen);
+                    moreBox[2 * (k - 3) + 1] = float(hi + widen);
+                    continue;
+                }
                 cell.low[k] = float(lo - widen);
                 cell.high[k] = float(hi + widen);
                 low[k] = std::min(low[k], double(cell.low[k]));
@@ -276,14 +304,32 @@ int Table::binOf(int k, double value) const
     return at >= bins_ ? bins_ - 1 : int(at);
 }
 
-double Table::costAt(int node, const std::array<double, 3> &phi) const
+double Table::costAt(int node, std::span<const double> phi) const
 {
     double cost = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double r = values_[std::size_t(node)][k] - phi[k];
+    const double *values = &values_[std::size_t(node) * std::size_t(count_)];
+    if (count_ == 3) {
+        for (int k = 0; k < 3; ++k) {
+            const double r = values[k] - phi[k];
+            cost += r * r;
+        }
+        return cost;
+    }
+    for (int k = 0; k < count_; ++k) {
+        const double r = values[k] - phi[k];
         cost += r * r;
     }
     return cost;
+}
+
+bool Table::moreHold(int i, int j, std::span<const double> phi) const
+{
+    const std::size_t more = std::size_t(count_ - 3);
+    const float *box = more_.data() + (std::size_t(j) * Cells + std::size_t(i)) * 2 * more;
+    bool holds = true;
+    for (std::size_t k = 0; k < more; ++k)
+        holds = holds & (phi[3 + k] >= box[2 * k]) & (phi[3 + k] <= box[2 * k + 1]);
+    return holds;
 }
 
 bool BetterStart(const Table::Start &x, const Table::Start &y)
@@ -291,7 +337,7 @@ bool BetterStart(const Table::Start &x, const Table::Start &y)
     return x.cost != y.cost ? x.cost < y.cost : x.node < y.node;
 }
 
-void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const
+void Table::startsFor(std::span<const double> phi, std::vector<Start> &starts) const
 {
     starts.clear();
     const std::size_t bin = std::size_t((binOf(0, phi[0]) * bins_ + binOf(1, phi[1])) * bins_ + binOf(2, phi[2]));
@@ -303,7 +349,7 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
         // Without a branch per test: which ones hold is anybody's guess.
         const bool holds = (phi[0] >= cell.low[0]) & (phi[0] <= cell.high[0]) & (phi[1] >= cell.low[1])
                            & (phi[1] <= cell.high[1]) & (phi[2] >= cell.low[2]) & (phi[2] <= cell.high[2]);
-        if (holds)
+        if (holds && (count_ == 3 || moreHold(cell.i, cell.j, phi)))
             found.push_back({cell.i, cell.j});
     }
     if (found.empty()) {
@@ -314,7 +360,6 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
 
     // Clusters of neighbouring cells, each grown from its first cell over a
     // grid that knows which cell was found where.
-    constexpr int Cells = Nodes - 1;
     thread_local std::vector<int> foundAt(std::size_t(Cells) * Cells, -1);
     thread_local std::vector<int> clusterOf, stack, order;
     for (std::size_t f = 0; f < found.size(); ++f)
@@ -349,7 +394,7 @@ void Table::startsFor(const std::array<double, 3> &phi, std::vector<Start> &star
     // Cluster by cluster (order holds each cluster's cells together), its
     // corners the best first: a cell across a fold or a peak has corners in
     // both basins. A corner shared by cells comes once.
-    thread_local std::vector<uint32_t> seen(values_.size(), 0);
+    thread_local std::vector<uint32_t> seen(std::size_t(Nodes) * Nodes, 0);
     thread_local uint32_t stamp = 0;
     thread_local std::vector<Start> corners;
     for (std::size_t a = 0; a < order.size();) {
@@ -386,9 +431,9 @@ double Table::reachOf(const Start &start) const
                         a + 1 < Nodes ? gradients_[std::size_t(a + 1)] - gradients_[std::size_t(a)] : 0.0);
     };
     const double dp = spacing(i), dq = spacing(j);
-    const std::array<double, 6> &slopes = slopes_[std::size_t(start.node)];
+    const double *slopes = &slopes_[std::size_t(start.node) * std::size_t(2 * count_)];
     double squares = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < count_; ++k) {
         const double move = std::fabs(slopes[2 * k]) * dp + std::fabs(slopes[2 * k + 1]) * dq;
         squares += move * move;
     }
@@ -400,11 +445,11 @@ std::array<double, 2> Table::startOf(int node) const
     return {gradients_[std::size_t(node % Nodes)], gradients_[std::size_t(node / Nodes)]};
 }
 
-std::optional<Table::Start> Table::bestStart(const std::array<double, 3> &phi) const
+std::optional<Table::Start> Table::bestStart(std::span<const double> phi) const
 {
     int best = -1;
     double bestCost = HUGE_VAL;
-    for (int node = 0; node < int(values_.size()); ++node) {
+    for (int node = 0; node < int(litByAll_.size()); ++node) {
         const double cost = costAt(node, phi);
         if (litByAll_[std::size_t(node)] && cost < bestCost) {
             best = node;
@@ -417,7 +462,7 @@ std::optional<Table::Start> Table::bestStart(const std::array<double, 3> &phi) c
     return Start{at[0], at[1], bestCost, best, 0};
 }
 
-std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
+std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, std::span<const double> phi,
                                double fits)
 {
     thread_local std::vector<Table::Start> starts;

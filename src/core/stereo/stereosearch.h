@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The search behind photometric stereo where no closed form serves: the three
+// The search behind photometric stereo where no closed form serves: the K
 // brightnesses as smooth functions of the gradient with their derivatives, a
 // table over angle space that offers a start in every basin whose
 // brightnesses come near a pixel's, and the refinement from each start.
@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,13 +29,18 @@ struct Source {
     static Source of(const reflectance::Lighting &light);
 };
 
-// The three brightnesses of a model, as its row of the model table gives
-// them with their derivatives.
+// The brightnesses of a model under each source, as its row of the model
+// table gives them with their derivatives.
 struct Problem {
     const reflectance::ModelEntry *model = &reflectance::Models.front();
-    std::array<Source, 3> sources;
+    std::vector<Source> sources;
 
-    static Problem of(const reflectance::ModelEntry &model, const std::array<reflectance::Lighting, 3> &lights);
+    int count() const { return int(sources.size()); }
+    static Problem of(const reflectance::ModelEntry &model, std::span<const reflectance::Lighting> lights);
+    static Problem of(const reflectance::ModelEntry &model, std::initializer_list<reflectance::Lighting> lights)
+    {
+        return of(model, std::span<const reflectance::Lighting>(lights.begin(), lights.size()));
+    }
 };
 
 using Slope = reflectance::BrightnessSlope;
@@ -51,13 +57,13 @@ struct Minimum {
 };
 
 // Levenberg-Marquardt from (p0, q0) until a step leaves only rounding.
-Minimum Refine(const Problem &problem, const std::array<double, 3> &phi, double p0, double q0);
+Minimum Refine(const Problem &problem, std::span<const double> phi, double p0, double q0);
 
 // The nodes of a grid over angle space, slope angles from −88° to 88° each
 // way in steps of 2°, and for every cell between four nodes the box its
 // brightnesses span, widened for the curvature within it and by margin;
-// indexed by a grid over brightness space, so that a pixel finds the few
-// cells whose box holds its brightnesses.
+// indexed by a grid over the space of the first three brightnesses, so that
+// a pixel finds the few cells whose box holds its brightnesses.
 class Table {
 public:
     static constexpr int Nodes = 89;
@@ -82,15 +88,15 @@ public:
     // neighbouring cells, each once, the best first within each and the
     // others in any order. Where no box holds phi, the best node of the
     // whole table.
-    void startsFor(const std::array<double, 3> &phi, std::vector<Start> &starts) const;
+    void startsFor(std::span<const double> phi, std::vector<Start> &starts) const;
 
     // The start at the node nearest phi of all that every source lights.
-    std::optional<Start> bestStart(const std::array<double, 3> &phi) const;
+    std::optional<Start> bestStart(std::span<const double> phi) const;
 
     // Refine from a start, its node's brightnesses and slopes taken from the table.
     // One that comes within three thousandths of the gradient of a known
     // minimum of cost within fits ends there.
-    Minimum refineFrom(const Problem &problem, const std::array<double, 3> &phi, const Start &start,
+    Minimum refineFrom(const Problem &problem, std::span<const double> phi, const Start &start,
                        std::span<const Minimum> known = {}, double fits = 0) const;
 
     // How far the brightnesses may move from the start's node to anywhere
@@ -103,20 +109,28 @@ public:
     double gradientOf(int i) const { return gradients_[std::size_t(i)]; }
 
 private:
+    // A cell and the box of its first three brightnesses; the others' in more_.
     struct Cell {
         int16_t i, j;
         std::array<float, 3> low, high;
     };
     static constexpr int MostBins = 40;
+    static constexpr int Cells = Nodes - 1;
 
     int binOf(int k, double value) const;
     std::array<double, 2> startOf(int node) const;
-    double costAt(int node, const std::array<double, 3> &phi) const;
+    double costAt(int node, std::span<const double> phi) const;
+    double valueAt(int node, int k) const { return values_[std::size_t(node) * std::size_t(count_) + std::size_t(k)]; }
+    // Whether the boxes of the brightnesses beyond the third hold phi.
+    bool moreHold(int i, int j, std::span<const double> phi) const;
 
+    int count_ = 0; // the sources
     std::vector<double> gradients_;
-    std::vector<std::array<double, 3>> values_; // per node, row by row
-    std::vector<std::array<double, 6>> slopes_; // per node: dR_k/dp, dR_k/dq
+    std::vector<double> values_; // per node, row by row, count_ of them
+    std::vector<double> slopes_; // per node: dR_k/dp, dR_k/dq for each source
     std::vector<uint8_t> litByAll_;
+    // Per cell, row by row: low and high of the brightnesses beyond the third.
+    std::vector<float> more_;
     std::vector<Cell> cells_; // while the bins are made
     std::array<double, 3> low_{}, span_{};
     int bins_ = 1; // along each axis of brightness space
@@ -135,7 +149,7 @@ bool BetterStart(const Table::Start &x, const Table::Start &y);
 // several basins, every other start that may lie within a cell of a
 // minimum within fits of the best (by reachOf); where none fits, the
 // table's best node as well.
-std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, const std::array<double, 3> &phi,
+std::vector<Minimum> MinimaFor(const Problem &problem, const Table &table, std::span<const double> phi,
                                double fits);
 
 } // namespace recovery::search

@@ -150,7 +150,7 @@ void RecoveryWindow::buildControls()
         grid->setColumnStretch(column, 1);
         return view;
     };
-    for (int k = 0; k < recovery::SourceCount; ++k)
+    for (int k = 0; k < recovery::FewestSources; ++k)
         brightness_[std::size_t(k)] = picture(QStringLiteral("Brightness%1").arg(k + 1),
                                               tr("Яркость ф, источник %1").arg(k + 1), 0, k);
     recovered_ = picture(QStringLiteral("Recovered"), tr("Восстановленные нормали"), 1, 0);
@@ -214,7 +214,7 @@ void RecoveryWindow::buildControls()
     panel->setVerticalSpacing(2);
     grid->addLayout(panel, 0, 3, 5, 1);
     int row = 0;
-    for (int k = 0; k < recovery::SourceCount; ++k) {
+    for (int k = 0; k < recovery::FewestSources; ++k) {
         panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1)), row++, 0, 1, 3);
         const auto start = recovery::StartSources[std::size_t(k)];
         SourceFields &fields = sources_[std::size_t(k)];
@@ -304,7 +304,7 @@ std::optional<RecoveryChoice> RecoveryWindow::readInputs()
                 throw rt::RuntimeError(rt::ErrorNumber::Overflow);
             return value;
         };
-        for (int k = 0; k < recovery::SourceCount; ++k) {
+        for (int k = 0; k < recovery::FewestSources; ++k) {
             const float a = angle(sources_[std::size_t(k)].a);
             in.sources[std::size_t(k)] = {a, angle(sources_[std::size_t(k)].b)};
         }
@@ -349,7 +349,7 @@ void RecoveryWindow::recover()
                 cancel.check();
                 auto result = std::make_shared<recovery::Recovery>();
                 recovery::Recover(*images, in, *result, &cancel);
-                for (int k = 0; k < recovery::SourceCount; ++k)
+                for (int k = 0; k < recovery::FewestSources; ++k)
                     drawn.pictures[std::size_t(k)] = brightnessImage(*images, k);
                 drawn.pictures[3] = recovery::RecoveredNormalImage(*result);
                 drawn.pictures[4] = recovery::TrueNormalImage(*images);
@@ -412,8 +412,8 @@ void RecoveryWindow::pointerOver(int column, int row)
     levels.crossings = pixel.crossings;
     // The map's brightness under the three lights, once a pixel asks for them.
     if (!isophotes_.prepared()) {
-        std::array<Lighting, recovery::SourceCount> lights;
-        for (int k = 0; k < recovery::SourceCount; ++k)
+        std::array<Lighting, recovery::FewestSources> lights;
+        for (int k = 0; k < recovery::FewestSources; ++k)
             lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
         isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
     }
@@ -421,7 +421,7 @@ void RecoveryWindow::pointerOver(int column, int row)
     emit orientationPointed(pixel.trueP, pixel.trueQ);
 
     QStringList parts;
-    for (int k = 0; k < recovery::SourceCount; ++k)
+    for (int k = 0; k < recovery::FewestSources; ++k)
         parts << tr("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
                                                                                   : tr("нет"));
     switch (result->status[i]) {

@@ -72,12 +72,12 @@ private:
     struct SourceFields {
         TextField *a, *b;
     };
-    std::array<SourceFields, recovery::SourceCount> sources_{};
+    std::array<SourceFields, recovery::FewestSources> sources_{};
     TextField *noise_;
     QSpinBox *seed_;
     QCheckBox *quantize_;
     CommandButton *heights_;
-    std::array<ZoomedPicture *, recovery::SourceCount> brightness_{};
+    std::array<ZoomedPicture *, recovery::FewestSources> brightness_{};
     ZoomedPicture *recovered_, *truth_, *error_;
     Label *figures_, *readOut_, *status_;
     WorkStatus *work_;

@@ -28,7 +28,7 @@ struct SurfaceChoice {
 
 // What the recovery window was asked for.
 struct RecoveryChoice {
-    std::array<recovery::SourceAngles, recovery::SourceCount> sources = recovery::StartSources;
+    std::array<recovery::SourceAngles, recovery::FewestSources> sources = recovery::StartSources;
     double noise = 0;
     uint32_t seed = 1;
     bool quantize = false;
