@@ -10,6 +10,7 @@
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/mapdrawing.h"
+#include "app/photoswindow.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
@@ -17,6 +18,7 @@
 #include "app/session.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
+#include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
 #include "reflectance/models.h"
@@ -194,6 +196,26 @@ void Form1::buildLab()
         recoveryWindow_->open(surfaceWindow_);
     });
     shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
+
+    // The photographs: from the map's menu and F6; the map's source follows
+    // the light of the photograph under the pointer.
+    auto *photosWindow = new PhotosWindow(this, *session_, folder);
+    const auto openPhotos = [photosWindow] { photosWindow->open(); };
+    connect(figureMenus_->actions().showPhotos, &QAction::triggered, photosWindow, openPhotos);
+    shortcut(Qt::Key_F6, "showPhotos", openPhotos);
+    connect(photosWindow, &PhotosWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(photosWindow, &PhotosWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    connect(photosWindow, &PhotosWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    connect(photosWindow, &PhotosWindow::sourceWanted, this, [this](float a, float b) {
+        if (session_->map())
+            drag_->apply({probe::AngleText(a), probe::AngleText(b)});
+    });
+    connect(photosWindow, &PhotosWindow::heightsWanted, this, [this, photosWindow] {
+        if (const auto h = photosWindow->heights()) {
+            heightsWindow_->setSurface(h->field, h->slopes, h->light, h->stem);
+            heightsWindow_->open(photosWindow);
+        }
+    });
 }
 
 // The pointer over the map and over a window of orientations marks its
