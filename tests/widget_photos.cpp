@@ -11,6 +11,7 @@
 #include "app/probepanel.h"
 #include "app/workstatus.h"
 #include "reflectance/fieldvalues.h"
+#include "runtime/language.h"
 #include "figures/mapfigure.h"
 #include "photos/lights.h"
 #include "photos/photos.h"
@@ -166,6 +167,33 @@ TEST(PhotosWindow, RecoversTheChosenPhotographsOnTheWorkerAndShowsThem)
             EXPECT_FALSE(control->toolTip().isEmpty()) << str(control->objectName());
             EXPECT_FALSE(control->accessibleName().isEmpty()) << str(control->objectName());
         }
+    }
+}
+
+TEST(PhotosWindow, F6OpensItFromEveryWindowAndItSpeaksTheLanguageChosenAtOnce)
+{
+    PhotosForm f;
+    PhotosWindow &w = *f.window;
+    for (QWidget *from : {static_cast<QWidget *>(f.form.get()), static_cast<QWidget *>(f->sphereWindow())}) {
+        SCOPED_TRACE(str(from->objectName()));
+        w.hide();
+        from->show();
+        QApplication::setActiveWindow(from);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(from));
+        QTest::keyClick(from, Qt::Key_F6);
+        EXPECT_TRUE(w.isVisible());
+    }
+    f.choose(f.folder.photographs, f.folder.lights, f.folder.mask);
+    Translation translation(Language::Russian);
+    for (const auto &[language, title, button] :
+         {std::tuple{Language::English, "Photographs — Velinora", "Photographs…"},
+          {Language::Russian, "Фотографии — Велинора", "Фотографии…"}}) {
+        translation.switchTo(language);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(str(w.windowTitle()), title);
+        EXPECT_EQ(str(w.findChild<QPushButton *>(QStringLiteral("Photographs"))->text()), button);
+        // What it shows stays.
+        EXPECT_EQ(f.line("Summary")->caption(), photos::SummaryLine(coreRecovery(f.folder).summary));
     }
 }
 

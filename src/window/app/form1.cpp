@@ -181,7 +181,7 @@ void Form1::buildLab()
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-    // The recovery and the heights from every window; F6 is kept for the photographs.
+    // The recovery and the heights from every window.
     const auto shortcut = [this](Qt::Key key, const char *name, auto open) {
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));
@@ -200,9 +200,7 @@ void Form1::buildLab()
     // The photographs: from the map's menu and F6; the map's source follows
     // the light of the photograph under the pointer.
     auto *photosWindow = new PhotosWindow(this, *session_, folder);
-    const auto openPhotos = [photosWindow] { photosWindow->open(); };
-    connect(figureMenus_->actions().showPhotos, &QAction::triggered, photosWindow, openPhotos);
-    shortcut(Qt::Key_F6, "showPhotos", openPhotos);
+    connect(figureMenus_->actions().showPhotos, &QAction::triggered, photosWindow, [photosWindow] { photosWindow->open(); });
     connect(photosWindow, &PhotosWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(photosWindow, &PhotosWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(photosWindow, &PhotosWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
