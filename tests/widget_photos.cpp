@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -272,6 +274,71 @@ TEST(PhotosWindow, TheMapsSourceFollowsThePhotographUnderThePointer)
         EXPECT_NEAR(DegreesOfSlope(f->state().sourceSlopeQ), DegreesOfSlope(l[1] / l[2]), 0.0051) << k;
     }
     EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(PhotosWindow, TheLightsComeFromAMirrorSphereAndDroppedFilesAreTaken)
+{
+    PhotosForm f;
+    PhotosWindow &w = *f.window;
+    // Dropped: the photographs and the lights file, in the natural order of their names.
+    QMimeData dropped;
+    QList<QUrl> urls{QUrl::fromLocalFile(f.folder.lights)};
+    for (auto it = f.folder.photographs.rbegin(); it != f.folder.photographs.rend(); ++it)
+        urls << QUrl::fromLocalFile(*it);
+    dropped.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    settle();
+    EXPECT_EQ(w.inputs().photographs, f.folder.photographs);
+    EXPECT_EQ(w.inputs().lights, f.folder.lights);
+    ASSERT_NE(w.result(), nullptr);
+
+    // A mirror ball of radius 60 under each light.
+    photofixture::ChromeScene ball;
+    ball.width = ball.height = 160;
+    ball.x = ball.y = 80;
+    ball.radius = 60;
+    QStringList chrome;
+    const std::vector<Vec> lights = fiveLights();
+    for (int k = 0; k < Count; ++k) {
+        chrome << f.folder.dir.filePath(QStringLiteral("ball%1.png").arg(k + 1));
+        ASSERT_TRUE(photofixture::chromePhotograph(ball, lights[std::size_t(k)]).save(chrome.back(), "PNG"));
+    }
+    const QString ballMask = f.folder.dir.filePath(QStringLiteral("ball-mask.png"));
+    ASSERT_TRUE(photofixture::chromeMask(ball).save(ballMask, "PNG"));
+    const auto many = fileDialogs::replaceOpenMany(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return chrome; });
+    f.click("Chrome");
+    fileDialogs::replaceOpenMany(many);
+    const auto one = fileDialogs::replaceOpen(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return ballMask; });
+    f.click("ChromeMask");
+    fileDialogs::replaceOpen(one);
+    settle();
+    ASSERT_NE(w.result(), nullptr);
+    EXPECT_TRUE(w.result()->inputs.lights.isEmpty());
+    ASSERT_EQ(w.result()->lights.size(), std::size_t(Count));
+    for (int k = 0; k < Count; ++k)
+        EXPECT_LT(photofixture::degreesBetween(w.result()->lights[std::size_t(k)].direction, lights[std::size_t(k)]), 1.0)
+            << k;
+    EXPECT_EQ(f.line("status")->caption(), u"5 фотографий 64 × 64."_qs);
+    // A ball photograph too few is refused with the core's sentence.
+    QString sentence;
+    try {
+        photos::CheckChromeCount(Count - 1, Count);
+    } catch (const photos::PhotoError &error) {
+        sentence = error.message();
+    }
+    const auto fewer = fileDialogs::replaceOpenMany(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return chrome.mid(0, Count - 1); });
+    f.click("Chrome");
+    fileDialogs::replaceOpenMany(fewer);
+    settle();
+    EXPECT_EQ(f.line("status")->caption(), sentence);
+    EXPECT_EQ(w.result()->lights.size(), std::size_t(Count)) << "the recovery on show stays";
 }
 
 TEST(PhotosWindow, HeightsOpensTheHeightsWindowForTheRecoveredNormals)
