@@ -127,8 +127,15 @@ struct PhotosForm : LoadedForm {
         QCoreApplication::sendPostedEvents(); // the layouts of pictures just made
         const QRect area = view->imageArea();
         const double zoom = double(area.width()) / Side;
-        QTest::mouseMove(window->windowHandle(),
-                         view->mapTo(window, area.topLeft() + QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom))));
+        // A move to where the pointer already is would be dropped: it comes from
+        // beside the point, in the same pixel of the picture.
+        const QPoint at = view->mapTo(window, area.topLeft() + QPoint(int((c + 0.5) * zoom), int((r + 0.5) * zoom)));
+        // A button an earlier test left held would make this a drag for another window.
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (QGuiApplication::mouseButtons() & button)
+                QTest::mouseRelease(window->windowHandle(), button, {}, QPoint(1, 1));
+        QTest::mouseMove(window->windowHandle(), at + QPoint(1, 0));
+        QTest::mouseMove(window->windowHandle(), at);
     }
 
     Label *line(const char *name) const { return window->findChild<Label *>(QString::fromLatin1(name)); }
@@ -348,6 +355,10 @@ TEST(PhotosWindow, HeightsOpensTheHeightsWindowForTheRecoveredNormals)
     f.click("Heights");
     settle();
     EXPECT_TRUE(f->heightsWindow()->isVisible());
+    // Photographs have no true heights: no share of their range is given.
+    const QString figures = f->heightsWindow()->findChild<Label *>(QStringLiteral("figures"))->caption();
+    EXPECT_TRUE(figures.contains(u"СКО высот: "_qs)) << str(figures);
+    EXPECT_FALSE(figures.contains(u"∞"_qs) || figures.contains(u"inf"_qs) || figures.contains(u"размаха"_qs)) << str(figures);
     const auto heights = f.window->heights();
     ASSERT_TRUE(heights);
     EXPECT_EQ(heights->slopes.columns, Side);

@@ -347,6 +347,14 @@ DIRECTION OF THE VIEWER
         <source>Сечение высот</source>
         <translation>Height section</translation>
     </message>
+    <message>
+        <source>СКО высот: %1</source>
+        <translation>RMS height error: %1</translation>
+    </message>
+    <message>
+        <source>Наибольшая ошибка: %1</source>
+        <translation>Largest error: %1</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>
