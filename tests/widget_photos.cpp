@@ -22,6 +22,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -346,6 +347,25 @@ TEST(PhotosWindow, TheLightsComeFromAMirrorSphereAndDroppedFilesAreTaken)
     settle();
     EXPECT_EQ(f.line("status")->caption(), sentence);
     EXPECT_EQ(w.result()->lights.size(), std::size_t(Count)) << "the recovery on show stays";
+}
+
+TEST(PhotosWindow, AFolderGivesItsImagesInTheNaturalOrderOfTheirNames)
+{
+    PhotosForm f;
+    PhotosWindow &w = *f.window;
+    ASSERT_TRUE(QDir(f.folder.dir.path()).mkdir(u"set"_qs));
+    const QString set = f.folder.dir.filePath(u"set"_qs);
+    // photo10 comes after photo9, not after photo1; the text file is no photograph.
+    QStringList expected;
+    for (int k : {1, 2, 9, 10}) {
+        expected << set + QStringLiteral("/photo%1.png").arg(k);
+        ASSERT_TRUE(QFile::copy(f.folder.photographs[k % Count], expected.back()));
+    }
+    ASSERT_TRUE(QFile::copy(f.folder.lights, set + u"/notes.txt"_qs));
+    const auto previous = fileDialogs::replaceFolder([&](QWidget *, const QString &, const QString &) { return set; });
+    f.click("Folder");
+    fileDialogs::replaceFolder(previous);
+    EXPECT_EQ(w.inputs().photographs, expected);
 }
 
 TEST(PhotosWindow, HeightsOpensTheHeightsWindowForTheRecoveredNormals)
