@@ -8,6 +8,7 @@
 
 #include "app/heightswindow.h"
 #include "app/labwindow.h"
+#include "app/photoswindow.h"
 #include "app/spherewindow.h"
 #include "app/recoverywindow.h"
 #include "app/surfacewindow.h"
@@ -56,6 +57,11 @@ const std::vector<LabRow> &labWindows()
              settle();
              f.heightsWindow()->open(f.recoveryWindow());
              return f.heightsWindow();
+         }},
+        {"photographs", [](Form1 &f) -> QWidget * {
+             auto *photos = f.findChild<PhotosWindow *>();
+             photos->open();
+             return photos;
          }},
     };
     return rows;

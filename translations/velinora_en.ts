@@ -136,6 +136,10 @@ This can be saved only as %2.</translation>
         <source>О программе</source>
         <translation>About</translation>
     </message>
+    <message>
+        <source>Фотографии…</source>
+        <translation>Photographs…</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -343,6 +347,14 @@ DIRECTION OF THE VIEWER
         <source>Сечение высот</source>
         <translation>Height section</translation>
     </message>
+    <message>
+        <source>СКО высот: %1</source>
+        <translation>RMS height error: %1</translation>
+    </message>
+    <message>
+        <source>Наибольшая ошибка: %1</source>
+        <translation>Largest error: %1</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>
@@ -501,6 +513,237 @@ DIRECTION OF THE VIEWER
     <message>
         <source>Ни одна точка фотографий не ярче порога тени %1: на них не видно предмета.</source>
         <translation>No pixel of the photographs is brighter than the shadow threshold %1: they show no object.</translation>
+    </message>
+</context>
+<context>
+    <name>PhotosWindow</name>
+    <message>
+        <source>Изображения (*.png *.jpg *.jpeg *.tif *.tiff)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Маска зеркального шара</source>
+        <translation>The mirror sphere’s mask</translation>
+    </message>
+    <message>
+        <source>Фотографии — Велинора</source>
+        <translation>Photographs — Velinora</translation>
+    </message>
+    <message>
+        <source>Фотографии…</source>
+        <translation>Photographs…</translation>
+    </message>
+    <message>
+        <source>Выбрать фотографии предмета, по одной на каждое положение лампы.</source>
+        <translation>Choose the photographs of the object, one for each position of the lamp.</translation>
+    </message>
+    <message>
+        <source>Папка…</source>
+        <translation>Folder…</translation>
+    </message>
+    <message>
+        <source>Взять все изображения папки в естественном порядке имён.</source>
+        <translation>Take every image of a folder, in the natural order of their names.</translation>
+    </message>
+    <message>
+        <source>Файл освещения…</source>
+        <translation>Lights file…</translation>
+    </message>
+    <message>
+        <source>Выбрать файл направлений ламп: по строке «x y z» на фотографию.</source>
+        <translation>Choose the file of the lamps’ directions: one line “x y z” per photograph.</translation>
+    </message>
+    <message>
+        <source>Зеркальный шар…</source>
+        <translation>Mirror sphere…</translation>
+    </message>
+    <message>
+        <source>Выбрать фотографии зеркального шара, по одной на каждую лампу, чтобы найти направления ламп.</source>
+        <translation>Choose the photographs of a mirror sphere, one for each lamp, to find the lamps’ directions.</translation>
+    </message>
+    <message>
+        <source>Маска шара…</source>
+        <translation>Sphere mask…</translation>
+    </message>
+    <message>
+        <source>Выбрать маску зеркального шара: белое на шаре.</source>
+        <translation>Choose the mirror sphere’s mask: white on the sphere.</translation>
+    </message>
+    <message>
+        <source>Маска предмета…</source>
+        <translation>Object mask…</translation>
+    </message>
+    <message>
+        <source>Выбрать маску предмета: белое на предмете.</source>
+        <translation>Choose the object’s mask: white on the object.</translation>
+    </message>
+    <message>
+        <source>Высоты…</source>
+        <translation>Heights…</translation>
+    </message>
+    <message>
+        <source>Проинтегрировать восстановленные нормали в высоты над маской.</source>
+        <translation>Integrate the recovered normals into heights over the mask.</translation>
+    </message>
+    <message>
+        <source>Тень:</source>
+        <translation>Shadow:</translation>
+    </message>
+    <message>
+        <source>Насыщение:</source>
+        <translation>Saturation:</translation>
+    </message>
+    <message>
+        <source>Гамма:</source>
+        <translation>Gamma:</translation>
+    </message>
+    <message>
+        <source>Тень</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>Отсчёт учитывается только при яркости выше этого порога.</source>
+        <translation>A sample counts only when its brightness lies above this threshold.</translation>
+    </message>
+    <message>
+        <source>Насыщение</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Отсчёт учитывается только при яркости ниже этого порога.</source>
+        <translation>A sample counts only when its brightness lies below this threshold.</translation>
+    </message>
+    <message>
+        <source>Гамма</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>Яркость равна (значение / максимум) в степени гамма.</source>
+        <translation>The brightness is (value / maximum) to the power gamma.</translation>
+    </message>
+    <message>
+        <source>Фотографии</source>
+        <translation>Photographs</translation>
+    </message>
+    <message>
+        <source>Карта нормалей</source>
+        <translation>Normal map</translation>
+    </message>
+    <message>
+        <source>Альбедо</source>
+        <translation>Albedo</translation>
+    </message>
+    <message>
+        <source>Невязка</source>
+        <translation>Residual</translation>
+    </message>
+    <message>
+        <source>Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его восстановленную ориентацию.</source>
+        <translation>The pointer or the arrow keys draw on the map the isophotes of the pixel’s brightnesses and its recovered orientation.</translation>
+    </message>
+    <message>
+        <source>Фотография %1</source>
+        <translation>Photograph %1</translation>
+    </message>
+    <message>
+        <source>Сколько пикселей восстановлено и невязка подгонки.</source>
+        <translation>How many pixels were recovered, and the residual of the fit.</translation>
+    </message>
+    <message>
+        <source>Яркости пикселя под указателем, его невязка и использованные лампы.</source>
+        <translation>The brightnesses of the pixel under the pointer, its residual and the lamps used.</translation>
+    </message>
+    <message>
+        <source>Что взято и почему отказано.</source>
+        <translation>What was taken, and why anything was refused.</translation>
+    </message>
+    <message>
+        <source>Выбранные файлы.</source>
+        <translation>The files chosen.</translation>
+    </message>
+    <message>
+        <source>%1 фотографий %2 × %3.</source>
+        <translation>%1 photographs of %2 × %3.</translation>
+    </message>
+    <message>
+        <source>Фотографии предмета</source>
+        <translation>Photographs of the object</translation>
+    </message>
+    <message>
+        <source>Папка с фотографиями</source>
+        <translation>Folder of photographs</translation>
+    </message>
+    <message>
+        <source>Файл освещения</source>
+        <translation>Lights file</translation>
+    </message>
+    <message>
+        <source>Файлы освещения (*.txt)</source>
+        <translation>Lights files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Фотографии зеркального шара</source>
+        <translation>Photographs of the mirror sphere</translation>
+    </message>
+    <message>
+        <source>Маска предмета</source>
+        <translation>The object’s mask</translation>
+    </message>
+    <message>
+        <source>Фотографий: %1</source>
+        <translation>Photographs: %1</translation>
+    </message>
+    <message>
+        <source>Освещение: %1</source>
+        <translation>Lights: %1</translation>
+    </message>
+    <message>
+        <source>Шар: %1 фотографий</source>
+        <translation>Sphere: %1 photographs</translation>
+    </message>
+    <message>
+        <source>Маска шара: %1</source>
+        <translation>Sphere mask: %1</translation>
+    </message>
+    <message>
+        <source>Маска: %1</source>
+        <translation>Mask: %1</translation>
+    </message>
+    <message>
+        <source>Выберите фотографии.</source>
+        <translation>Choose the photographs.</translation>
+    </message>
+    <message>
+        <source>Выберите файл освещения или фотографии зеркального шара и его маску.</source>
+        <translation>Choose a lights file, or photographs of a mirror sphere and its mask.</translation>
+    </message>
+    <message>
+        <source>Порог тени должен быть ниже порога насыщения.</source>
+        <translation>The shadow threshold must lie below the saturation threshold.</translation>
+    </message>
+    <message>
+        <source>(%1, %2)</source>
+        <translation>(%1, %2)</translation>
+    </message>
+    <message>
+        <source>яркости %1</source>
+        <translation>brightnesses %1</translation>
+    </message>
+    <message>
+        <source>вне маски</source>
+        <translation>outside the mask</translation>
+    </message>
+    <message>
+        <source>невязка %1</source>
+        <translation>residual %1</translation>
+    </message>
+    <message>
+        <source>лампы %1 из %2: %3</source>
+        <translation>lamps %1 of %2: %3</translation>
+    </message>
+    <message>
+        <source>мало ламп: %1 из %2</source>
+        <translation>too few lamps: %1 of %2</translation>
     </message>
 </context>
 <context>

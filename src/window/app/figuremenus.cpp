@@ -53,6 +53,11 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow 
     a.showSurface->setShortcut(Qt::Key_F4);
     a.showSurface->setShortcutContext(Qt::WindowShortcut);
     window->addAction(a.showSurface);
+    a.showPhotos = a.mapMenu->addAction(QString());
+    a.showPhotos->setObjectName(QStringLiteral("showPhotos"));
+    a.showPhotos->setShortcut(Qt::Key_F6);
+    a.showPhotos->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(a.showPhotos);
 
     a.mapMenu->addSeparator();
     a.showHelp = a.mapMenu->addAction(QString());
@@ -81,6 +86,7 @@ void FigureMenus::retranslate()
     a.saveValues->setText(tr("Сохранить значения ф…"));
     a.showSphere->setText(tr("Показать сферу"));
     a.showSurface->setText(tr("Показать поверхность"));
+    a.showPhotos->setText(tr("Фотографии…"));
     a.showHelp->setText(tr("Справка"));
     a.showAbout->setText(tr("О программе"));
     a.copyProfile->setText(tr("Копировать график"));

@@ -29,6 +29,7 @@ struct FigureActions {
     QAction *saveValues = nullptr;
     QAction *showSphere = nullptr;
     QAction *showSurface = nullptr;
+    QAction *showPhotos = nullptr; // F6, from every window
     QAction *showHelp = nullptr;  // F1
     QAction *showAbout = nullptr;
 

@@ -10,6 +10,7 @@
 #include "app/probepanel.h"
 #include "app/profilepanel.h"
 #include "app/mapdrawing.h"
+#include "app/photoswindow.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
@@ -17,6 +18,7 @@
 #include "app/session.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
+#include "probe/probe.h"
 #include "reflectance/fieldvalues.h"
 #include "reflectance/icon.h"
 #include "reflectance/models.h"
@@ -179,7 +181,7 @@ void Form1::buildLab()
     connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
     connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
     connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-    // The recovery and the heights from every window; F6 is kept for the photographs.
+    // The recovery and the heights from every window.
     const auto shortcut = [this](Qt::Key key, const char *name, auto open) {
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));
@@ -194,6 +196,24 @@ void Form1::buildLab()
         recoveryWindow_->open(surfaceWindow_);
     });
     shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
+
+    // The photographs: from the map's menu and F6; the map's source follows
+    // the light of the photograph under the pointer.
+    auto *photosWindow = new PhotosWindow(this, *session_, folder);
+    connect(figureMenus_->actions().showPhotos, &QAction::triggered, photosWindow, [photosWindow] { photosWindow->open(); });
+    connect(photosWindow, &PhotosWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(photosWindow, &PhotosWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    connect(photosWindow, &PhotosWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    connect(photosWindow, &PhotosWindow::sourceWanted, this, [this](float a, float b) {
+        if (session_->map())
+            drag_->apply({probe::AngleText(a), probe::AngleText(b)});
+    });
+    connect(photosWindow, &PhotosWindow::heightsWanted, this, [this, photosWindow] {
+        if (const auto h = photosWindow->heights()) {
+            heightsWindow_->setSurface(h->field, h->slopes, h->light, h->stem);
+            heightsWindow_->open(photosWindow);
+        }
+    });
 }
 
 // The pointer over the map and over a window of orientations marks its

@@ -332,11 +332,16 @@ void HeightsWindow::integrate()
                 const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
                 const recovery::HeightError error = recovery::Compare(t.heights.z, out.heights.z, t.heights.inside);
                 drawn.offset = recovery::MeanDifference(t.heights.z, out.heights.z, t.heights.inside);
-                drawn.figures =
-                    tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n'
-                    + tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare)) + u'\n'
-                    + tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
-                    + u'\n'
+                // A truth without a range (flat, or none, as photographs have) gives no share of it.
+                const auto resolved = [](double share) { return share * std::numeric_limits<double>::epsilon() <= 1; };
+                const QString rms = resolved(error.rmsShare)
+                                        ? tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare))
+                                        : tr("СКО высот: %1").arg(figure(error.rms));
+                const QString max = resolved(error.maxShare)
+                                        ? tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
+                                        : tr("Наибольшая ошибка: %1").arg(figure(error.max));
+                drawn.figures = tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n' + rms + u'\n' + max
+                                + u'\n'
                     + tr("Заполнено пикселей: %1    Время: %2 мс").arg(out.filled).arg(rt::formatPattern(milliseconds, 1));
                 // A built-in surface by its name in the language in force; a file by its own.
                 const QString caption = QCoreApplication::translate("Shapes", r.field->caption.toUtf8().constData());

@@ -434,4 +434,47 @@ QString askOpenName(QWidget *parent, const QString &caption, const QString &fold
 }
 
 OpenAsker replaceOpen(OpenAsker asker) { return replaced(Question::Open, std::move(asker)); }
+
+namespace {
+OpenManyAsker &currentMany()
+{
+    static OpenManyAsker many = [](QWidget *parent, const QString &caption, const QString &folder,
+                                   const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    };
+    return many;
+}
+
+FolderAsker &currentFolder()
+{
+    static FolderAsker folder = [](QWidget *parent, const QString &caption, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    };
+    return folder;
+}
+} // namespace
+
+QStringList askOpenNames(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    return currentMany()(parent, caption, folder, filter);
+}
+
+OpenManyAsker replaceOpenMany(OpenManyAsker asker)
+{
+    OpenManyAsker previous = std::move(currentMany());
+    currentMany() = std::move(asker);
+    return previous;
+}
+
+QString askFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    return currentFolder()(parent, caption, folder);
+}
+
+FolderAsker replaceFolder(FolderAsker asker)
+{
+    FolderAsker previous = std::move(currentFolder());
+    currentFolder() = std::move(asker);
+    return previous;
+}
 } // namespace fileDialogs

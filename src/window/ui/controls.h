@@ -9,6 +9,7 @@
 #include "runtime/raster.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -267,4 +268,13 @@ using OpenAsker =
     std::function<QString(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)>;
 QString askOpenName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
 OpenAsker replaceOpen(OpenAsker asker);
+// Asks for existing files to open, several at once; empty when the user cancels.
+using OpenManyAsker =
+    std::function<QStringList(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)>;
+QStringList askOpenNames(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+OpenManyAsker replaceOpenMany(OpenManyAsker asker);
+// Asks for an existing folder, starting in folder; empty when the user cancels.
+using FolderAsker = std::function<QString(QWidget *parent, const QString &caption, const QString &folder)>;
+QString askFolder(QWidget *parent, const QString &caption, const QString &folder);
+FolderAsker replaceFolder(FolderAsker asker);
 } // namespace fileDialogs
