@@ -151,9 +151,8 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     solidsSlot_->setObjectName(QStringLiteral("solidsSlot"));
     auto *slot = new QHBoxLayout(solidsSlot_);
     slot->setContentsMargins(0, 0, 0, 0);
-    shapes_ = new SolidsView(solidsSlot_, &saveFolder_);
-    shapes_->setObjectName(QStringLiteral("solids"));
-    slot->addWidget(shapes_);
+    // The solids themselves come with the window's first showing
+    // (makeSolids): asking for OpenGL is no cost of the program's start.
     grid->addWidget(solidsSlot_, 1, 2, 2, 1);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 2);
@@ -197,29 +196,6 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     section.values = [this] { return sectionCsv(); };
     section_->setFocusPolicy(Qt::StrongFocus);
     attachPictureMenu(section_, saveFolder_, std::move(section));
-    // The solids on the graphics card copy and save themselves, drawn anew
-    // into a framebuffer; without OpenGL the QPainter solids are painted.
-    shapes_->addMenuEntries({saveHeights_});
-    if (ShapeView *painted = shapes_->fallback()) {
-        PictureSource solids;
-        solids.image = [this, painted](int zoom) {
-            if (!truth_)
-                return QImage();
-            QImage image(painted->size() * zoom, QImage::Format_RGB32);
-            image.setDevicePixelRatio(zoom);
-            QPainter painter(&image);
-            painter.setFont(painted->font());
-            painted->paint(painter, painted->size());
-            painter.end();
-            image.setDevicePixelRatio(1);
-            return image;
-        };
-        solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
-        painted->setFocusPolicy(Qt::StrongFocus);
-        QMenu *solidsMenu = attachPictureMenu(painted, saveFolder_, std::move(solids));
-        solidsMenu->addSeparator();
-        solidsMenu->addAction(saveHeights_);
-    }
 
     const auto chosen = [this] {
         if (session_)
@@ -229,7 +205,6 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     };
     connect(method_, &QComboBox::currentIndexChanged, this, chosen);
     connect(fromTrue_, &QCheckBox::toggled, this, chosen);
-    connect(wireframe_, &QCheckBox::toggled, shapes_, &SolidsView::setWireframe);
     connect(trueRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
     connect(recoveredRelief_, &ReliefView::pointerOverRow, this, &HeightsWindow::showSection);
     if (session_)
@@ -376,8 +351,52 @@ void HeightsWindow::present(Drawn &drawn)
     showSection(row_);
 }
 
+void HeightsWindow::makeSolids()
+{
+    if (shapes_)
+        return;
+    shapes_ = new SolidsView(solidsSlot_, &saveFolder_);
+    shapes_->setObjectName(QStringLiteral("solids"));
+    solidsSlot_->layout()->addWidget(shapes_);
+    // The solids on the graphics card copy and save themselves, drawn anew
+    // into a framebuffer; without OpenGL the QPainter solids are painted.
+    shapes_->addMenuEntries({saveHeights_});
+    if (ShapeView *painted = shapes_->fallback()) {
+        PictureSource solids;
+        solids.image = [this, painted](int zoom) {
+            if (!truth_)
+                return QImage();
+            QImage image(painted->size() * zoom, QImage::Format_RGB32);
+            image.setDevicePixelRatio(zoom);
+            QPainter painter(&image);
+            painter.setFont(painted->font());
+            painted->paint(painter, painted->size());
+            painter.end();
+            image.setDevicePixelRatio(1);
+            return image;
+        };
+        solids.stem = [this] { return stem_ + QStringLiteral("-solids"); };
+        painted->setFocusPolicy(Qt::StrongFocus);
+        QMenu *solidsMenu = attachPictureMenu(painted, saveFolder_, std::move(solids));
+        solidsMenu->addSeparator();
+        solidsMenu->addAction(saveHeights_);
+    }
+    shapes_->setWireframe(wireframe_->isChecked());
+    connect(wireframe_, &QCheckBox::toggled, shapes_, &SolidsView::setWireframe);
+    if (truth_)
+        showShapes();
+}
+
+void HeightsWindow::showEvent(QShowEvent *event)
+{
+    makeSolids();
+    LabWindow::showEvent(event);
+}
+
 void HeightsWindow::showShapes()
 {
+    if (!shapes_)
+        return;
     if (!heights_) {
         shapes_->setShapes(truth_->heights, {}, light_);
         return;

@@ -61,6 +61,9 @@ public:
     // Where the solids stand: one widget, which a view of another kind may replace.
     QWidget *solidsSlot() const { return solidsSlot_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Truth;
     struct Request;
@@ -70,6 +73,7 @@ private:
     void integrate();
     void present(Drawn &drawn);
     void showSection(int row);
+    void makeSolids();
     void showShapes();
     void save();
     QByteArray sectionCsv() const;
@@ -80,7 +84,7 @@ private:
     QCheckBox *fromTrue_, *wireframe_;
     ReliefView *trueRelief_, *recoveredRelief_;
     QWidget *solidsSlot_;
-    SolidsView *shapes_;
+    SolidsView *shapes_ = nullptr;
     SectionPlot *section_;
     Label *figures_, *status_;
     WorkStatus *work_;
