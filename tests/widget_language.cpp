@@ -208,7 +208,7 @@ const std::vector<ShownText> ShownTexts{
      u"Scale :"_qs},
     {"map menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveMap4->text(); },
      u"Сохранить карту ×4…"_qs, u"Save map ×4…"_qs},
-    {"help entry", [](LoadedForm &f) { return f->figureMenus()->actions().showHelp->text(); }, u"Справка"_qs,
+    {"help entry", [](LoadedForm &f) { return f->figureMenus()->actions().entryOf("help")->text(); }, u"Справка"_qs,
      u"Help"_qs},
     {"profile menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveProfile->text(); },
      u"Сохранить график…"_qs, u"Save plot…"_qs},

@@ -61,6 +61,9 @@ public:
     // Where the solids stand: one widget, which a view of another kind may replace.
     QWidget *solidsSlot() const { return solidsSlot_; }
 
+protected:
+    void retranslate() override;
+
 private:
     struct Truth;
     struct Request;

@@ -52,11 +52,12 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void retranslate() override;
 
 private:
     struct Drawn {
         QImage image;
-        QString status;
+        Phrase status;
     };
     void draw();
     void present(Drawn &drawn);

@@ -67,7 +67,7 @@ protected:
 private:
     struct Drawn {
         QImage image, rendition;
-        QString status;
+        Phrase status;
         std::vector<uint8_t> cast; // the cast shadows drawn
     };
     void present(Drawn &drawn);
