@@ -351,6 +351,10 @@ const std::vector<LabText> LabTexts{
      u"Наименьшие квадраты по области"_qs, u"Least squares over the domain"_qs},
     {"heights: status", [](Form1 &f) { return caption(f.heightsWindow(), "status"); },
      u"Ваза, 256 × 256 пикселей"_qs, u"Vase, 256 × 256 pixels"_qs},
+    // On the offscreen platform the solids are drawn without OpenGL.
+    {"heights: solids' note", [](Form1 &f) { return part<QLabel>(f.heightsWindow(), "noOpenGL")->text(); },
+     u"OpenGL недоступен: формы нарисованы упрощённо."_qs,
+     u"OpenGL is not available: the shapes are drawn simplified."_qs},
     {"heights: figures' first line",
      [](Form1 &f) { return caption(f.heightsWindow(), "figures").section(u'\n', 0, 0); },
      u"Метод: Наименьшие квадраты по области"_qs, u"Method: Least squares over the domain"_qs},

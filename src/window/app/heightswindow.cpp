@@ -257,6 +257,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
 void HeightsWindow::retranslate()
 {
     LabWindow::retranslate();
+    shapes_->retranslate();
     // The section draws its captions when painted.
     section_->update();
 }
