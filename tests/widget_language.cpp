@@ -342,6 +342,13 @@ const std::vector<LabText> LabTexts{
     {"recovery: figures' words",
      [](Form1 &f) { return caption(f.recoveryWindow(), "Figures").section(u' ', 0, 0); }, u"Восстановлено"_qs,
      u"Recovered"_qs},
+    {"recovery: a picture's menu",
+     [](Form1 &f) {
+         auto *menu = part<QMenu>(f.recoveryWindow(), "Brightness1Menu");
+         emit menu->aboutToShow();
+         return part<QAction>(menu, "png2")->text();
+     },
+     u"Сохранить PNG ×2…"_qs, u"Save PNG ×2…"_qs},
     {"heights: title", [](Form1 &f) { return f.heightsWindow()->windowTitle(); }, u"Высоты — Велинора"_qs,
      u"Heights — Velinora"_qs},
     {"heights: option",
