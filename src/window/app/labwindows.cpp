@@ -81,7 +81,7 @@ const std::array<LabWindowRow, 6> Rows{{
      [](Lab &lab) { lab.window<SurfaceWindow>()->open(); }},
     {"recovery", Qt::Key_F5, QT_TRANSLATE_NOOP("FigureMenus", "Восстановить форму"), false, makeRecovery,
      openRecovery},
-    // F6: the photographs.
+    // F6: the photographs window's row, between the recovery and the heights.
     {"heights", Qt::Key_F7, QT_TRANSLATE_NOOP("FigureMenus", "Показать высоты"), false, makeHeights,
      [](Lab &lab) { lab.window<HeightsWindow>()->open(lab.window<RecoveryWindow>()); }},
     {"help", Qt::Key_F1, QT_TRANSLATE_NOOP("FigureMenus", "Справка"), true, nullptr,
