@@ -349,6 +349,8 @@ const std::vector<LabText> LabTexts{
          return part<QAction>(menu, "png2")->text();
      },
      u"Сохранить PNG ×2…"_qs, u"Save PNG ×2…"_qs},
+    {"recovery: the probe's read-out",
+     [](Form1 &f) { return caption(f.recoveryWindow(), "readOut").section(u' ', 0, 0); }, u"ф1"_qs, u"φ1"_qs},
     {"heights: title", [](Form1 &f) { return f.heightsWindow()->windowTitle(); }, u"Высоты — Велинора"_qs,
      u"Heights — Velinora"_qs},
     {"heights: option",
@@ -393,6 +395,12 @@ TEST_F(Remembering, EveryLabWindowSpeaksTheChoiceAtOnce)
     settle();
     f->heightsWindow()->open(f->recoveryWindow());
     settle();
+    // The keyboard's probe, from the picture's centre.
+    QWidget *brightness = part<QWidget>(f->recoveryWindow(), "Brightness1");
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_Right);
+    const QString readOut = numbersOf(caption(f->recoveryWindow(), "readOut"));
+    ASSERT_FALSE(readOut.isEmpty());
     const QString recoveryFigures = numbersOf(caption(f->recoveryWindow(), "Figures"));
     const QString heightsFigures = numbersOf(caption(f->heightsWindow(), "figures"));
     ASSERT_FALSE(recoveryFigures.isEmpty());
@@ -406,6 +414,7 @@ TEST_F(Remembering, EveryLabWindowSpeaksTheChoiceAtOnce)
             EXPECT_EQ(str(row.text(*f)), str(language == Language::English ? row.english : row.russian)) << row.what;
         EXPECT_EQ(str(numbersOf(caption(f->recoveryWindow(), "Figures"))), str(recoveryFigures));
         EXPECT_EQ(str(numbersOf(caption(f->heightsWindow(), "figures"))), str(heightsFigures));
+        EXPECT_EQ(str(numbersOf(caption(f->recoveryWindow(), "readOut"))), str(readOut));
     }
 }
 

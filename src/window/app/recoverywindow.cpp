@@ -419,6 +419,7 @@ std::array<ZoomedPicture *, 6> RecoveryWindow::views() const
 
 void RecoveryWindow::pointerOver(int column, int row)
 {
+    pointed_ = QPoint(column, row);
     const recovery::StereoImages *images = this->images();
     const recovery::Recovery *result = this->result();
     if (!images || !result || column >= images->columns || row >= images->rows)
@@ -468,9 +469,18 @@ void RecoveryWindow::pointerOver(int column, int row)
 
 void RecoveryWindow::pointerGone()
 {
+    pointed_.reset();
     readOut_->setCaption(QString());
     emit overlayWanted(QImage());
     emit orientationLeft();
+}
+
+void RecoveryWindow::retranslate()
+{
+    LabWindow::retranslate();
+    // The read-out of the pixel under the pointer or the probe, in words of the new language.
+    if (pointed_)
+        pointerOver(pointed_->x(), pointed_->y());
 }
 
 void RecoveryWindow::hideEvent(QHideEvent *event)

@@ -75,6 +75,7 @@ void SurfaceWindow::buildControls()
     grid->setRowStretch(0, 1);
     connect(view_, &ZoomedPicture::pointerMoved, this, &SurfaceWindow::pointerOverImage);
     connect(view_, &ZoomedPicture::pointerLeft, this, [this] {
+        pointed_.reset();
         readOut_->setCaption(QString());
         emit orientationLeft();
     });
@@ -452,6 +453,7 @@ void SurfaceWindow::clearPointed() { view_->clearMarks(); }
 
 void SurfaceWindow::pointerOverImage(int column, int row)
 {
+    pointed_ = QPoint(column, row);
     const probe::ProbeInputs probing = session_.probing();
     if (!drawn_ || probing.light.model < ModelMatte || column >= field_->columns || row >= field_->rows)
         return;
@@ -466,6 +468,14 @@ void SurfaceWindow::pointerOverImage(int column, int row)
                              .arg(shown->sigmaXCaption, shown->sigmaYCaption, shown->brightnessCaption,
                                   rt::formatPattern(field_->z[i], 4)));
     emit orientationPointed(field_->p[i], field_->q[i]);
+}
+
+void SurfaceWindow::retranslate()
+{
+    LabWindow::retranslate();
+    // The read-out of the pixel under the pointer or the probe, in the new language.
+    if (pointed_ && !readOut_->caption().isEmpty())
+        pointerOverImage(pointed_->x(), pointed_->y());
 }
 
 void SurfaceWindow::hideEvent(QHideEvent *event)
