@@ -138,9 +138,9 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
 void SphereWindow::retranslate()
 {
     LabWindow::retranslate();
-    // The read-out of the probe, should one be on the sphere.
-    if (keyProbe_ && !readOut_->caption().isEmpty())
-        pointerOverSphere(float(keyProbe_->x()), float(keyProbe_->y()));
+    // The read-out of the point under the pointer or the probe, in the new language.
+    if (pointed_ && !readOut_->caption().isEmpty())
+        pointerOverSphere(pointed_->x(), pointed_->y());
 }
 
 
@@ -203,6 +203,7 @@ void SphereWindow::present(Drawn &drawn)
 
 void SphereWindow::pointerOverSphere(float x, float y)
 {
+    pointed_ = QPointF(x, y);
     const probe::ProbeInputs probing = session_.probing();
     if (!session_.map() || probing.light.model < ModelMatte)
         return;
