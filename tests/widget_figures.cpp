@@ -123,7 +123,9 @@ TEST(FigureMenus, OfferTheirEntriesInRussian)
     EXPECT_EQ(entryTexts(form->figureMenus()->actions().mapMenu),
               (QStringList{u"Копировать карту"_qs, u"Сохранить карту…"_qs, u"Сохранить карту ×2…"_qs,
                            u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs,
-                           u"Показать сферу"_qs, u"Показать поверхность"_qs, u"Фотографии…"_qs, u"Справка"_qs, u"О программе"_qs,
+                           u"Показать сферу"_qs, u"Показать поверхность"_qs,
+                           u"Восстановить форму"_qs, u"Фотографии…"_qs, u"Показать высоты"_qs, u"Справка"_qs,
+                           u"О программе"_qs,
                            u"English"_qs, u"Русский"_qs}));
     EXPECT_EQ(entryTexts(form->figureMenus()->actions().profileMenu),
               (QStringList{u"Копировать график"_qs, u"Сохранить график…"_qs}));

@@ -90,8 +90,8 @@ TEST_P(Help, NamesEveryWindowByItsTitle)
     for (const QWidget *window : std::initializer_list<const QWidget *>{
              f->sphereWindow(), f->surfaceWindow(), f->recoveryWindow(), f->heightsWindow()})
         EXPECT_TRUE(text.contains(window->windowTitle())) << str(window->windowTitle());
-    for (const QAction *entry : {f->figureMenus()->actions().showSphere, f->figureMenus()->actions().showSurface,
-                                 f->figureMenus()->actions().showHelp, f->figureMenus()->actions().showAbout})
+    for (const QAction *entry : {f->figureMenus()->actions().entryOf("sphere"), f->figureMenus()->actions().entryOf("surface"),
+                                 f->figureMenus()->actions().entryOf("help"), f->figureMenus()->actions().entryOf("about")})
         EXPECT_TRUE(text.contains(entry->text())) << str(entry->text());
     for (const QWidget *caption : {static_cast<QWidget *>(f.glossyButton), static_cast<QWidget *>(f.angleAxis)})
         EXPECT_TRUE(text.contains(caption->property("text").toString()))
@@ -152,7 +152,7 @@ TEST_P(About, GivesTheVersionTheLicenceAndTheLibraries)
     const AboutCase &c = GetParam();
     const Translation translation(c.language);
     LoadedForm f;
-    f->figureMenus()->actions().showAbout->trigger();
+    f->figureMenus()->actions().entryOf("about")->trigger();
     auto *about = f->findChild<AboutWindow *>();
     ASSERT_TRUE(about && about->isVisible());
     const auto text = [&](const char *name) { return about->findChild<QLabel *>(QString::fromLatin1(name))->text(); };

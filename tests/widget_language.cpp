@@ -10,9 +10,14 @@
 #include "app/helpwindow.h"
 #include "app/probepanel.h"
 #include "runtime/language.h"
+#include "app/heightswindow.h"
+#include "app/pipeline.h"
+#include "app/recoverywindow.h"
 #include "app/spherewindow.h"
+#include "app/surfacewindow.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAction>
 #include <QMenu>
 #include <QTextEdit>
@@ -208,7 +213,7 @@ const std::vector<ShownText> ShownTexts{
      u"Scale :"_qs},
     {"map menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveMap4->text(); },
      u"Сохранить карту ×4…"_qs, u"Save map ×4…"_qs},
-    {"help entry", [](LoadedForm &f) { return f->figureMenus()->actions().showHelp->text(); }, u"Справка"_qs,
+    {"help entry", [](LoadedForm &f) { return f->figureMenus()->actions().entryOf("help")->text(); }, u"Справка"_qs,
      u"Help"_qs},
     {"profile menu", [](LoadedForm &f) { return f->figureMenus()->actions().saveProfile->text(); },
      u"Сохранить график…"_qs, u"Save plot…"_qs},
@@ -288,6 +293,129 @@ TEST_F(Remembering, EveryOpenWindowSpeaksTheChoiceAtOnceAndBack)
         EXPECT_EQ(switched.texts[i], started.texts[i]);
     EXPECT_EQ(switched.scaleLegend, started.scaleLegend) << "the caption written upwards";
     EXPECT_NE(switched.scaleLegend, russianLegend);
+}
+
+// A text of a laboratory window as the user reads it.
+struct LabText {
+    const char *what;
+    std::function<QString(Form1 &)> text;
+    QString russian, english;
+};
+
+template <typename Control>
+Control *part(QWidget *window, const char *name)
+{
+    auto *control = window->findChild<Control *>(QString::fromLatin1(name));
+    EXPECT_TRUE(control) << name;
+    return control;
+}
+
+QString caption(QWidget *window, const char *name) { return part<Label>(window, name)->caption(); }
+
+const std::vector<LabText> LabTexts{
+    {"sphere: title", [](Form1 &f) { return f.sphereWindow()->windowTitle(); }, u"Сфера — Велинора"_qs,
+     u"Sphere — Velinora"_qs},
+    {"sphere: status", [](Form1 &f) { return caption(f.sphereWindow(), "status"); },
+     u"Поверхность матовая, источник (30° ; 20°)"_qs, u"Surface: matte, source (30° ; 20°)"_qs},
+    {"sphere: menu", [](Form1 &f) { return part<QAction>(f.sphereWindow(), "copySphere")->text(); },
+     u"Копировать сферу"_qs, u"Copy sphere"_qs},
+    {"surface: title", [](Form1 &f) { return f.surfaceWindow()->windowTitle(); }, u"Поверхность — Велинора"_qs,
+     u"Surface — Velinora"_qs},
+    {"surface: option", [](Form1 &f) { return part<QAbstractButton>(f.surfaceWindow(), "CastShadows")->text(); },
+     u"Падающие тени"_qs, u"Cast shadows"_qs},
+    {"surface: button", [](Form1 &f) { return part<QAbstractButton>(f.surfaceWindow(), "Recover")->text(); },
+     u"Восстановить форму…"_qs, u"Recover the shape…"_qs},
+    {"surface: tooltip", [](Form1 &f) { return part<QWidget>(f.surfaceWindow(), "Side")->toolTip(); },
+     u"Число пикселей по стороне изображения."_qs, u"The number of pixels along a side of the image."_qs},
+    {"surface: chosen entry", [](Form1 &f) { return part<QComboBox>(f.surfaceWindow(), "SurfaceList")->currentText(); },
+     u"Ваза"_qs, u"Vase"_qs},
+    {"surface: status", [](Form1 &f) { return caption(f.surfaceWindow(), "status"); },
+     u"Ваза. Поверхность матовая, источник (30° ; 20°)"_qs, u"Vase. Surface: matte, source (30° ; 20°)"_qs},
+    {"recovery: title", [](Form1 &f) { return f.recoveryWindow()->windowTitle(); },
+     u"Восстановление формы — Велинора"_qs, u"Shape recovery — Velinora"_qs},
+    {"recovery: button", [](Form1 &f) { return part<QAbstractButton>(f.recoveryWindow(), "Heights")->text(); },
+     u"Высоты…"_qs, u"Heights…"_qs},
+    {"recovery: option", [](Form1 &f) { return part<QAbstractButton>(f.recoveryWindow(), "Quantize")->text(); },
+     u"8 бит"_qs, u"8 bits"_qs},
+    {"recovery: status", [](Form1 &f) { return caption(f.recoveryWindow(), "status"); },
+     u"Ваза, поверхность матовая, размер 256 × 256."_qs, u"Vase, matte surface, size 256 × 256."_qs},
+    {"recovery: figures' words",
+     [](Form1 &f) { return caption(f.recoveryWindow(), "Figures").section(u' ', 0, 0); }, u"Восстановлено"_qs,
+     u"Recovered"_qs},
+    {"recovery: a picture's menu",
+     [](Form1 &f) {
+         auto *menu = part<QMenu>(f.recoveryWindow(), "Brightness1Menu");
+         emit menu->aboutToShow();
+         return part<QAction>(menu, "png2")->text();
+     },
+     u"Сохранить PNG ×2…"_qs, u"Save PNG ×2…"_qs},
+    {"recovery: the probe's read-out",
+     [](Form1 &f) { return caption(f.recoveryWindow(), "readOut").section(u' ', 0, 0); }, u"ф1"_qs, u"φ1"_qs},
+    {"heights: title", [](Form1 &f) { return f.heightsWindow()->windowTitle(); }, u"Высоты — Велинора"_qs,
+     u"Heights — Velinora"_qs},
+    {"heights: option",
+     [](Form1 &f) { return part<QAbstractButton>(f.heightsWindow(), "fromTrueGradients")->text(); },
+     u"Из истинных наклонов"_qs, u"From the true slopes"_qs},
+    {"heights: chosen method", [](Form1 &f) { return part<QComboBox>(f.heightsWindow(), "method")->currentText(); },
+     u"Наименьшие квадраты по области"_qs, u"Least squares over the domain"_qs},
+    {"heights: status", [](Form1 &f) { return caption(f.heightsWindow(), "status"); },
+     u"Ваза, 256 × 256 пикселей"_qs, u"Vase, 256 × 256 pixels"_qs},
+    // On the offscreen platform the solids are drawn without OpenGL.
+    {"heights: solids' note", [](Form1 &f) { return part<QLabel>(f.heightsWindow(), "noOpenGL")->text(); },
+     u"OpenGL недоступен: формы нарисованы упрощённо."_qs,
+     u"OpenGL is not available: the shapes are drawn simplified."_qs},
+    {"heights: figures' first line",
+     [](Form1 &f) { return caption(f.heightsWindow(), "figures").section(u'\n', 0, 0); },
+     u"Метод: Наименьшие квадраты по области"_qs, u"Method: Least squares over the domain"_qs},
+};
+
+// The figures' numbers, their words aside.
+QString numbersOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit() || c == u'.' || c == u' ')
+            digits += c;
+    }
+    return digits.simplified();
+}
+
+// Switched with the four windows open, each at once speaks the choice, its
+// numbers kept, and back again.
+TEST_F(Remembering, EveryLabWindowSpeaksTheChoiceAtOnce)
+{
+    LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    renderWithSource(f, reflectance::ModelMatte, "30", "20", 50);
+    f->sphereWindow()->open();
+    f->surfaceWindow()->open();
+    settle();
+    f->recoveryWindow()->open(f->surfaceWindow());
+    settle();
+    f->heightsWindow()->open(f->recoveryWindow());
+    settle();
+    // The keyboard's probe, from the picture's centre.
+    QWidget *brightness = part<QWidget>(f->recoveryWindow(), "Brightness1");
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_Right);
+    const QString readOut = numbersOf(caption(f->recoveryWindow(), "readOut"));
+    ASSERT_FALSE(readOut.isEmpty());
+    const QString recoveryFigures = numbersOf(caption(f->recoveryWindow(), "Figures"));
+    const QString heightsFigures = numbersOf(caption(f->heightsWindow(), "figures"));
+    ASSERT_FALSE(recoveryFigures.isEmpty());
+    ASSERT_FALSE(heightsFigures.isEmpty());
+    for (const Language language : {Language::English, Language::Russian, Language::English}) {
+        SCOPED_TRACE(str(LanguageCode(language)));
+        languageEntry(*f, language)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Pipeline::busyCount(), 0) << "nothing recomputed for a language";
+        for (const LabText &row : LabTexts)
+            EXPECT_EQ(str(row.text(*f)), str(language == Language::English ? row.english : row.russian)) << row.what;
+        EXPECT_EQ(str(numbersOf(caption(f->recoveryWindow(), "Figures"))), str(recoveryFigures));
+        EXPECT_EQ(str(numbersOf(caption(f->heightsWindow(), "figures"))), str(heightsFigures));
+        EXPECT_EQ(str(numbersOf(caption(f->recoveryWindow(), "readOut"))), str(readOut));
+    }
 }
 
 struct OptionCase {

@@ -98,7 +98,7 @@ struct PhotosForm : LoadedForm {
         renderWithSource(*this, ModelMatte, "30", "20", 50);
         window = form->findChild<PhotosWindow *>();
         EXPECT_NE(window, nullptr);
-        QAction *f6 = form->findChild<QAction *>(QStringLiteral("showPhotos"));
+        QAction *f6 = form->findChild<QAction *>(QStringLiteral("show-photos"));
         EXPECT_NE(f6, nullptr);
         f6->trigger();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

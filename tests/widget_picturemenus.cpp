@@ -218,6 +218,52 @@ TEST(PictureMenus, F5AndF7OpenTheRecoveryAndTheHeightsFromAnyWindow)
     EXPECT_FALSE(f->heightsWindow()->findChild<Label *>(QStringLiteral("figures"))->caption().isEmpty());
 }
 
+// Each window's key opens it from inside another lab window, which then
+// has the focus, as well as from the map.
+struct WindowKey {
+    const char *what;
+    Qt::Key key;
+    std::function<QWidget *(Form1 &)> window;
+};
+
+const std::vector<WindowKey> WindowKeys{
+    {"F3 the sphere", Qt::Key_F3, [](Form1 &f) -> QWidget * { return f.sphereWindow(); }},
+    {"F4 the surface", Qt::Key_F4, [](Form1 &f) -> QWidget * { return f.surfaceWindow(); }},
+    {"F5 the recovery", Qt::Key_F5, [](Form1 &f) -> QWidget * { return f.recoveryWindow(); }},
+    {"F7 the heights", Qt::Key_F7, [](Form1 &f) -> QWidget * { return f.heightsWindow(); }},
+};
+
+TEST(PictureMenus, EachWindowsKeyOpensItFromEveryWindow)
+{
+    LoadedForm f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f->surfaceWindow()->open();
+    settle();
+    f->recoveryWindow()->open(f->surfaceWindow());
+    settle();
+    f->heightsWindow()->open(f->recoveryWindow());
+    settle();
+    const std::array<LabWindow *, 4> windows{f->sphereWindow(), f->surfaceWindow(), f->recoveryWindow(),
+                                             f->heightsWindow()};
+    for (LabWindow *from : windows) {
+        for (const WindowKey &row : WindowKeys) {
+            SCOPED_TRACE(row.what);
+            QWidget *window = row.window(*f);
+            if (window == from)
+                continue;
+            for (LabWindow *w : windows)
+                w->hide();
+            from->openBeside(nullptr);
+            QApplication::setActiveWindow(from);
+            QTest::keyClick(from->focusWidget() ? from->focusWidget() : from, row.key);
+            settle();
+            EXPECT_TRUE(window->isVisible()) << "from " << str(from->windowTitle());
+        }
+    }
+}
+
 TEST(PictureMenus, TheArrowsProbeTheSphereAsThePointerDoes)
 {
     LoadedForm f;

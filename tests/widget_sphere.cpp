@@ -69,7 +69,7 @@ TEST(SphereWindow, F3AndTheMapsMenuOpenIt)
     EXPECT_FALSE(s.copySphere->isEnabled());
     w.close();
 
-    QAction *entry = f->figureMenus()->actions().showSphere;
+    QAction *entry = f->figureMenus()->actions().entryOf("sphere");
     ASSERT_TRUE(f->figureMenus()->actions().mapMenu->actions().contains(entry));
     EXPECT_EQ(entry->text(), u"Показать сферу"_qs);
     EXPECT_TRUE(entry->isEnabled());
@@ -322,7 +322,7 @@ TEST(SphereWindow, PopUpsDialogsAndOtherWindowsHideTheLinkedCrosses)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(anyVisible(s.sphereCross));
     QTest::mouseRelease(f->windowHandle(), Qt::RightButton, {}, f.map->client()->mapTo(f.form.get(), QPoint(120, 90)));
-    f->figureMenus()->actions().showSphere->trigger();
+    f->figureMenus()->actions().entryOf("sphere")->trigger();
     settle();
     menu->close();
     EXPECT_FALSE(anyVisible(s.sphereCross));

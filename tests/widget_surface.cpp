@@ -132,7 +132,7 @@ TEST(SurfaceWindow, F4AndTheMapsMenuOpenIt)
     EXPECT_FALSE(f.parts.castShadows->isChecked());
     w.close();
 
-    QAction *entry = f->figureMenus()->actions().showSurface;
+    QAction *entry = f->figureMenus()->actions().entryOf("surface");
     ASSERT_TRUE(f->figureMenus()->actions().mapMenu->actions().contains(entry));
     EXPECT_EQ(entry->text(), u"Показать поверхность"_qs);
     entry->trigger();

@@ -140,6 +140,14 @@ This can be saved only as %2.</translation>
         <source>Фотографии…</source>
         <translation>Photographs…</translation>
     </message>
+    <message>
+        <source>Восстановить форму</source>
+        <translation>Recover the shape</translation>
+    </message>
+    <message>
+        <source>Показать высоты</source>
+        <translation>Show heights</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -44,31 +45,6 @@ FigureMenus::FigureMenus(PictureBox *map, PictureBox *profilePicture, MapOnShow 
         action->setEnabled(false);
     attachMenu(map, a.mapMenu);
 
-    a.mapMenu->addSeparator();
-    a.showSphere = a.mapMenu->addAction(QString());
-    a.showSphere->setShortcut(Qt::Key_F3);
-    a.showSphere->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(a.showSphere);
-    a.showSurface = a.mapMenu->addAction(QString());
-    a.showSurface->setShortcut(Qt::Key_F4);
-    a.showSurface->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(a.showSurface);
-    a.showPhotos = a.mapMenu->addAction(QString());
-    a.showPhotos->setObjectName(QStringLiteral("showPhotos"));
-    a.showPhotos->setShortcut(Qt::Key_F6);
-    a.showPhotos->setShortcutContext(Qt::ApplicationShortcut);
-    window->addAction(a.showPhotos);
-
-    a.mapMenu->addSeparator();
-    a.showHelp = a.mapMenu->addAction(QString());
-    a.showHelp->setObjectName(QStringLiteral("help"));
-    a.showHelp->setShortcut(Qt::Key_F1);
-    // From every window of the program, the help's own included.
-    a.showHelp->setShortcutContext(Qt::ApplicationShortcut);
-    window->addAction(a.showHelp);
-    a.showAbout = a.mapMenu->addAction(QString());
-    a.showAbout->setObjectName(QStringLiteral("about"));
-
     a.profileMenu = new QMenu(window);
     a.copyProfile = addEntry(a.profileMenu, QString(), [this] { copyProfile(); });
     a.saveProfile = addEntry(a.profileMenu, QString(), [this] { saveProfile(); });
@@ -84,13 +60,27 @@ void FigureMenus::retranslate()
     a.saveMap2->setText(tr("Сохранить карту ×2…"));
     a.saveMap4->setText(tr("Сохранить карту ×4…"));
     a.saveValues->setText(tr("Сохранить значения ф…"));
-    a.showSphere->setText(tr("Показать сферу"));
-    a.showSurface->setText(tr("Показать поверхность"));
-    a.showPhotos->setText(tr("Фотографии…"));
-    a.showHelp->setText(tr("Справка"));
-    a.showAbout->setText(tr("О программе"));
+    for (const auto &[entry, text] : windowTexts_)
+        entry->setText(tr(text));
     a.copyProfile->setText(tr("Копировать график"));
     a.saveProfile->setText(tr("Сохранить график…"));
+}
+
+void FigureMenus::addWindowEntry(QAction *entry, const char *text, bool startsGroup)
+{
+    if (startsGroup)
+        a_.mapMenu->addSeparator();
+    a_.mapMenu->addAction(entry);
+    a_.windowEntries.push_back(entry);
+    windowTexts_.emplace_back(entry, text);
+    entry->setText(tr(text));
+}
+
+QAction *FigureActions::entryOf(const char *window) const
+{
+    const QString name = QStringLiteral("show-") + QString::fromLatin1(window);
+    const auto found = std::ranges::find(windowEntries, name, &QAction::objectName);
+    return found != windowEntries.end() ? *found : nullptr;
 }
 
 void FigureMenus::mapCompleted()

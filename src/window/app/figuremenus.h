@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -27,11 +29,10 @@ struct FigureActions {
     QAction *saveMap2 = nullptr;
     QAction *saveMap4 = nullptr;
     QAction *saveValues = nullptr;
-    QAction *showSphere = nullptr;
-    QAction *showSurface = nullptr;
-    QAction *showPhotos = nullptr; // F6, from every window
-    QAction *showHelp = nullptr;  // F1
-    QAction *showAbout = nullptr;
+    // The windows' entries, in the order of their table (labwindows.h).
+    std::vector<QAction *> windowEntries;
+    // The entry of the window named so in the table ("sphere", "help").
+    QAction *entryOf(const char *window) const;
 
     QMenu *profileMenu = nullptr;
     QAction *copyProfile = nullptr;
@@ -56,6 +57,9 @@ public:
     QString &saveFolder() { return saveFolder_; }
     // A map was completed: the map's entries are enabled.
     void mapCompleted();
+    // Adds a window's entry: its text, in context "FigureMenus", set now and
+    // at each change of language.
+    void addWindowEntry(QAction *entry, const char *text, bool startsGroup);
     // The entries in the language now in force.
     void retranslate();
 
@@ -69,6 +73,7 @@ private:
     MapOnShow mapOnShow_;
     ShownProfile shownProfile_;
     FigureActions a_;
+    std::vector<std::pair<QAction *, const char *>> windowTexts_;
     QString saveFolder_;
 };
 

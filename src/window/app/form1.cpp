@@ -5,6 +5,7 @@
 #include "app/fields.h"
 #include "app/figuremenus.h"
 #include "app/helpwindow.h"
+#include "app/labwindows.h"
 #include "app/languagemenu.h"
 #include "runtime/language.h"
 #include "app/probepanel.h"
@@ -140,8 +141,6 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(mapDrawing_, &MapDrawing::mousePointerWanted, this, &Form1::setMousePointer);
     connect(mapDrawing_, &MapDrawing::mapCompleted, figureMenus_, &FigureMenus::mapCompleted);
     buildLab();
-    connect(figureMenus_->actions().showHelp, &QAction::triggered, this, &Form1::showHelp);
-    connect(figureMenus_->actions().showAbout, &QAction::triggered, this, &Form1::showAbout);
     AddLanguageEntries(figureMenus_->actions().mapMenu);
 }
 
@@ -161,70 +160,42 @@ AboutWindow *Form1::showAbout()
     return aboutWindow_;
 }
 
-// The laboratory's windows, each observing the session; the main window
-// hands it each completed map.
+// The laboratory's windows, each a row of the table, observing the
+// session; the main window hands it each completed map.
 void Form1::buildLab()
 {
     session_ = new Session([this] { return probePanel_->inputs(); }, this);
     connect(mapDrawing_, &MapDrawing::mapCompleted, session_, &Session::setMap);
-    QString &folder = figureMenus_->saveFolder();
-    sphereWindow_ = new SphereWindow(this, *session_, folder);
-    surfaceWindow_ = new SurfaceWindow(this, *session_, folder);
-    recoveryWindow_ = new RecoveryWindow(this, *session_, folder);
-    heightsWindow_ = new HeightsWindow(this, folder, session_);
-    connect(figureMenus_->actions().showSphere, &QAction::triggered, sphereWindow_, &SphereWindow::open);
-    connect(figureMenus_->actions().showSurface, &QAction::triggered, surfaceWindow_, &SurfaceWindow::open);
-    connect(surfaceWindow_, &SurfaceWindow::recoveryWanted, recoveryWindow_, [this] { recoveryWindow_->open(surfaceWindow_); });
-    connect(recoveryWindow_, &RecoveryWindow::heightsWanted, heightsWindow_, [this] { heightsWindow_->open(recoveryWindow_); });
-    linkToMap(sphereWindow_);
-    linkToMap(surfaceWindow_);
-    connect(recoveryWindow_, &RecoveryWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(recoveryWindow_, &RecoveryWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
-    connect(recoveryWindow_, &RecoveryWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-    // The recovery and the heights from every window.
-    const auto shortcut = [this](Qt::Key key, const char *name, auto open) {
-        auto *action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        connect(action, &QAction::triggered, this, open);
-        addAction(action);
-    };
-    shortcut(Qt::Key_F5, "showRecovery", [this] {
-        if (!session_->surface().field)
-            surfaceWindow_->open();
-        recoveryWindow_->open(surfaceWindow_);
-    });
-    shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
-
-    // The photographs: from the map's menu and F6; the map's source follows
-    // the light of the photograph under the pointer.
-    auto *photosWindow = new PhotosWindow(this, *session_, folder);
-    connect(figureMenus_->actions().showPhotos, &QAction::triggered, photosWindow, [photosWindow] { photosWindow->open(); });
-    connect(photosWindow, &PhotosWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(photosWindow, &PhotosWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
-    connect(photosWindow, &PhotosWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
-    connect(photosWindow, &PhotosWindow::sourceWanted, this, [this](float a, float b) {
-        if (session_->map())
-            drag_->apply({probe::AngleText(a), probe::AngleText(b)});
-    });
-    connect(photosWindow, &PhotosWindow::heightsWanted, this, [this, photosWindow] {
-        if (const auto h = photosWindow->heights()) {
-            heightsWindow_->setSurface(h->field, h->slopes, h->light, h->stem);
-            heightsWindow_->open(photosWindow);
+    lab_ = std::make_unique<Lab>(Lab{*this, *session_, figureMenus_->saveFolder(), *probePanel_});
+    for (const LabWindowRow &row : LabWindowRows()) {
+        if (row.make)
+            row.make(*lab_)->setObjectName(QString::fromLatin1(row.name));
+        auto *entry = new QAction(this);
+        entry->setObjectName(QStringLiteral("show-") + QString::fromLatin1(row.name));
+        if (row.key) {
+            entry->setShortcut(row.key);
+            // From every window of the program, the one it opens included.
+            entry->setShortcutContext(Qt::ApplicationShortcut);
         }
-    });
+        connect(entry, &QAction::triggered, this, [this, open = row.open] { open(*lab_); });
+        addAction(entry);
+        if (row.menuEntry)
+            figureMenus_->addWindowEntry(entry, row.menuEntry, row.startsGroup);
+    }
 }
 
-// The pointer over the map and over a window of orientations marks its
-// orientation on the other.
-template <typename LinkedWindow>
-void Form1::linkToMap(LinkedWindow *window)
+SphereWindow *Form1::sphereWindow() const { return findChild<SphereWindow *>(QString(), Qt::FindDirectChildrenOnly); }
+SurfaceWindow *Form1::surfaceWindow() const
 {
-    connect(probePanel_, &ProbePanel::orientationPointed, window, &LinkedWindow::pointAtOrientation);
-    connect(probePanel_, &ProbePanel::orientationLeft, window, &LinkedWindow::clearPointed);
-    connect(window, &LinkedWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
-    connect(window, &LinkedWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    return findChild<SurfaceWindow *>(QString(), Qt::FindDirectChildrenOnly);
+}
+RecoveryWindow *Form1::recoveryWindow() const
+{
+    return findChild<RecoveryWindow *>(QString(), Qt::FindDirectChildrenOnly);
+}
+HeightsWindow *Form1::heightsWindow() const
+{
+    return findChild<HeightsWindow *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 Form1::~Form1()

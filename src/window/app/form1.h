@@ -21,6 +21,7 @@ class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
 class Session;
+struct Lab;
 class HelpWindow;
 class AboutWindow;
 
@@ -28,6 +29,7 @@ class AboutWindow;
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 
@@ -63,10 +65,11 @@ public:
     ProfilePanel *profilePanel() const { return profilePanel_; }     // the profile panel
     SourceDrag *drag() const { return drag_; }                       // the source by pointer and keys
     FigureMenus *figureMenus() const { return figureMenus_; }        // copying and saving figures
-    SphereWindow *sphereWindow() const { return sphereWindow_; }     // the sphere, in its own window
-    SurfaceWindow *surfaceWindow() const { return surfaceWindow_; }  // a surface imaged through the map
-    RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
-    HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
+    // The laboratory's windows, made from the table in labwindows.h.
+    SphereWindow *sphereWindow() const;     // the sphere, in its own window
+    SurfaceWindow *surfaceWindow() const;   // a surface imaged through the map
+    RecoveryWindow *recoveryWindow() const; // its shape recovered from images
+    HeightsWindow *heightsWindow() const;   // and integrated into heights
     Session *session() const { return session_; }                    // what the laboratory reads
 
     // The help (F1) and the About window, made when first opened, in the language in force.
@@ -94,7 +97,6 @@ private:
     void retranslate();
     void nameFieldsByTheirCaptions();
     void wireEvents();
-    template <typename LinkedWindow> void linkToMap(LinkedWindow *window);
     void buildLab();
 
     // Lines drawn on the window itself (arrows and etched separators).
@@ -117,11 +119,8 @@ private:
     ProfilePanel *profilePanel_;
     SourceDrag *drag_;
     FigureMenus *figureMenus_;
-    SphereWindow *sphereWindow_ = nullptr;
-    SurfaceWindow *surfaceWindow_ = nullptr;
-    RecoveryWindow *recoveryWindow_ = nullptr;
-    HeightsWindow *heightsWindow_ = nullptr;
     Session *session_ = nullptr;
+    std::unique_ptr<Lab> lab_; // what the table's rows make their windows with
     HelpWindow *helpWindow_ = nullptr;
     AboutWindow *aboutWindow_ = nullptr;
 };

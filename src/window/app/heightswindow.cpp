@@ -7,6 +7,7 @@
 #include "heights/heightfiles.h"
 #include "heights/relief.h"
 #include "runtime/runtime.h"
+#include "surface/surface.h"
 #include "ui/controls.h"
 #include "figures/mapfigure.h"
 #include "ui/figuredialogs.h"
@@ -94,14 +95,13 @@ struct HeightsWindow::Drawn {
     QImage trueRelief, recoveredRelief;
     std::optional<recovery::HeightMap> heights;
     double offset = 0;
-    QString figures, status;
+    Phrase figures, status;
 };
 
 HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *session)
     : LabWindow(parent, QStringLiteral("heights")), saveFolder_(saveFolder), session_(session),
       pipeline_(new Pipeline(this))
 {
-    setWindowTitle(tr("Высоты — Велинора"));
     setFont(fonts::regular());
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(Margin, Margin, Margin, Margin);
@@ -110,11 +110,12 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
 
     auto *top = new QHBoxLayout;
     grid->addLayout(top, 0, 0, 1, 3);
-    top->addWidget(new Label(this, QRect(0, 0, 50, 17), tr("Метод:")));
+    auto *methodCaption = new Label(this, QRect(0, 0, 50, 17), QString());
+    showPhrase(methodCaption, [] { return tr("Метод:"); });
+    top->addWidget(methodCaption);
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("method"));
     method_->setMinimumWidth(260);
-    method_->setToolTip(tr("Способ интегрирования наклонов в высоты."));
     top->addWidget(method_);
     for (const recovery::IntegrationEntry &entry : recovery::Integrations)
         method_->addItem(recovery::IntegrationCaption(entry.method));
@@ -123,25 +124,25 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
             method_->setCurrentIndex(i);
     }
     top->addSpacing(Margin);
-    fromTrue_ = new QCheckBox(tr("Из истинных наклонов"), this);
+    fromTrue_ = new QCheckBox(this);
     fromTrue_->setObjectName(QStringLiteral("fromTrueGradients"));
-    fromTrue_->setToolTip(tr("Интегрировать истинные наклоны поверхности вместо восстановленных."));
     top->addWidget(fromTrue_);
     top->addSpacing(Margin);
-    wireframe_ = new QCheckBox(tr("Каркас"), this);
+    wireframe_ = new QCheckBox(this);
     wireframe_->setObjectName(QStringLiteral("wireframe"));
-    wireframe_->setToolTip(tr("Рисовать тела сеткой."));
     top->addWidget(wireframe_);
     top->addStretch();
 
-    grid->addWidget(new Label(this, QRect(0, 0, ReliefSide, 17), tr("Истинные высоты"), Qt::AlignHCenter), 1, 0);
-    grid->addWidget(new Label(this, QRect(0, 0, ReliefSide, 17), tr("Восстановленные высоты"), Qt::AlignHCenter), 1, 1);
+    auto *trueCaption = new Label(this, QRect(0, 0, ReliefSide, 17), QString(), Qt::AlignHCenter);
+    showPhrase(trueCaption, [] { return tr("Истинные высоты"); });
+    grid->addWidget(trueCaption, 1, 0);
+    auto *recoveredCaption = new Label(this, QRect(0, 0, ReliefSide, 17), QString(), Qt::AlignHCenter);
+    showPhrase(recoveredCaption, [] { return tr("Восстановленные высоты"); });
+    grid->addWidget(recoveredCaption, 1, 1);
     trueRelief_ = new ReliefView(this);
     trueRelief_->setObjectName(QStringLiteral("trueRelief"));
     recoveredRelief_ = new ReliefView(this);
     recoveredRelief_->setObjectName(QStringLiteral("recoveredRelief"));
-    for (ReliefView *relief : {trueRelief_, recoveredRelief_})
-        relief->setToolTip(tr("Указатель или стрелки вверх и вниз выбирают строку сечения."));
     grid->addWidget(trueRelief_, 2, 0);
     grid->addWidget(recoveredRelief_, 2, 1);
 
@@ -164,7 +165,6 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     grid->setRowStretch(3, 2);
     section_ = new SectionPlot(this);
     section_->setObjectName(QStringLiteral("section"));
-    section_->setToolTip(tr("Истинные и восстановленные высоты вдоль выбранной строки."));
     below->addWidget(section_, 1);
     constexpr int FiguresWidth = 290;
     figures_ = new Label(this, QRect(0, 0, FiguresWidth, 4 * 17), QString());
@@ -173,7 +173,8 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     figures_->setFixedWidth(FiguresWidth);
     figures_->setMinimumHeight(4 * 17);
     below->addWidget(figures_, 0, Qt::AlignTop);
-    status_ = new Label(this, QRect(0, 0, 600, 17), tr("Нет восстановленных наклонов."));
+    status_ = new Label(this, QRect(0, 0, 600, 17), QString());
+    showPhrase(status_, [] { return tr("Нет восстановленных наклонов."); });
     status_->setObjectName(QStringLiteral("status"));
     status_->setMinimumHeight(17);
     grid->addWidget(status_, 4, 0, 1, 3);
@@ -182,7 +183,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     grid->addWidget(work_, 5, 0, 1, 3);
 
     menu_ = new QMenu(this);
-    saveHeights_ = addEntry(menu_, tr("Сохранить высоты…"), [this] { save(); });
+    saveHeights_ = addEntry(menu_, QString(), [this] { save(); });
     saveHeights_->setObjectName(QStringLiteral("saveHeights"));
     saveHeights_->setEnabled(false);
     for (ReliefView *relief : {trueRelief_, recoveredRelief_}) {
@@ -212,6 +213,29 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
             if (isVisible())
                 followSession();
         });
+    keepTranslated([this] {
+        setWindowTitle(tr("Высоты — Велинора"));
+        method_->setToolTip(tr("Способ интегрирования наклонов в высоты."));
+        for (std::size_t i = 0; i < recovery::Integrations.size(); ++i)
+            method_->setItemText(int(i), recovery::IntegrationCaption(recovery::Integrations[i].method));
+        fromTrue_->setText(tr("Из истинных наклонов"));
+        fromTrue_->setToolTip(tr("Интегрировать истинные наклоны поверхности вместо восстановленных."));
+        wireframe_->setText(tr("Каркас"));
+        wireframe_->setToolTip(tr("Рисовать тела сеткой."));
+        for (ReliefView *relief : {trueRelief_, recoveredRelief_})
+            relief->setToolTip(tr("Указатель или стрелки вверх и вниз выбирают строку сечения."));
+        section_->setToolTip(tr("Истинные и восстановленные высоты вдоль выбранной строки."));
+        saveHeights_->setText(tr("Сохранить высоты…"));
+    });
+}
+
+void HeightsWindow::retranslate()
+{
+    LabWindow::retranslate();
+    if (shapes_)
+        shapes_->retranslate();
+    // The section draws its captions when painted.
+    section_->update();
 }
 
 HeightsWindow::~HeightsWindow() = default;
@@ -307,25 +331,32 @@ void HeightsWindow::integrate()
                 const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
                 const recovery::HeightError error = recovery::Compare(t.heights.z, out.heights.z, t.heights.inside);
                 drawn.offset = recovery::MeanDifference(t.heights.z, out.heights.z, t.heights.inside);
-                // A truth without a range (flat, or none, as photographs have) gives no share of it.
-                const auto resolved = [](double share) { return share * std::numeric_limits<double>::epsilon() <= 1; };
-                const QString rms = resolved(error.rmsShare)
-                                        ? tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare))
-                                        : tr("СКО высот: %1").arg(figure(error.rms));
-                const QString max = resolved(error.maxShare)
-                                        ? tr("Наибольшая ошибка: %1 (%2 % размаха)").arg(figure(error.max), figure(100 * error.maxShare))
-                                        : tr("Наибольшая ошибка: %1").arg(figure(error.max));
-                drawn.figures = tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n' + rms + u'\n' + max
-                                + u'\n'
-                    + tr("Заполнено пикселей: %1    Время: %2 мс").arg(out.filled).arg(rt::formatPattern(milliseconds, 1));
+                drawn.figures = [method, error, filled = out.filled, milliseconds] {
+                    // A truth without a range (flat, or none, as photographs have) gives no share of it.
+                    const auto resolved = [](double share) {
+                        return share * std::numeric_limits<double>::epsilon() <= 1;
+                    };
+                    const QString rms = resolved(error.rmsShare)
+                                            ? tr("СКО высот: %1 (%2 % размаха)").arg(figure(error.rms), figure(100 * error.rmsShare))
+                                            : tr("СКО высот: %1").arg(figure(error.rms));
+                    const QString max = resolved(error.maxShare)
+                                            ? tr("Наибольшая ошибка: %1 (%2 % размаха)")
+                                                  .arg(figure(error.max), figure(100 * error.maxShare))
+                                            : tr("Наибольшая ошибка: %1").arg(figure(error.max));
+                    return tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n' + rms + u'\n' + max + u'\n'
+                           + tr("Заполнено пикселей: %1    Время: %2 мс")
+                                 .arg(filled)
+                                 .arg(rt::formatPattern(milliseconds, 1));
+                };
                 // A built-in surface by its name in the language in force; a file by its own.
-                const QString caption = QCoreApplication::translate("Shapes", r.field->caption.toUtf8().constData());
-                drawn.status = tr("%1, %2 × %3 пикселей").arg(caption).arg(r.field->columns).arg(r.field->rows);
+                drawn.status = [field = r.field] {
+                    return tr("%1, %2 × %3 пикселей").arg(surface::ShownCaption(*field)).arg(field->columns).arg(field->rows);
+                };
                 drawn.recoveredRelief = recovery::ShadedRelief(out.heights, r.light, Background);
                 drawn.heights = out.heights;
             } catch (const recovery::IntegrationError &error) {
                 // The heights of a failed integration are not shown in part.
-                drawn.status = error.message();
+                drawn.status = [message = error.message()] { return message; };
             }
             return drawn;
         },
@@ -343,8 +374,8 @@ void HeightsWindow::present(Drawn &drawn)
     if (newSurface)
         row_ = truth_->heights.rows / 2;
     trueRelief_->setRelief(drawn.trueRelief);
-    figures_->setCaption(drawn.figures);
-    status_->setCaption(drawn.status);
+    showPhrase(figures_, std::move(drawn.figures));
+    showPhrase(status_, std::move(drawn.status));
     saveHeights_->setEnabled(heights_.has_value());
     recoveredRelief_->setRelief(drawn.recoveredRelief);
     showShapes();

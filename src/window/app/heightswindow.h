@@ -63,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void retranslate() override;
 
 private:
     struct Truth;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/labwindow.h"
 
+#include "ui/controls.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -145,4 +147,28 @@ void LabWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
+}
+
+void LabWindow::retranslate()
+{
+    for (const auto &setTexts : texts_)
+        setTexts();
+    for (const auto &[label, phrase] : phrases_)
+        label->setCaption(phrase ? phrase() : QString());
+}
+
+void LabWindow::keepTranslated(std::function<void()> setTexts)
+{
+    setTexts();
+    texts_.push_back(std::move(setTexts));
+}
+
+void LabWindow::showPhrase(Label *label, Phrase phrase)
+{
+    label->setCaption(phrase ? phrase() : QString());
+    const auto kept = std::ranges::find(phrases_, label, &std::pair<Label *, Phrase>::first);
+    if (kept != phrases_.end())
+        kept->second = std::move(phrase);
+    else
+        phrases_.emplace_back(label, std::move(phrase));
 }

@@ -9,7 +9,15 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
 #include <vector>
+
+class Label;
+
+// A text made when it is shown, in the language then in force, from the
+// values it carries.
+using Phrase = std::function<QString()>;
 
 class LabWindow : public QWidget {
     Q_OBJECT
@@ -40,13 +48,20 @@ signals:
 protected:
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Texts set again in the language now in force.
-    virtual void retranslate() {}
+    // Texts set again in the language now in force: the base sets every
+    // text kept below; a window adds what it re-renders itself.
+    virtual void retranslate();
+    // Runs setTexts now and again at each change of language.
+    void keepTranslated(std::function<void()> setTexts);
+    // label shows phrase, rendered again at each change of language.
+    void showPhrase(Label *label, Phrase phrase);
 
 private:
     void placeFirst(const QWidget *opener);
 
     QString settingsKey_;
+    std::vector<std::function<void()>> texts_;
+    std::vector<std::pair<Label *, Phrase>> phrases_;
     bool placed_ = false;
     static bool remembering_;
 };

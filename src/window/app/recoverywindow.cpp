@@ -104,16 +104,16 @@ struct RecoveryWindow::Drawn {
     figures::MapFigure map;
     // Each picture, and as its box shows it.
     std::array<QImage, 6> pictures, renditions;
-    QString figures, status;
+    Phrase figures, status;
 };
 
 RecoveryWindow::RecoveryWindow(QWidget *parent, Session &session, QString &saveFolder)
     : LabWindow(parent, QStringLiteral("recovery")), session_(session), saveFolder_(saveFolder),
       pipeline_(new Pipeline(this))
 {
-    setWindowTitle(tr("Восстановление формы — Велинора"));
     setFont(fonts::regular());
     buildControls();
+    keepTranslated([this] { setWindowTitle(tr("Восстановление формы — Велинора")); });
     for (auto signal : {&Session::mapChanged, &Session::surfaceChanged, &Session::recoveryChoiceChanged}) {
         connect(&session_, signal, this, [this] {
             if (!isVisible())
@@ -136,14 +136,17 @@ void RecoveryWindow::buildControls()
     grid->setContentsMargins(Margin, Margin, Margin, Margin);
     grid->setHorizontalSpacing(Margin);
     grid->setVerticalSpacing(2);
-    const auto picture = [&](const QString &name, const QString &text, int row, int column) {
-        auto *label = new Label(this, QRect(0, 0, ViewSide, 17), text);
+    const auto picture = [&](const QString &name, Phrase text, int row, int column) {
+        auto *label = new Label(this, QRect(0, 0, ViewSide, 17), QString());
+        showPhrase(label, std::move(text));
         label->setMinimumHeight(17);
         grid->addWidget(label, 2 * row, column);
         auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
         view->setObjectName(name);
         view->setPreferredSide(ViewSide);
-        view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
+        keepTranslated([view] {
+            view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
+        });
         view->setMinimumSize(128, 128);
         grid->addWidget(view, 2 * row + 1, column);
         grid->setRowStretch(2 * row + 1, 1);
@@ -152,10 +155,10 @@ void RecoveryWindow::buildControls()
     };
     for (int k = 0; k < recovery::FewestSources; ++k)
         brightness_[std::size_t(k)] = picture(QStringLiteral("Brightness%1").arg(k + 1),
-                                              tr("Яркость ф, источник %1").arg(k + 1), 0, k);
-    recovered_ = picture(QStringLiteral("Recovered"), tr("Восстановленные нормали"), 1, 0);
-    truth_ = picture(QStringLiteral("True"), tr("Истинные нормали"), 1, 1);
-    error_ = picture(QStringLiteral("Error"), tr("Угловая ошибка"), 1, 2);
+                                              [k] { return tr("Яркость ф, источник %1").arg(k + 1); }, 0, k);
+    recovered_ = picture(QStringLiteral("Recovered"), [] { return tr("Восстановленные нормали"); }, 1, 0);
+    truth_ = picture(QStringLiteral("True"), [] { return tr("Истинные нормали"); }, 1, 1);
+    error_ = picture(QStringLiteral("Error"), [] { return tr("Угловая ошибка"); }, 1, 2);
     auto *legendBox = new QWidget(this);
     auto *legendGrid = new QGridLayout(legendBox);
     legendGrid->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +170,9 @@ void RecoveryWindow::buildControls()
     legend->setMinimumWidth(100);
     legendGrid->addWidget(legend, 0, 0, 1, 2);
     legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 40, 17), QStringLiteral("0°")), 1, 0);
-    legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 100, 17), tr("5° и более"), Qt::AlignRight), 1, 1);
+    auto *legendTop = new Label(legendBox, QRect(0, 0, 100, 17), QString(), Qt::AlignRight);
+    showPhrase(legendTop, [] { return tr("5° и более"); });
+    legendGrid->addWidget(legendTop, 1, 1);
     grid->addWidget(legendBox, 4, 2);
     const std::array<const char *, 6> stems{"brightness1", "brightness2", "brightness3", "recovered", "true", "error"};
     for (std::size_t k = 0; k < views().size(); ++k) {
@@ -215,7 +220,9 @@ void RecoveryWindow::buildControls()
     grid->addLayout(panel, 0, 3, 5, 1);
     int row = 0;
     for (int k = 0; k < recovery::FewestSources; ++k) {
-        panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Источник %1 (a° ; b°):").arg(k + 1)), row++, 0, 1, 3);
+        auto *sourceCaption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+        showPhrase(sourceCaption, [k] { return tr("Источник %1 (a° ; b°):").arg(k + 1); });
+        panel->addWidget(sourceCaption, row++, 0, 1, 3);
         const auto start = recovery::StartSources[std::size_t(k)];
         SourceFields &fields = sources_[std::size_t(k)];
         fields.a = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.a), Qt::AlignLeft);
@@ -224,8 +231,10 @@ void RecoveryWindow::buildControls()
         fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
         fields.a->setFixedSize(70, 21);
         fields.b->setFixedSize(70, 21);
-        fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
-        fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
+        keepTranslated([fields] {
+            fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
+            fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
+        });
         panel->addWidget(fields.a, row, 0);
         panel->addWidget(new Label(this, QRect(0, 0, 10, 17), QStringLiteral(";")), row, 1);
         panel->addWidget(fields.b, row++, 2);
@@ -233,32 +242,42 @@ void RecoveryWindow::buildControls()
         for (TextField *field : {fields.a, fields.b})
             connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
     }
-    panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Шум, σ:")), row, 0);
+    auto *noiseCaption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    showPhrase(noiseCaption, [] { return tr("Шум, σ:"); });
+    panel->addWidget(noiseCaption, row, 0);
     noise_ = new TextField(this, QRect(0, 0, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
     noise_->setObjectName(QStringLiteral("Noise"));
     noise_->setFixedSize(70, 21);
-    noise_->setToolTip(tr("σ гауссова шума, добавляемого к каждой яркости, от 0 до 1."));
+    keepTranslated([this] { noise_->setToolTip(tr("σ гауссова шума, добавляемого к каждой яркости, от 0 до 1.")); });
     panel->addWidget(noise_, row++, 2);
     connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
-    panel->addWidget(new Label(this, QRect(0, 0, PanelWidth, 17), tr("Зерно шума:")), row, 0);
+    auto *seedCaption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    showPhrase(seedCaption, [] { return tr("Зерно шума:"); });
+    panel->addWidget(seedCaption, row, 0);
     seed_ = new QSpinBox(this);
     seed_->setObjectName(QStringLiteral("Seed"));
     seed_->setRange(int(inputranges::MinSeed), int(inputranges::MaxSeed));
     seed_->setValue(1);
     seed_->setKeyboardTracking(false);
-    seed_->setToolTip(tr("Зерно генератора шума: то же зерно даёт тот же шум."));
+    keepTranslated([this] { seed_->setToolTip(tr("Зерно генератора шума: то же зерно даёт тот же шум.")); });
     panel->addWidget(seed_, row++, 2);
     connect(seed_, &QSpinBox::valueChanged, this, &RecoveryWindow::choiceEntered);
-    quantize_ = new QCheckBox(tr("8 бит"), this);
+    quantize_ = new QCheckBox(this);
     quantize_->setObjectName(QStringLiteral("Quantize"));
-    quantize_->setToolTip(tr("Округлять яркости до 256 уровней, как 8-битная камера."));
+    keepTranslated([this] {
+        quantize_->setText(tr("8 бит"));
+        quantize_->setToolTip(tr("Округлять яркости до 256 уровней, как 8-битная камера."));
+    });
     panel->addWidget(quantize_, row++, 0, 1, 3);
     connect(quantize_, &QCheckBox::toggled, this, &RecoveryWindow::choiceEntered);
     panel->setRowMinimumHeight(row++, 12);
-    heights_ = new CommandButton(this, QRect(0, 0, 120, 25), tr("Высоты…"));
+    heights_ = new CommandButton(this, QRect(0, 0, 120, 25), QString());
     heights_->setObjectName(QStringLiteral("Heights"));
     heights_->setFixedSize(120, 25);
-    heights_->setToolTip(tr("Проинтегрировать восстановленные наклоны в высоты."));
+    keepTranslated([this] {
+        heights_->setText(tr("Высоты…"));
+        heights_->setToolTip(tr("Проинтегрировать восстановленные наклоны в высоты."));
+    });
     heights_->setEnabled(false);
     panel->addWidget(heights_, row++, 0, 1, 3, Qt::AlignLeft);
     panel->setRowStretch(row, 1);
@@ -314,8 +333,10 @@ std::optional<RecoveryChoice> RecoveryWindow::readInputs()
             throw rt::RuntimeError(rt::ErrorNumber::Overflow);
     } catch (const rt::RuntimeError &) {
         reading->setForeColor(colours::Red);
-        status_->setCaption(reading == noise_ ? tr("Исправьте σ шума: число от 0 до 1.")
-                                              : tr("Исправьте угол источника: число строго между -90 и 90."));
+        showPhrase(status_, [noise = reading == noise_] {
+            return noise ? tr("Исправьте σ шума: число от 0 до 1.")
+                         : tr("Исправьте угол источника: число строго между -90 и 90.");
+        });
         return std::nullopt;
     }
     in.seed = uint32_t(seed_->value());
@@ -330,7 +351,7 @@ void RecoveryWindow::recover()
     if (!in || !field || field->size() == 0)
         return;
     if (const auto refusal = recovery::SourcesRefusal(in->sources)) {
-        status_->setCaption(*refusal);
+        showPhrase(status_, [sources = in->sources] { return recovery::SourcesRefusal(sources).value_or(QString()); });
         return;
     }
     const figures::MapFigure map = session_.map()->figure;
@@ -356,15 +377,17 @@ void RecoveryWindow::recover()
                 drawn.pictures[5] = recovery::ErrorImage(*result);
                 for (std::size_t k = 0; k < boxes.size(); ++k)
                     drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k], ratio);
-                drawn.figures = RecoveryFigures(*result, in.model);
-                drawn.status = QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
-                                   .arg(surface::ShownCaption(*field), rt::translated("Models", EntryOf(in.model).caption))
-                                   .arg(field->columns)
-                                   .arg(field->rows);
+                drawn.figures = [result, model = in.model] { return RecoveryFigures(*result, model); };
+                drawn.status = [field, model = in.model] {
+                    return QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
+                        .arg(surface::ShownCaption(*field), rt::translated("Models", EntryOf(model).caption))
+                        .arg(field->columns)
+                        .arg(field->rows);
+                };
                 drawn.shape.images = std::move(images);
                 drawn.shape.result = std::move(result);
             } catch (const rt::RuntimeError &error) {
-                drawn.status = rt::ErrorText(rt::ErrorForm::Message, error);
+                drawn.status = [error] { return rt::ErrorText(rt::ErrorForm::Message, error); };
             }
             return drawn;
         },
@@ -373,7 +396,7 @@ void RecoveryWindow::recover()
 
 void RecoveryWindow::present(Drawn &drawn)
 {
-    status_->setCaption(drawn.status);
+    showPhrase(status_, std::move(drawn.status));
     isophotes_.clear();
     map_ = drawn.map;
     inputs_ = drawn.shape.inputs;
@@ -385,7 +408,7 @@ void RecoveryWindow::present(Drawn &drawn)
     heights_->setEnabled(whole);
     for (std::size_t k = 0; k < drawn.pictures.size(); ++k)
         views()[k]->setImage(drawn.pictures[k], drawn.renditions[k]);
-    figures_->setCaption(drawn.figures);
+    showPhrase(figures_, std::move(drawn.figures));
     session_.setRecovered(shown_);
 }
 
@@ -396,6 +419,7 @@ std::array<ZoomedPicture *, 6> RecoveryWindow::views() const
 
 void RecoveryWindow::pointerOver(int column, int row)
 {
+    pointed_ = QPoint(column, row);
     const recovery::StereoImages *images = this->images();
     const recovery::Recovery *result = this->result();
     if (!images || !result || column >= images->columns || row >= images->rows)
@@ -445,9 +469,18 @@ void RecoveryWindow::pointerOver(int column, int row)
 
 void RecoveryWindow::pointerGone()
 {
+    pointed_.reset();
     readOut_->setCaption(QString());
     emit overlayWanted(QImage());
     emit orientationLeft();
+}
+
+void RecoveryWindow::retranslate()
+{
+    LabWindow::retranslate();
+    // The read-out of the pixel under the pointer or the probe, in words of the new language.
+    if (pointed_)
+        pointerOver(pointed_->x(), pointed_->y());
 }
 
 void RecoveryWindow::hideEvent(QHideEvent *event)

@@ -11,6 +11,7 @@
 #include "surface/surface.h"
 #include "app/session.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -55,6 +56,7 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void retranslate() override;
 
 private:
     struct Drawn;
@@ -88,6 +90,7 @@ private:
     figures::MapFigure map_;              // of the recovery on show
     recovery::StereoInputs inputs_;
     recovery::IsophoteMaps isophotes_;
+    std::optional<QPoint> pointed_; // the pixel the read-out is of
     Pipeline *pipeline_;
 };
 

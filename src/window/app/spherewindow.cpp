@@ -50,7 +50,6 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     : LabWindow(mainWindow, QStringLiteral("sphere")), session_(session), saveFolder_(saveFolder),
       renderer_(std::make_shared<sphere::SphereRenderer>()), pipeline_(new Pipeline(this))
 {
-    setWindowTitle(tr("Сфера — Велинора"));
     setFont(fonts::regular());
     const int side = sphere::SphereSide;
     auto *column = new QVBoxLayout(this);
@@ -62,13 +61,12 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     sphere_->client()->setCursor(Qt::CrossCursor);
     sphere_->setFocusPolicy(Qt::StrongFocus);
     sphere_->setFixedSize(side, side);
-    sphere_->setToolTip(tr("Сфера под источником карты; указатель или стрелки показывают ориентацию точки на карте."));
     column->addWidget(sphere_, 1, Qt::AlignCenter);
     readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
     readOut_->setMinimumHeight(17);
     column->addWidget(readOut_);
-    status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), tr(MapFirst));
+    status_ = new Label(this, QRect(Margin, Margin + side + 25, side, 30), QString());
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     status_->setMinimumHeight(30);
@@ -106,17 +104,17 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     });
 
     menu_ = new QMenu(this);
-    copy_ = addEntry(menu_, tr("Копировать сферу"),
+    copy_ = addEntry(menu_, QString(),
                      [this] { QGuiApplication::clipboard()->setImage(sphere_->image()); });
     copy_->setShortcut(QKeySequence::Copy);
     copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(copy_);
-    save_ = addEntry(menu_, tr("Сохранить сферу…"), [this] { save(1); });
+    save_ = addEntry(menu_, QString(), [this] { save(1); });
     save_->setShortcut(QKeySequence::Save);
     save_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(save_);
-    save2_ = addEntry(menu_, tr("Сохранить сферу ×2…"), [this] { save(2); });
-    save4_ = addEntry(menu_, tr("Сохранить сферу ×4…"), [this] { save(4); });
+    save2_ = addEntry(menu_, QString(), [this] { save(2); });
+    save4_ = addEntry(menu_, QString(), [this] { save(4); });
     menu_->setObjectName(QStringLiteral("menu"));
     copy_->setObjectName(QStringLiteral("copySphere"));
     save_->setObjectName(QStringLiteral("saveSphere"));
@@ -125,6 +123,24 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     for (QAction *action : {copy_, save_, save2_, save4_})
         action->setEnabled(false);
     attachMenu(sphere_, menu_);
+    keepTranslated([this] {
+        setWindowTitle(tr("Сфера — Велинора"));
+        sphere_->setToolTip(
+            tr("Сфера под источником карты; указатель или стрелки показывают ориентацию точки на карте."));
+        copy_->setText(tr("Копировать сферу"));
+        save_->setText(tr("Сохранить сферу…"));
+        save2_->setText(tr("Сохранить сферу ×2…"));
+        save4_->setText(tr("Сохранить сферу ×4…"));
+    });
+    showPhrase(status_, [] { return tr(MapFirst); });
+}
+
+void SphereWindow::retranslate()
+{
+    LabWindow::retranslate();
+    // The read-out of the point under the pointer or the probe, in the new language.
+    if (pointed_ && !readOut_->caption().isEmpty())
+        pointerOverSphere(pointed_->x(), pointed_->y());
 }
 
 
@@ -165,10 +181,12 @@ void SphereWindow::draw()
             Drawn drawn;
             try {
                 renderer->render(in, PixelTarget::of(image));
-                drawn.status = sphere::StatusCaption(figure.inputs.model, figure.slopeP, figure.slopeQ);
+                drawn.status = [model = figure.inputs.model, p = figure.slopeP, q = figure.slopeQ] {
+                    return sphere::StatusCaption(model, p, q);
+                };
             } catch (const rt::RuntimeError &error) {
                 // The map has reported its own failures; this one is the sphere's alone.
-                drawn.status = sphere::FailureCaption(error);
+                drawn.status = [error] { return sphere::FailureCaption(error); };
             }
             drawn.image = image;
             return drawn;
@@ -179,12 +197,13 @@ void SphereWindow::draw()
 void SphereWindow::present(Drawn &drawn)
 {
     sphere_->image() = drawn.image;
-    status_->setCaption(drawn.status);
+    showPhrase(status_, std::move(drawn.status));
     sphere_->imageChanged();
 }
 
 void SphereWindow::pointerOverSphere(float x, float y)
 {
+    pointed_ = QPointF(x, y);
     const probe::ProbeInputs probing = session_.probing();
     if (!session_.map() || probing.light.model < ModelMatte)
         return;

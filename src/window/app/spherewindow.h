@@ -11,6 +11,7 @@
 #include "sphere/sphere.h"
 #include "ui/controls.h"
 
+#include <QPointF>
 #include <QWidget>
 
 #include <array>
@@ -52,11 +53,12 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void retranslate() override;
 
 private:
     struct Drawn {
         QImage image;
-        QString status;
+        Phrase status;
     };
     void draw();
     void present(Drawn &drawn);
@@ -78,5 +80,6 @@ private:
     std::shared_ptr<sphere::SphereRenderer> renderer_;
     bool drawn_ = false; // the sphere on show, or coming, is of the map on show
     std::optional<QPoint> keyProbe_; // the arrows' probe, in the sphere's pixels
+    std::optional<QPointF> pointed_; // the point the read-out is of
     Pipeline *pipeline_;
 };

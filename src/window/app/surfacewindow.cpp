@@ -50,10 +50,10 @@ SurfaceWindow::SurfaceWindow(QWidget *mainWindow, Session &session, QString &sav
     : LabWindow(mainWindow, QStringLiteral("surface")), session_(session), saveFolder_(saveFolder),
       renderer_(std::make_shared<surface::SurfaceRenderer>()), pipeline_(new Pipeline(this))
 {
-    setWindowTitle(tr("Поверхность — Велинора"));
     setFont(fonts::regular());
     buildControls();
     buildMenu();
+    keepTranslated([this] { setWindowTitle(tr("Поверхность — Велинора")); });
     connect(&session_, &Session::mapChanged, this, &SurfaceWindow::mapCompleted);
 }
 
@@ -67,12 +67,15 @@ void SurfaceWindow::buildControls()
     view_->setObjectName(QStringLiteral("Image"));
     view_->setFocusPolicy(Qt::StrongFocus);
     view_->setPreferredSide(ViewSide);
-    view_->setToolTip(tr("Изображение поверхности под источником карты; указатель или стрелки показывают ориентацию пикселя на карте."));
+    keepTranslated([this] {
+        view_->setToolTip(tr("Изображение поверхности под источником карты; указатель или стрелки показывают ориентацию пикселя на карте."));
+    });
     grid->addWidget(view_, 0, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(0, 1);
     connect(view_, &ZoomedPicture::pointerMoved, this, &SurfaceWindow::pointerOverImage);
     connect(view_, &ZoomedPicture::pointerLeft, this, [this] {
+        pointed_.reset();
         readOut_->setCaption(QString());
         emit orientationLeft();
     });
@@ -80,32 +83,37 @@ void SurfaceWindow::buildControls()
     auto *panel = new QVBoxLayout;
     panel->setSpacing(2);
     grid->addLayout(panel, 0, 1);
-    const auto caption = [&](const QString &text) {
-        auto *label = new Label(this, QRect(PanelLeft, 0, PanelWidth, 17), text);
+    const auto caption = [&](const char *text) {
+        auto *label = new Label(this, QRect(PanelLeft, 0, PanelWidth, 17), QString());
         label->setMinimumHeight(17);
         panel->addWidget(label);
+        keepTranslated([label, text] { label->setCaption(tr(text)); });
         return label;
     };
     const auto gap = [&] { panel->addSpacing(12); };
-    caption(tr("Поверхность:"));
+    caption(QT_TR_NOOP("Поверхность:"));
     surfaceList_ = new QComboBox(this);
     surfaceList_->setObjectName(QStringLiteral("SurfaceList"));
     surfaceList_->setFixedWidth(PanelWidth);
-    surfaceList_->setToolTip(tr("Поверхность, которую снимает камера, или файл высот PNG."));
     panel->addWidget(surfaceList_);
-    for (const surface::ShapeEntry &entry : surface::Shapes)
-        surfaceList_->addItem(rt::translated("Shapes", entry.caption));
-    surfaceList_->addItem(tr(FromFile));
+    for (std::size_t k = 0; k <= surface::Shapes.size(); ++k)
+        surfaceList_->addItem(QString());
+    keepTranslated([this] {
+        surfaceList_->setToolTip(tr("Поверхность, которую снимает камера, или файл высот PNG."));
+        for (std::size_t k = 0; k < surface::Shapes.size(); ++k)
+            surfaceList_->setItemText(int(k), rt::translated("Shapes", surface::Shapes[k].caption));
+        surfaceList_->setItemText(int(surface::Shapes.size()), tr(FromFile));
+    });
     surfaceList_->setCurrentIndex(int(surface::Shape::Vase));
     shownSurface_ = surfaceList_->currentIndex();
     connect(surfaceList_, &QComboBox::activated, this, &SurfaceWindow::chooseSurface);
 
     gap();
-    caption(tr("Сторона изображения N:"));
+    caption(QT_TR_NOOP("Сторона изображения N:"));
     side_ = new QSpinBox(this);
     side_->setObjectName(QStringLiteral("Side"));
     side_->setFixedWidth(90);
-    side_->setToolTip(tr("Число пикселей по стороне изображения."));
+    keepTranslated([this] { side_->setToolTip(tr("Число пикселей по стороне изображения.")); });
     side_->setRange(surface::MinSide, surface::MaxSide);
     side_->setValue(surface::DefaultSide);
     side_->setKeyboardTracking(false);
@@ -113,18 +121,21 @@ void SurfaceWindow::buildControls()
     connect(side_, &QSpinBox::valueChanged, this, &SurfaceWindow::sideChosen);
 
     gap();
-    caption(tr("Масштаб высот k:"));
+    caption(QT_TR_NOOP("Масштаб высот k:"));
     heightScale_ = new TextField(this, QRect(PanelLeft, 0, 90, 21), heightScaleText(k_), Qt::AlignLeft);
     heightScale_->setObjectName(QStringLiteral("HeightScale"));
     heightScale_->setFixedSize(90, 21);
-    heightScale_->setToolTip(tr("Множитель высот поверхности: больше — круче склоны."));
+    keepTranslated([this] { heightScale_->setToolTip(tr("Множитель высот поверхности: больше — круче склоны.")); });
     panel->addWidget(heightScale_);
     connect(heightScale_, &QLineEdit::editingFinished, this, &SurfaceWindow::heightScaleEntered);
 
     gap();
-    castShadows_ = new QCheckBox(tr("Падающие тени"), this);
+    castShadows_ = new QCheckBox(this);
     castShadows_->setObjectName(QStringLiteral("CastShadows"));
-    castShadows_->setToolTip(tr("Затенять точки, которые заслоняет от источника сама поверхность."));
+    keepTranslated([this] {
+        castShadows_->setText(tr("Падающие тени"));
+        castShadows_->setToolTip(tr("Затенять точки, которые заслоняет от источника сама поверхность."));
+    });
     panel->addWidget(castShadows_);
     connect(castShadows_, &QCheckBox::toggled, this, [this] {
         if (fieldBuilt_) {
@@ -137,10 +148,13 @@ void SurfaceWindow::buildControls()
     });
 
     gap();
-    recover_ = new CommandButton(this, QRect(PanelLeft, 0, PanelWidth, 25), tr("Восстановить форму…"));
+    recover_ = new CommandButton(this, QRect(PanelLeft, 0, PanelWidth, 25), QString());
     recover_->setObjectName(QStringLiteral("Recover"));
     recover_->setFixedSize(PanelWidth, 25);
-    recover_->setToolTip(tr("Восстановить ориентации по трём изображениям этой поверхности."));
+    keepTranslated([this] {
+        recover_->setText(tr("Восстановить форму…"));
+        recover_->setToolTip(tr("Восстановить ориентации по трём изображениям этой поверхности."));
+    });
     recover_->setEnabled(false);
     panel->addWidget(recover_);
     panel->addStretch();
@@ -150,11 +164,12 @@ void SurfaceWindow::buildControls()
     readOut_->setObjectName(QStringLiteral("readOut"));
     readOut_->setMinimumHeight(17);
     grid->addWidget(readOut_, 1, 0, 1, 2);
-    status_ = new Label(this, QRect(Margin, 0, PanelLeft + PanelWidth - Margin, 30), tr(MapFirst));
+    status_ = new Label(this, QRect(Margin, 0, PanelLeft + PanelWidth - Margin, 30), QString());
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     status_->setMinimumHeight(30);
     grid->addWidget(status_, 2, 0, 1, 2);
+    showPhrase(status_, [] { return tr(MapFirst); });
     work_ = new WorkStatus(this);
     work_->watch(pipeline_);
     grid->addWidget(work_, 3, 0, 1, 2);
@@ -164,25 +179,33 @@ void SurfaceWindow::buildMenu()
 {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("menu"));
-    QAction *copy = addEntry(menu_, tr("Копировать изображение"),
+    QAction *copy = addEntry(menu_, QString(),
                              [this] { QGuiApplication::clipboard()->setImage(view_->image()); });
     copy->setObjectName(QStringLiteral("copyImage"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view_->addAction(copy);
-    QAction *save1 = addEntry(menu_, tr("Сохранить изображение…"), [this] { save(1); });
+    QAction *save1 = addEntry(menu_, QString(), [this] { save(1); });
     save1->setObjectName(QStringLiteral("saveImage"));
-    QAction *save2 = addEntry(menu_, tr("Сохранить изображение ×2…"), [this] { save(2); });
+    QAction *save2 = addEntry(menu_, QString(), [this] { save(2); });
     save2->setObjectName(QStringLiteral("saveImage2"));
-    QAction *save4 = addEntry(menu_, tr("Сохранить изображение ×4…"), [this] { save(4); });
+    QAction *save4 = addEntry(menu_, QString(), [this] { save(4); });
     save4->setObjectName(QStringLiteral("saveImage4"));
     menu_->addSeparator();
-    QAction *values = addEntry(menu_, tr("Сохранить значения…"), [this] { saveValues(); });
+    QAction *values = addEntry(menu_, QString(), [this] { saveValues(); });
     values->setObjectName(QStringLiteral("saveValues"));
     menu_->addSeparator();
-    QAction *recover = addEntry(menu_, tr("Восстановить форму…"), [this] { emit recoveryWanted(); });
+    QAction *recover = addEntry(menu_, QString(), [this] { emit recoveryWanted(); });
     recover->setObjectName(QStringLiteral("recover"));
     figureActions_ = {copy, save1, save2, save4, values, recover};
+    keepTranslated([=] {
+        copy->setText(tr("Копировать изображение"));
+        save1->setText(tr("Сохранить изображение…"));
+        save2->setText(tr("Сохранить изображение ×2…"));
+        save4->setText(tr("Сохранить изображение ×4…"));
+        values->setText(tr("Сохранить значения…"));
+        recover->setText(tr("Восстановить форму…"));
+    });
     for (QAction *action : figureActions_)
         action->setEnabled(false);
     attachMenu(view_, menu_);
@@ -274,8 +297,9 @@ void SurfaceWindow::heightScaleEntered()
     }
     if (!surface::HeightScaleAccepted(k)) {
         heightScale_->setForeColor(colours::Red);
-        status_->setCaption(tr("Масштаб высот k: число больше 0 и не больше %1.")
-                                .arg(heightScaleText(surface::MaxHeightScale)));
+        showPhrase(status_, [] {
+            return tr("Масштаб высот k: число больше 0 и не больше %1.").arg(heightScaleText(surface::MaxHeightScale));
+        });
         return;
     }
     heightScale_->setForeColor(colours::WindowText);
@@ -334,14 +358,17 @@ void SurfaceWindow::draw()
             drawn.image.fill(Qt::black);
             try {
                 renderer->render(*field, inputs, PixelTarget::of(drawn.image));
-                drawn.status = QStringLiteral("%1. %2").arg(
-                    surface::ShownCaption(*field),
-                    sphere::StatusCaption(inputs.map.model, figure.slopeP, figure.slopeQ));
+                drawn.status = [field, model = inputs.map.model, p = figure.slopeP, q = figure.slopeQ] {
+                    return QStringLiteral("%1. %2").arg(surface::ShownCaption(*field),
+                                                        sphere::StatusCaption(model, p, q));
+                };
             } catch (const rt::RuntimeError &error) {
                 // The map has reported its own failures; this one is the image's alone.
-                drawn.status = QCoreApplication::translate("SurfaceWindow", "Изображение не дорисовано: ошибка № %1, %2")
-                                   .arg(error.code())
-                                   .arg(error.description());
+                drawn.status = [error] {
+                    return QCoreApplication::translate("SurfaceWindow", "Изображение не дорисовано: ошибка № %1, %2")
+                        .arg(error.code())
+                        .arg(error.description());
+                };
             }
             drawn.cast = renderer->castShadows();
             drawn.rendition = ZoomedPicture::rendition(drawn.image, box, ratio);
@@ -355,7 +382,7 @@ void SurfaceWindow::present(Drawn &drawn)
     phi_.clear();
     cast_ = std::move(drawn.cast);
     view_->clearMarks();
-    status_->setCaption(drawn.status);
+    showPhrase(status_, std::move(drawn.status));
     view_->setImage(drawn.image, drawn.rendition);
     for (QAction *action : figureActions_)
         action->setEnabled(true);
@@ -426,6 +453,7 @@ void SurfaceWindow::clearPointed() { view_->clearMarks(); }
 
 void SurfaceWindow::pointerOverImage(int column, int row)
 {
+    pointed_ = QPoint(column, row);
     const probe::ProbeInputs probing = session_.probing();
     if (!drawn_ || probing.light.model < ModelMatte || column >= field_->columns || row >= field_->rows)
         return;
@@ -440,6 +468,14 @@ void SurfaceWindow::pointerOverImage(int column, int row)
                              .arg(shown->sigmaXCaption, shown->sigmaYCaption, shown->brightnessCaption,
                                   rt::formatPattern(field_->z[i], 4)));
     emit orientationPointed(field_->p[i], field_->q[i]);
+}
+
+void SurfaceWindow::retranslate()
+{
+    LabWindow::retranslate();
+    // The read-out of the pixel under the pointer or the probe, in the new language.
+    if (pointed_ && !readOut_->caption().isEmpty())
+        pointerOverImage(pointed_->x(), pointed_->y());
 }
 
 void SurfaceWindow::hideEvent(QHideEvent *event)

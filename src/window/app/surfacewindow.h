@@ -9,6 +9,7 @@
 #include "probe/probe.h"
 #include "surface/surface.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -63,11 +64,12 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void retranslate() override;
 
 private:
     struct Drawn {
         QImage image, rendition;
-        QString status;
+        Phrase status;
         std::vector<uint8_t> cast; // the cast shadows drawn
     };
     void present(Drawn &drawn);
@@ -112,5 +114,6 @@ private:
     std::vector<int32_t> mapPixels_; // -1 off the map or off the domain
     std::vector<double> phi_;        // as the image shows it
     std::vector<uint8_t> cast_;      // the cast shadows of the image on show
+    std::optional<QPoint> pointed_; // the pixel the read-out is of
     Pipeline *pipeline_;
 };

@@ -15,6 +15,26 @@
 #include <QSvgGenerator>
 #include <QWidget>
 
+namespace {
+
+// An entry's text, by its object name, in the language in force.
+QString entryText(const QString &name)
+{
+    if (name == u"copy")
+        return QCoreApplication::translate("PictureMenu", "Копировать");
+    if (name == u"png1")
+        return QCoreApplication::translate("PictureMenu", "Сохранить PNG…");
+    if (name == u"png2" || name == u"png4")
+        return QCoreApplication::translate("PictureMenu", "Сохранить PNG ×%1…").arg(name.back());
+    if (name == u"svg")
+        return QCoreApplication::translate("PictureMenu", "Сохранить SVG…");
+    if (name == u"values")
+        return QCoreApplication::translate("PictureMenu", "Сохранить значения…");
+    return {};
+}
+
+} // namespace
+
 QMenu *attachPictureMenu(QWidget *picture, QString &folder, PictureSource source)
 {
     auto *menu = new QMenu(picture);
@@ -58,11 +78,14 @@ QMenu *attachPictureMenu(QWidget *picture, QString &folder, PictureSource source
         values->setObjectName(QStringLiteral("values"));
         needPicture.push_back(values);
     }
-    // Nothing to copy or save before there is a picture.
+    // Nothing to copy or save before there is a picture; the entries in the
+    // language in force, which may have changed since the menu was made.
     QObject::connect(menu, &QMenu::aboutToShow, menu, [shared, needPicture] {
         const bool any = !shared->image(1).isNull();
-        for (QAction *action : needPicture)
+        for (QAction *action : needPicture) {
             action->setEnabled(any);
+            action->setText(entryText(action->objectName()));
+        }
     });
     attachMenu(picture, menu);
     return menu;

@@ -96,7 +96,6 @@ void ShapeView::setShapes(const recovery::HeightMap &truth, const recovery::Heig
     const double middle = low <= high ? (low + high) / 2 : 0.0;
     meshes_ = {meshOf(truth, middle, light, MaxQuads), meshOf(recovered, middle, light, MaxQuads)};
     wires_ = {meshOf(truth, middle, light, MaxWireQuads), meshOf(recovered, middle, light, MaxWireQuads)};
-    captions_ = {tr("Истинная форма"), tr("Восстановленная форма")};
     update();
 }
 
@@ -143,7 +142,8 @@ void ShapeView::paint(QPainter &painter, const QSize &size) const
             continue;
         const QRectF area(double(m) * half, top, half, size.height() - top);
         painter.setPen(colours::WindowText.resolved());
-        painter.drawText(QRectF(area.left(), 2, half, metrics.height()), Qt::AlignHCenter, captions_[m]);
+        painter.drawText(QRectF(area.left(), 2, half, metrics.height()), Qt::AlignHCenter,
+                         m == 0 ? tr("Истинная форма") : tr("Восстановленная форма"));
         paintMesh(painter, wireframe_ ? wires_[m] : meshes_[m], area, scale);
     }
 }

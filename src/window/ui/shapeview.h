@@ -86,7 +86,6 @@ private:
     void paintMesh(QPainter &painter, const Mesh &mesh, const QRectF &area, double scale) const;
 
     std::array<Mesh, 2> meshes_, wires_; // true and recovered
-    std::array<QString, 2> captions_;
     bool wireframe_ = false;
     bool showFocus_ = false;
     double azimuth_ = StartAzimuth, elevation_ = StartElevation;

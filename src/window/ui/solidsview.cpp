@@ -21,34 +21,32 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     if (!SurfaceView::available()) {
-        auto *note = new QLabel(tr("OpenGL недоступен: формы нарисованы упрощённо."), this);
-        note->setObjectName(QStringLiteral("noOpenGL"));
-        // Its text's size before the layout first places it, which waits for the window to show.
-        note->adjustSize();
-        column->addWidget(note);
+        note_ = new QLabel(this);
+        note_->setObjectName(QStringLiteral("noOpenGL"));
+        column->addWidget(note_);
         fallback_ = new ShapeView(this);
         // The name the QPainter solids have always had.
         fallback_->setObjectName(QStringLiteral("shapes"));
-        fallback_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
         column->addWidget(fallback_, 1);
+        retranslate();
+        // Its text's size before the layout first places it, which waits for the window to show.
+        note_->adjustSize();
         return;
     }
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QLabel(tr("Цвет:"), this);
-    row->addWidget(caption);
+    caption_ = new QLabel(this);
+    row->addWidget(caption_);
     shading_ = new QComboBox(this);
     shading_->setObjectName(QStringLiteral("shading"));
-    shading_->setToolTip(tr("Чем окрашены тела: светом источника, альбедо, нормалями, ошибкой или высотой."));
-    caption->setBuddy(shading_);
-    // In the order of SurfaceView::Shading.
-    shading_->addItems({tr("Освещение"), tr("Альбедо"), tr("Цвета нормалей"), tr("Угловая ошибка"), tr("Высота")});
+    caption_->setBuddy(shading_);
+    for (int k = 0; k < 5; ++k)
+        shading_->addItem(QString());
     row->addWidget(shading_);
     row->addStretch(1);
-    oneCamera_ = new QCheckBox(tr("Одна камера для обеих"), this);
+    oneCamera_ = new QCheckBox(this);
     oneCamera_->setObjectName(QStringLiteral("oneCamera"));
-    oneCamera_->setToolTip(tr("Поворачивать и приближать оба тела вместе."));
     oneCamera_->setChecked(true);
     row->addWidget(oneCamera_);
     column->addLayout(row);
@@ -58,20 +56,17 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
     pair->setSpacing(4);
     shared_ = new SharedCamera(this);
     const std::array<const char *, 2> names = {"trueSurface", "recoveredSurface"};
-    const std::array<QString, 2> captions = {tr("Истинная форма"), tr("Восстановленная форма")};
     const std::array<const char *, 2> stems = {"velinora-shape-true", "velinora-shape-recovered"};
     for (std::size_t i = 0; i < views_.size(); ++i) {
         views_[i] = new SurfaceView(this);
         views_[i]->setObjectName(QLatin1String(names[i]));
-        views_[i]->setCaption(captions[i]);
         views_[i]->setFileStem(QLatin1String(stems[i]));
         views_[i]->setSaveFolder(saveFolder);
         views_[i]->setSharedCamera(shared_);
-        views_[i]->setToolTip(tr("Перетаскивание поворачивает, колесо приближает, правая кнопка или Shift сдвигают; "
-                                 "двойной щелчок или Home возвращает вид."));
         pair->addWidget(views_[i], 1);
     }
     column->addLayout(pair, 1);
+    retranslate();
     showAlbedo();
 
     connect(oneCamera_, &QCheckBox::toggled, this, &SolidsView::shareCamera);
@@ -79,6 +74,31 @@ SolidsView::SolidsView(QWidget *parent, QString *saveFolder) : QWidget(parent)
         for (SurfaceView *view : views_)
             view->setShading(SurfaceView::Shading(index));
     });
+}
+
+void SolidsView::retranslate()
+{
+    if (fallback_) {
+        note_->setText(tr("OpenGL недоступен: формы нарисованы упрощённо."));
+        fallback_->setToolTip(tr("Перетаскивание или стрелки поворачивают тела; двойной щелчок или Home возвращает их."));
+        fallback_->update();
+        return;
+    }
+    caption_->setText(tr("Цвет:"));
+    shading_->setToolTip(tr("Чем окрашены тела: светом источника, альбедо, нормалями, ошибкой или высотой."));
+    // In the order of SurfaceView::Shading.
+    const std::array<QString, 5> shadings{tr("Освещение"), tr("Альбедо"), tr("Цвета нормалей"), tr("Угловая ошибка"),
+                                          tr("Высота")};
+    for (std::size_t k = 0; k < shadings.size(); ++k)
+        shading_->setItemText(int(k), shadings[k]);
+    oneCamera_->setText(tr("Одна камера для обеих"));
+    oneCamera_->setToolTip(tr("Поворачивать и приближать оба тела вместе."));
+    const std::array<QString, 2> captions{tr("Истинная форма"), tr("Восстановленная форма")};
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        views_[i]->setCaption(captions[i]);
+        views_[i]->setToolTip(tr("Перетаскивание поворачивает, колесо приближает, правая кнопка или Shift сдвигают; "
+                                 "двойной щелчок или Home возвращает вид."));
+    }
 }
 
 void SolidsView::shareCamera(bool shared)

@@ -17,6 +17,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class ShapeView;
 
@@ -37,6 +38,8 @@ public:
     void setWireframe(bool on);
     // Entries of the window's own, added to each view's menu.
     void addMenuEntries(const QList<QAction *> &entries);
+    // Its texts in the language now in force; the window calls it.
+    void retranslate();
 
     // The true and the recovered view; none without OpenGL.
     SurfaceView *view(int which) const { return views_[std::size_t(which)]; }
@@ -51,6 +54,7 @@ private:
     std::array<SurfaceView *, 2> views_{};
     ShapeView *fallback_ = nullptr;
     QCheckBox *oneCamera_ = nullptr;
+    QLabel *note_ = nullptr, *caption_ = nullptr;
     QComboBox *shading_ = nullptr;
     SharedCamera *shared_ = nullptr;
     // The true heights on show: the same again keeps their mesh.

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 // The shaders live in a resource of a static library: named here, so that
 // the linker keeps it.
@@ -165,15 +167,23 @@ SurfaceView::SurfaceView(QWidget *parent) : QOpenGLWidget(parent)
     connect(&settle_, &QTimer::timeout, this, qOverload<>(&SurfaceView::update));
 
     menu_ = new QMenu(this);
-    addEntry(menu_, tr("Копировать изображение"), [this] {
+    QAction *copy = addEntry(menu_, tr("Копировать изображение"), [this] {
         const QImage image = render(size());
         if (!image.isNull())
             QApplication::clipboard()->setImage(image);
         else
             messages::show(this, tr("Изображение не удалось нарисовать: у вида нет OpenGL."), MessageStyle::Critical);
     });
+    std::vector<std::pair<QAction *, int>> saves;
     for (const int factor : {1, 2, 4})
-        addEntry(menu_, tr("Сохранить изображение ×%1…").arg(factor), [this, factor] { saveAs(factor); });
+        saves.emplace_back(addEntry(menu_, tr("Сохранить изображение ×%1…").arg(factor), [this, factor] { saveAs(factor); }),
+                           factor);
+    // In the language in force, which may have changed since the menu was made.
+    connect(menu_, &QMenu::aboutToShow, this, [copy, saves] {
+        copy->setText(tr("Копировать изображение"));
+        for (const auto &[save, factor] : saves)
+            save->setText(tr("Сохранить изображение ×%1…").arg(factor));
+    });
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, menu_, [this] { menu_->popup(mapToGlobal(rect().center())); });
