@@ -272,6 +272,46 @@ QString shownName(const QByteArray &name)
 
 } // namespace
 
+QList<QCommandLineOption> noiseOptions()
+{
+    return {
+        valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
+                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
+                                   "0 to %1").arg(inputranges::MaxNoise),
+                    QStringLiteral("0")),
+        valueOption(QStringLiteral("seed"), QStringLiteral("K"),
+                    QStringLiteral("the noise's seed, %1 to %2: the same seed, the same noise")
+                        .arg(inputranges::MinSeed)
+                        .arg(inputranges::MaxSeed),
+                    QStringLiteral("1")),
+        QCommandLineOption(QStringLiteral("quantize"),
+                           QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
+    };
+}
+
+double noiseOf(const QString &text)
+{
+    double sigma;
+    try {
+        sigma = rt::toDouble(text);
+    } catch (const rt::RuntimeError &error) {
+        refuse(QStringLiteral("noise"), text, whyUnreadable(error));
+    }
+    if (!inputranges::NoiseAllowed(sigma))
+        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 to %1").arg(inputranges::MaxNoise));
+    return sigma;
+}
+
+uint32_t seedOf(const QString &text)
+{
+    bool whole = false;
+    const qulonglong seed = text.trimmed().toULongLong(&whole);
+    if (!whole || !inputranges::SeedAllowed(seed))
+        refuse(QStringLiteral("seed"), text,
+               QStringLiteral("expected a whole number from %1 to %2").arg(inputranges::MinSeed).arg(inputranges::MaxSeed));
+    return uint32_t(seed);
+}
+
 QList<QCommandLineOption> surfaceOptions()
 {
     return {

@@ -165,6 +165,12 @@ QStringList integrationNames();
 
 // --surface, --size and --height-scale.
 QList<QCommandLineOption> surfaceOptions();
+// --noise, --seed and --quantize: how a surface's images are taken as a camera would.
+QList<QCommandLineOption> noiseOptions();
+// --noise, from 0 to the window's largest.
+double noiseOf(const QString &text);
+// --seed, a whole number in the window's range.
+uint32_t seedOf(const QString &text);
 // The surface they name, checked as far as it can be without reading a file.
 figures::SurfaceOptions surfaceOf(const Options &parser);
 // Its height field; a height file that cannot be taken is refused with the reason.

@@ -47,47 +47,13 @@ double gammaOf(const Options &parser)
     return gamma;
 }
 
-// Runs of digits compared as numbers, the rest character by character:
-// "img2" before "img10". QCollator's numeric mode needs ICU and a locale.
-bool naturallyBefore(const QString &a, const QString &b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            // Leading zeros aside, the longer run is the larger number.
-            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
-            while (x.size() > 1 && x.front() == u'0')
-                x = x.mid(1);
-            while (y.size() > 1 && y.front() == u'0')
-                y = y.mid(1);
-            if (x.size() != y.size())
-                return x.size() < y.size();
-            if (const int order = x.compare(y))
-                return order < 0;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j])
-                return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
-
 // The files a pattern in the last part of a path names, in natural order (2 before 10).
 QStringList globbed(const QString &pattern)
 {
     const QFileInfo info(pattern);
     QDir folder = info.dir();
     QStringList names = folder.entryList({info.fileName()}, QDir::Files | QDir::Hidden);
-    std::stable_sort(names.begin(), names.end(), naturallyBefore);
+    std::stable_sort(names.begin(), names.end(), photos::NaturallyBefore);
     QStringList paths;
     for (const QString &name : names)
         paths << (info.path() == u"." && !pattern.startsWith(u"./") ? name : folder.filePath(name));

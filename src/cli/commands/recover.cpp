@@ -67,29 +67,6 @@ recovery::SourceList sourcesOf(const Options &parser)
     return sources;
 }
 
-double noiseOf(const QString &text)
-{
-    double sigma;
-    try {
-        sigma = rt::toDouble(text);
-    } catch (const rt::RuntimeError &error) {
-        refuse(QStringLiteral("noise"), text, whyUnreadable(error));
-    }
-    if (!inputranges::NoiseAllowed(sigma))
-        refuse(QStringLiteral("noise"), text, QStringLiteral("SIGMA must be 0 to %1").arg(inputranges::MaxNoise));
-    return sigma;
-}
-
-uint32_t seedOf(const QString &text)
-{
-    bool whole = false;
-    const qulonglong seed = text.trimmed().toULongLong(&whole);
-    if (!whole || !inputranges::SeedAllowed(seed))
-        refuse(QStringLiteral("seed"), text,
-               QStringLiteral("expected a whole number from %1 to %2").arg(inputranges::MinSeed).arg(inputranges::MaxSeed));
-    return uint32_t(seed);
-}
-
 // The one place the recovered orientations come from.
 struct Recovered {
     recovery::StereoImages images;
@@ -132,17 +109,7 @@ int RunRecover(const QByteArrayList &arguments)
                         .arg(recovery::FewestSources)
                         .arg(recovery::MostSources)
                         .arg(startSources())),
-        valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
-                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
-                                   "0 to %1").arg(inputranges::MaxNoise),
-                    QStringLiteral("0")),
-        valueOption(QStringLiteral("seed"), QStringLiteral("K"),
-                    QStringLiteral("the noise's seed, %1 to %2: the same seed, the same noise")
-                        .arg(inputranges::MinSeed)
-                        .arg(inputranges::MaxSeed),
-                    QStringLiteral("1")),
-        QCommandLineOption(QStringLiteral("quantize"),
-                           QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
+    } + noiseOptions() + QList<QCommandLineOption>{
         valueOption(QStringLiteral("normals-out"), QStringLiteral("FILE.csv"),
                     QStringLiteral("also writes the values, as -o FILE.csv does")),
         valueOption(QStringLiteral("integrate"), QStringLiteral("METHOD"),

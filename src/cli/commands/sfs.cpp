@@ -152,19 +152,7 @@ int RunSfs(const QByteArrayList &arguments)
         valueOption(QStringLiteral("tolerance"), QStringLiteral("T"),
                     QStringLiteral("the iterations stop once no value changes by more than T in one, T above 0 "
                                    "(default: the method's own)")),
-        valueOption(QStringLiteral("noise"), QStringLiteral("SIGMA"),
-                    QStringLiteral("the standard deviation of the Gaussian noise added to each brightness, "
-                                   "0 to %1")
-                        .arg(inputranges::MaxNoise),
-                    QStringLiteral("0")),
-        valueOption(QStringLiteral("seed"), QStringLiteral("K"),
-                    QStringLiteral("the noise's seed, %1 to %2: the same seed, the same noise")
-                        .arg(inputranges::MinSeed)
-                        .arg(inputranges::MaxSeed),
-                    QStringLiteral("1")),
-        QCommandLineOption(QStringLiteral("quantize"),
-                           QStringLiteral("rounds each brightness to one of 256 grey levels, as a camera stores it")),
-    });
+    } + noiseOptions());
     const QString help =
         QStringLiteral(
             "Usage: velinora sfs --surface %1|FILE.png\n"
@@ -275,16 +263,8 @@ int RunSfs(const QByteArrayList &arguments)
         if (!inputranges::ToleranceAllowed(tolerance))
             refuse(QStringLiteral("tolerance"), text, QStringLiteral("T must be a number above 0"));
     }
-    const QString noiseText = parser.value(QStringLiteral("noise"));
-    const double noise = numberOf(QStringLiteral("noise"), noiseText, noiseText);
-    if (!inputranges::NoiseAllowed(noise))
-        refuse(QStringLiteral("noise"), noiseText, QStringLiteral("SIGMA must be 0 to %1").arg(inputranges::MaxNoise));
-    const QString seedText = parser.value(QStringLiteral("seed"));
-    bool whole = false;
-    const qulonglong seed = seedText.trimmed().toULongLong(&whole);
-    if (!whole || !inputranges::SeedAllowed(seed))
-        refuse(QStringLiteral("seed"), seedText,
-               QStringLiteral("expected a whole number from %1 to %2").arg(inputranges::MinSeed).arg(inputranges::MaxSeed));
+    const double noise = noiseOf(parser.value(QStringLiteral("noise")));
+    const uint32_t seed = seedOf(parser.value(QStringLiteral("seed")));
     const bool quantize = parser.isSet(QStringLiteral("quantize"));
 
     sfs::Problem problem;
@@ -341,7 +321,7 @@ int RunSfs(const QByteArrayList &arguments)
             // One image: the first of three under the same source, whose noise comes first.
             in.sources = {angles, angles, angles};
             in.noise = noise;
-            in.seed = uint32_t(seed);
+            in.seed = seed;
             in.quantize = quantize;
             field = fieldOf(described);
             const recovery::StereoImages images = recovery::ImageUnder(*field, in);

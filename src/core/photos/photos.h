@@ -123,4 +123,8 @@ void OpenInput(const QString &path, QFile &file);
 // chrome sphere as for the photographs).
 QImage ReadImageFile(const QString &path);
 
+// The order of photographs by their names: runs of digits compared as
+// numbers, the rest character by character ("img2" before "img10").
+bool NaturallyBefore(const QString &a, const QString &b);
+
 } // namespace photos

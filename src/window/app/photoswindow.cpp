@@ -46,38 +46,9 @@ QString imageFilter()
 
 bool isImage(const QString &path) { return ImageSuffixes.contains(QFileInfo(path).suffix().toLower()); }
 
-// Runs of digits compared as numbers: "img2" before "img10".
-bool naturalLess(const QString &a, const QString &b)
-{
-    int i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            int ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            const QString x = a.mid(i, ei - i).remove(QRegularExpression(u"^0+"_qs));
-            const QString y = b.mid(j, ej - j).remove(QRegularExpression(u"^0+"_qs));
-            if (x.size() != y.size())
-                return x.size() < y.size();
-            if (x != y)
-                return x < y;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j])
-                return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
-
 QStringList naturalOrder(QStringList paths)
 {
-    std::sort(paths.begin(), paths.end(), naturalLess);
+    std::stable_sort(paths.begin(), paths.end(), photos::NaturallyBefore);
     return paths;
 }
 
