@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace sfs {
 
@@ -43,6 +44,8 @@ struct Level {
     // The slopes along the image's border that its known heights give; NaN where none.
     std::vector<double> borderP, borderQ;
     bool rectangle = false;
+    // The masked solve's hierarchy for the level's domain, made at its first integration.
+    std::shared_ptr<const recovery::MaskIntegrator> integrator;
 };
 
 Level coarser(const Level &fine)
@@ -253,7 +256,7 @@ private:
         integrate(level);
     }
 
-    void integrate(const Level &level)
+    void integrate(Level &level)
     {
         const Problem &pb = level.problem;
         recovery::GradientField field;
@@ -268,9 +271,13 @@ private:
             field.dzdy[i] = pb.inside[i] ? -q_[i] : 0.0;
         }
         try {
-            levelZ_ = recovery::Integrate(field, level.rectangle ? recovery::Integration::Dct
-                                                                 : recovery::Integration::Mask)
-                          .heights.z;
+            if (level.rectangle) {
+                levelZ_ = recovery::Integrate(field, recovery::Integration::Dct).heights.z;
+            } else {
+                if (!level.integrator)
+                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside);
+                levelZ_ = level.integrator->integrate(field).heights.z;
+            }
         } catch (const recovery::IntegrationError &) {
             levelZ_.assign(pb.size(), std::numeric_limits<double>::quiet_NaN());
         }
