@@ -14,6 +14,7 @@
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
 #include "app/recoverywindow.h"
+#include "app/sfswindow.h"
 #include "app/session.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
@@ -194,6 +195,24 @@ void Form1::buildLab()
         recoveryWindow_->open(surfaceWindow_);
     });
     shortcut(Qt::Key_F7, "showHeights", [this] { heightsWindow_->open(recoveryWindow_); });
+
+    // Shape from one image: F8 and the surface window's menu; its result to the heights window.
+    sfsWindow_ = new SfsWindow(this, *session_, folder);
+    const auto openSfs = [this] {
+        if (!session_->surface().field)
+            surfaceWindow_->open();
+        sfsWindow_->open(surfaceWindow_);
+    };
+    connect(surfaceWindow_, &SurfaceWindow::singleImageWanted, sfsWindow_, openSfs);
+    connect(sfsWindow_, &SfsWindow::heightsWanted, heightsWindow_, [this] {
+        if (const surface::HeightField *field = sfsWindow_->field())
+            heightsWindow_->setSurface(*field, sfsWindow_->gradients(), sfsWindow_->light(), sfsWindow_->stem());
+        heightsWindow_->open(sfsWindow_);
+    });
+    connect(sfsWindow_, &SfsWindow::orientationPointed, probePanel_, &ProbePanel::showLinked);
+    connect(sfsWindow_, &SfsWindow::orientationLeft, probePanel_, &ProbePanel::hideLinked);
+    connect(sfsWindow_, &SfsWindow::overlayWanted, probePanel_, &ProbePanel::showOverlay);
+    shortcut(Qt::Key_F8, "showSingleImage", openSfs);
 }
 
 // The pointer over the map and over a window of orientations marks its

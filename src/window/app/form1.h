@@ -20,6 +20,7 @@ class SphereWindow;
 class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
+class SfsWindow;
 class Session;
 class HelpWindow;
 class AboutWindow;
@@ -67,6 +68,7 @@ public:
     SurfaceWindow *surfaceWindow() const { return surfaceWindow_; }  // a surface imaged through the map
     RecoveryWindow *recoveryWindow() const { return recoveryWindow_; } // its shape recovered from images
     HeightsWindow *heightsWindow() const { return heightsWindow_; }    // and integrated into heights
+    SfsWindow *sfsWindow() const { return sfsWindow_; }                // its shape from one image
     Session *session() const { return session_; }                    // what the laboratory reads
 
     // The help (F1) and the About window, made when first opened, in the language in force.
@@ -121,6 +123,7 @@ private:
     SurfaceWindow *surfaceWindow_ = nullptr;
     RecoveryWindow *recoveryWindow_ = nullptr;
     HeightsWindow *heightsWindow_ = nullptr;
+    SfsWindow *sfsWindow_ = nullptr;
     Session *session_ = nullptr;
     HelpWindow *helpWindow_ = nullptr;
     AboutWindow *aboutWindow_ = nullptr;

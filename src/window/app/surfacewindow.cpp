@@ -182,7 +182,9 @@ void SurfaceWindow::buildMenu()
     menu_->addSeparator();
     QAction *recover = addEntry(menu_, tr("Восстановить форму…"), [this] { emit recoveryWanted(); });
     recover->setObjectName(QStringLiteral("recover"));
-    figureActions_ = {copy, save1, save2, save4, values, recover};
+    QAction *single = addEntry(menu_, tr("Форма по одному изображению…"), [this] { emit singleImageWanted(); });
+    single->setObjectName(QStringLiteral("singleImage"));
+    figureActions_ = {copy, save1, save2, save4, values, recover, single};
     for (QAction *action : figureActions_)
         action->setEnabled(false);
     attachMenu(view_, menu_);
