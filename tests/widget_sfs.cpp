@@ -159,7 +159,7 @@ TEST(SfsWindow, OpensByF8AndFastMarchingShowsTheCoresFigures)
     EXPECT_EQ(qGray(input.pixel(64, 64)), int(std::lround(std::clamp(problem.image[problem.at(64, 64)], 0.0, 1.0) * 255)));
     const recovery::HeightMap heights{problem.columns, problem.rows, problem.pitch, solver->heights(), problem.inside};
     EXPECT_EQ(f.part<ZoomedPicture>("Relief")->image(),
-              recovery::ShadedRelief(heights, f.light(), recovery::OutsideColour.argb()));
+              recovery::ShadedRelief(heights, f.light(), qRgb(200, 210, 225)));
     // The plot starts at iteration 0 and ends at the report.
     ASSERT_GE(w.history().size(), 2u);
     EXPECT_EQ(w.history().front().iteration, 0);

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 using namespace reflectance;
@@ -35,6 +36,8 @@ constexpr int ViewSide = 200;
 constexpr int PanelWidth = 230;
 // A run hands back its state this often, so that the pictures follow it a few times a second.
 constexpr qint64 ChunkMs = 200;
+// Off the domain in the relief: not white, where a flat result would vanish.
+constexpr QRgb ReliefBackground = qRgb(200, 210, 225);
 
 constexpr std::array<sfs::Known, 4> KnownFlags{sfs::KnownSingular, sfs::KnownRim, sfs::KnownBorder,
                                                sfs::KnownMinimum};
@@ -91,8 +94,8 @@ QImage errorImage(const sfs::Problem &pb, const std::vector<double> &p, const st
 } // namespace
 
 // The height error and the brightness residual against the iteration, each
-// on a scale of its own from 0 to its largest: the height error's on the
-// left, the residual's on the right.
+// on a logarithmic scale of its own from its least to its largest: the
+// height error's on the left, the residual's on the right.
 class SfsPlot : public QWidget {
 public:
     explicit SfsPlot(QWidget *parent) : QWidget(parent)
@@ -143,32 +146,40 @@ protected:
             return;
         const std::vector<SfsWindow::Point> &h = *history_;
         const int last = std::max(1, h.back().iteration);
-        double topError = 0, topResidual = 0;
-        for (const SfsWindow::Point &point : h) {
-            if (point.rmsShare && std::isfinite(*point.rmsShare))
-                topError = std::max(topError, *point.rmsShare * 100);
-            if (std::isfinite(point.residual))
-                topResidual = std::max(topResidual, point.residual);
-        }
         painter.drawText(QRect(area.left() - 50, area.bottom() + 4, 100, line), Qt::AlignHCenter, QStringLiteral("0"));
         painter.drawText(QRect(area.right() - 50, area.bottom() + 4, 100, line), Qt::AlignHCenter,
                          QString::number(last));
-        const auto series = [&](double top, QColor colour, auto value, bool left) {
-            if (!(top > 0))
+        // Logarithmic: a run starts orders of magnitude from where it ends.
+        const auto series = [&](QColor colour, auto value, bool left) {
+            double low = std::numeric_limits<double>::infinity(), high = 0;
+            for (const SfsWindow::Point &point : h) {
+                const std::optional<double> v = value(point);
+                if (v && std::isfinite(*v) && *v > 0) {
+                    low = std::min(low, *v);
+                    high = std::max(high, *v);
+                }
+            }
+            if (!(high > 0))
                 return;
+            if (!(high > low * 1.01)) {
+                low = high / 2;
+                high = high * 2;
+            }
+            const double span = std::log(high / low);
             painter.setPen(colour);
-            const QString label = rt::formatNumber(top, 'g', 3);
-            painter.drawText(left ? QRect(0, area.top() - line / 2, 48, line)
-                                  : QRect(area.right() + 4, area.top() - line / 2, 48, line),
-                             left ? Qt::AlignRight : Qt::AlignLeft, label);
+            const QRect top = left ? QRect(0, area.top() - line / 2, 48, line)
+                                   : QRect(area.right() + 4, area.top() - line / 2, 48, line);
+            const Qt::Alignment side = left ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(top, side, rt::formatNumber(high, 'g', 3));
+            painter.drawText(top.translated(0, area.height()), side, rt::formatNumber(low, 'g', 3));
             QPainterPath path;
             bool begun = false;
             for (const SfsWindow::Point &point : h) {
                 const std::optional<double> v = value(point);
-                if (!v || !std::isfinite(*v))
+                if (!v || !std::isfinite(*v) || !(*v > 0))
                     continue;
                 const QPointF at(area.left() + area.width() * double(point.iteration) / last,
-                                 area.bottom() - area.height() * std::clamp(*v / top, 0.0, 1.0));
+                                 area.bottom() - area.height() * std::clamp(std::log(*v / low) / span, 0.0, 1.0));
                 if (begun)
                     path.lineTo(at);
                 else
@@ -179,11 +190,10 @@ protected:
             painter.setPen(QPen(colour, 1.5));
             painter.drawPath(path);
         };
-        series(topError, ErrorColour, [](const SfsWindow::Point &p) -> std::optional<double> {
+        series(ErrorColour, [](const SfsWindow::Point &p) -> std::optional<double> {
             return p.rmsShare ? std::optional<double>(*p.rmsShare * 100) : std::nullopt;
         }, true);
-        series(topResidual, ResidualColour,
-               [](const SfsWindow::Point &p) -> std::optional<double> { return p.residual; }, false);
+        series(ResidualColour, [](const SfsWindow::Point &p) -> std::optional<double> { return p.residual; }, false);
     }
 
 private:
@@ -592,7 +602,7 @@ void SfsWindow::runChunk(bool continuing)
                 run->solver->gradients(shown.p, shown.q);
                 const sfs::Problem &pb = run->problem;
                 recovery::HeightMap heights{pb.columns, pb.rows, pb.pitch, shown.z, pb.inside};
-                chunk.relief = recovery::ShadedRelief(heights, light, recovery::OutsideColour.argb());
+                chunk.relief = recovery::ShadedRelief(heights, light, ReliefBackground);
                 chunk.error = errorImage(pb, shown.p, shown.q);
                 chunk.reliefRendition = ZoomedPicture::rendition(chunk.relief, boxes[0], ratio);
                 chunk.errorRendition = ZoomedPicture::rendition(chunk.error, boxes[1], ratio);
