@@ -363,9 +363,10 @@ private:
     }
 
     // The gradients the heights stand for: each gradient corrected by the
-    // mean misfit of the least-squares fit on its edges, each edge asking
-    // z(c+1) - z(c) = pitch (p(c) + p(c+1)) / 2, so that gradients the heights
-    // fit exactly come back unchanged.
+    // mean misfit of the least-squares fit on its edges, each edge asking the
+    // step the integration asks (the mean of the two slopes, the chord of
+    // their arc where one is steep), so that gradients the heights fit
+    // exactly come back unchanged.
     void integrableSlopes(const Problem &pb, std::vector<double> &slopeP, std::vector<double> &slopeQ) const
     {
         slopeP.assign(pb.size(), 0.0);
@@ -381,12 +382,12 @@ private:
             int count = 0;
             if (on(c + dc, r + dr)) {
                 const std::size_t j = pb.at(c + dc, r + dr);
-                sum += -(levelZ_[j] - levelZ_[i]) / h - 0.5 * (g[i] + g[j]);
+                sum += (recovery::NeighbourStep(0.5 * h, -g[i], -g[j]) - (levelZ_[j] - levelZ_[i])) / h;
                 ++count;
             }
             if (on(c - dc, r - dr)) {
                 const std::size_t j = pb.at(c - dc, r - dr);
-                sum += -(levelZ_[i] - levelZ_[j]) / h - 0.5 * (g[i] + g[j]);
+                sum += (recovery::NeighbourStep(0.5 * h, -g[j], -g[i]) - (levelZ_[i] - levelZ_[j])) / h;
                 ++count;
             }
             return count ? g[i] + sum / count : g[i];
