@@ -10,6 +10,7 @@
 #include "app/labwindow.h"
 #include "app/spherewindow.h"
 #include "app/recoverywindow.h"
+#include "app/sfswindow.h"
 #include "app/surfacewindow.h"
 #include "ui/reliefview.h"
 #include "ui/zoomedpicture.h"
@@ -56,6 +57,12 @@ const std::vector<LabRow> &labWindows()
              settle();
              f.heightsWindow()->open(f.recoveryWindow());
              return f.heightsWindow();
+         }},
+        {"sfs", [](Form1 &f) -> QWidget * {
+             f.surfaceWindow()->open();
+             settle();
+             f.sfsWindow()->open(f.surfaceWindow());
+             return f.sfsWindow();
          }},
     };
     return rows;
