@@ -14,6 +14,7 @@
 #include "figures/mapfigure.h"
 #include "heights/relief.h"
 #include "probe/probe.h"
+#include "runtime/language.h"
 #include "reflectance/mappoint.h"
 #include "sfs/sfs.h"
 #include "stereo/stereo.h"
@@ -382,4 +383,29 @@ TEST(SfsWindow, OpensFromTheSurfaceWindowsMenu)
     ASSERT_NE(f.window().problem(), nullptr);
     EXPECT_EQ(f.window().problem()->columns, surface.field().columns);
     EXPECT_EQ(f.part<ZoomedPicture>("Input")->image().size(), QSize(surface.field().columns, surface.field().rows));
+}
+
+TEST(SfsWindow, ChoosingALanguageRetranslatesItAtOnceKeepingTheRun)
+{
+    SfsForm f;
+    f.openWith(surface::Shape::Vase, 64, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::FastMarching);
+    f.part<QPushButton>("Start")->click();
+    settle();
+    const QString figures = f.part<Label>("Figures")->caption();
+    {
+        Translation english(Language::Russian);
+        english.switchTo(Language::English);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.windowTitle(), u"Shape from one image — Velinora"_qs);
+        EXPECT_EQ(f.part<QPushButton>("Start")->text(), u"Start"_qs);
+        EXPECT_EQ(f.part<QCheckBox>("KnownRim")->text(), u"Occluding boundary"_qs);
+        EXPECT_EQ(f.part<QComboBox>("Method")->itemText(int(sfs::Method::FastMarching)),
+                  QCoreApplication::translate("ShapeFromShading", "Быстрый марш (Киммел–Сетиан)"));
+        EXPECT_EQ(f.part<Label>("Figures")->caption(), figures);
+        ASSERT_TRUE(w.shown());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), u"Форма по одному изображению — Велинора"_qs);
 }
