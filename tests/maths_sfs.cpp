@@ -99,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
     ShapeFromShadingSlow, SfsSlowAccuracy,
     testing::Values(Case{"lf hills 30 20", Method::LaxFriedrichs, Shape::Hills, 30, 20, Border | Minimum, 3, 2.5},
                     Case{"lf vase vertical", Method::LaxFriedrichs, Shape::Vase, 0, 0, Singular | Border, 6, 6.5},
-                    Case{"horn hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 0.2, 0.3}),
+                    Case{"horn hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 0.2, 0.3},
+                    // Near the vase's steep rim Horn's iterations measure the heights by
+                    // the integration's own step: short of the targets further below,
+                    // but no longer drifting to 30° (vertical) and 49 % (oblique).
+                    Case{"horn vase vertical near the rim", Method::Horn, Shape::Vase, 0, 0, Rim, 25, 22},
+                    Case{"horn vase 30 20 near the rim", Method::Horn, Shape::Vase, 30, 20, Rim, 30, 16}),
     nameOf);
 
 // Targets these methods do not reach yet, kept at their bounds.

@@ -124,7 +124,8 @@ TEST(FigureMenus, OfferTheirEntriesInRussian)
               (QStringList{u"Копировать карту"_qs, u"Сохранить карту…"_qs, u"Сохранить карту ×2…"_qs,
                            u"Сохранить карту ×4…"_qs, u"Сохранить значения ф…"_qs,
                            u"Показать сферу"_qs, u"Показать поверхность"_qs,
-                           u"Восстановить форму"_qs, u"Фотографии…"_qs, u"Показать высоты"_qs, u"Справка"_qs,
+                           u"Восстановить форму"_qs, u"Фотографии…"_qs, u"Показать высоты"_qs,
+                           u"Форма по одному изображению"_qs, u"Справка"_qs,
                            u"О программе"_qs,
                            u"English"_qs, u"Русский"_qs}));
     EXPECT_EQ(entryTexts(form->figureMenus()->actions().profileMenu),

@@ -11,6 +11,7 @@
 #include "app/photoswindow.h"
 #include "app/spherewindow.h"
 #include "app/recoverywindow.h"
+#include "app/sfswindow.h"
 #include "app/surfacewindow.h"
 #include "ui/reliefview.h"
 #include "ui/zoomedpicture.h"
@@ -62,6 +63,12 @@ const std::vector<LabRow> &labWindows()
              auto *photos = f.findChild<PhotosWindow *>();
              photos->open();
              return photos;
+         }},
+        {"sfs", [](Form1 &f) -> QWidget * {
+             f.surfaceWindow()->open();
+             settle();
+             f.sfsWindow()->open(f.surfaceWindow());
+             return f.sfsWindow();
          }},
     };
     return rows;

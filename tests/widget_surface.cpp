@@ -350,7 +350,8 @@ TEST(SurfaceWindow, ItsMenuSavesTheImageAndItsValues)
             texts << action->text();
     EXPECT_EQ(texts, (QStringList{u"Копировать изображение"_qs, u"Сохранить изображение…"_qs,
                                   u"Сохранить изображение ×2…"_qs, u"Сохранить изображение ×4…"_qs,
-                                  u"Сохранить значения…"_qs, u"Восстановить форму…"_qs}));
+                                  u"Сохранить значения…"_qs, u"Восстановить форму…"_qs,
+                                  u"Форма по одному изображению…"_qs}));
     QTemporaryDir dir;
     QStringList proposed;
     const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &name, const QString &) {

@@ -148,6 +148,10 @@ This can be saved only as %2.</translation>
         <source>Показать высоты</source>
         <translation>Show heights</translation>
     </message>
+    <message>
+        <source>Форма по одному изображению</source>
+        <translation>Shape from one image</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -939,6 +943,169 @@ Albedo: mean %1.</translation>
     </message>
 </context>
 <context>
+    <name>SfsWindow</name>
+    <message>
+        <source>Форма по одному изображению — Велинора</source>
+        <translation>Shape from one image — Velinora</translation>
+    </message>
+    <message>
+        <source>Изображение</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Восстановленный рельеф</source>
+        <translation>Recovered relief</translation>
+    </message>
+    <message>
+        <source>Угловая ошибка</source>
+        <translation>Angular error</translation>
+    </message>
+    <message>
+        <source>Сходимость</source>
+        <translation>Convergence</translation>
+    </message>
+    <message>
+        <source>Метод:</source>
+        <translation>Method:</translation>
+    </message>
+    <message>
+        <source>Дано:</source>
+        <translation>Given:</translation>
+    </message>
+    <message>
+        <source>Итераций за шаг:</source>
+        <translation>Iterations a step:</translation>
+    </message>
+    <message>
+        <source>Высоты особых точек</source>
+        <translation>Heights of the singular points</translation>
+    </message>
+    <message>
+        <source>Заслоняющий контур</source>
+        <translation>Occluding boundary</translation>
+    </message>
+    <message>
+        <source>Высоты на краю изображения</source>
+        <translation>Heights on the image border</translation>
+    </message>
+    <message>
+        <source>Высота самой низкой точки</source>
+        <translation>Height of the lowest point</translation>
+    </message>
+    <message>
+        <source>Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности.</source>
+        <translation>The heights of the brightest points (the local maxima of brightness) are taken from the true surface.</translation>
+    </message>
+    <message>
+        <source>На краю области нормаль перпендикулярна взгляду и направлена наружу.</source>
+        <translation>On the domain&apos;s rim the normal is perpendicular to the view and points outwards.</translation>
+    </message>
+    <message>
+        <source>Высоты пикселей области на краю изображения берутся из истинной поверхности.</source>
+        <translation>The heights of the domain&apos;s pixels on the image border are taken from the true surface.</translation>
+    </message>
+    <message>
+        <source>Высота самой низкой точки области берётся из истинной поверхности.</source>
+        <translation>The height of the domain&apos;s lowest point is taken from the true surface.</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Шаг</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>Высоты…</source>
+        <translation>Heights…</translation>
+    </message>
+    <message>
+        <source>Метод восстановления высот по одному изображению.</source>
+        <translation>The method that recovers the heights from one image.</translation>
+    </message>
+    <message>
+        <source>Сколько итераций делает «Шаг» и после скольких итераций запуск сообщает состояние.</source>
+        <translation>How many iterations Step makes, and after how many a run reports its state.</translation>
+    </message>
+    <message>
+        <source>Запустить итерации до сходимости или до их предела.</source>
+        <translation>Run the iterations until they converge or reach their limit.</translation>
+    </message>
+    <message>
+        <source>Остановить итерации, сохранив достигнутое.</source>
+        <translation>Stop the iterations, keeping what they reached.</translation>
+    </message>
+    <message>
+        <source>Сделать заданное число итераций.</source>
+        <translation>Make the given number of iterations.</translation>
+    </message>
+    <message>
+        <source>Открыть окно высот для наклонов, найденных методом.</source>
+        <translation>Open the heights window for the slopes the method found.</translation>
+    </message>
+    <message>
+        <source>Указатель или стрелки рисуют на карте изофоту яркости пикселя, ориентацию метода и истинную ориентацию.</source>
+        <translation>The pointer or the arrow keys draw on the map the isophote of the pixel&apos;s brightness, the method&apos;s orientation and the true one.</translation>
+    </message>
+    <message>
+        <source>Ошибка высот и невязка яркости в зависимости от номера итерации.</source>
+        <translation>The height error and the brightness residual against the iteration.</translation>
+    </message>
+    <message>
+        <source>ошибка высот, % размаха</source>
+        <translation>height error, % of range</translation>
+    </message>
+    <message>
+        <source>невязка яркости</source>
+        <translation>brightness residual</translation>
+    </message>
+    <message>
+        <source>итерация</source>
+        <translation>iteration</translation>
+    </message>
+    <message>
+        <source>Откройте окно поверхности: метод работает с её изображением.</source>
+        <translation>Open the surface window: the method works on its image.</translation>
+    </message>
+    <message>
+        <source>%1, %2 × %3; %4; источник (%5° ; %6°)</source>
+        <translation>%1, %2 × %3; %4; source (%5° ; %6°)</translation>
+    </message>
+    <message>
+        <source>Готово к запуску.</source>
+        <translation>Ready to start.</translation>
+    </message>
+    <message>
+        <source>Готово: %1 итераций.</source>
+        <translation>Done: %1 iterations.</translation>
+    </message>
+    <message>
+        <source>Итерация %1.</source>
+        <translation>Iteration %1.</translation>
+    </message>
+    <message>
+        <source>ф %1</source>
+        <translation>φ %1</translation>
+    </message>
+    <message>
+        <source>метод (%1 ; %2)</source>
+        <translation>method (%1 ; %2)</translation>
+    </message>
+    <message>
+        <source>истина (%1 ; %2)</source>
+        <translation>true (%1 ; %2)</translation>
+    </message>
+    <message>
+        <source>ошибка %1°</source>
+        <translation>error %1°</translation>
+    </message>
+</context>
+<context>
     <name>ShapeFromShading</name>
     <message>
         <source>Метод разошёлся на итерации %1: высота перестала быть конечным числом.</source>
@@ -1382,6 +1549,10 @@ Albedo: mean %1.</translation>
     <message>
         <source>Восстановить ориентации по трём изображениям этой поверхности.</source>
         <translation>Recover the orientations from three images of this surface.</translation>
+    </message>
+    <message>
+        <source>Форма по одному изображению…</source>
+        <translation>Shape from one image…</translation>
     </message>
 </context>
 <context>

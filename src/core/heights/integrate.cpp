@@ -199,28 +199,6 @@ template <typename Body> void overRows(int rows, int threads, const Body &body)
     reflectance::RunSpread(bands, threads, band);
 }
 
-// Slopes between which a neighbour step goes over from the mean of the two
-// slopes to the chord of the arc they are tangent to.
-constexpr double GentleSlope = 3, SteepSlope = 6;
-
-// The height step between two neighbours of slopes s and t, half being half
-// the pitch. Where both are gentle, the pitch times their mean, which
-// keeps planes and paraboloids exact. Towards an occluding rim the slope
-// grows without bound while the heights stay finite: a pixel centre just
-// inside it would ask for a step as large as its slope. There the step is
-// the chord of a circular arc with the two tangents, at their mean angle,
-// which the gentler tangent bounds; in between the two are blended.
-double stepOf(double half, double s, double t)
-{
-    const double mean = half * (s + t);
-    const double steepest = std::max(std::fabs(s), std::fabs(t));
-    if (!(steepest > GentleSlope))
-        return mean;
-    const double chord = 2.0 * half * std::tan(0.5 * (std::atan(s) + std::atan(t)));
-    if (steepest >= SteepSlope)
-        return chord;
-    return mean + (steepest - GentleSlope) / (SteepSlope - GentleSlope) * (chord - mean);
-}
 
 // The least-squares right-hand side: for every pair of neighbours (a, b) the
 // difference z_b − z_a is asked to be their step, and the normal equations
@@ -238,13 +216,13 @@ void divergence(const GradientField &f, Linked linked, double *b, int threads)
                 const std::size_t a = f.at(c, r);
                 double sum = 0;
                 if (r > 0 && linked(a - w, a))
-                    sum += stepOf(half, f.dzdy[a - w], f.dzdy[a]);
+                    sum += NeighbourStep(half, f.dzdy[a - w], f.dzdy[a]);
                 if (c > 0 && linked(a - 1, a))
-                    sum += stepOf(half, f.dzdx[a - 1], f.dzdx[a]);
+                    sum += NeighbourStep(half, f.dzdx[a - 1], f.dzdx[a]);
                 if (c + 1 < f.columns && linked(a, a + 1))
-                    sum -= stepOf(half, f.dzdx[a], f.dzdx[a + 1]);
+                    sum -= NeighbourStep(half, f.dzdx[a], f.dzdx[a + 1]);
                 if (r + 1 < f.rows && linked(a, a + w))
-                    sum -= stepOf(half, f.dzdy[a], f.dzdy[a + w]);
+                    sum -= NeighbourStep(half, f.dzdy[a], f.dzdy[a + w]);
                 b[a] = sum;
             }
         }

@@ -26,7 +26,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -122,6 +124,29 @@ Integrated Integrate(const GradientField &field, Integration method, int threads
 // The mask method on one domain, made once: what depends on the domain alone
 // (the multigrid hierarchy of its graph, or the Cholesky factor of a small
 // one) is kept, and integrate() solves for the slopes of any field on it.
+// Slopes between which a neighbour step goes over from the mean of the two
+// slopes to the chord of the arc they are tangent to.
+inline constexpr double GentleSlope = 3, SteepSlope = 6;
+
+// The height step between two neighbours of slopes s and t, half being half
+// the pitch. Where both are gentle, the pitch times their mean, which
+// keeps planes and paraboloids exact. Towards an occluding rim the slope
+// grows without bound while the heights stay finite: a pixel centre just
+// inside it would ask for a step as large as its slope. There the step is
+// the chord of a circular arc with the two tangents, at their mean angle,
+// which the gentler tangent bounds; in between the two are blended.
+inline double NeighbourStep(double half, double s, double t)
+{
+    const double mean = half * (s + t);
+    const double steepest = std::max(std::fabs(s), std::fabs(t));
+    if (!(steepest > GentleSlope))
+        return mean;
+    const double chord = 2.0 * half * std::tan(0.5 * (std::atan(s) + std::atan(t)));
+    if (steepest >= SteepSlope)
+        return chord;
+    return mean + (steepest - GentleSlope) / (SteepSlope - GentleSlope) * (chord - mean);
+}
+
 class MaskIntegrator {
 public:
     // Raises IntegrationError for a domain of no pixel, of another size than

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace sfs {
 
@@ -43,6 +44,8 @@ struct Level {
     // The slopes along the image's border that its known heights give; NaN where none.
     std::vector<double> borderP, borderQ;
     bool rectangle = false;
+    // The masked solve's hierarchy for the level's domain, made at its first integration.
+    std::shared_ptr<const recovery::MaskIntegrator> integrator;
 };
 
 Level coarser(const Level &fine)
@@ -253,7 +256,7 @@ private:
         integrate(level);
     }
 
-    void integrate(const Level &level)
+    void integrate(Level &level)
     {
         const Problem &pb = level.problem;
         recovery::GradientField field;
@@ -268,9 +271,13 @@ private:
             field.dzdy[i] = pb.inside[i] ? -q_[i] : 0.0;
         }
         try {
-            levelZ_ = recovery::Integrate(field, level.rectangle ? recovery::Integration::Dct
-                                                                 : recovery::Integration::Mask)
-                          .heights.z;
+            if (level.rectangle) {
+                levelZ_ = recovery::Integrate(field, recovery::Integration::Dct).heights.z;
+            } else {
+                if (!level.integrator)
+                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside);
+                levelZ_ = level.integrator->integrate(field).heights.z;
+            }
         } catch (const recovery::IntegrationError &) {
             levelZ_.assign(pb.size(), std::numeric_limits<double>::quiet_NaN());
         }
@@ -356,9 +363,10 @@ private:
     }
 
     // The gradients the heights stand for: each gradient corrected by the
-    // mean misfit of the least-squares fit on its edges, each edge asking
-    // z(c+1) - z(c) = pitch (p(c) + p(c+1)) / 2, so that gradients the heights
-    // fit exactly come back unchanged.
+    // mean misfit of the least-squares fit on its edges, each edge asking the
+    // step the integration asks (the mean of the two slopes, the chord of
+    // their arc where one is steep), so that gradients the heights fit
+    // exactly come back unchanged.
     void integrableSlopes(const Problem &pb, std::vector<double> &slopeP, std::vector<double> &slopeQ) const
     {
         slopeP.assign(pb.size(), 0.0);
@@ -374,12 +382,12 @@ private:
             int count = 0;
             if (on(c + dc, r + dr)) {
                 const std::size_t j = pb.at(c + dc, r + dr);
-                sum += -(levelZ_[j] - levelZ_[i]) / h - 0.5 * (g[i] + g[j]);
+                sum += (recovery::NeighbourStep(0.5 * h, -g[i], -g[j]) - (levelZ_[j] - levelZ_[i])) / h;
                 ++count;
             }
             if (on(c - dc, r - dr)) {
                 const std::size_t j = pb.at(c - dc, r - dr);
-                sum += -(levelZ_[i] - levelZ_[j]) / h - 0.5 * (g[i] + g[j]);
+                sum += (recovery::NeighbourStep(0.5 * h, -g[j], -g[i]) - (levelZ_[i] - levelZ_[j])) / h;
                 ++count;
             }
             return count ? g[i] + sum / count : g[i];

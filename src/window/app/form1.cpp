@@ -16,6 +16,7 @@
 #include "app/spherewindow.h"
 #include "app/heightswindow.h"
 #include "app/recoverywindow.h"
+#include "app/sfswindow.h"
 #include "app/session.h"
 #include "app/surfacewindow.h"
 #include "probe/marker.h"
@@ -185,6 +186,7 @@ void Form1::buildLab()
 }
 
 SphereWindow *Form1::sphereWindow() const { return findChild<SphereWindow *>(QString(), Qt::FindDirectChildrenOnly); }
+SfsWindow *Form1::sfsWindow() const { return findChild<SfsWindow *>(QString(), Qt::FindDirectChildrenOnly); }
 SurfaceWindow *Form1::surfaceWindow() const
 {
     return findChild<SurfaceWindow *>(QString(), Qt::FindDirectChildrenOnly);

@@ -20,6 +20,7 @@ class SphereWindow;
 class SurfaceWindow;
 class RecoveryWindow;
 class HeightsWindow;
+class SfsWindow;
 class Session;
 struct Lab;
 class HelpWindow;
@@ -70,6 +71,7 @@ public:
     SurfaceWindow *surfaceWindow() const;   // a surface imaged through the map
     RecoveryWindow *recoveryWindow() const; // its shape recovered from images
     HeightsWindow *heightsWindow() const;   // and integrated into heights
+    SfsWindow *sfsWindow() const;           // its shape from one image
     Session *session() const { return session_; }                    // what the laboratory reads
 
     // The help (F1) and the About window, made when first opened, in the language in force.

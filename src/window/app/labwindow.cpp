@@ -77,6 +77,23 @@ QRect LabWindow::placement(const QRect &available, const QRect &parent, QSize fr
         if (!coversTitle(r, others))
             return r;
     }
+    // A screen too crowded for all of them at their size: the highest top
+    // clear of every title bar, the window shortened to what lies below it,
+    // down to two thirds of its height.
+    std::vector<int> tops;
+    for (int step = 1; step <= 12; ++step)
+        tops.push_back(parent.top() + step * TitleBand);
+    for (const QRect &o : others)
+        tops.push_back(o.top() + TitleBand);
+    std::sort(tops.begin(), tops.end());
+    for (const int top : tops) {
+        const int height = std::min(frame.height(), available.bottom() + 1 - top);
+        if (top < available.top() || 3 * height < 2 * frame.height())
+            continue;
+        const QRect r = within(QRect(QPoint(parent.left() + TitleBand, top), QSize(frame.width(), height)), available);
+        if (!coversTitle(r, others))
+            return r;
+    }
     return first;
 }
 

@@ -7,6 +7,7 @@
 #include "app/probepanel.h"
 #include "app/recoverywindow.h"
 #include "app/session.h"
+#include "app/sfswindow.h"
 #include "app/sourcedrag.h"
 #include "app/spherewindow.h"
 #include "app/surfacewindow.h"
@@ -69,6 +70,15 @@ void openRecovery(Lab &lab)
     lab.window<RecoveryWindow>()->open(surface);
 }
 
+// No surface yet: the surface window makes the one to take the image of.
+void openSingleImage(Lab &lab)
+{
+    SurfaceWindow *surface = lab.window<SurfaceWindow>();
+    if (!lab.session.surface().field)
+        surface->open();
+    lab.window<SfsWindow>()->open(surface);
+}
+
 LabWindow *makeHeights(Lab &lab)
 {
     auto *window = new HeightsWindow(&lab.form, lab.saveFolder, &lab.session);
@@ -99,6 +109,24 @@ LabWindow *makePhotos(Lab &lab)
     return window;
 }
 
+// Shape from one image: from the surface window's menu too; its result to the heights window.
+LabWindow *makeSingleImage(Lab &lab)
+{
+    auto *window = new SfsWindow(&lab.form, lab.session, lab.saveFolder);
+    SurfaceWindow *surface = lab.window<SurfaceWindow>();
+    QObject::connect(surface, &SurfaceWindow::singleImageWanted, window, [lab = &lab] { openSingleImage(*lab); });
+    QObject::connect(window, &SfsWindow::heightsWanted, window, [window, lab = &lab] {
+        HeightsWindow *heights = lab->window<HeightsWindow>();
+        if (const surface::HeightField *field = window->field())
+            heights->setSurface(*field, window->gradients(), window->light(), window->stem());
+        heights->open(window);
+    });
+    QObject::connect(window, &SfsWindow::orientationPointed, &lab.probe, &ProbePanel::showLinked);
+    QObject::connect(window, &SfsWindow::orientationLeft, &lab.probe, &ProbePanel::hideLinked);
+    QObject::connect(window, &SfsWindow::overlayWanted, &lab.probe, &ProbePanel::showOverlay);
+    return window;
+}
+
 const auto Rows = std::to_array<LabWindowRow>({
     {"sphere", Qt::Key_F3, QT_TRANSLATE_NOOP("FigureMenus", "Показать сферу"), true, makeSphere,
      [](Lab &lab) { lab.window<SphereWindow>()->open(); }},
@@ -110,6 +138,8 @@ const auto Rows = std::to_array<LabWindowRow>({
      [](Lab &lab) { lab.window<PhotosWindow>()->open(); }},
     {"heights", Qt::Key_F7, QT_TRANSLATE_NOOP("FigureMenus", "Показать высоты"), false, makeHeights,
      [](Lab &lab) { lab.window<HeightsWindow>()->open(lab.window<RecoveryWindow>()); }},
+    {"sfs", Qt::Key_F8, QT_TRANSLATE_NOOP("FigureMenus", "Форма по одному изображению"), false, makeSingleImage,
+     openSingleImage},
     {"help", Qt::Key_F1, QT_TRANSLATE_NOOP("FigureMenus", "Справка"), true, nullptr,
      [](Lab &lab) { lab.form.showHelp(); }},
     {"about", 0, QT_TRANSLATE_NOOP("FigureMenus", "О программе"), false, nullptr,

@@ -197,7 +197,9 @@ void SurfaceWindow::buildMenu()
     menu_->addSeparator();
     QAction *recover = addEntry(menu_, QString(), [this] { emit recoveryWanted(); });
     recover->setObjectName(QStringLiteral("recover"));
-    figureActions_ = {copy, save1, save2, save4, values, recover};
+    QAction *single = addEntry(menu_, QString(), [this] { emit singleImageWanted(); });
+    single->setObjectName(QStringLiteral("singleImage"));
+    figureActions_ = {copy, save1, save2, save4, values, recover, single};
     keepTranslated([=] {
         copy->setText(tr("Копировать изображение"));
         save1->setText(tr("Сохранить изображение…"));
@@ -205,6 +207,7 @@ void SurfaceWindow::buildMenu()
         save4->setText(tr("Сохранить изображение ×4…"));
         values->setText(tr("Сохранить значения…"));
         recover->setText(tr("Восстановить форму…"));
+        single->setText(tr("Форма по одному изображению…"));
     });
     for (QAction *action : figureActions_)
         action->setEnabled(false);

@@ -61,6 +61,8 @@ signals:
     void orientationLeft();
     // Shape is to be recovered from images of the surface on show.
     void recoveryWanted();
+    // Shape is to be recovered from this one image.
+    void singleImageWanted();
 
 protected:
     void hideEvent(QHideEvent *event) override;

@@ -1,0 +1,739 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/sfswindow.h"
+
+#include "app/pipeline.h"
+#include "app/session.h"
+#include "app/workstatus.h"
+#include "figures/mapfigure.h"
+#include "heights/relief.h"
+#include "runtime/runtime.h"
+#include "stereo/stereo.h"
+#include "ui/controls.h"
+#include "ui/picturemenu.h"
+#include "ui/zoomedpicture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+using namespace reflectance;
+
+namespace {
+
+constexpr int Margin = 12;
+constexpr int ViewSide = 200;
+constexpr int PanelWidth = 230;
+// A run hands back its state this often, so that the pictures follow it a few times a second.
+constexpr qint64 ChunkMs = 200;
+// Off the domain in the relief: not white, where a flat result would vanish.
+constexpr QRgb ReliefBackground = qRgb(200, 210, 225);
+
+constexpr std::array<sfs::Known, 4> KnownFlags{sfs::KnownSingular, sfs::KnownRim, sfs::KnownBorder,
+                                               sfs::KnownMinimum};
+constexpr std::array<const char *, 4> KnownNames{"KnownSingular", "KnownRim", "KnownBorder", "KnownMinimum"};
+
+QString shareText(double value) { return rt::formatNumber(value, 'f', 4); }
+
+QImage brightnessImage(const sfs::Problem &pb)
+{
+    QImage image(pb.columns, pb.rows, QImage::Format_RGB32);
+    for (int r = 0; r < pb.rows; ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < pb.columns; ++c) {
+            const std::size_t i = pb.at(c, r);
+            if (!pb.inside[i]) {
+                line[c] = recovery::OutsideColour.argb();
+            } else {
+                const int grey = int(std::lround(std::clamp(pb.image[i], 0.0, 1.0) * 255));
+                line[c] = qRgb(grey, grey, grey);
+            }
+        }
+    }
+    return image;
+}
+
+// The angle in degrees between the normals (p, q, 1) and (tp, tq, 1).
+double angleBetween(double p, double q, double tp, double tq)
+{
+    const double dot = p * tp + q * tq + 1;
+    const double cosine = dot / (std::sqrt(p * p + q * q + 1) * std::sqrt(tp * tp + tq * tq + 1));
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / 3.14159265;
+}
+
+// Each pixel's angular error by the error scale; white off the domain, and
+// off the truth's finite slopes.
+QImage errorImage(const sfs::Problem &pb, const std::vector<double> &p, const std::vector<double> &q)
+{
+    QImage image(pb.columns, pb.rows, QImage::Format_RGB32);
+    image.fill(recovery::OutsideColour.argb());
+    if (!pb.truth)
+        return image;
+    for (int r = 0; r < pb.rows; ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < pb.columns; ++c) {
+            const std::size_t i = pb.at(c, r);
+            const double degrees = angleBetween(p[i], q[i], pb.truth->p[i], pb.truth->q[i]);
+            if (pb.inside[i] && std::isfinite(degrees))
+                line[c] = recovery::ErrorColourOf(degrees).argb();
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// The height error and the brightness residual against the iteration, each
+// on a logarithmic scale of its own from its least to its largest: the
+// height error's on the left, the residual's on the right.
+class SfsPlot : public QWidget {
+public:
+    explicit SfsPlot(QWidget *parent) : QWidget(parent)
+    {
+        setMinimumSize(300, 120);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    void setHistory(const std::vector<SfsWindow::Point> *history)
+    {
+        history_ = history;
+        update();
+    }
+    void setCaptions(const QString &error, const QString &residual, const QString &iteration)
+    {
+        errorCaption_ = error;
+        residualCaption_ = residual;
+        iterationCaption_ = iteration;
+        update();
+    }
+    QSize sizeHint() const override { return {3 * ViewSide, 150}; }
+
+    static constexpr QColor ErrorColour{30, 80, 200};
+    static constexpr QColor ResidualColour{200, 40, 40};
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics metrics(font());
+        const int line = metrics.height();
+        const QRect area = rect().adjusted(52, line + 6, -52, -line - 6);
+        painter.setPen(Qt::black);
+        painter.drawRect(area);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        painter.setPen(ErrorColour);
+        painter.drawText(QRect(area.left(), 2, area.width() / 2, line), Qt::AlignLeft, errorCaption_);
+        painter.setPen(ResidualColour);
+        painter.drawText(QRect(area.center().x(), 2, area.width() / 2, line), Qt::AlignRight, residualCaption_);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(area.left(), area.bottom() + 4, area.width(), line), Qt::AlignHCenter,
+                         iterationCaption_);
+        if (!history_ || history_->empty())
+            return;
+        const std::vector<SfsWindow::Point> &h = *history_;
+        const int last = std::max(1, h.back().iteration);
+        painter.drawText(QRect(area.left() - 50, area.bottom() + 4, 100, line), Qt::AlignHCenter, QStringLiteral("0"));
+        painter.drawText(QRect(area.right() - 50, area.bottom() + 4, 100, line), Qt::AlignHCenter,
+                         QString::number(last));
+        // Logarithmic: a run starts orders of magnitude from where it ends.
+        const auto series = [&](QColor colour, auto value, bool left) {
+            double low = std::numeric_limits<double>::infinity(), high = 0;
+            for (const SfsWindow::Point &point : h) {
+                const std::optional<double> v = value(point);
+                if (v && std::isfinite(*v) && *v > 0) {
+                    low = std::min(low, *v);
+                    high = std::max(high, *v);
+                }
+            }
+            if (!(high > 0))
+                return;
+            if (!(high > low * 1.01)) {
+                low = high / 2;
+                high = high * 2;
+            }
+            const double span = std::log(high / low);
+            painter.setPen(colour);
+            const QRect top = left ? QRect(0, area.top() - line / 2, 48, line)
+                                   : QRect(area.right() + 4, area.top() - line / 2, 48, line);
+            const Qt::Alignment side = left ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(top, side, rt::formatNumber(high, 'g', 3));
+            painter.drawText(top.translated(0, area.height()), side, rt::formatNumber(low, 'g', 3));
+            QPainterPath path;
+            bool begun = false;
+            for (const SfsWindow::Point &point : h) {
+                const std::optional<double> v = value(point);
+                if (!v || !std::isfinite(*v) || !(*v > 0))
+                    continue;
+                const QPointF at(area.left() + area.width() * double(point.iteration) / last,
+                                 area.bottom() - area.height() * std::clamp(std::log(*v / low) / span, 0.0, 1.0));
+                if (begun)
+                    path.lineTo(at);
+                else
+                    path.moveTo(at);
+                begun = true;
+                painter.drawEllipse(at, 1.5, 1.5);
+            }
+            painter.setPen(QPen(colour, 1.5));
+            painter.drawPath(path);
+        };
+        series(ErrorColour, [](const SfsWindow::Point &p) -> std::optional<double> {
+            return p.rmsShare ? std::optional<double>(*p.rmsShare * 100) : std::nullopt;
+        }, true);
+        series(ResidualColour, [](const SfsWindow::Point &p) -> std::optional<double> { return p.residual; }, false);
+    }
+
+private:
+    const std::vector<SfsWindow::Point> *history_ = nullptr;
+    QString errorCaption_, residualCaption_, iterationCaption_;
+};
+
+// A problem and its solver, made on the worker at the first step; the
+// worker steps it under the lock, the window reads it under the lock.
+struct SfsWindow::Run {
+    sfs::Method method;
+    sfs::Problem problem;
+    std::unique_ptr<sfs::Solver> solver;
+    std::atomic<bool> stop = false;
+    bool finished = false;
+    mutable std::mutex lock;
+};
+
+struct SfsWindow::Chunk {
+    std::vector<Point> points;
+    std::optional<Shown> shown;
+    QImage relief, error, reliefRendition, errorRendition;
+    QString failure; // a refusal or a divergence
+    bool finished = false;
+};
+
+SfsWindow::SfsWindow(QWidget *parent, Session &session, QString &saveFolder)
+    : LabWindow(parent, QStringLiteral("sfs")), session_(session), saveFolder_(saveFolder),
+      pipeline_(new Pipeline(this))
+{
+    setFont(fonts::regular());
+    buildControls();
+    retranslate();
+    connect(pipeline_, &Pipeline::started, this, &SfsWindow::showButtons);
+    connect(pipeline_, &Pipeline::finished, this, &SfsWindow::showButtons);
+    for (auto signal : {&Session::mapChanged, &Session::surfaceChanged}) {
+        connect(&session_, signal, this, [this] {
+            if (isVisible() && !running_)
+                reset();
+        });
+    }
+}
+
+SfsWindow::~SfsWindow()
+{
+    if (run_)
+        run_->stop = true;
+}
+
+void SfsWindow::buildControls()
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin, Margin, Margin);
+    grid->setHorizontalSpacing(Margin);
+    grid->setVerticalSpacing(2);
+    const auto caption = [&](int row, int column) {
+        auto *label = new Label(this, QRect(0, 0, ViewSide, 17), QString());
+        label->setMinimumHeight(17);
+        grid->addWidget(label, row, column);
+        return label;
+    };
+    const auto picture = [&](const QString &name, int column) {
+        auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
+        view->setObjectName(name);
+        view->setPreferredSide(ViewSide);
+        view->setMinimumSize(128, 128);
+        view->setFocusPolicy(Qt::StrongFocus);
+        grid->addWidget(view, 1, column);
+        grid->setColumnStretch(column, 1);
+        return view;
+    };
+    inputCaption_ = caption(0, 0);
+    reliefCaption_ = caption(0, 1);
+    errorCaption_ = caption(0, 2);
+    input_ = picture(QStringLiteral("Input"), 0);
+    relief_ = picture(QStringLiteral("Relief"), 1);
+    error_ = picture(QStringLiteral("Error"), 2);
+    grid->setRowStretch(1, 2);
+    plotCaption_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
+    plotCaption_->setMinimumHeight(17);
+    grid->addWidget(plotCaption_, 2, 0, 1, 3);
+    plot_ = new SfsPlot(this);
+    plot_->setObjectName(QStringLiteral("Plot"));
+    plot_->setHistory(&history_);
+    grid->addWidget(plot_, 3, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+
+    const std::array<const char *, 3> stems{"sfs-image", "sfs-relief", "sfs-error"};
+    for (std::size_t k = 0; k < views().size(); ++k) {
+        ZoomedPicture *view = views()[k];
+        connect(view, &ZoomedPicture::pointerMoved, this, &SfsWindow::pointerOver);
+        connect(view, &ZoomedPicture::pointerLeft, this, &SfsWindow::pointerGone);
+        PictureSource source;
+        source.image = [view](int zoom) {
+            const QImage &image = view->image();
+            return zoom == 1 || image.isNull() ? image : figures::Enlarged(image, zoom);
+        };
+        source.stem = [this, stem = QString::fromLatin1(stems[k])] { return session_.surfaceStem() + u'-' + stem; };
+        source.values = [this] {
+            if (!run_)
+                return QByteArray();
+            const std::lock_guard hold(run_->lock);
+            return run_->solver ? sfs::ValuesCsv(*run_->solver) : QByteArray();
+        };
+        attachPictureMenu(view, saveFolder_, std::move(source));
+    }
+    PictureSource plotSource;
+    plotSource.image = [this](int zoom) { return RenderedAt(plot_, zoom); };
+    plotSource.stem = [this] { return session_.surfaceStem() + QStringLiteral("-sfs-convergence"); };
+    plotSource.svg = [this] { return RenderedSvg(plot_, windowTitle()); };
+    plotSource.values = [this] {
+        QByteArray csv = "iteration,rms_share,residual\n";
+        for (const Point &point : history_)
+            csv += QByteArray::number(point.iteration) + ','
+                   + (point.rmsShare ? QByteArray::number(*point.rmsShare, 'g', 9) : QByteArray()) + ','
+                   + QByteArray::number(point.residual, 'g', 9) + '\n';
+        return csv;
+    };
+    attachPictureMenu(plot_, saveFolder_, std::move(plotSource));
+
+    figures_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
+    figures_->setObjectName(QStringLiteral("Figures"));
+    figures_->setMinimumHeight(17);
+    grid->addWidget(figures_, 4, 0, 1, 4);
+    readOut_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
+    readOut_->setObjectName(QStringLiteral("readOut"));
+    readOut_->setMinimumHeight(17);
+    grid->addWidget(readOut_, 5, 0, 1, 4);
+    status_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(30);
+    grid->addWidget(status_, 6, 0, 1, 4);
+    work_ = new WorkStatus(this);
+    work_->watch(pipeline_);
+    grid->addWidget(work_, 7, 0, 1, 4);
+
+    auto *panel = new QVBoxLayout;
+    panel->setSpacing(3);
+    grid->addLayout(panel, 0, 3, 4, 1);
+    inputInfo_ = new Label(this, QRect(0, 0, PanelWidth, 34), QString());
+    inputInfo_->setObjectName(QStringLiteral("InputInfo"));
+    inputInfo_->setWordWrap(true);
+    inputInfo_->setFixedWidth(PanelWidth);
+    inputInfo_->setMinimumHeight(34);
+    panel->addWidget(inputInfo_);
+    methodCaption_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    panel->addWidget(methodCaption_);
+    method_ = new QComboBox(this);
+    method_->setObjectName(QStringLiteral("Method"));
+    method_->setFixedWidth(PanelWidth);
+    method_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (std::size_t k = 0; k < sfs::Methods.size(); ++k)
+        method_->addItem(QString());
+    panel->addWidget(method_);
+    connect(method_, &QComboBox::currentIndexChanged, this, &SfsWindow::methodChosen);
+    givenCaption_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    panel->addWidget(givenCaption_);
+    for (std::size_t k = 0; k < knowns_.size(); ++k) {
+        knowns_[k] = new QCheckBox(this);
+        knowns_[k]->setObjectName(QString::fromLatin1(KnownNames[k]));
+        panel->addWidget(knowns_[k]);
+        connect(knowns_[k], &QCheckBox::toggled, this, [this] {
+            if (!running_)
+                reset();
+        });
+    }
+    auto *stepRow = new QHBoxLayout;
+    stepCaption_ = new Label(this, QRect(0, 0, 140, 17), QString());
+    stepRow->addWidget(stepCaption_);
+    stepSize_ = new QSpinBox(this);
+    stepSize_->setObjectName(QStringLiteral("StepSize"));
+    stepSize_->setRange(1, 1000);
+    stepSize_->setValue(10);
+    stepRow->addWidget(stepSize_);
+    panel->addLayout(stepRow);
+    auto *buttons = new QHBoxLayout;
+    const auto button = [&](const char *name) {
+        auto *b = new CommandButton(this, QRect(0, 0, 72, 25), QString());
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(72, 25);
+        buttons->addWidget(b);
+        return b;
+    };
+    start_ = button("Start");
+    stop_ = button("Stop");
+    step_ = button("Step");
+    panel->addLayout(buttons);
+    connect(start_, &QPushButton::clicked, this, &SfsWindow::start);
+    connect(stop_, &QPushButton::clicked, this, &SfsWindow::stop);
+    connect(step_, &QPushButton::clicked, this, &SfsWindow::stepOnce);
+    panel->addSpacing(8);
+    heights_ = new CommandButton(this, QRect(0, 0, 120, 25), QString());
+    heights_->setObjectName(QStringLiteral("Heights"));
+    heights_->setFixedSize(120, 25);
+    heights_->setEnabled(false);
+    panel->addWidget(heights_, 0, Qt::AlignLeft);
+    connect(heights_, &QPushButton::clicked, this, &SfsWindow::heightsWanted);
+    panel->addStretch();
+    methodChosen();
+}
+
+void SfsWindow::retranslate()
+{
+    setWindowTitle(tr("Форма по одному изображению — Велинора"));
+    inputCaption_->setCaption(tr("Изображение"));
+    reliefCaption_->setCaption(tr("Восстановленный рельеф"));
+    errorCaption_->setCaption(tr("Угловая ошибка"));
+    plotCaption_->setCaption(tr("Сходимость"));
+    methodCaption_->setCaption(tr("Метод:"));
+    givenCaption_->setCaption(tr("Дано:"));
+    stepCaption_->setCaption(tr("Итераций за шаг:"));
+    for (std::size_t k = 0; k < sfs::Methods.size(); ++k) {
+        const QString text = rt::translated("ShapeFromShading", sfs::Methods[k].caption);
+        method_->setItemText(int(k), text);
+        method_->setItemData(int(k), text, Qt::ToolTipRole);
+    }
+    const std::array<QString, 4> knownTexts{tr("Высоты особых точек"), tr("Заслоняющий контур"),
+                                            tr("Высоты на краю изображения"), tr("Высота самой низкой точки")};
+    const std::array<QString, 4> knownTips{
+        tr("Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности."),
+        tr("На краю области нормаль перпендикулярна взгляду и направлена наружу."),
+        tr("Высоты пикселей области на краю изображения берутся из истинной поверхности."),
+        tr("Высота самой низкой точки области берётся из истинной поверхности.")};
+    for (std::size_t k = 0; k < knowns_.size(); ++k) {
+        knowns_[k]->setText(knownTexts[k]);
+        knowns_[k]->setToolTip(knownTips[k]);
+    }
+    start_->setText(tr("Пуск"));
+    stop_->setText(tr("Стоп"));
+    step_->setText(tr("Шаг"));
+    heights_->setText(tr("Высоты…"));
+    method_->setToolTip(tr("Метод восстановления высот по одному изображению."));
+    stepSize_->setToolTip(tr("Сколько итераций делает «Шаг» и после скольких итераций запуск сообщает состояние."));
+    start_->setToolTip(tr("Запустить итерации до сходимости или до их предела."));
+    stop_->setToolTip(tr("Остановить итерации, сохранив достигнутое."));
+    step_->setToolTip(tr("Сделать заданное число итераций."));
+    heights_->setToolTip(tr("Открыть окно высот для наклонов, найденных методом."));
+    const QString probeTip =
+        tr("Указатель или стрелки рисуют на карте изофоту яркости пикселя, ориентацию метода и истинную ориентацию.");
+    for (ZoomedPicture *view : views())
+        view->setToolTip(probeTip);
+    plot_->setToolTip(tr("Ошибка высот и невязка яркости в зависимости от номера итерации."));
+    plot_->setCaptions(tr("ошибка высот, % размаха"), tr("невязка яркости"), tr("итерация"));
+    // A run's state stays; a window with nothing run yet says it anew.
+    if (!running_ && !shown_ && !statusIsMessage_)
+        reset();
+}
+
+std::array<ZoomedPicture *, 3> SfsWindow::views() const { return {input_, relief_, error_}; }
+
+const sfs::Problem *SfsWindow::problem() const { return run_ ? &run_->problem : nullptr; }
+
+sfs::Knowns SfsWindow::knownsChosen() const
+{
+    sfs::Knowns knowns = 0;
+    for (std::size_t k = 0; k < knowns_.size(); ++k)
+        knowns |= knowns_[k]->isEnabled() && knowns_[k]->isChecked() ? KnownFlags[k] : 0;
+    return knowns;
+}
+
+// Each method offers what it takes, checked as it needs it.
+void SfsWindow::methodChosen()
+{
+    const sfs::MethodEntry &entry = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))];
+    for (std::size_t k = 0; k < knowns_.size(); ++k) {
+        const bool takes = (entry.uses & KnownFlags[k]) != 0;
+        const QSignalBlocker quiet(knowns_[k]);
+        knowns_[k]->setEnabled(takes);
+        const bool needed = ((KnownFlags[k] & (sfs::KnownSingular | sfs::KnownBorder)) && entry.needsHeights)
+                            || (KnownFlags[k] == sfs::KnownRim && entry.needsRim);
+        knowns_[k]->setChecked(takes && needed);
+    }
+    if (!running_)
+        reset();
+}
+
+// A new problem for the session's surface and source, nothing stepped yet.
+void SfsWindow::reset()
+{
+    if (run_)
+        run_->stop = true;
+    run_.reset();
+    shown_.reset();
+    history_.clear();
+    isophotes_.clear();
+    plot_->update();
+    heights_->setEnabled(false);
+    figures_->setCaption(QString());
+    statusIsMessage_ = false;
+    prepare();
+    showButtons();
+}
+
+bool SfsWindow::prepare()
+{
+    field_ = session_.surface().field;
+    const ShownMap *map = session_.map();
+    if (!field_ || field_->size() == 0 || !map) {
+        inputInfo_->setCaption(QString());
+        status_->setCaption(tr("Откройте окно поверхности: метод работает с её изображением."));
+        for (ZoomedPicture *view : views())
+            view->setImage(QImage());
+        return false;
+    }
+    light_ = map->figure.inputs.lighting();
+    mapWidth_ = int(map->figure.inputs.width);
+    mapHeight_ = int(map->figure.inputs.height);
+    mapScale_ = map->figure.inputs.mapScale;
+    auto run = std::make_shared<Run>();
+    run->method = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].method;
+    run->problem = sfs::ProblemOf(*field_, light_);
+    const recovery::SourceAngles source = session_.mapSource();
+    inputInfo_->setCaption(tr("%1, %2 × %3; %4; источник (%5° ; %6°)")
+                               .arg(surface::ShownCaption(*field_))
+                               .arg(field_->columns)
+                               .arg(field_->rows)
+                               .arg(rt::translated("Models", EntryOf(light_.model).caption))
+                               .arg(rt::formatNumber(source.a, 'g', 6), rt::formatNumber(source.b, 'g', 6)));
+    try {
+        sfs::AddKnownHeights(run->problem, knownsChosen());
+    } catch (const sfs::Refusal &refusal) {
+        status_->setCaption(refusal.message());
+        statusIsMessage_ = true;
+        return false;
+    }
+    input_->setImage(brightnessImage(run->problem));
+    relief_->setImage(QImage());
+    error_->setImage(QImage());
+    status_->setCaption(tr("Готово к запуску."));
+    run_ = std::move(run);
+    return true;
+}
+
+void SfsWindow::open(const QWidget *opener)
+{
+    if (!running_)
+        reset();
+    openBeside(opener, input_);
+}
+
+void SfsWindow::start()
+{
+    if (running_ || pipeline_->busy())
+        return;
+    if (!run_ || run_->finished)
+        reset();
+    if (!run_)
+        return;
+    running_ = true;
+    runChunk(true);
+    showButtons();
+}
+
+void SfsWindow::stop()
+{
+    if (run_)
+        run_->stop = true;
+    running_ = false;
+    showButtons();
+}
+
+void SfsWindow::stepOnce()
+{
+    if (running_ || pipeline_->busy())
+        return;
+    if (!run_ || run_->finished)
+        reset();
+    if (!run_)
+        return;
+    runChunk(false);
+    showButtons();
+}
+
+// Steps the run on the worker, K iterations at a time: once for a step,
+// for about ChunkMs for a run, and reports back.
+void SfsWindow::runChunk(bool continuing)
+{
+    const std::shared_ptr<Run> run = run_;
+    run->stop = false;
+    const int k = stepSize_->value();
+    const std::array<QSize, 2> boxes{relief_->deviceBox(), error_->deviceBox()};
+    const qreal ratio = devicePixelRatioF();
+    const Lighting light = light_;
+    pipeline_->start<Chunk>(
+        [run, k, continuing, boxes, ratio, light](const rt::CancelToken &) {
+            Chunk chunk;
+            const std::lock_guard hold(run->lock);
+            try {
+                if (!run->solver) {
+                    run->solver = sfs::Solve(run->method, run->problem);
+                    const sfs::Report first = run->solver->report();
+                    chunk.points.push_back({first.iterations, first.residual, first.rmsShare});
+                }
+                QElapsedTimer clock;
+                clock.start();
+                sfs::Report report;
+                do {
+                    report = run->solver->step(k, &run->stop);
+                    chunk.points.push_back({report.iterations, report.residual, report.rmsShare});
+                } while (continuing && !report.finished && !run->stop && clock.elapsed() < ChunkMs);
+                chunk.finished = report.finished;
+                Shown shown;
+                shown.report = report;
+                shown.z = run->solver->heights();
+                run->solver->gradients(shown.p, shown.q);
+                const sfs::Problem &pb = run->problem;
+                recovery::HeightMap heights{pb.columns, pb.rows, pb.pitch, shown.z, pb.inside};
+                chunk.relief = recovery::ShadedRelief(heights, light, ReliefBackground);
+                chunk.error = errorImage(pb, shown.p, shown.q);
+                chunk.reliefRendition = ZoomedPicture::rendition(chunk.relief, boxes[0], ratio);
+                chunk.errorRendition = ZoomedPicture::rendition(chunk.error, boxes[1], ratio);
+                chunk.shown = std::move(shown);
+            } catch (const sfs::Refusal &refusal) {
+                // A divergence too: the run ends at its iteration.
+                chunk.failure = refusal.message();
+                chunk.finished = true;
+            } catch (const rt::RuntimeError &error) {
+                chunk.failure = rt::ErrorText(rt::ErrorForm::Message, error);
+                chunk.finished = true;
+            }
+            run->finished = chunk.finished;
+            return chunk;
+        },
+        [this, run](Chunk &chunk) {
+            if (run != run_)
+                return;
+            present(chunk);
+            if (running_ && !chunk.finished && !run->stop)
+                runChunk(true);
+            else
+                running_ = false;
+            showButtons();
+        });
+}
+
+void SfsWindow::present(Chunk &chunk)
+{
+    history_.insert(history_.end(), chunk.points.begin(), chunk.points.end());
+    plot_->update();
+    if (!chunk.failure.isEmpty()) {
+        status_->setCaption(chunk.failure);
+        statusIsMessage_ = true;
+    }
+    if (!chunk.shown)
+        return;
+    shown_ = std::move(chunk.shown);
+    relief_->setImage(chunk.relief, chunk.reliefRendition);
+    error_->setImage(chunk.error, chunk.errorRendition);
+    figures_->setCaption(sfs::ReportLine(run_->method, shown_->report));
+    heights_->setEnabled(true);
+    if (chunk.failure.isEmpty())
+        status_->setCaption(chunk.finished ? tr("Готово: %1 итераций.").arg(shown_->report.iterations)
+                                           : tr("Итерация %1.").arg(shown_->report.iterations));
+}
+
+void SfsWindow::showButtons()
+{
+    const bool ready = run_ != nullptr && !pipeline_->busy();
+    start_->setEnabled(ready && !running_);
+    stop_->setEnabled(running_);
+    step_->setEnabled(ready && !running_);
+    method_->setEnabled(!running_);
+    for (std::size_t k = 0; k < knowns_.size(); ++k)
+        knowns_[k]->setEnabled(!running_ && (sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].uses
+                                             & KnownFlags[k]));
+}
+
+recovery::GradientField SfsWindow::gradients() const
+{
+    recovery::GradientField field;
+    if (!run_ || !shown_)
+        return field;
+    const sfs::Problem &pb = run_->problem;
+    field.columns = pb.columns;
+    field.rows = pb.rows;
+    field.pitch = pb.pitch;
+    field.inside = pb.inside;
+    field.dzdx.resize(pb.size());
+    field.dzdy.resize(pb.size());
+    for (std::size_t i = 0; i < pb.size(); ++i) {
+        const bool finite = std::isfinite(shown_->p[i]) && std::isfinite(shown_->q[i]);
+        field.dzdx[i] = pb.inside[i] && finite ? -shown_->p[i] : 0.0;
+        field.dzdy[i] = pb.inside[i] && finite ? -shown_->q[i] : 0.0;
+    }
+    return field;
+}
+
+QString SfsWindow::stem() const
+{
+    const char *name = run_ ? sfs::EntryOf(run_->method).name : "sfs";
+    return session_.surfaceStem() + u'-' + QString::fromLatin1(name) + QStringLiteral("-heights");
+}
+
+void SfsWindow::pointerOver(int column, int row)
+{
+    if (!run_ || column >= run_->problem.columns || row >= run_->problem.rows || mapWidth_ <= 0)
+        return;
+    const sfs::Problem &pb = run_->problem;
+    const std::size_t i = pb.at(column, row);
+    if (!pb.inside[i]) {
+        pointerGone();
+        return;
+    }
+    // One isophote, under the one light.
+    if (!isophotes_.prepared())
+        isophotes_.prepare(std::span(&light_, 1), mapWidth_, mapHeight_, mapScale_);
+    recovery::IsophoteLevels levels;
+    levels.phi = {pb.image[i]};
+    levels.lit = {true};
+    QStringList parts;
+    parts << tr("ф %1").arg(shareText(pb.image[i]));
+    if (shown_ && std::isfinite(shown_->p[i]) && std::isfinite(shown_->q[i])) {
+        levels.crossings.push_back({shown_->p[i], shown_->q[i]});
+        parts << tr("метод (%1 ; %2)").arg(shareText(shown_->p[i]), shareText(shown_->q[i]));
+    }
+    emit overlayWanted(isophotes_.overlay(levels));
+    if (pb.truth) {
+        const float tp = pb.truth->p[i], tq = pb.truth->q[i];
+        emit orientationPointed(tp, tq);
+        parts << tr("истина (%1 ; %2)").arg(shareText(tp), shareText(tq));
+        if (shown_) {
+            const double degrees = angleBetween(shown_->p[i], shown_->q[i], tp, tq);
+            if (std::isfinite(degrees))
+                parts << tr("ошибка %1°").arg(rt::formatNumber(degrees, 'f', 2));
+        }
+    }
+    readOut_->setCaption(parts.join(QStringLiteral("    ")));
+}
+
+void SfsWindow::pointerGone()
+{
+    readOut_->setCaption(QString());
+    emit overlayWanted(QImage());
+    emit orientationLeft();
+}
+
+void SfsWindow::hideEvent(QHideEvent *event)
+{
+    stop();
+    pointerGone();
+    LabWindow::hideEvent(event);
+}
