@@ -73,10 +73,12 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
     const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
     // The flags of one run of lanes at once.
-    using FlagWord = std::conditional_t<hn::MaxLanes(d) <= 1, uint8_t,
-                                        std::conditional_t<hn::MaxLanes(d) <= 2, uint16_t,
-                                                           std::conditional_t<hn::MaxLanes(d) <= 4, uint32_t, uint64_t>>>;
-    static_assert(sizeof(FlagWord) == hn::MaxLanes(d));
+    // Of the tag's type, not of d: a local variable is no constant to every compiler.
+    constexpr std::size_t MostLanes = hn::MaxLanes(hn::ScalableTag<double>());
+    using FlagWord = std::conditional_t<MostLanes <= 1, uint8_t,
+                                        std::conditional_t<MostLanes <= 2, uint16_t,
+                                                           std::conditional_t<MostLanes <= 4, uint32_t, uint64_t>>>;
+    static_assert(sizeof(FlagWord) == MostLanes);
     for (int y = yBegin; y < yEnd; ++y) {
         const bool onTarget = y < w.target.height;
         uint32_t *const line = onTarget ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
