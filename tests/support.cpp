@@ -7,6 +7,8 @@
 #include "reflectance/mappixels.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -159,4 +161,26 @@ void settle()
         QThread::msleep(1);
     }
     ADD_FAILURE() << "the laboratory's work did not end";
+}
+
+QString saveFrom(QWidget *picture, const char *entry, const QTemporaryDir &dir)
+{
+    auto *menu = picture->findChild<QMenu *>(picture->objectName() + QStringLiteral("Menu"));
+    EXPECT_NE(menu, nullptr) << picture->objectName().toStdString();
+    if (!menu)
+        return {};
+    emit menu->aboutToShow();
+    QAction *action = menu->findChild<QAction *>(QString::fromLatin1(entry));
+    EXPECT_NE(action, nullptr) << entry;
+    if (!action)
+        return {};
+    EXPECT_TRUE(action->isEnabled()) << entry;
+    QString proposed;
+    const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = QFileInfo(name).fileName();
+        return dir.filePath(proposed);
+    });
+    action->trigger();
+    fileDialogs::replace(previous);
+    return proposed;
 }

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QString>
+#include <QTemporaryDir>
 #include <array>
 #include <memory>
 #include <string>
@@ -99,3 +100,7 @@ CoreMap coreMapOf(const Form1 &form, reflectance::Model model, const QImage &und
 // window's inputs over `under`, and a few of its pixels to be what the
 // one-point function gives.
 void expectMapFromCore(const Form1 &form, reflectance::Model model, const QImage &under = QImage());
+
+// Saves the picture through the entry named `entry` of its context menu into
+// dir, the file dialog answered with the name it proposes; that name.
+QString saveFrom(QWidget *picture, const char *entry, const QTemporaryDir &dir);

@@ -5,6 +5,8 @@
 // keyboard, and the arrow keys probe them as the pointer does.
 #include "support.h"
 
+#include "filetargets.h"
+
 #include "app/heightswindow.h"
 #include "runtime/language.h"
 #include "app/recoverywindow.h"
@@ -54,36 +56,6 @@ struct LabForm : LoadedForm {
     }
 };
 
-// Saves through the entry named `entry` of the picture's menu into dir; the
-// file's name as proposed.
-QString saveFrom(QWidget *picture, const char *entry, const QTemporaryDir &dir)
-{
-    auto *menu = picture->findChild<QMenu *>(picture->objectName() + QStringLiteral("Menu"));
-    EXPECT_NE(menu, nullptr) << picture->objectName().toStdString();
-    if (!menu)
-        return {};
-    emit menu->aboutToShow();
-    QAction *action = menu->findChild<QAction *>(QString::fromLatin1(entry));
-    EXPECT_NE(action, nullptr) << entry;
-    if (!action)
-        return {};
-    EXPECT_TRUE(action->isEnabled()) << entry;
-    QString proposed;
-    const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &name, const QString &) {
-        proposed = QFileInfo(name).fileName();
-        return dir.filePath(proposed);
-    });
-    action->trigger();
-    fileDialogs::replace(previous);
-    return proposed;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(PictureMenus, EachRecoveryPictureSavesItselfAndTheValues)
 {
     LabForm f;
@@ -113,7 +85,7 @@ TEST(PictureMenus, EachRecoveryPictureSavesItselfAndTheValues)
             }
         }
         const QString csv = saveFrom(view, "values", dir);
-        EXPECT_EQ(contentOf(dir.filePath(csv)), recovery::RecoveryValuesCsv(*w.images(), *w.result()));
+        EXPECT_EQ(contentOfFile(dir.filePath(csv)), recovery::RecoveryValuesCsv(*w.images(), *w.result()));
     }
     EXPECT_TRUE(f.recorder.messages().empty());
 }
@@ -131,11 +103,11 @@ TEST(PictureMenus, TheSectionSavesAsPngSvgAndCsvAndTheSolidsAsPng)
     QImage saved;
     ASSERT_TRUE(saved.load(dir.filePath(png), "PNG"));
     EXPECT_EQ(saved.size(), section->size() * 2);
-    const QByteArray svg = contentOf(dir.filePath(saveFrom(section, "svg", dir)));
+    const QByteArray svg = contentOfFile(dir.filePath(saveFrom(section, "svg", dir)));
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
     EXPECT_TRUE(svg.contains("<path") || svg.contains("<polyline")) << svg.left(400).toStdString();
 
-    const QList<QByteArray> lines = contentOf(dir.filePath(saveFrom(section, "values", dir))).split('\n');
+    const QList<QByteArray> lines = contentOfFile(dir.filePath(saveFrom(section, "values", dir))).split('\n');
     ASSERT_GT(lines.size(), 2);
     EXPECT_EQ(lines[0], "x,z_true,z_recovered");
     // The hills fill the rectangle: a line per column, each height as the plot has it.

@@ -5,6 +5,8 @@
 // its result, and its pictures' menus.
 #include "support.h"
 
+#include "filetargets.h"
+
 #include "app/heightswindow.h"
 #include "app/mapdrawing.h"
 #include "app/pipeline.h"
@@ -88,34 +90,6 @@ sfs::Problem coreProblem(SfsForm &f, surface::Shape shape, int side, sfs::Knowns
     sfs::Problem problem = sfs::ProblemOf(surface::BuiltInField(shape, side, 1), f.light());
     sfs::AddKnownHeights(problem, knowns);
     return problem;
-}
-
-QString saveFrom(QWidget *picture, const char *entry, const QTemporaryDir &dir)
-{
-    auto *menu = picture->findChild<QMenu *>(picture->objectName() + QStringLiteral("Menu"));
-    EXPECT_NE(menu, nullptr) << str(picture->objectName());
-    if (!menu)
-        return {};
-    emit menu->aboutToShow();
-    QAction *action = menu->findChild<QAction *>(QString::fromLatin1(entry));
-    EXPECT_NE(action, nullptr) << entry;
-    if (!action)
-        return {};
-    EXPECT_TRUE(action->isEnabled()) << entry;
-    QString proposed;
-    const auto previous = fileDialogs::replace([&](QWidget *, const QString &, const QString &name, const QString &) {
-        proposed = QFileInfo(name).fileName();
-        return dir.filePath(proposed);
-    });
-    action->trigger();
-    fileDialogs::replace(previous);
-    return proposed;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void pointAt(SfsWindow &w, ZoomedPicture *view, int c, int r, int side)
@@ -354,7 +328,7 @@ TEST(SfsWindow, EachPicturesMenuSavesWhatItShows)
             EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
                       figures::Enlarged(view->image().convertToFormat(QImage::Format_RGB32), zoom));
         }
-        EXPECT_EQ(contentOf(dir.filePath(saveFrom(view, "values", dir))), csv);
+        EXPECT_EQ(contentOfFile(dir.filePath(saveFrom(view, "values", dir))), csv);
     }
     auto *plot = w.findChild<QWidget *>(QStringLiteral("Plot"));
     ASSERT_NE(plot, nullptr);
@@ -362,7 +336,7 @@ TEST(SfsWindow, EachPicturesMenuSavesWhatItShows)
     QImage image;
     ASSERT_TRUE(image.load(dir.filePath(png), "PNG"));
     EXPECT_EQ(image.size(), plot->size() * 2);
-    const QByteArray series = contentOf(dir.filePath(saveFrom(plot, "values", dir)));
+    const QByteArray series = contentOfFile(dir.filePath(saveFrom(plot, "values", dir)));
     EXPECT_TRUE(series.startsWith("iteration,rms_share,residual\n0,"));
     EXPECT_TRUE(f.recorder.messages().empty());
 }

@@ -248,13 +248,14 @@ void PhotosWindow::buildControls()
     scroll->setObjectName(QStringLiteral("StripArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(StripSide + 24);
+    // The strip grows with the window, its photographs with it.
+    scroll->setMinimumHeight(StripSide + 24);
     stripBox_ = new QWidget(scroll);
     stripLayout_ = new QHBoxLayout(stripBox_);
     stripLayout_->setContentsMargins(0, 0, 0, 0);
     stripLayout_->addStretch(1);
     scroll->setWidget(stripBox_);
-    right->addWidget(scroll);
+    right->addWidget(scroll, 1);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(Margin);
@@ -574,7 +575,8 @@ void PhotosWindow::rebuildStrip(int count)
         view->setObjectName(QStringLiteral("Photo%1").arg(k + 1));
         view->setProperty("photo", k);
         view->setPreferredSide(StripSide);
-        view->setFixedSize(StripSide, StripSide);
+        view->setMinimumSize(StripSide, StripSide);
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         view->setFocusPolicy(Qt::StrongFocus);
         stripLayout_->insertWidget(k, view);
         connect(view, &ZoomedPicture::pointerMoved, this, [this, view](int c, int r) { pointerOver(view, c, r); });

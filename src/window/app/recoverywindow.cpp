@@ -166,7 +166,8 @@ void RecoveryWindow::buildControls()
     auto *legend = new QLabel(legendBox);
     legend->setPixmap(errorLegend(ViewSide, 8));
     legend->setScaledContents(true);
-    legend->setFixedHeight(8);
+    // A bar as wide as the error picture above it, of its own thickness.
+    legend->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     legend->setMinimumWidth(100);
     legendGrid->addWidget(legend, 0, 0, 1, 2);
     legendGrid->addWidget(new Label(legendBox, QRect(0, 0, 40, 17), QStringLiteral("0°")), 1, 0);
@@ -229,8 +230,10 @@ void RecoveryWindow::buildControls()
         fields.b = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.b), Qt::AlignLeft);
         fields.a->setObjectName(QStringLiteral("Source%1A").arg(k + 1));
         fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
-        fields.a->setFixedSize(70, 21);
-        fields.b->setFixedSize(70, 21);
+        for (TextField *field : {fields.a, fields.b}) {
+            field->setMinimumWidth(70);
+            field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
         keepTranslated([fields] {
             fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
             fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
