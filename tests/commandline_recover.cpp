@@ -573,7 +573,20 @@ TEST_P(TwoFiles, AFailureOrAnInterruptLeavesBothAsTheyWere)
         process.setStandardOutputFile(u"/dev/full"_qs);
     else if (c.child)
         process.setChildProcessModifier(c.child);
-    process.start(QStringLiteral(VELINORA_PROGRAM), arguments);
+    // Another user may not reach the build's folder (a checkout in a private
+    // temporary folder): that user runs a copy of the program from one it can.
+    QTemporaryDir reachable;
+    QString program = QStringLiteral(VELINORA_PROGRAM);
+    if (c.child == asNobody) {
+        ASSERT_TRUE(reachable.isValid());
+        const QString copy = reachable.filePath(u"velinora"_qs);
+        ASSERT_TRUE(QFile::copy(program, copy));
+        ASSERT_TRUE(QFile::setPermissions(reachable.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                 | QFile::ReadOther | QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        program = copy;
+    }
+    process.start(program, arguments);
     ASSERT_TRUE(process.waitForStarted());
     if (c.interrupted) {
         const QDeadlineTimer deadline(60000);
