@@ -166,6 +166,49 @@ TEST(ShapeFromShading, TsaiShahStaysFarFromTheVase)
     EXPECT_FALSE(sfs::EntryOf(Method::TsaiShah).converges);
 }
 
+// Under an oblique source the pixels on the far side of a rim, or dark
+// enough that their cone of normals reaches the horizon, bound no slope by
+// the image alone; the sweeps' start, far above every height, must not be
+// left in any of them.
+class SfsObliqueSweeps : public testing::TestWithParam<Case> {};
+TEST_P(SfsObliqueSweeps, EveryHeightNearTheTrueOnes)
+{
+    const Case &c = GetParam();
+    const sfs::Problem problem = problemOf(c.shape, 256, c.a, c.b, c.knowns);
+    auto solver = sfs::Solve(c.method, problem);
+    sfs::Report report = solver->report();
+    while (!solver->finished())
+        report = solver->step(100);
+    std::printf("%-28s %s\n", c.label, qPrintable(sfs::ReportLine(c.method, report)));
+    ASSERT_TRUE(report.rmsShare && report.angularError);
+    EXPECT_LE(100 * *report.rmsShare, c.rmsPercent);
+    EXPECT_LE(*report.angularError, c.angleDegrees);
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (std::size_t i = 0; i < problem.size(); ++i) {
+        if (problem.inside[i]) {
+            lowest = std::min(lowest, problem.truth->z[i]);
+            highest = std::max(highest, problem.truth->z[i]);
+        }
+    }
+    const double span = highest - lowest;
+    const std::vector<double> &z = solver->heights();
+    for (std::size_t i = 0; i < problem.size(); ++i) {
+        if (problem.inside[i]) {
+            ASSERT_GE(z[i], lowest - 2 * span) << "pixel " << i % 256 << ", " << i / 256;
+            ASSERT_LE(z[i], highest + 2 * span) << "pixel " << i % 256 << ", " << i / 256;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShapeFromShadingSlow, SfsObliqueSweeps,
+    testing::Values(Case{"lf vase 30 20", Method::LaxFriedrichs, Shape::Vase, 30, 20, Singular | Border, 15, 10},
+                    Case{"lf vase -30 -20", Method::LaxFriedrichs, Shape::Vase, -30, -20, Singular | Border, 17, 9},
+                    Case{"lf sphere 30 20", Method::LaxFriedrichs, Shape::Sphere, 30, 20, Singular, 7, 3.5},
+                    Case{"lf hills 30 20 from the tops", Method::LaxFriedrichs, Shape::Hills, 30, 20,
+                         Singular | Border, 4.5, 3.5}),
+    nameOf);
+
 TEST(ShapeFromShading, SingularPointsAreTheBrightestPeaks)
 {
     // The sphere under the source above: the four pixels round its centre.

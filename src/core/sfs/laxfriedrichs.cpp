@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lax-Friedrichs sweeping for any source: the matte image equation
-//   H(grad z) = phi |s| sqrt(1 + |grad z|^2) - (1 - ps z_x - qs z_y) = 0
+//   H(grad z) = phi |s| sqrt(1 + |grad z|^2) - (1 - ps z_x - qs z_y) = 0,
+// its right side never taken above phi |s| / floor, so that no slope is
+// steeper than the floor allows under a source above, whatever the source,
 // solved by Gauss-Seidel sweeps in the four alternating orders, each pixel
 // taking the Lax-Friedrichs update of its neighbours, never rising above the
 // value it had, from a value above every height the known ones allow. One
@@ -142,8 +144,14 @@ private:
         if (!(around & North))
             north = around & South ? std::max(2.0 * here - south, south) : here;
         const double ux = (east - west) * halfInverseH_, uy = (south - north) * halfInverseH_;
-        const double hamiltonian =
-            weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy) - (1.0 - (signedP_ * ux + signedQ_ * uy));
+        // The source's side is held to what the floor's brightness gives a
+        // normal under a source above, |n| <= 1 / floor: where the source is
+        // oblique and the pixel dark enough that its cone of normals reaches
+        // the horizon, the equation alone bounds no slope, and the largest
+        // solution, which the sweeps find, would climb from the lit pixels
+        // to the start. Below that slope the equation is unchanged.
+        const double lit = std::min(1.0 - (signedP_ * ux + signedQ_ * uy), weight_[i] * (1.0 / BrightnessFloor));
+        const double hamiltonian = weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy) - lit;
         const double spread = local_[i] * halfInverseH_;
         const double next =
             (-hamiltonian + (spread + spreadX_) * (east + west) + (spread + spreadY_) * (south + north)) * inverse_[i];
