@@ -17,7 +17,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,22 @@ TEST(CastShadows, ConvexSurfacesCastNoneOnThemselves)
             }
         }
     }
+}
+
+TEST(CastShadows, ASourceWithoutADirectionIsRefused)
+{
+    const HeightField hills = BuiltInField(Shape::Hills, 64, 1);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const auto &[ps, qs] : {std::pair{nan, 0.0}, {0.0, nan}, {nan, nan}, {nan, 2.0}, {-3.0, nan}, {nan, inf},
+                                 {inf, inf}, {-inf, inf}}) {
+        EXPECT_THROW(CastShadows(hills, ps, qs), std::invalid_argument) << ps << ", " << qs;
+    }
+    // Infinite on one axis only, the direction is that axis; nearly so, the
+    // rays nearly level, the hills shadow each other.
+    for (const auto &[ps, qs] : {std::pair{inf, 0.5}, {-0.5, -inf}})
+        EXPECT_NO_THROW(CastShadows(hills, ps, qs)) << ps << ", " << qs;
+    const std::vector<uint8_t> low = CastShadows(hills, 1e6, 0.5);
+    EXPECT_GT(std::count(low.begin(), low.end(), 1), 0);
 }
 
 TEST(CastShadows, HillsShadowEachOtherUnderALowSourceOnly)

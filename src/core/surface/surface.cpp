@@ -482,6 +482,8 @@ std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, doubl
     const int across = alongColumns ? field.rows : field.columns;
     // The upwind point lies one line toward the source and this far across it.
     const double offset = sideways / std::fabs(along);
+    if (!std::isfinite(offset))
+        throw std::invalid_argument("CastShadows: a source that is no number or has no direction");
     const double below = std::floor(offset);
     const int shift = int(below);
     const double weight = offset - below; // on the pixel at shift + 1

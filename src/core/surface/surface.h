@@ -134,7 +134,8 @@ HeightField FileField(const HeightImage &image, double k);
 
 // 1 where the pixel is lit (cos i > 0) and yet the surface rises above the
 // ray from it toward the source (sourceP, sourceQ, 1); none for a source at
-// the zenith. One sweep along the light's direction.
+// the zenith. One sweep along the light's direction. A source that is no
+// number, or infinite on both axes, has no direction: std::invalid_argument.
 std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, double sourceQ);
 
 // What one orientation shows under a light: the model's brightness (0 where
