@@ -262,7 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"source below the horizon", Method::Horn, Shape::Hills, 0, 0, 0,
                 [](sfs::Problem &p) { p.light.sourceZ = -1; }, "ниже горизонта"},
         Refused{"point off the domain", Method::FastMarching, Shape::Vase, 0, 0, 0,
-                [](sfs::Problem &p) { p.heights.push_back({0, 32, 0.1}); }, "вне области"}),
+                [](sfs::Problem &p) { p.heights.push_back({0, 32, 0.1}); }, "вне области"},
+        // An island in the sphere's corner that no known height reaches.
+        Refused{"fmm island unreached", Method::FastMarching, Shape::Sphere, 0, 0, Singular,
+                [](sfs::Problem &p) { p.inside[p.at(1, 0)] = p.inside[p.at(0, 0)] = 1; }, "у точки (0 ; 0) не связана"},
+        Refused{"lf island unreached", Method::LaxFriedrichs, Shape::Sphere, 30, 20, Singular,
+                [](sfs::Problem &p) { p.inside[p.at(63, 62)] = 1; }, "у точки (63 ; 62) не связана"}),
     [](const testing::TestParamInfo<Refused> &info) {
         std::string name = info.param.label;
         for (char &ch : name)

@@ -1183,6 +1183,10 @@ Albedo: mean %1.</translation>
         <source>Цай–Шах (линейный; на этих изображениях не сходится к поверхности)</source>
         <translation>Tsai–Shah (linear; does not converge to the surface on these images)</translation>
     </message>
+    <message>
+        <source>Часть области поверхности у точки (%1 ; %2) не связана ни с одной точкой известной высоты: метод до неё не дойдёт.</source>
+        <translation>The part of the surface&apos;s domain at the point (%1 ; %2) is joined to no point of known height: the method cannot reach it.</translation>
+    </message>
 </context>
 <context>
     <name>ShapeView</name>

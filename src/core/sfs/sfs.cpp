@@ -199,6 +199,38 @@ void AddKnownHeights(Problem &problem, Knowns knowns)
 
 namespace {
 
+// The first pixel, in row order, of a part of the domain (its 4-connected
+// pixels) without a known height: the methods that build outward from the
+// known ones never reach it.
+std::optional<std::size_t> unreached(const Problem &problem)
+{
+    std::vector<uint8_t> reached(problem.size(), 0);
+    std::vector<std::size_t> front;
+    for (const KnownHeight &known : problem.heights) {
+        const std::size_t i = problem.at(known.column, known.row);
+        if (!reached[i]) {
+            reached[i] = 1;
+            front.push_back(i);
+        }
+    }
+    while (!front.empty()) {
+        const std::size_t i = front.back();
+        front.pop_back();
+        const int c = int(i % std::size_t(problem.columns)), r = int(i / std::size_t(problem.columns));
+        for (const auto &[dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            if (onDomain(problem, c + dc, r + dr) && !reached[problem.at(c + dc, r + dr)]) {
+                reached[problem.at(c + dc, r + dr)] = 1;
+                front.push_back(problem.at(c + dc, r + dr));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < problem.size(); ++i) {
+        if (problem.inside[i] && !reached[i])
+            return i;
+    }
+    return std::nullopt;
+}
+
 void check(Method method, const Problem &problem)
 {
     const MethodEntry &entry = EntryOf(method);
@@ -244,6 +276,13 @@ void check(Method method, const Problem &problem)
     if (entry.needsHeights && problem.heights.empty())
         throw Refusal(QCoreApplication::translate("ShapeFromShading", "Методу нужны высоты каких-нибудь точек: особых точек, края изображения, самой низкой "
                          "точки или заданных."));
+    if (entry.needsHeights) {
+        if (const std::optional<std::size_t> cut = unreached(problem))
+            throw Refusal(QCoreApplication::translate("ShapeFromShading", "Часть области поверхности у точки (%1 ; %2) не связана ни с одной точкой "
+                             "известной высоты: метод до неё не дойдёт.")
+                              .arg(*cut % std::size_t(problem.columns))
+                              .arg(*cut / std::size_t(problem.columns)));
+    }
     if (entry.needsRim && !(problem.knowns & KnownRim) && HasRim(problem))
         throw Refusal(QCoreApplication::translate("ShapeFromShading", "Методу нужен заслоняющий контур: нормали на краю области."));
 }
