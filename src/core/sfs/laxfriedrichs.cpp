@@ -145,11 +145,11 @@ private:
             north = around & South ? std::max(2.0 * here - south, south) : here;
         const double ux = (east - west) * halfInverseH_, uy = (south - north) * halfInverseH_;
         // The source's side is held to what the floor's brightness gives a
-        // normal under a source above, |n| <= 1 / floor: where the source is
-        // oblique and the pixel dark enough that its cone of normals reaches
-        // the horizon, the equation alone bounds no slope, and the largest
-        // solution, which the sweeps find, would climb from the lit pixels
-        // to the start. Below that slope the equation is unchanged.
+        // normal under a source above, |n| <= 1 / floor: a pixel no brighter
+        // than the sine of the source's tilt has a cone of normals reaching
+        // the horizon, the equation alone bounds no slope there, and the
+        // largest solution, which the sweeps find, would climb to the start.
+        // Below that slope the equation is unchanged.
         const double lit = std::min(1.0 - (signedP_ * ux + signedQ_ * uy), weight_[i] * (1.0 / BrightnessFloor));
         const double hamiltonian = weight_[i] * std::sqrt(1.0 + ux * ux + uy * uy) - lit;
         const double spread = local_[i] * halfInverseH_;
