@@ -102,7 +102,7 @@ LabWindow *makePhotos(Lab &lab)
     QObject::connect(window, &PhotosWindow::heightsWanted, window, [window, lab = &lab] {
         if (const auto h = window->heights()) {
             HeightsWindow *heights = lab->window<HeightsWindow>();
-            heights->setSurface(h->field, h->slopes, h->light, h->stem);
+            heights->setMeasured(h->field, h->slopes, h->light, h->stem);
             heights->open(window);
         }
     });
