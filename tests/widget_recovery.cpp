@@ -314,6 +314,34 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     EXPECT_TRUE(f.recorder.messages().empty());
 }
 
+// Heights asked for by the recovery are its own, even where the window had
+// others on show (photographs' heights, without a truth).
+TEST(RecoveryWindow, HeightsAskedForAreTheRecoverysOwnAfterOthers)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    HeightsWindow &w = *f->heightsWindow();
+    const surface::HeightField vase = surface::BuiltInField(surface::Shape::Vase, 64, 1);
+    w.setMeasured(vase, recovery::TrueGradients(vase), Lighting::of(ModelMatte, 0.5, -0.3, 0.5f, 16), u"velinora-photos-vase-heights"_qs);
+    w.open();
+    settle();
+    auto *noTruth = w.findChild<Label *>(QStringLiteral("noTruth"));
+    auto *figures = w.findChild<Label *>(QStringLiteral("figures"));
+    ASSERT_TRUE(noTruth && figures);
+    ASSERT_TRUE(noTruth->isVisible());
+    f.parts.find<QPushButton>(QStringLiteral("Heights"))->click();
+    settle();
+    EXPECT_FALSE(noTruth->isVisible());
+    const surface::HeightField hills = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+    const recovery::Integrated integrated = recovery::Integrate(
+        recovery::RecoveredGradients(*f->recoveryWindow()->result(), hills), recovery::DefaultIntegration);
+    const recovery::HeightError error = recovery::Compare(recovery::TrueHeights(hills).z, integrated.heights.z, hills.inside);
+    EXPECT_TRUE(figures->caption().contains(u"СКО высот: "_qs + QString::number(error.rms, 'g', 4).replace(u'.', rt::decimalSeparator())))
+        << str(figures->caption());
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
 // The fourth source and on: each row of fields, its picture and its light
 // in the run; a source taken away closes up the rows after it, never below three.
 TEST(RecoveryWindow, AddedSourcesAreLitAndTakenAwayDownToThree)
@@ -393,6 +421,10 @@ TEST(RecoveryWindow, SourcesAreAddedUpToTwelveEachANewDirection)
     f.openRecovery(surface::Shape::Sphere);
     RecoveryWindow &w = *f->recoveryWindow();
     auto *add = f.parts.find<QPushButton>(QStringLiteral("AddSource"));
+    // Against the right edge of its screen, where growing would take it past.
+    const QRect available = w.screen()->availableGeometry();
+    w.move(available.right() + 1 - w.frameGeometry().width(), available.top());
+    settle();
     for (int k = 3; k < recovery::MostSources; ++k) {
         ASSERT_TRUE(add->isEnabled()) << k;
         add->click();
@@ -416,6 +448,10 @@ TEST(RecoveryWindow, SourcesAreAddedUpToTwelveEachANewDirection)
     const QSize least = w.minimumSizeHint();
     EXPECT_LE(least.width(), 1280);
     EXPECT_LE(least.height(), 800 - 60);
+    // Grown, it stays on its screen.
+    ASSERT_TRUE(available.width() >= least.width() && available.height() >= least.height());
+    EXPECT_TRUE(available.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << " " << w.frameGeometry().width() << " " << available.width();
     add->click();
     settle();
     EXPECT_EQ(w.inputs().sources.size(), recovery::MostSources);

@@ -321,6 +321,13 @@ void HeightsWindow::open(const QWidget *under)
     openBeside(under, trueRelief_);
 }
 
+void HeightsWindow::openRecovered(const QWidget *under)
+{
+    if (session_)
+        followSession();
+    openBeside(under, trueRelief_);
+}
+
 void HeightsWindow::integrate()
 {
     if (!last_)

@@ -54,6 +54,9 @@ public:
     // Shows the window, first under the window that asks for it (beside its
     // parent where none is given).
     void open(const QWidget *under = nullptr);
+    // The same for the orientations the session has recovered, whatever
+    // other slopes the window was showing.
+    void openRecovered(const QWidget *under);
 
     // What turns slopes into heights on the worker, given the solver the
     // window would use; by default that solver (the mask method reusing what

@@ -83,7 +83,7 @@ LabWindow *makeHeights(Lab &lab)
 {
     auto *window = new HeightsWindow(&lab.form, lab.saveFolder, &lab.session);
     RecoveryWindow *recovery = lab.window<RecoveryWindow>();
-    QObject::connect(recovery, &RecoveryWindow::heightsWanted, window, [window, recovery] { window->open(recovery); });
+    QObject::connect(recovery, &RecoveryWindow::heightsWanted, window, [window, recovery] { window->openRecovered(recovery); });
     return window;
 }
 

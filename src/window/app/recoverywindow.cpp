@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -348,9 +349,9 @@ void RecoveryWindow::buildSources(QGridLayout *sources)
                                           .arg(k + 1)
                                           .arg(recovery::FewestSources));
         });
-        sources->addWidget(fields.number, row, 0);
+        sources->addWidget(fields.number, row, 0, Qt::AlignVCenter);
         sources->addWidget(fields.a, row, 1);
-        sources->addWidget(fields.separator, row, 2);
+        sources->addWidget(fields.separator, row, 2, Qt::AlignVCenter);
         sources->addWidget(fields.b, row, 3);
         sources->addWidget(fields.remove, row, 4);
         for (TextField *field : {fields.a, fields.b})
@@ -397,6 +398,23 @@ void RecoveryWindow::showChoice()
     shownSources_ = sources;
     addSource_->setEnabled(count < recovery::MostSources);
     placeBrightness(count);
+    keepOnScreen();
+}
+
+// More pictures can make the window grow past its screen's edge: it moves back in.
+void RecoveryWindow::keepOnScreen()
+{
+    if (!isVisible() || !screen())
+        return;
+    layout()->activate();
+    const QRect available = screen()->availableGeometry(), frame = frameGeometry();
+    QPoint shift;
+    if (frame.right() > available.right())
+        shift.rx() = std::max(available.right() - frame.right(), available.left() - frame.left());
+    if (frame.bottom() > available.bottom())
+        shift.ry() = std::max(available.bottom() - frame.bottom(), available.top() - frame.top());
+    if (!shift.isNull())
+        move(pos() + shift);
 }
 
 void RecoveryWindow::placeBrightness(int count)

@@ -66,6 +66,7 @@ private:
     void buildSources(QGridLayout *panel);
     void showChoice();
     void placeBrightness(int count);
+    void keepOnScreen();
     void choiceEntered();
     void addSource();
     void removeSource(int k);
