@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 using namespace reflectance;
 
@@ -73,8 +75,8 @@ QPixmap errorLegend(int width, int height)
 // The pictures of K sources in rows of up to six: one row up to four, then two.
 int brightnessColumns(int count) { return count <= 4 ? count : (count + 1) / 2; }
 
-// Where the sources a window adds are taken from, in this order: about the
-// line of sight at 15° to 60°, each side in turn, none of them the sources at start.
+// Where the sources a window adds are taken from, in this order: spread
+// about the line of sight, each side in turn, none of them a source at start.
 constexpr std::array<recovery::SourceAngles, recovery::MostSources> MoreSources{{{0, 40},
                                                                                  {40, -15},
                                                                                  {-40, -15},
@@ -92,7 +94,7 @@ constexpr std::array<recovery::SourceAngles, recovery::MostSources> MoreSources{
 
 recovery::SourceAngles NextSource(const recovery::SourceList &sources)
 {
-    // Fewer sources than the round has places: one of them is always free.
+    // A window adds to at most MostSources − 1 sources: one place is always free.
     for (const recovery::SourceAngles &candidate : MoreSources) {
         if (std::find(sources.begin(), sources.end(), candidate) == sources.end())
             return candidate;
@@ -165,14 +167,11 @@ void RecoveryWindow::buildControls()
     grid->setContentsMargins(Margin, Margin, Margin, Margin);
     grid->setHorizontalSpacing(Margin);
     grid->setVerticalSpacing(2);
-    const auto picture = [&](const QString &name, Phrase text, int row, int column, Label **caption = nullptr) {
+    // A picture and its caption, placed by the caller.
+    const auto picture = [&](const QString &name, Phrase text) {
         auto *label = new Label(this, QRect(0, 0, ViewSide, 17), QString());
         showPhrase(label, std::move(text));
         label->setMinimumHeight(17);
-        if (caption)
-            *caption = label;
-        else
-            grid->addWidget(label, 2 * row + 1, column);
         auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
         view->setObjectName(name);
         view->setPreferredSide(ViewSide);
@@ -180,12 +179,14 @@ void RecoveryWindow::buildControls()
             view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
         });
         view->setMinimumSize(128, 128);
-        if (!caption) {
-            grid->addWidget(view, 2 * row + 2, column);
-            grid->setRowStretch(2 * row + 2, 1);
-            grid->setColumnStretch(column, 1);
-        }
-        return view;
+        return std::pair{label, view};
+    };
+    // The normals and the error in rows 1 and 2, a column each.
+    const auto placed = [&](std::pair<Label *, ZoomedPicture *> made, int column) {
+        grid->addWidget(made.first, 1, column);
+        grid->addWidget(made.second, 2, column);
+        grid->setColumnStretch(column, 1);
+        return made.second;
     };
     // The brightnesses in a grid of their own above the other pictures, laid
     // out anew for each count of sources (placeBrightness).
@@ -194,16 +195,13 @@ void RecoveryWindow::buildControls()
     brightnessGrid_->setVerticalSpacing(2);
     grid->addLayout(brightnessGrid_, 0, 0, 1, 3);
     for (int k = 0; k < recovery::MostSources; ++k)
-        brightness_[std::size_t(k)] = picture(QStringLiteral("Brightness%1").arg(k + 1),
-                                              [k] { return tr("Яркость ф, источник %1").arg(k + 1); }, 0, k,
-                                              &brightnessCaptions_[std::size_t(k)]);
-    recovered_ = picture(QStringLiteral("Recovered"), [] { return tr("Восстановленные нормали"); }, 0, 0);
-    truth_ = picture(QStringLiteral("True"), [] { return tr("Истинные нормали"); }, 0, 1);
-    error_ = picture(QStringLiteral("Error"), [] { return tr("Угловая ошибка"); }, 0, 2);
-    // Rows 1 and 2 hold the normals and the error; the brightnesses share out row 0.
+        std::tie(brightnessCaptions_[std::size_t(k)], brightness_[std::size_t(k)]) =
+            picture(QStringLiteral("Brightness%1").arg(k + 1), [k] { return tr("Яркость ф, источник %1").arg(k + 1); });
+    recovered_ = placed(picture(QStringLiteral("Recovered"), [] { return tr("Восстановленные нормали"); }), 0);
+    truth_ = placed(picture(QStringLiteral("True"), [] { return tr("Истинные нормали"); }), 1);
+    error_ = placed(picture(QStringLiteral("Error"), [] { return tr("Угловая ошибка"); }), 2);
     grid->setRowStretch(0, 1);
-    for (int column = 0; column < 3; ++column)
-        grid->setColumnStretch(column, 1);
+    grid->setRowStretch(2, 1);
     auto *legendBox = new QWidget(this);
     auto *legendGrid = new QGridLayout(legendBox);
     legendGrid->setContentsMargins(0, 0, 0, 0);
