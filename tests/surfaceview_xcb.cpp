@@ -489,6 +489,39 @@ TEST(SurfaceView, TheHeightsWindowShowsBothShapesInSurfaceViewsWithItsOwnMenuEnt
     EXPECT_TRUE(window.findChild<SurfaceView *>(QStringLiteral("recoveredSurface"))->wireframe());
 }
 
+// Heights from photographs: the true solid is empty and the recovered one
+// cannot be coloured by an error it has none of.
+TEST(SurfaceView, MeasuredSlopesLeaveTheTrueSolidEmptyAndOfferNoErrorColours)
+{
+    QString folder;
+    HeightsWindow window(nullptr, folder);
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, 64, 1);
+    const Lighting light = Lighting::of(ModelMatte, 0.3, -0.2, 0.5f, 16);
+    window.setSurface(field, TrueGradients(field), light, QStringLiteral("vase"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *shading = window.findChild<QComboBox *>(QStringLiteral("shading"));
+    ASSERT_NE(shading, nullptr);
+    auto *model = qobject_cast<QStandardItemModel *>(shading->model());
+    ASSERT_NE(model, nullptr);
+    shading->setCurrentIndex(int(SurfaceView::Shading::AngularError));
+    EXPECT_TRUE(model->item(int(SurfaceView::Shading::AngularError))->isEnabled());
+
+    window.setMeasured(field, TrueGradients(field), light, QStringLiteral("photos"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->item(int(SurfaceView::Shading::AngularError))->isEnabled(); }));
+    EXPECT_EQ(shading->currentIndex(), int(SurfaceView::Shading::Lit));
+    auto *truth = window.findChild<SurfaceView *>(QStringLiteral("trueSurface"));
+    auto *recovered = window.findChild<SurfaceView *>(QStringLiteral("recoveredSurface"));
+    ASSERT_TRUE(truth && recovered);
+    EXPECT_TRUE(truth->mesh().vertices.empty());
+    EXPECT_EQ(recovered->mesh().vertices.size(), MeshOf(TrueHeights(field)).vertices.size());
+
+    // A surface with its truth offers the error again.
+    window.setSurface(field, TrueGradients(field), light, QStringLiteral("vase"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->item(int(SurfaceView::Shading::AngularError))->isEnabled(); }));
+    EXPECT_EQ(truth->mesh().vertices.size(), MeshOf(TrueHeights(field)).vertices.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -242,6 +242,86 @@ TEST(HeightsWindow, TheSectionFollowsTheRowUnderThePointer)
     }
 }
 
+// Slopes measured of a real object (photographs) have no true shape: no true
+// relief, no error figures and no true curve, never a flat plane standing
+// for one; a surface with a truth brings them back.
+TEST(HeightsWindow, MeasuredSlopesShowNoTrueShapeNorAnError)
+{
+    const surface::HeightField vase = surface::BuiltInField(surface::Shape::Vase, 64, 1);
+    const GradientField measured = TrueGradients(vase);
+    QString folder;
+    MessageRecorder recorder;
+    HeightsWindow window(nullptr, folder);
+    window.setMeasured(vase, measured, Light, u"velinora-photos-vase-heights"_qs);
+    settle();
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    auto *noTruth = window.findChild<Label *>(u"noTruth"_qs), *figures = window.findChild<Label *>(u"figures"_qs);
+    auto *trueRelief = window.findChild<ReliefView *>(u"trueRelief"_qs);
+    auto *recoveredRelief = window.findChild<ReliefView *>(u"recoveredRelief"_qs);
+    auto *fromTrue = window.findChild<QCheckBox *>(u"fromTrueGradients"_qs);
+    auto *section = window.findChild<SectionPlot *>(u"section"_qs);
+    ASSERT_TRUE(noTruth && figures && trueRelief && recoveredRelief && fromTrue && section);
+
+    // The vase stands on a background: its domain alone.
+    const Integrated out = Integrate(measured, Integration::Mask);
+    const QString expected = u"Метод: "_qs + IntegrationCaption(Integration::Mask)
+                             + u"\nОшибка высот не считается: истинной формы нет.\nЗаполнено пикселей: "_qs
+                             + QString::number(out.filled) + u"    Время: "_qs;
+    const auto check = [&] {
+        EXPECT_TRUE(noTruth->isVisible());
+        EXPECT_EQ(noTruth->caption(),
+                  u"Истинной формы нет: высоты восстановлены по фотографиям, сравнивать их не с чем."_qs);
+        EXPECT_FALSE(trueRelief->isVisible());
+        EXPECT_TRUE(trueRelief->relief().isNull());
+        EXPECT_EQ(shownFigures(figures).first, expected);
+        EXPECT_FALSE(figures->caption().contains(u"СКО"_qs) || figures->caption().contains(u"ошибка"_qs));
+        EXPECT_EQ(recoveredRelief->relief(), ShadedRelief(out.heights, Light, qRgb(255, 255, 255)));
+        EXPECT_FALSE(fromTrue->isEnabled());
+        // The section: the recovered curve alone, about the mean of the domain.
+        double mean = 0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < out.heights.size(); ++i) {
+            if (vase.inside[i]) {
+                mean += out.heights.z[i];
+                ++count;
+            }
+        }
+        mean /= double(count);
+        const SectionPlot::Section &s = section->section();
+        ASSERT_EQ(s.row, 32);
+        EXPECT_TRUE(s.truth.empty());
+        ASSERT_EQ(s.recovered.size(), 64u);
+        for (int c = 0; c < 64; ++c) {
+            const std::size_t i = vase.at(c, 32);
+            EXPECT_EQ(s.inside[std::size_t(c)], vase.inside[i]) << c;
+            if (vase.inside[i]) {
+                EXPECT_NEAR(s.recovered[std::size_t(c)], out.heights.z[i] - mean, 1e-12) << c;
+                EXPECT_LE(s.low, s.recovered[std::size_t(c)]);
+                EXPECT_GE(s.high, s.recovered[std::size_t(c)]);
+            }
+        }
+    };
+    check();
+    // Other methods say the same, and the check box, left as it was, is not read.
+    fromTrue->setChecked(true);
+    settle();
+    check();
+
+    // A surface with its truth: all of it again.
+    fromTrue->setChecked(false);
+    window.setSurface(vase, measured, Light, u"velinora-vase-matte-30-20-heights"_qs);
+    settle();
+    EXPECT_FALSE(noTruth->isVisible());
+    EXPECT_TRUE(trueRelief->isVisible());
+    EXPECT_EQ(trueRelief->relief(), ShadedRelief(TrueHeights(vase), Light, qRgb(255, 255, 255)));
+    EXPECT_TRUE(fromTrue->isEnabled());
+    EXPECT_TRUE(figures->caption().contains(u"СКО высот: "_qs)) << str(figures->caption());
+    EXPECT_EQ(section->section().truth.size(), 64u);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
 class SavedHeights : public ::testing::TestWithParam<HeightFormat> {};
 
 TEST_P(SavedHeights, AreTheRecoveredHeightsInTheChosenFormat)

@@ -375,10 +375,12 @@ TEST(PhotosWindow, HeightsOpensTheHeightsWindowForTheRecoveredNormals)
     f.click("Heights");
     settle();
     EXPECT_TRUE(f->heightsWindow()->isVisible());
-    // Photographs have no true heights: no share of their range is given.
+    // Photographs have no true heights: no error against them, no share of their range.
     const QString figures = f->heightsWindow()->findChild<Label *>(QStringLiteral("figures"))->caption();
-    EXPECT_TRUE(figures.contains(u"СКО высот: "_qs)) << str(figures);
+    EXPECT_TRUE(figures.contains(u"Ошибка высот не считается: истинной формы нет."_qs)) << str(figures);
+    EXPECT_FALSE(figures.contains(u"СКО высот"_qs) || figures.contains(u"Наибольшая ошибка"_qs)) << str(figures);
     EXPECT_FALSE(figures.contains(u"∞"_qs) || figures.contains(u"inf"_qs) || figures.contains(u"размаха"_qs)) << str(figures);
+    EXPECT_TRUE(f->heightsWindow()->findChild<Label *>(QStringLiteral("noTruth"))->isVisible());
     const auto heights = f.window->heights();
     ASSERT_TRUE(heights);
     EXPECT_EQ(heights->slopes.columns, Side);

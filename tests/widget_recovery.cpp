@@ -12,6 +12,8 @@
 #include "heights/integrate.h"
 #include "stereo/isophotes.h"
 #include "stereo/stereo.h"
+#include "reflectance/inputranges.h"
+#include "probe/probe.h"
 #include "surface/surface.h"
 #include "ui/zoomedpicture.h"
 
@@ -22,6 +24,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace reflectance;
 
@@ -308,5 +313,206 @@ TEST(RecoveryWindow, HeightsOpenForTheRecoveredOrientationsAndFollowThem)
     EXPECT_EQ(method->currentText(), recovery::IntegrationCaption(recovery::Integration::Mask));
     EXPECT_TRUE(f.recorder.messages().empty());
 }
+
+// Heights asked for by the recovery are its own, even where the window had
+// others on show (photographs' heights, without a truth).
+TEST(RecoveryWindow, HeightsAskedForAreTheRecoverysOwnAfterOthers)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    HeightsWindow &w = *f->heightsWindow();
+    const surface::HeightField vase = surface::BuiltInField(surface::Shape::Vase, 64, 1);
+    w.setMeasured(vase, recovery::TrueGradients(vase), Lighting::of(ModelMatte, 0.5, -0.3, 0.5f, 16), u"velinora-photos-vase-heights"_qs);
+    w.open();
+    settle();
+    auto *noTruth = w.findChild<Label *>(QStringLiteral("noTruth"));
+    auto *figures = w.findChild<Label *>(QStringLiteral("figures"));
+    ASSERT_TRUE(noTruth && figures);
+    ASSERT_TRUE(noTruth->isVisible());
+    f.parts.find<QPushButton>(QStringLiteral("Heights"))->click();
+    settle();
+    EXPECT_FALSE(noTruth->isVisible());
+    const surface::HeightField hills = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+    const recovery::Integrated integrated = recovery::Integrate(
+        recovery::RecoveredGradients(*f->recoveryWindow()->result(), hills), recovery::DefaultIntegration);
+    const recovery::HeightError error = recovery::Compare(recovery::TrueHeights(hills).z, integrated.heights.z, hills.inside);
+    EXPECT_TRUE(figures->caption().contains(u"СКО высот: "_qs + QString::number(error.rms, 'g', 4).replace(u'.', rt::decimalSeparator())))
+        << str(figures->caption());
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+// The fourth source and on: each row of fields, its picture and its light
+// in the run; a source taken away closes up the rows after it, never below three.
+TEST(RecoveryWindow, AddedSourcesAreLitAndTakenAwayDownToThree)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    RecoveryWindow &w = *f->recoveryWindow();
+    RecoveryParts &p = f.parts;
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+    const auto row = [&](int k) {
+        return std::tuple{p.find<TextField>(QStringLiteral("Source%1A").arg(k + 1)),
+                          p.find<TextField>(QStringLiteral("Source%1B").arg(k + 1)),
+                          p.find<ZoomedPicture>(QStringLiteral("Brightness%1").arg(k + 1)),
+                          p.find<QPushButton>(QStringLiteral("RemoveSource%1").arg(k + 1))};
+    };
+    auto *add = p.find<QPushButton>(QStringLiteral("AddSource"));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE(std::get<3>(row(k))->isEnabled()) << k;
+    EXPECT_FALSE(std::get<0>(row(3))->isVisible());
+
+    add->click();
+    settle();
+    const auto [a4, b4, brightness4, remove4] = row(3);
+    ASSERT_TRUE(a4->isVisible() && b4->isVisible() && brightness4->isVisible());
+    // The new source is none of the three, and the run takes all four.
+    EXPECT_EQ(a4->text(), u"0"_qs);
+    EXPECT_EQ(b4->text(), u"40"_qs);
+    recovery::StereoInputs in = inputsFor(*f, recovery::StartSources);
+    in.sources.push_back({0, 40});
+    EXPECT_EQ(w.inputs().sources, in.sources);
+    EXPECT_EQ(f->session()->recoveryChoice().sources, in.sources);
+    const recovery::StereoImages images = recovery::ImageUnder(field, in);
+    ASSERT_EQ(images.sources(), 4);
+    EXPECT_EQ(w.images()->phi, images.phi);
+    EXPECT_EQ(p.figures->caption(), RecoveryFigures(recovery::Recover(images, in), ModelMatte));
+    EXPECT_EQ(brightness4->image().size(), QSize(64, 64));
+    EXPECT_NE(brightness4->image(), p.brightness[2]->image());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(std::get<3>(row(k))->isEnabled()) << k;
+
+    // Typed into the fourth field, the run follows it.
+    p.type(a4, "15");
+    p.type(b4, "-10,5");
+    in.sources[3] = {15, -10.5f};
+    EXPECT_EQ(w.inputs().sources, in.sources);
+    EXPECT_EQ(p.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
+
+    // The second taken away: the third and fourth move up a row.
+    std::get<3>(row(1))->click();
+    settle();
+    in.sources = {{30, 20}, {0, -35}, {15, -10.5f}};
+    EXPECT_EQ(w.inputs().sources, in.sources);
+    EXPECT_EQ(f->session()->recoveryChoice().sources, in.sources);
+    EXPECT_EQ(p.sourceA[1]->text(), u"0"_qs);
+    EXPECT_EQ(p.sourceB[2]->text(), probe::AngleText(-10.5f));
+    EXPECT_FALSE(a4->isVisible());
+    EXPECT_FALSE(brightness4->isVisible());
+    EXPECT_EQ(p.figures->caption(), RecoveryFigures(recovery::Recover(recovery::ImageUnder(field, in), in), ModelMatte));
+    // Three is the floor: no source can be taken away.
+    for (int k = 0; k < 3; ++k) {
+        QPushButton *remove = std::get<3>(row(k));
+        EXPECT_FALSE(remove->isEnabled()) << k;
+        remove->click();
+    }
+    settle();
+    EXPECT_EQ(w.inputs().sources, in.sources);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+// Up to the core's twelve, each new source a direction of its own, every
+// picture on a screen of 1280 × 800.
+TEST(RecoveryWindow, SourcesAreAddedUpToTwelveEachANewDirection)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Sphere);
+    RecoveryWindow &w = *f->recoveryWindow();
+    auto *add = f.parts.find<QPushButton>(QStringLiteral("AddSource"));
+    // Against the right edge of its screen, where growing would take it past.
+    const QRect available = w.screen()->availableGeometry();
+    w.move(available.right() + 1 - w.frameGeometry().width(), available.top());
+    settle();
+    for (int k = 3; k < recovery::MostSources; ++k) {
+        ASSERT_TRUE(add->isEnabled()) << k;
+        add->click();
+        settle();
+    }
+    EXPECT_FALSE(add->isEnabled());
+    const recovery::SourceList &sources = w.inputs().sources;
+    ASSERT_EQ(sources.size(), recovery::MostSources);
+    EXPECT_FALSE(recovery::SourcesFaultOf(sources).has_value());
+    for (int k = 0; k < recovery::MostSources; ++k) {
+        const float a = sources[std::size_t(k)].a, b = sources[std::size_t(k)].b;
+        EXPECT_TRUE(inputranges::SourceAngleAllowed(a) && inputranges::SourceAngleAllowed(b)) << k;
+        EXPECT_EQ(f.parts.find<TextField>(QStringLiteral("Source%1A").arg(k + 1))->text(), probe::AngleText(a));
+        EXPECT_EQ(f.parts.find<TextField>(QStringLiteral("Source%1B").arg(k + 1))->text(), probe::AngleText(b));
+        auto *view = f.parts.find<ZoomedPicture>(QStringLiteral("Brightness%1").arg(k + 1));
+        EXPECT_TRUE(view->isVisible()) << k;
+        EXPECT_FALSE(view->image().isNull()) << k;
+    }
+    EXPECT_EQ(w.images()->sources(), recovery::MostSources);
+    EXPECT_GT(w.result()->summary.recovered, 0u);
+    const QSize least = w.minimumSizeHint();
+    EXPECT_LE(least.width(), 1280);
+    EXPECT_LE(least.height(), 800 - 60);
+    // Grown, it stays on its screen.
+    ASSERT_TRUE(available.width() >= least.width() && available.height() >= least.height());
+    EXPECT_TRUE(available.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << " " << w.frameGeometry().width() << " " << available.width();
+    add->click();
+    settle();
+    EXPECT_EQ(w.inputs().sources.size(), recovery::MostSources);
+}
+
+// The source a window adds is new to those it has, however many it has.
+TEST(RecoveryWindow, TheNextSourceIsNoneOfThoseGiven)
+{
+    std::vector<recovery::SourceList> lists = {recovery::SourceList(recovery::StartSources),
+                                               {{0, 40}, {40, -15}, {-40, -15}},
+                                               {{30, 20}, {0, 40}, {0, -35}}};
+    // Every source the window could have added so far, in turn.
+    recovery::SourceList grown = recovery::StartSources;
+    while (grown.size() < recovery::MostSources - 1) {
+        grown.push_back(NextSource(grown));
+        lists.push_back(grown);
+    }
+    for (const recovery::SourceList &given : lists) {
+        const recovery::SourceAngles next = NextSource(given);
+        EXPECT_EQ(std::find(given.begin(), given.end(), next), given.end()) << given.size();
+        EXPECT_TRUE(inputranges::SourceAngleAllowed(next.a) && inputranges::SourceAngleAllowed(next.b));
+    }
+}
+
+struct BadFourth {
+    const char *text;
+    bool b; // the b field, else the a field
+};
+
+class RecoveryFourthSource : public ::testing::TestWithParam<BadFourth> {};
+
+// A bad angle of the fourth source is refused as any source's is: red, the
+// status saying why, the run on show kept.
+TEST_P(RecoveryFourthSource, ABadAngleIsRefused)
+{
+    ShownForm f;
+    renderWithSource(f, ModelMatte, "30", "20", 50);
+    f.openRecovery(surface::Shape::Hills);
+    RecoveryWindow &w = *f->recoveryWindow();
+    f.parts.find<QPushButton>(QStringLiteral("AddSource"))->click();
+    settle();
+    const recovery::SourceList before = w.inputs().sources;
+    ASSERT_EQ(before.size(), 4);
+    const QString figures = f.parts.figures->caption();
+    auto *field = f.parts.find<TextField>(GetParam().b ? u"Source4B"_qs : u"Source4A"_qs);
+    f.parts.type(field, GetParam().text);
+    EXPECT_EQ(field->foreColor(), colours::Red);
+    EXPECT_EQ(f.parts.status->caption(), u"Исправьте угол источника: число строго между -90 и 90."_qs);
+    EXPECT_EQ(f.parts.figures->caption(), figures);
+    EXPECT_EQ(w.inputs().sources, before);
+    EXPECT_EQ(f->session()->recoveryChoice().sources, before);
+    // Corrected, it recovers again and is no longer red.
+    f.parts.type(field, "5");
+    EXPECT_EQ(field->foreColor(), colours::WindowText);
+    const recovery::SourceAngles corrected = GetParam().b ? recovery::SourceAngles{0, 5} : recovery::SourceAngles{5, 40};
+    EXPECT_EQ(w.inputs().sources[3], corrected);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RecoveryWindow, RecoveryFourthSource,
+                         ::testing::Values(BadFourth{"abc", false}, BadFourth{"90", false}, BadFourth{"-95", true},
+                                           BadFourth{"", true}, BadFourth{"1e3", false}));
 
 } // namespace

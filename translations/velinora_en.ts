@@ -367,6 +367,14 @@ DIRECTION OF THE VIEWER
         <source>Наибольшая ошибка: %1</source>
         <translation>Largest error: %1</translation>
     </message>
+    <message>
+        <source>Истинной формы нет: высоты восстановлены по фотографиям, сравнивать их не с чем.</source>
+        <translation>There is no true shape: these heights come from photographs, with nothing to compare them with.</translation>
+    </message>
+    <message>
+        <source>Ошибка высот не считается: истинной формы нет.</source>
+        <translation>No height error: there is no true shape.</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>
@@ -827,10 +835,6 @@ DIRECTION OF THE VIEWER
         <translation>5° and more</translation>
     </message>
     <message>
-        <source>Источник %1 (a° ; b°):</source>
-        <translation>Source %1 (a° ; b°):</translation>
-    </message>
-    <message>
         <source>Шум, σ:</source>
         <translation>Noise, σ:</translation>
     </message>
@@ -925,6 +929,22 @@ Albedo: mean %1.</translation>
     <message>
         <source>Проинтегрировать восстановленные наклоны в высоты.</source>
         <translation>Integrate the recovered slopes into heights.</translation>
+    </message>
+    <message>
+        <source>Источники (a° ; b°):</source>
+        <translation>Sources (a° ; b°):</translation>
+    </message>
+    <message>
+        <source>Добавить источник</source>
+        <translation>Add a source</translation>
+    </message>
+    <message>
+        <source>Убрать источник %1 (источников нужно не меньше %2).</source>
+        <translation>Remove source %1 (at least %2 sources are needed).</translation>
+    </message>
+    <message>
+        <source>Добавить ещё один источник (всего не больше %1).</source>
+        <translation>Add one more source (%1 at most).</translation>
     </message>
 </context>
 <context>

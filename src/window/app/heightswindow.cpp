@@ -57,6 +57,7 @@ bool sameLight(const reflectance::Lighting &a, const reflectance::Lighting &b)
 // What does not depend on the light: made once per surface.
 struct HeightsWindow::Truth {
     std::shared_ptr<const surface::HeightField> field;
+    bool known = true; // false: heights 0 on the domain, standing for none
     recovery::GradientField slopes;
     recovery::HeightMap heights;
 
@@ -87,6 +88,7 @@ struct HeightsWindow::Request {
     std::shared_ptr<const recovery::GradientField> slopes;
     reflectance::Lighting light;
     QString stem;
+    bool truthKnown = true;
 };
 
 struct HeightsWindow::Drawn {
@@ -144,6 +146,13 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     recoveredRelief_ = new ReliefView(this);
     recoveredRelief_->setObjectName(QStringLiteral("recoveredRelief"));
     grid->addWidget(trueRelief_, 2, 0);
+    noTruth_ = new Label(this, QRect(0, 0, ReliefSide, 3 * 17), QString(), Qt::AlignCenter);
+    noTruth_->setObjectName(QStringLiteral("noTruth"));
+    noTruth_->setWordWrap(true);
+    noTruth_->setMinimumWidth(120);
+    showPhrase(noTruth_, [] { return tr("Истинной формы нет: высоты восстановлены по фотографиям, сравнивать их не с чем."); });
+    noTruth_->hide();
+    grid->addWidget(noTruth_, 2, 0);
     grid->addWidget(recoveredRelief_, 2, 1);
 
     // The solids beside the reliefs, in a slot of their own; the section and
@@ -266,6 +275,24 @@ void HeightsWindow::setSurface(const surface::HeightField &truth, const recovery
     request(std::move(r));
 }
 
+void HeightsWindow::setMeasured(const surface::HeightField &domain, const recovery::GradientField &recovered,
+                                const reflectance::Lighting &light, const QString &stem)
+{
+    Request r;
+    auto field = std::make_shared<surface::HeightField>(domain);
+    // Nothing of the field stands for a truth: heights 0, slopes 0.
+    std::fill(field->z.begin(), field->z.end(), 0.0);
+    std::fill(field->p.begin(), field->p.end(), 0.0f);
+    std::fill(field->q.begin(), field->q.end(), 0.0f);
+    field->stamp = surface::NewStamp();
+    r.field = std::move(field);
+    r.slopes = std::make_shared<const recovery::GradientField>(recovered);
+    r.light = light;
+    r.stem = stem;
+    r.truthKnown = false;
+    request(std::move(r));
+}
+
 void HeightsWindow::request(Request r)
 {
     // A new surface starts with the method that suits its domain: the whole
@@ -294,12 +321,21 @@ void HeightsWindow::open(const QWidget *under)
     openBeside(under, trueRelief_);
 }
 
+void HeightsWindow::openRecovered(const QWidget *under)
+{
+    if (session_)
+        followSession();
+    openBeside(under, trueRelief_);
+}
+
 void HeightsWindow::integrate()
 {
     if (!last_)
         return;
     const recovery::Integration method = recovery::Integrations[std::size_t(method_->currentIndex())].method;
-    const bool fromTrue = fromTrue_->isChecked();
+    // Slopes measured of a real object have no true ones beside them.
+    fromTrue_->setEnabled(last_->truthKnown);
+    const bool fromTrue = fromTrue_->isChecked() && last_->truthKnown;
     // What is kept: the truth of the surface on show, and its relief under the light on show.
     std::shared_ptr<const Truth> truth = truth_ && truth_->field->stamp == last_->field->stamp ? truth_ : nullptr;
     const QImage trueRelief = truth && sameLight(light_, last_->light) ? trueRelief_->relief() : QImage();
@@ -312,14 +348,16 @@ void HeightsWindow::integrate()
             } else {
                 auto made = std::make_shared<Truth>();
                 made->field = r.field;
+                made->known = r.truthKnown;
                 made->slopes = recovery::TrueGradients(*r.field);
                 made->heights = recovery::TrueHeights(*r.field);
                 drawn.truth = std::move(made);
             }
             const Truth &t = *drawn.truth;
-            drawn.trueRelief = !trueRelief.isNull() ? trueRelief
-                               : r.field->size()    ? recovery::ShadedRelief(t.heights, r.light, Background)
-                                                    : QImage();
+            drawn.trueRelief = !t.known             ? QImage()
+                               : !trueRelief.isNull() ? trueRelief
+                               : r.field->size()      ? recovery::ShadedRelief(t.heights, r.light, Background)
+                                                      : QImage();
             cancel.check();
             const recovery::GradientField slopes =
                 fromTrue ? t.slopes : r.recovery ? recovery::RecoveredGradients(*r.recovery, *r.field) : *r.slopes;
@@ -331,7 +369,13 @@ void HeightsWindow::integrate()
                 const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
                 const recovery::HeightError error = recovery::Compare(t.heights.z, out.heights.z, t.heights.inside);
                 drawn.offset = recovery::MeanDifference(t.heights.z, out.heights.z, t.heights.inside);
-                drawn.figures = [method, error, filled = out.filled, milliseconds] {
+                drawn.figures = [method, error, filled = out.filled, milliseconds, known = t.known] {
+                    const QString done = tr("Заполнено пикселей: %1    Время: %2 мс")
+                                             .arg(filled)
+                                             .arg(rt::formatPattern(milliseconds, 1));
+                    if (!known)
+                        return tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n'
+                               + tr("Ошибка высот не считается: истинной формы нет.") + u'\n' + done;
                     // A truth without a range (flat, or none, as photographs have) gives no share of it.
                     const auto resolved = [](double share) {
                         return share * std::numeric_limits<double>::epsilon() <= 1;
@@ -344,9 +388,7 @@ void HeightsWindow::integrate()
                                                   .arg(figure(error.max), figure(100 * error.maxShare))
                                             : tr("Наибольшая ошибка: %1").arg(figure(error.max));
                     return tr("Метод: %1").arg(recovery::IntegrationCaption(method)) + u'\n' + rms + u'\n' + max + u'\n'
-                           + tr("Заполнено пикселей: %1    Время: %2 мс")
-                                 .arg(filled)
-                                 .arg(rt::formatPattern(milliseconds, 1));
+                           + done;
                 };
                 // A built-in surface by its name in the language in force; a file by its own.
                 drawn.status = [field = r.field] {
@@ -374,6 +416,8 @@ void HeightsWindow::present(Drawn &drawn)
     if (newSurface)
         row_ = truth_->heights.rows / 2;
     trueRelief_->setRelief(drawn.trueRelief);
+    trueRelief_->setVisible(truth_->known);
+    noTruth_->setVisible(!truth_->known);
     showPhrase(figures_, std::move(drawn.figures));
     showPhrase(status_, std::move(drawn.status));
     saveHeights_->setEnabled(heights_.has_value());
@@ -435,6 +479,13 @@ void HeightsWindow::showShapes()
     recovery::HeightMap lined = *heights_;
     for (double &z : lined.z)
         z += offset_;
+    if (!truth_->known) {
+        // No true solid: a shape without a pixel leaves its view empty.
+        recovery::HeightMap none = truth_->heights;
+        std::fill(none.inside.begin(), none.inside.end(), uint8_t(0));
+        shapes_->setShapes(none, lined, light_);
+        return;
+    }
     shapes_->setShapes(truth_->heights, lined, light_);
 }
 
@@ -456,9 +507,11 @@ void HeightsWindow::showSection(int row)
         low = std::min(low, z);
         high = std::max(high, z);
     };
+    const bool known = truth_->known;
     for (std::size_t i = 0; i < truth_->heights.size(); ++i) {
         if (truth_->heights.inside[i]) {
-            extend(truth_->heights.z[i]);
+            if (known)
+                extend(truth_->heights.z[i]);
             if (heights_)
                 extend(heights_->z[i] + offset_);
         }
@@ -467,7 +520,8 @@ void HeightsWindow::showSection(int row)
     s.high = low <= high ? high : 0.0;
     for (int c = 0; c < truth_->heights.columns; ++c) {
         const std::size_t i = truth_->heights.at(c, row);
-        s.truth.push_back(truth_->heights.z[i]);
+        if (known)
+            s.truth.push_back(truth_->heights.z[i]);
         s.inside.push_back(truth_->heights.inside[i]);
         if (heights_)
             s.recovered.push_back(heights_->z[i] + offset_);
@@ -480,10 +534,14 @@ QByteArray HeightsWindow::sectionCsv() const
 {
     const SectionPlot::Section &s = section_->section();
     QByteArray csv = "x,z_true,z_recovered\n";
-    for (std::size_t c = 0; c < s.truth.size(); ++c) {
+    // Without a true shape its column stays empty.
+    for (std::size_t c = 0; c < s.inside.size(); ++c) {
         if (!s.inside[c])
             continue;
-        csv += QByteArray::number(qulonglong(c)) + ',' + QByteArray::number(s.truth[c], 'g', 17) + ',';
+        csv += QByteArray::number(qulonglong(c)) + ',';
+        if (c < s.truth.size())
+            csv += QByteArray::number(s.truth[c], 'g', 17);
+        csv += ',';
         if (c < s.recovered.size())
             csv += QByteArray::number(s.recovered[c], 'g', 17);
         csv += '\n';

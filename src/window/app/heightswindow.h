@@ -45,10 +45,18 @@ public:
     // new ones are ready.
     void setSurface(const surface::HeightField &truth, const recovery::GradientField &recovered,
                     const reflectance::Lighting &light, const QString &stem);
+    // The same for slopes measured of a real object, as photographs give
+    // them: there is no true shape, so none is drawn, plotted or compared
+    // with; of the field only its size, pitch and domain are read.
+    void setMeasured(const surface::HeightField &domain, const recovery::GradientField &recovered,
+                     const reflectance::Lighting &light, const QString &stem);
 
     // Shows the window, first under the window that asks for it (beside its
     // parent where none is given).
     void open(const QWidget *under = nullptr);
+    // The same for the orientations the session has recovered, whatever
+    // other slopes the window was showing.
+    void openRecovered(const QWidget *under);
 
     // What turns slopes into heights on the worker, given the solver the
     // window would use; by default that solver (the mask method reusing what
@@ -84,6 +92,7 @@ private:
     QComboBox *method_;
     QCheckBox *fromTrue_, *wireframe_;
     ReliefView *trueRelief_, *recoveredRelief_;
+    Label *noTruth_; // in the true relief's place when there is none
     QWidget *solidsSlot_;
     SolidsView *shapes_ = nullptr;
     SectionPlot *section_;

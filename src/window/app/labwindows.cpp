@@ -83,7 +83,7 @@ LabWindow *makeHeights(Lab &lab)
 {
     auto *window = new HeightsWindow(&lab.form, lab.saveFolder, &lab.session);
     RecoveryWindow *recovery = lab.window<RecoveryWindow>();
-    QObject::connect(recovery, &RecoveryWindow::heightsWanted, window, [window, recovery] { window->open(recovery); });
+    QObject::connect(recovery, &RecoveryWindow::heightsWanted, window, [window, recovery] { window->openRecovered(recovery); });
     return window;
 }
 
@@ -102,7 +102,7 @@ LabWindow *makePhotos(Lab &lab)
     QObject::connect(window, &PhotosWindow::heightsWanted, window, [window, lab = &lab] {
         if (const auto h = window->heights()) {
             HeightsWindow *heights = lab->window<HeightsWindow>();
-            heights->setSurface(h->field, h->slopes, h->light, h->stem);
+            heights->setMeasured(h->field, h->slopes, h->light, h->stem);
             heights->open(window);
         }
     });

@@ -17,10 +17,13 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 using namespace reflectance;
 
@@ -69,7 +72,35 @@ QPixmap errorLegend(int width, int height)
     return QPixmap::fromImage(bar);
 }
 
+// The pictures of K sources in rows of up to six: one row up to four, then two.
+int brightnessColumns(int count) { return count <= 4 ? count : (count + 1) / 2; }
+
+// Where the sources a window adds are taken from, in this order: spread
+// about the line of sight, each side in turn, none of them a source at start.
+constexpr std::array<recovery::SourceAngles, recovery::MostSources> MoreSources{{{0, 40},
+                                                                                 {40, -15},
+                                                                                 {-40, -15},
+                                                                                 {50, 25},
+                                                                                 {-50, 25},
+                                                                                 {20, -50},
+                                                                                 {-20, -50},
+                                                                                 {0, 60},
+                                                                                 {60, 0},
+                                                                                 {-60, 0},
+                                                                                 {25, 45},
+                                                                                 {-25, 45}}};
+
 } // namespace
+
+recovery::SourceAngles NextSource(const recovery::SourceList &sources)
+{
+    // A window adds to at most MostSources − 1 sources: one place is always free.
+    for (const recovery::SourceAngles &candidate : MoreSources) {
+        if (std::find(sources.begin(), sources.end(), candidate) == sources.end())
+            return candidate;
+    }
+    return MoreSources.back();
+}
 
 QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
 {
@@ -102,8 +133,8 @@ QString RecoveryFigures(const recovery::Recovery &recovery, Model model)
 struct RecoveryWindow::Drawn {
     RecoveredShape shape;
     figures::MapFigure map;
-    // Each picture, and as its box shows it.
-    std::array<QImage, 6> pictures, renditions;
+    // Each picture in the order of views(), and as its box shows it.
+    std::vector<QImage> pictures, renditions;
     Phrase figures, status;
 };
 
@@ -136,11 +167,11 @@ void RecoveryWindow::buildControls()
     grid->setContentsMargins(Margin, Margin, Margin, Margin);
     grid->setHorizontalSpacing(Margin);
     grid->setVerticalSpacing(2);
-    const auto picture = [&](const QString &name, Phrase text, int row, int column) {
+    // A picture and its caption, placed by the caller.
+    const auto picture = [&](const QString &name, Phrase text) {
         auto *label = new Label(this, QRect(0, 0, ViewSide, 17), QString());
         showPhrase(label, std::move(text));
         label->setMinimumHeight(17);
-        grid->addWidget(label, 2 * row, column);
         auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
         view->setObjectName(name);
         view->setPreferredSide(ViewSide);
@@ -148,17 +179,29 @@ void RecoveryWindow::buildControls()
             view->setToolTip(tr("Указатель или стрелки рисуют на карте изофоты яркостей пикселя и его истинную ориентацию."));
         });
         view->setMinimumSize(128, 128);
-        grid->addWidget(view, 2 * row + 1, column);
-        grid->setRowStretch(2 * row + 1, 1);
-        grid->setColumnStretch(column, 1);
-        return view;
+        return std::pair{label, view};
     };
-    for (int k = 0; k < recovery::FewestSources; ++k)
-        brightness_[std::size_t(k)] = picture(QStringLiteral("Brightness%1").arg(k + 1),
-                                              [k] { return tr("Яркость ф, источник %1").arg(k + 1); }, 0, k);
-    recovered_ = picture(QStringLiteral("Recovered"), [] { return tr("Восстановленные нормали"); }, 1, 0);
-    truth_ = picture(QStringLiteral("True"), [] { return tr("Истинные нормали"); }, 1, 1);
-    error_ = picture(QStringLiteral("Error"), [] { return tr("Угловая ошибка"); }, 1, 2);
+    // The normals and the error in rows 1 and 2, a column each.
+    const auto placed = [&](std::pair<Label *, ZoomedPicture *> made, int column) {
+        grid->addWidget(made.first, 1, column);
+        grid->addWidget(made.second, 2, column);
+        grid->setColumnStretch(column, 1);
+        return made.second;
+    };
+    // The brightnesses in a grid of their own above the other pictures, laid
+    // out anew for each count of sources (placeBrightness).
+    brightnessGrid_ = new QGridLayout;
+    brightnessGrid_->setHorizontalSpacing(Margin);
+    brightnessGrid_->setVerticalSpacing(2);
+    grid->addLayout(brightnessGrid_, 0, 0, 1, 3);
+    for (int k = 0; k < recovery::MostSources; ++k)
+        std::tie(brightnessCaptions_[std::size_t(k)], brightness_[std::size_t(k)]) =
+            picture(QStringLiteral("Brightness%1").arg(k + 1), [k] { return tr("Яркость ф, источник %1").arg(k + 1); });
+    recovered_ = placed(picture(QStringLiteral("Recovered"), [] { return tr("Восстановленные нормали"); }), 0);
+    truth_ = placed(picture(QStringLiteral("True"), [] { return tr("Истинные нормали"); }), 1);
+    error_ = placed(picture(QStringLiteral("Error"), [] { return tr("Угловая ошибка"); }), 2);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(2, 1);
     auto *legendBox = new QWidget(this);
     auto *legendGrid = new QGridLayout(legendBox);
     legendGrid->setContentsMargins(0, 0, 0, 0);
@@ -174,10 +217,14 @@ void RecoveryWindow::buildControls()
     auto *legendTop = new Label(legendBox, QRect(0, 0, 100, 17), QString(), Qt::AlignRight);
     showPhrase(legendTop, [] { return tr("5° и более"); });
     legendGrid->addWidget(legendTop, 1, 1);
-    grid->addWidget(legendBox, 4, 2);
-    const std::array<const char *, 6> stems{"brightness1", "brightness2", "brightness3", "recovered", "true", "error"};
-    for (std::size_t k = 0; k < views().size(); ++k) {
-        ZoomedPicture *view = views()[k];
+    grid->addWidget(legendBox, 3, 2);
+    std::vector<std::pair<ZoomedPicture *, QString>> stems;
+    for (int k = 0; k < recovery::MostSources; ++k)
+        stems.emplace_back(brightness_[std::size_t(k)], QStringLiteral("brightness%1").arg(k + 1));
+    stems.emplace_back(recovered_, QStringLiteral("recovered"));
+    stems.emplace_back(truth_, QStringLiteral("true"));
+    stems.emplace_back(error_, QStringLiteral("error"));
+    for (const auto &[view, stem] : stems) {
         view->setFocusPolicy(Qt::StrongFocus);
         connect(view, &ZoomedPicture::pointerMoved, this, &RecoveryWindow::pointerOver);
         connect(view, &ZoomedPicture::pointerLeft, this, &RecoveryWindow::pointerGone);
@@ -190,7 +237,7 @@ void RecoveryWindow::buildControls()
             source.description = [this](int) {
                 return figures::RecoveryDescription(session_.surface().options, inputs_);
             };
-        source.stem = [this, stem = QString::fromLatin1(stems[k])] {
+        source.stem = [this, stem = stem] {
             return session_.surfaceStem() + u'-' + stem;
         };
         source.values = [this] {
@@ -203,48 +250,29 @@ void RecoveryWindow::buildControls()
     figures_->setObjectName(QStringLiteral("Figures"));
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     figures_->setMinimumHeight(3 * 17);
-    grid->addWidget(figures_, 5, 0, 1, 4);
+    grid->addWidget(figures_, 4, 0, 1, 4);
     readOut_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
     readOut_->setMinimumHeight(17);
-    grid->addWidget(readOut_, 6, 0, 1, 4);
+    grid->addWidget(readOut_, 5, 0, 1, 4);
     status_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
     status_->setObjectName(QStringLiteral("status"));
     status_->setMinimumHeight(17);
-    grid->addWidget(status_, 7, 0, 1, 4);
+    grid->addWidget(status_, 6, 0, 1, 4);
     work_ = new WorkStatus(this);
     work_->watch(pipeline_);
-    grid->addWidget(work_, 8, 0, 1, 4);
+    grid->addWidget(work_, 7, 0, 1, 4);
 
     auto *panel = new QGridLayout;
     panel->setVerticalSpacing(2);
-    grid->addLayout(panel, 0, 3, 5, 1);
+    grid->addLayout(panel, 0, 3, 4, 1);
     int row = 0;
-    for (int k = 0; k < recovery::FewestSources; ++k) {
-        auto *sourceCaption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
-        showPhrase(sourceCaption, [k] { return tr("Источник %1 (a° ; b°):").arg(k + 1); });
-        panel->addWidget(sourceCaption, row++, 0, 1, 3);
-        const auto start = recovery::StartSources[std::size_t(k)];
-        SourceFields &fields = sources_[std::size_t(k)];
-        fields.a = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.a), Qt::AlignLeft);
-        fields.b = new TextField(this, QRect(0, 0, 70, 21), rt::floatToText(start.b), Qt::AlignLeft);
-        fields.a->setObjectName(QStringLiteral("Source%1A").arg(k + 1));
-        fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
-        for (TextField *field : {fields.a, fields.b}) {
-            field->setMinimumWidth(70);
-            field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        }
-        keepTranslated([fields] {
-            fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
-            fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
-        });
-        panel->addWidget(fields.a, row, 0);
-        panel->addWidget(new Label(this, QRect(0, 0, 10, 17), QStringLiteral(";")), row, 1);
-        panel->addWidget(fields.b, row++, 2);
-        panel->setRowMinimumHeight(row++, 8);
-        for (TextField *field : {fields.a, fields.b})
-            connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
-    }
+    auto *sources = new QGridLayout;
+    sources->setVerticalSpacing(4);
+    sources->setHorizontalSpacing(4);
+    panel->addLayout(sources, row++, 0, 1, 3);
+    buildSources(sources);
+    panel->setRowMinimumHeight(row++, 12);
     auto *noiseCaption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
     showPhrase(noiseCaption, [] { return tr("Шум, σ:"); });
     panel->addWidget(noiseCaption, row, 0);
@@ -287,12 +315,148 @@ void RecoveryWindow::buildControls()
     connect(heights_, &QPushButton::clicked, this, &RecoveryWindow::heightsWanted);
 }
 
-// The fields show the session's numbers; they are read only when typed into.
+// A row per source, its number, its two angles and a button that takes it
+// away; every row is made once and shown while its source is.
+void RecoveryWindow::buildSources(QGridLayout *sources)
+{
+    auto *caption = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    showPhrase(caption, [] { return tr("Источники (a° ; b°):"); });
+    sources->addWidget(caption, 0, 0, 1, 5);
+    for (int k = 0; k < recovery::MostSources; ++k) {
+        const int row = k + 1;
+        const recovery::SourceAngles start = k < recovery::FewestSources ? recovery::StartSources[std::size_t(k)]
+                                                                          : MoreSources[std::size_t(k - recovery::FewestSources)];
+        SourceFields &fields = sources_[std::size_t(k)];
+        fields.number = new Label(this, QRect(0, 0, 20, 17), QString::number(k + 1), Qt::AlignRight);
+        fields.a = new TextField(this, QRect(0, 0, 60, 21), rt::floatToText(start.a), Qt::AlignLeft);
+        fields.separator = new Label(this, QRect(0, 0, 10, 17), QStringLiteral(";"));
+        fields.b = new TextField(this, QRect(0, 0, 60, 21), rt::floatToText(start.b), Qt::AlignLeft);
+        fields.a->setObjectName(QStringLiteral("Source%1A").arg(k + 1));
+        fields.b->setObjectName(QStringLiteral("Source%1B").arg(k + 1));
+        for (TextField *field : {fields.a, fields.b}) {
+            field->setMinimumWidth(60);
+            field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
+        fields.remove = new CommandButton(this, QRect(0, 0, 24, 21), QStringLiteral("−"));
+        fields.remove->setObjectName(QStringLiteral("RemoveSource%1").arg(k + 1));
+        fields.remove->setFixedSize(24, 21);
+        keepTranslated([fields, k] {
+            fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
+            fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
+            fields.remove->setToolTip(tr("Убрать источник %1 (источников нужно не меньше %2).")
+                                          .arg(k + 1)
+                                          .arg(recovery::FewestSources));
+        });
+        sources->addWidget(fields.number, row, 0, Qt::AlignVCenter);
+        sources->addWidget(fields.a, row, 1);
+        sources->addWidget(fields.separator, row, 2, Qt::AlignVCenter);
+        sources->addWidget(fields.b, row, 3);
+        sources->addWidget(fields.remove, row, 4);
+        for (TextField *field : {fields.a, fields.b})
+            connect(field, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
+        connect(fields.remove, &QPushButton::clicked, this, [this, k] { removeSource(k); });
+    }
+    addSource_ = new CommandButton(this, QRect(0, 0, 150, 25), QString());
+    addSource_->setObjectName(QStringLiteral("AddSource"));
+    addSource_->setMinimumSize(150, 25);
+    keepTranslated([this] {
+        addSource_->setText(tr("Добавить источник"));
+        addSource_->setToolTip(tr("Добавить ещё один источник (всего не больше %1).").arg(recovery::MostSources));
+    });
+    sources->addWidget(addSource_, recovery::MostSources + 1, 0, 1, 5, Qt::AlignLeft);
+    connect(addSource_, &QPushButton::clicked, this, &RecoveryWindow::addSource);
+    const int count = session_.recoveryChoice().sources.size();
+    for (int k = 0; k < recovery::MostSources; ++k) {
+        const SourceFields &fields = sources_[std::size_t(k)];
+        for (QWidget *part : std::initializer_list<QWidget *>{fields.number, fields.a, fields.separator, fields.b, fields.remove})
+            part->setVisible(k < count);
+    }
+    placeBrightness(count);
+}
+
+// The fields show the session's numbers; a field is given its source's
+// angles only when they are new to it, so that a refused entry stays to be corrected.
 void RecoveryWindow::showChoice()
 {
-    const RecoveryChoice &choice = session_.recoveryChoice();
-    sources_[0].a->setText(probe::AngleText(choice.sources[0].a));
-    sources_[0].b->setText(probe::AngleText(choice.sources[0].b));
+    const recovery::SourceList &sources = session_.recoveryChoice().sources;
+    const int count = std::min(sources.size(), recovery::MostSources);
+    for (int k = 0; k < recovery::MostSources; ++k) {
+        const SourceFields &fields = sources_[std::size_t(k)];
+        const bool shown = k < count;
+        for (QWidget *part : std::initializer_list<QWidget *>{fields.number, fields.a, fields.separator, fields.b, fields.remove})
+            part->setVisible(shown);
+        fields.remove->setEnabled(count > recovery::FewestSources);
+        if (!shown || (k < shownSources_.size() && shownSources_[std::size_t(k)] == sources[std::size_t(k)]))
+            continue;
+        fields.a->setText(probe::AngleText(sources[std::size_t(k)].a));
+        fields.b->setText(probe::AngleText(sources[std::size_t(k)].b));
+        fields.a->setForeColor(colours::WindowText);
+        fields.b->setForeColor(colours::WindowText);
+    }
+    shownSources_ = sources;
+    addSource_->setEnabled(count < recovery::MostSources);
+    placeBrightness(count);
+    keepOnScreen();
+}
+
+// More pictures can make the window grow past its screen's edge: it moves back in.
+void RecoveryWindow::keepOnScreen()
+{
+    if (!isVisible() || !screen())
+        return;
+    layout()->activate();
+    const QRect available = screen()->availableGeometry(), frame = frameGeometry();
+    QPoint shift;
+    if (frame.right() > available.right())
+        shift.rx() = std::max(available.right() - frame.right(), available.left() - frame.left());
+    if (frame.bottom() > available.bottom())
+        shift.ry() = std::max(available.bottom() - frame.bottom(), available.top() - frame.top());
+    if (!shift.isNull())
+        move(pos() + shift);
+}
+
+void RecoveryWindow::placeBrightness(int count)
+{
+    const int columns = brightnessColumns(count);
+    for (int k = 0; k < recovery::MostSources; ++k) {
+        Label *caption = brightnessCaptions_[std::size_t(k)];
+        ZoomedPicture *view = brightness_[std::size_t(k)];
+        brightnessGrid_->removeWidget(caption);
+        brightnessGrid_->removeWidget(view);
+        const bool shown = k < count;
+        caption->setVisible(shown);
+        view->setVisible(shown);
+        if (!shown)
+            continue;
+        brightnessGrid_->addWidget(caption, 2 * (k / columns), k % columns);
+        brightnessGrid_->addWidget(view, 2 * (k / columns) + 1, k % columns);
+    }
+    const int rows = count > 0 ? (count + columns - 1) / columns : 0;
+    for (int column = 0; column < brightnessGrid_->columnCount(); ++column)
+        brightnessGrid_->setColumnStretch(column, column < columns ? 1 : 0);
+    for (int row = 0; row < brightnessGrid_->rowCount(); ++row)
+        brightnessGrid_->setRowStretch(row, row % 2 == 1 && row < 2 * rows ? 1 : 0);
+    // The brightnesses' rows, each as tall as the normals' one below.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->setRowStretch(0, std::max(rows, 1));
+}
+
+void RecoveryWindow::addSource()
+{
+    RecoveryChoice choice = session_.recoveryChoice();
+    if (choice.sources.size() >= recovery::MostSources)
+        return;
+    choice.sources.push_back(NextSource(choice.sources));
+    session_.setRecoveryChoice(choice);
+}
+
+void RecoveryWindow::removeSource(int k)
+{
+    RecoveryChoice choice = session_.recoveryChoice();
+    if (choice.sources.size() <= recovery::FewestSources || k >= choice.sources.size())
+        return;
+    choice.sources.erase(std::size_t(k));
+    session_.setRecoveryChoice(choice);
 }
 
 void RecoveryWindow::open(const QWidget *opener)
@@ -311,6 +475,7 @@ void RecoveryWindow::choiceEntered()
 std::optional<RecoveryChoice> RecoveryWindow::readInputs()
 {
     RecoveryChoice in = session_.recoveryChoice();
+    const int count = shownSources_.size();
     // Only the field that fails now is red.
     for (const SourceFields &fields : sources_) {
         fields.a->setForeColor(colours::WindowText);
@@ -326,10 +491,12 @@ std::optional<RecoveryChoice> RecoveryWindow::readInputs()
                 throw rt::RuntimeError(rt::ErrorNumber::Overflow);
             return value;
         };
-        for (int k = 0; k < recovery::FewestSources; ++k) {
+        recovery::SourceList sources;
+        for (int k = 0; k < count; ++k) {
             const float a = angle(sources_[std::size_t(k)].a);
-            in.sources[std::size_t(k)] = {a, angle(sources_[std::size_t(k)].b)};
+            sources.push_back({a, angle(sources_[std::size_t(k)].b)});
         }
+        in.sources = std::move(sources);
         reading = noise_;
         in.noise = rt::toDouble(noise_->text());
         if (!inputranges::NoiseAllowed(in.noise))
@@ -358,9 +525,9 @@ void RecoveryWindow::recover()
         return;
     }
     const figures::MapFigure map = session_.map()->figure;
-    std::array<QSize, 6> boxes;
-    for (std::size_t k = 0; k < boxes.size(); ++k)
-        boxes[k] = views()[k]->deviceBox();
+    std::vector<QSize> boxes;
+    for (ZoomedPicture *view : views())
+        boxes.push_back(view->deviceBox());
     const qreal ratio = devicePixelRatioF();
     pipeline_->start<Drawn>(
         [field, in = *in, map, boxes, ratio](const rt::CancelToken &cancel) {
@@ -373,13 +540,13 @@ void RecoveryWindow::recover()
                 cancel.check();
                 auto result = std::make_shared<recovery::Recovery>();
                 recovery::Recover(*images, in, *result, &cancel);
-                for (int k = 0; k < recovery::FewestSources; ++k)
-                    drawn.pictures[std::size_t(k)] = brightnessImage(*images, k);
-                drawn.pictures[3] = recovery::RecoveredNormalImage(*result);
-                drawn.pictures[4] = recovery::TrueNormalImage(*images);
-                drawn.pictures[5] = recovery::ErrorImage(*result);
-                for (std::size_t k = 0; k < boxes.size(); ++k)
-                    drawn.renditions[k] = ZoomedPicture::rendition(drawn.pictures[k], boxes[k], ratio);
+                for (int k = 0; k < images->sources(); ++k)
+                    drawn.pictures.push_back(brightnessImage(*images, k));
+                drawn.pictures.push_back(recovery::RecoveredNormalImage(*result));
+                drawn.pictures.push_back(recovery::TrueNormalImage(*images));
+                drawn.pictures.push_back(recovery::ErrorImage(*result));
+                for (std::size_t k = 0; k < drawn.pictures.size() && k < boxes.size(); ++k)
+                    drawn.renditions.push_back(ZoomedPicture::rendition(drawn.pictures[k], boxes[k], ratio));
                 drawn.figures = [result, model = in.model] { return RecoveryFigures(*result, model); };
                 drawn.status = [field, model = in.model] {
                     return QCoreApplication::translate("RecoveryWindow", "%1, поверхность %2, размер %3 × %4.")
@@ -409,15 +576,34 @@ void RecoveryWindow::present(Drawn &drawn)
     else
         shown_.reset();
     heights_->setEnabled(whole);
-    for (std::size_t k = 0; k < drawn.pictures.size(); ++k)
-        views()[k]->setImage(drawn.pictures[k], drawn.renditions[k]);
+    // The pictures in the order of views() when the run began; a brightness
+    // whose source has come or gone since is left to the run its change started.
+    const std::vector<ZoomedPicture *> shown = views();
+    const std::size_t drawnSources = drawn.pictures.size() >= 3 ? drawn.pictures.size() - 3 : 0;
+    const std::size_t shownSources = shown.size() - 3;
+    const auto place = [&](ZoomedPicture *view, std::size_t k) {
+        view->setImage(drawn.pictures[k], k < drawn.renditions.size() ? drawn.renditions[k] : QImage());
+    };
+    for (std::size_t k = 0; k < std::min(drawnSources, shownSources); ++k)
+        place(shown[k], k);
+    if (drawn.pictures.empty()) {
+        // A failed run shows nothing of itself.
+        for (ZoomedPicture *view : shown)
+            view->setImage(QImage());
+    } else {
+        for (std::size_t k = 0; k < 3; ++k)
+            place(shown[shownSources + k], drawnSources + k);
+    }
     showPhrase(figures_, std::move(drawn.figures));
     session_.setRecovered(shown_);
 }
 
-std::array<ZoomedPicture *, 6> RecoveryWindow::views() const
+std::vector<ZoomedPicture *> RecoveryWindow::views() const
 {
-    return {brightness_[0], brightness_[1], brightness_[2], recovered_, truth_, error_};
+    const int count = std::min(shownSources_.size(), recovery::MostSources);
+    std::vector<ZoomedPicture *> views(brightness_.begin(), brightness_.begin() + count);
+    views.insert(views.end(), {recovered_, truth_, error_});
+    return views;
 }
 
 void RecoveryWindow::pointerOver(int column, int row)
@@ -437,18 +623,18 @@ void RecoveryWindow::pointerOver(int column, int row)
     levels.phi = pixel.phi;
     levels.lit = pixel.lit;
     levels.crossings = pixel.crossings;
-    // The map's brightness under the three lights, once a pixel asks for them.
+    // The map's brightness under the lights, once a pixel asks for them.
     if (!isophotes_.prepared()) {
-        std::array<Lighting, recovery::FewestSources> lights;
-        for (int k = 0; k < recovery::FewestSources; ++k)
-            lights[std::size_t(k)] = recovery::LightingOf(inputs_, k);
+        std::vector<Lighting> lights;
+        for (int k = 0; k < inputs_.sources.size(); ++k)
+            lights.push_back(recovery::LightingOf(inputs_, k));
         isophotes_.prepare(lights, int(map_.inputs.width), int(map_.inputs.height), map_.inputs.mapScale);
     }
     emit overlayWanted(isophotes_.overlay(levels));
     emit orientationPointed(pixel.trueP, pixel.trueQ);
 
     QStringList parts;
-    for (int k = 0; k < recovery::FewestSources; ++k)
+    for (int k = 0; k < int(pixel.phi.size()); ++k)
         parts << tr("ф%1 %2").arg(k + 1).arg(pixel.lit[std::size_t(k)] ? shareText(pixel.phi[std::size_t(k)])
                                                                                   : tr("нет"));
     switch (result->status[i]) {

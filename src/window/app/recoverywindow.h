@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Photometric stereo on the surface on show: its images under three sources,
+// Photometric stereo on the surface on show: its images under three to twelve sources,
 // the orientations recovered from them, and their error against the truth;
 // over the map, the isophotes of the pixel under the pointer.
 #pragma once
@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CommandButton;
 class Label;
@@ -24,6 +25,7 @@ class Pipeline;
 class Session;
 class WorkStatus;
 class QCheckBox;
+class QGridLayout;
 class QSpinBox;
 class TextField;
 class ZoomedPicture;
@@ -61,25 +63,37 @@ protected:
 private:
     struct Drawn;
     void buildControls();
+    void buildSources(QGridLayout *panel);
     void showChoice();
+    void placeBrightness(int count);
+    void keepOnScreen();
     void choiceEntered();
+    void addSource();
+    void removeSource(int k);
     void recover();
     void present(Drawn &drawn);
-    // The six pictures: the three brightnesses, the recovered and true normals, the error.
-    std::array<ZoomedPicture *, 6> views() const;
+    // The pictures on show: a brightness per source, the recovered and true normals, the error.
+    std::vector<ZoomedPicture *> views() const;
     void pointerOver(int column, int row);
     void pointerGone();
     std::optional<RecoveryChoice> readInputs();
 
+    // A row of the sources' panel; rows beyond the sources on show are hidden.
     struct SourceFields {
+        Label *number, *separator;
         TextField *a, *b;
+        CommandButton *remove;
     };
-    std::array<SourceFields, recovery::FewestSources> sources_{};
+    std::array<SourceFields, recovery::MostSources> sources_{};
+    recovery::SourceList shownSources_; // what the fields were last given
+    CommandButton *addSource_;
     TextField *noise_;
     QSpinBox *seed_;
     QCheckBox *quantize_;
     CommandButton *heights_;
-    std::array<ZoomedPicture *, recovery::FewestSources> brightness_{};
+    QGridLayout *brightnessGrid_;
+    std::array<Label *, recovery::MostSources> brightnessCaptions_{};
+    std::array<ZoomedPicture *, recovery::MostSources> brightness_{};
     ZoomedPicture *recovered_, *truth_, *error_;
     Label *figures_, *readOut_, *status_;
     WorkStatus *work_;
@@ -93,6 +107,10 @@ private:
     std::optional<QPoint> pointed_; // the pixel the read-out is of
     Pipeline *pipeline_;
 };
+
+// The source a recovery window adds to these: the first of a fixed round of
+// directions about the line of sight that none of them has.
+recovery::SourceAngles NextSource(const recovery::SourceList &sources);
 
 // The figures as the window shows them, from a recovery's summary.
 QString RecoveryFigures(const recovery::Recovery &recovery, reflectance::Model model);

@@ -26,9 +26,9 @@ struct SurfaceChoice {
     QString name;                    // "vase", or the file's base name
 };
 
-// What the recovery window was asked for.
+// What the recovery window was asked for: FewestSources to MostSources sources.
 struct RecoveryChoice {
-    std::array<recovery::SourceAngles, recovery::FewestSources> sources = recovery::StartSources;
+    recovery::SourceList sources = recovery::StartSources;
     double noise = 0;
     uint32_t seed = 1;
     bool quantize = false;

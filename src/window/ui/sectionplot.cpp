@@ -46,7 +46,8 @@ void SectionPlot::paintEvent(QPaintEvent *)
                       height() - 2 * metrics.height() - 18);
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(plot);
-    if (s.row < 0 || s.truth.empty() || plot.width() <= 0 || plot.height() <= 0)
+    const std::size_t columns = s.inside.size();
+    if (s.row < 0 || columns == 0 || plot.width() <= 0 || plot.height() <= 0)
         return;
 
     painter.setPen(colours::WindowText.resolved());
@@ -55,9 +56,9 @@ void SectionPlot::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(0, plot.bottom() - metrics.height() / 2.0, axisWidth - 4, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, lowText);
     painter.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), metrics.height()), Qt::AlignHCenter,
-                     tr("Строка %1, столбцы 0–%2").arg(s.row).arg(s.truth.size() - 1));
+                     tr("Строка %1, столбцы 0–%2").arg(s.row).arg(columns - 1));
 
-    const double across = s.truth.size() > 1 ? plot.width() / double(s.truth.size() - 1) : 0.0;
+    const double across = columns > 1 ? plot.width() / double(columns - 1) : 0.0;
     const auto curve = [&](const std::vector<double> &z) {
         // Columns off the domain break the curve.
         QPainterPath path;
@@ -78,7 +79,8 @@ void SectionPlot::paintEvent(QPaintEvent *)
     };
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(plot.adjusted(-1, -1, 1, 1));
-    painter.strokePath(curve(s.truth), QPen(truthColour(), 2));
+    if (!s.truth.empty())
+        painter.strokePath(curve(s.truth), QPen(truthColour(), 2));
     if (!s.recovered.empty())
         painter.strokePath(curve(s.recovered), QPen(recoveredColour(), 1.5, Qt::DashLine));
     painter.setClipping(false);
@@ -89,7 +91,9 @@ void SectionPlot::paintEvent(QPaintEvent *)
         QColor colour;
         QString text;
     };
-    std::vector<Entry> entries{{truthColour(), tr("истинная")}};
+    std::vector<Entry> entries;
+    if (!s.truth.empty())
+        entries.push_back({truthColour(), tr("истинная")});
     if (!s.recovered.empty())
         entries.push_back({recoveredColour(), tr("восстановленная")});
     double x = plot.right();

@@ -13,7 +13,7 @@ class SectionPlot : public QWidget {
 public:
     struct Section {
         int row = -1;                   // -1: nothing to plot
-        std::vector<double> truth;      // one height per column
+        std::vector<double> truth;      // one height per column; empty when there is none
         std::vector<double> recovered;  // the same; empty when there is none
         std::vector<uint8_t> inside;    // 1 where the column lies in the domain
         double low = 0, high = 0;       // the height axis, the same for every row

@@ -142,6 +142,13 @@ void SolidsView::setShapes(const recovery::HeightMap &truth, const recovery::Hei
         views_[0]->setFrameRadius(radius);
     setLight(light);
     showAlbedo();
+    // Without a true shape there is no error to colour by.
+    const bool truthShown = low <= high;
+    auto *model = qobject_cast<QStandardItemModel *>(shading_->model());
+    if (QStandardItem *item = model ? model->item(int(SurfaceView::Shading::AngularError)) : nullptr)
+        item->setEnabled(truthShown);
+    if (!truthShown && shading_->currentIndex() == int(SurfaceView::Shading::AngularError))
+        shading_->setCurrentIndex(int(SurfaceView::Shading::Lit));
 }
 
 void SolidsView::setAlbedo(const QImage &albedo)
