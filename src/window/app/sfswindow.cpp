@@ -419,8 +419,9 @@ void SfsWindow::buildControls()
     fileInfo_->setWordWrap(true);
     fileInfo_->setFixedWidth(PanelWidth);
     panel->addWidget(fileInfo_);
+    panel->addSpacing(4);
     auto *vectorRow = new QHBoxLayout;
-    vectorCaption_ = new Label(this, QRect(0, 0, 120, 17), QString());
+    vectorCaption_ = new Label(this, QRect(0, 0, 120, 17), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     vectorRow->addWidget(vectorCaption_);
     vectorField_ = new QLineEdit(this);
     vectorField_->setObjectName(QStringLiteral("SourceVector"));
