@@ -539,6 +539,23 @@ TEST(SfsWindow, AFileImageWithATypedSourceGivesARunOnThatImageAndLightWithoutTru
     EXPECT_FALSE(SphereParts(*f).mapCross[0]->isVisible());
     EXPECT_FALSE(f.part<Label>("readOut")->caption().contains(u"истина"_qs));
 
+    // Heights… integrates the method's slopes of the file, with no true heights.
+    std::optional<recovery::GradientField> integrated;
+    f->heightsWindow()->setIntegrator([&](const recovery::GradientField &slopes, recovery::Integration,
+                                          const rt::CancelToken &, const auto &usual) {
+        integrated = slopes;
+        return usual();
+    });
+    f.part<QPushButton>("Heights")->click();
+    settle();
+    EXPECT_TRUE(f->heightsWindow()->isVisible());
+    ASSERT_TRUE(integrated);
+    ASSERT_EQ(integrated->columns, FileScene::Side);
+    const std::size_t probe = w.problem()->at(inside.x() + 3, inside.y() + 2);
+    EXPECT_EQ(integrated->dzdx[probe], -w.shown()->p[probe]);
+    ASSERT_NE(w.field(), nullptr);
+    EXPECT_TRUE(std::ranges::all_of(w.field()->z, [](double z) { return z == 0; }));
+
     // Back to the surface window's image, with its truth.
     f.part<QRadioButton>("FromSurface")->click();
     settle();

@@ -97,6 +97,30 @@ QImage errorImage(const sfs::Problem &pb, const std::vector<double> &p, const st
     return image;
 }
 
+// What the heights window takes for a file's surface: no true heights, its
+// slopes the method's, as for photographs.
+std::shared_ptr<const surface::HeightField> fileField(const sfs::Problem &pb, const SfsWindow::Shown &shown,
+                                                      const QString &caption)
+{
+    auto field = std::make_shared<surface::HeightField>();
+    field->columns = pb.columns;
+    field->rows = pb.rows;
+    field->pitch = pb.pitch;
+    field->inside = pb.inside;
+    field->z.assign(pb.size(), 0.0);
+    field->p.assign(pb.size(), 0.0f);
+    field->q.assign(pb.size(), 0.0f);
+    for (std::size_t i = 0; i < pb.size(); ++i) {
+        if (pb.inside[i] && std::isfinite(shown.p[i]) && std::isfinite(shown.q[i])) {
+            field->p[i] = float(shown.p[i]);
+            field->q[i] = float(shown.q[i]);
+        }
+    }
+    field->caption = caption;
+    field->stamp = surface::NewStamp();
+    return field;
+}
+
 } // namespace
 
 // The height error and the brightness residual against the iteration, each
@@ -255,8 +279,14 @@ SfsWindow::SfsWindow(QWidget *parent, Session &session, QString &saveFolder)
         if (useFile_ && map && run_) {
             const Lighting light = fileLight(*map, vector_);
             if (light.model == light_.model && light.specularFraction == light_.specularFraction
-                && light.peakSharpness == light_.peakSharpness)
+                && light.peakSharpness == light_.peakSharpness) {
+                // The file's run stays; the isophotes follow the map's size and scale.
+                mapWidth_ = int(map->figure.inputs.width);
+                mapHeight_ = int(map->figure.inputs.height);
+                mapScale_ = map->figure.inputs.mapScale;
+                isophotes_.clear();
                 return;
+            }
         }
         if (!useFile_)
             editedPoints_.reset();
@@ -724,6 +754,10 @@ void SfsWindow::apply(bool useFile, std::shared_ptr<const FileImage> file, std::
     useFile_ = useFile;
     file_ = std::move(file);
     vector_ = vector;
+    // A read that ends during a run: the run was of the image before.
+    if (running_)
+        stop();
+    pipeline_->cancel();
     showSource();
     reset();
 }
@@ -993,6 +1027,8 @@ void SfsWindow::present(Chunk &chunk)
     relief_->setImage(chunk.relief, chunk.reliefRendition);
     error_->setImage(chunk.error, chunk.errorRendition);
     figures_->setCaption(sfs::ReportLine(run_->method, shown_->report));
+    if (useFile_)
+        field_ = fileField(run_->problem, *shown_, QFileInfo(file_->imagePath).fileName());
     heights_->setEnabled(true);
     if (chunk.failure.isEmpty())
         status_->setCaption(chunk.finished ? tr("Готово: %1 итераций.").arg(shown_->report.iterations)
