@@ -769,6 +769,19 @@ TEST(SfsWindow, DraggingASingularPointsMarkMovesTheKnownPointToThePixelUnderTheP
     settle();
     EXPECT_EQ(w.singularPoints(), moved);
 
+    // The keyboard: the arrows' probe starts at the middle; Insert adds a point there, Delete takes it away.
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Right);
+    ASSERT_TRUE(input->keyProbe());
+    const QPoint probed = *input->keyProbe();
+    const bool wasMarked = std::ranges::find(moved, probed) != moved.end();
+    QTest::keyClick(input, wasMarked ? Qt::Key_Delete : Qt::Key_Insert);
+    settle();
+    EXPECT_EQ(std::ranges::find(w.singularPoints(), probed) != w.singularPoints().end(), !wasMarked);
+    QTest::keyClick(input, wasMarked ? Qt::Key_Insert : Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(std::ranges::find(w.singularPoints(), probed) != w.singularPoints().end(), wasMarked);
+
     // The menu puts back the brightest points.
     QAction *brightestEntry = input->findChild<QMenu *>(QStringLiteral("InputMenu"))->findChild<QAction *>(QStringLiteral("brightestPoints"));
     ASSERT_NE(brightestEntry, nullptr);

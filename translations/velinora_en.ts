@@ -1118,7 +1118,7 @@ Albedo: mean %1.</translation>
     </message>
     <message>
         <source>Изображение поверхности из окна поверхности под источником карты.</source>
-        <translation>The image of the surface in the surface window under the map's source.</translation>
+        <translation>The image of the surface in the surface window under the map&apos;s source.</translation>
     </message>
     <message>
         <source>Изображение из файла PNG в оттенках серого с его маской.</source>
@@ -1130,15 +1130,11 @@ Albedo: mean %1.</translation>
     </message>
     <message>
         <source>Направление на источник для файла в координатах камеры: x вправо, y вверх, z к камере, z &gt; 0.</source>
-        <translation>The direction of the file's source in the camera's coordinates: x to the right, y up, z toward the camera, z &gt; 0.</translation>
+        <translation>The direction of the file&apos;s source in the camera&apos;s coordinates: x to the right, y up, z toward the camera, z &gt; 0.</translation>
     </message>
     <message>
         <source>Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности, для файла равны 0. Кольца над изображением можно двигать мышью.</source>
         <translation>The heights of the brightest points (the local maxima of brightness) are taken from the true surface, 0 for a file. The rings over the image can be moved with the mouse.</translation>
-    </message>
-    <message>
-        <source>Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку или убирает кольцо.</source>
-        <translation>The rings are the singular points: drag a ring to another pixel; Ctrl+click adds a point or takes a ring away.</translation>
     </message>
     <message>
         <source>Нарисуйте карту: метод берёт из неё модель отражения.</source>
@@ -1186,7 +1182,11 @@ Albedo: mean %1.</translation>
     </message>
     <message>
         <source>Истинная форма файла неизвестна: угловой ошибки нет.</source>
-        <translation>The file's true shape is unknown: there is no angular error.</translation>
+        <translation>The file&apos;s true shape is unknown: there is no angular error.</translation>
+    </message>
+    <message>
+        <source>Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку или убирает кольцо; Insert и Delete — то же у пикселя стрелок.</source>
+        <translation>The rings are the singular points: drag a ring to another pixel; Ctrl+click adds a point or takes a ring away; Insert and Delete do the same at the arrow keys' pixel.</translation>
     </message>
 </context>
 <context>

@@ -573,10 +573,8 @@ void SfsWindow::retranslate()
         view->setToolTip(probeTip);
     input_->setToolTip(probeTip + u'\n'
                        + tr("Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку "
-                            "или убирает кольцо."));
-
+                            "или убирает кольцо; Insert и Delete — то же у пикселя стрелок."));
     plot_->setToolTip(tr("Ошибка высот и невязка яркости в зависимости от номера итерации."));
-
     // A run's state stays; a window with nothing run yet says it anew.
     if (!running_ && !shown_ && !statusIsMessage_)
         reset();

@@ -138,6 +138,16 @@ void MarkedPicture::keyPressEvent(QKeyEvent *event)
         endDrag(false);
         return;
     }
+    // The keyboard's probe adds a mark where there is none and takes away the one it is on.
+    const bool insert = event->key() == Qt::Key_Insert, remove = event->key() == Qt::Key_Delete;
+    if (editable_ && (insert || remove) && keyProbe()) {
+        const auto mark = std::find(points_.begin(), points_.end(), *keyProbe());
+        if (insert && mark == points_.end())
+            emit pointAdded(*keyProbe());
+        else if (remove && mark != points_.end())
+            emit pointRemoved(int(mark - points_.begin()));
+        return;
+    }
     ZoomedPicture::keyPressEvent(event);
 }
 

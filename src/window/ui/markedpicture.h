@@ -2,7 +2,8 @@
 // A zoomed picture with points of its image marked by small rings at any
 // zoom, which the user may edit: the left button drags a mark to another
 // pixel, Ctrl with a click adds a mark on a free pixel or takes away the one
-// under the pointer, Escape during a drag puts the mark back. The picture
+// under the pointer, Escape during a drag puts the mark back; Insert and
+// Delete add and take away a mark at the keyboard's probe. The picture
 // only reports; whoever owns the points sets them anew.
 #pragma once
 
