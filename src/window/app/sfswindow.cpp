@@ -97,6 +97,27 @@ QImage errorImage(const sfs::Problem &pb, const std::vector<double> &p, const st
     return image;
 }
 
+// The heights the knowns stand for; singular gets the singular points, the
+// edited ones where the user moved them, else the brightest.
+void addGivens(sfs::Problem &problem, sfs::Knowns knowns, const std::optional<std::vector<QPoint>> &edited,
+               std::vector<QPoint> &singular)
+{
+    singular.clear();
+    if (knowns & sfs::KnownSingular) {
+        std::vector<std::size_t> points;
+        if (edited) {
+            for (const QPoint &point : *edited)
+                points.push_back(problem.at(point.x(), point.y()));
+        } else {
+            points = sfs::SingularPoints(problem);
+        }
+        sfs::AddSingularHeights(problem, points);
+        for (const std::size_t i : points)
+            singular.emplace_back(int(i % std::size_t(problem.columns)), int(i / std::size_t(problem.columns)));
+    }
+    sfs::AddKnownHeights(problem, knowns & ~sfs::KnownSingular);
+}
+
 // What the heights window takes for a file's surface: no true heights, its
 // slopes the method's, as for photographs.
 std::shared_ptr<const surface::HeightField> fileField(const sfs::Problem &pb, const SfsWindow::Shown &shown,
@@ -702,25 +723,12 @@ sfs::Problem SfsWindow::problemFor(bool useFile, const FileImage *file, const st
 {
     sfs::Problem problem = useFile ? sfs::FileProblem(file->image, file->mask, fileLight(map, vector))
                                    : sfs::ProblemOf(*session_.surface().field, map.figure.inputs.lighting());
-    const sfs::Knowns knowns = knownsChosen(useFile);
-    singular.clear();
-    if (knowns & sfs::KnownSingular) {
-        std::vector<std::size_t> points;
-        if (edited) {
-            for (const QPoint &point : *edited)
-                points.push_back(problem.at(point.x(), point.y()));
-        } else {
-            points = sfs::SingularPoints(problem);
-        }
-        sfs::AddSingularHeights(problem, points);
-        for (const std::size_t i : points)
-            singular.emplace_back(int(i % std::size_t(problem.columns)), int(i / std::size_t(problem.columns)));
-    }
-    sfs::AddKnownHeights(problem, knowns & ~sfs::KnownSingular);
+    addGivens(problem, knownsChosen(useFile), edited, singular);
     return problem;
 }
 
-void SfsWindow::apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector)
+void SfsWindow::apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector,
+                      bool checked)
 {
     const ShownMap *map = session_.map();
     if (!map) {
@@ -740,7 +748,8 @@ void SfsWindow::apply(bool useFile, std::shared_ptr<const FileImage> file, std::
     try {
         std::vector<QPoint> singular;
         const auto edited = sameImage ? editedPoints_ : std::nullopt;
-        sfs::Check(method, problemFor(useFile, file.get(), vector, *map, edited, singular));
+        if (!checked)
+            sfs::Check(method, problemFor(useFile, file.get(), vector, *map, edited, singular));
     } catch (const sfs::Refusal &refusal) {
         status_->setCaption(refusal.message());
         statusIsMessage_ = true;
@@ -771,10 +780,19 @@ void SfsWindow::chooseFile()
         fileDialogs::askOpenName(this, tr("Маска изображения"), QFileInfo(imagePath).absolutePath(), filter);
     if (maskPath.isEmpty())
         return;
+    const ShownMap *map = session_.map();
+    if (!map) {
+        status_->setCaption(tr("Нарисуйте карту: метод берёт из неё модель отражения."));
+        statusIsMessage_ = true;
+        return;
+    }
     status_->setCaption(tr("Читается «%1»…").arg(QFileInfo(imagePath).fileName()));
-    // Decoding an image of thousands of pixels a side is no work for the GUI thread.
+    // Decoding and checking an image of thousands of pixels a side is no work for the GUI thread.
+    const Lighting light = fileLight(*map, vector_);
+    const sfs::Method method = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].method;
+    const sfs::Knowns knowns = knownsChosen(true);
     reader_->start<Read>(
-        [imagePath, maskPath](const rt::CancelToken &) {
+        [imagePath, maskPath, light, method, knowns](const rt::CancelToken &) {
             Read read;
             try {
                 auto file = std::make_shared<FileImage>();
@@ -782,9 +800,15 @@ void SfsWindow::chooseFile()
                 file->mask = surface::ReadHeightFile(maskPath);
                 file->imagePath = imagePath;
                 file->maskPath = maskPath;
+                sfs::Problem problem = sfs::FileProblem(file->image, file->mask, light);
+                std::vector<QPoint> singular;
+                addGivens(problem, knowns, std::nullopt, singular);
+                sfs::Check(method, problem);
                 read.file = std::move(file);
             } catch (const surface::HeightFileError &error) {
                 read.failure = error.message();
+            } catch (const sfs::Refusal &refusal) {
+                read.failure = refusal.message();
             }
             return read;
         },
@@ -794,7 +818,7 @@ void SfsWindow::chooseFile()
                 statusIsMessage_ = true;
                 return;
             }
-            apply(true, std::move(read.file), vector_);
+            apply(true, std::move(read.file), vector_, true);
         });
 }
 

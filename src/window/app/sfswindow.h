@@ -110,7 +110,9 @@ private:
     void chooseFileImage();
     // Takes new inputs where a run can be made of them; otherwise says why
     // and keeps everything on show.
-    void apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector);
+    // checked: the worker that read the file has checked its problem.
+    void apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector,
+               bool checked = false);
     sfs::Problem problemFor(bool useFile, const FileImage *file, const std::array<double, 3> &vector,
                             const ShownMap &map, const std::optional<std::vector<QPoint>> &edited,
                             std::vector<QPoint> &singular) const;
