@@ -821,3 +821,39 @@ TEST(SfsWindow, TheMarksAreDrawnOverTheInputOnlyWhileTheSingularPointsAreGiven)
     const QColor under = bare.pixelColor(centre + QPoint(int(radius), 0));
     EXPECT_EQ(under.red(), under.green());
 }
+
+TEST(SfsWindow, AMarkMovedDuringARunStartsTheRunAnewFromTheMovedPoint)
+{
+    SfsForm f;
+    // Lax-Friedrichs on the hills at 256 runs for seconds.
+    f.openWith(surface::Shape::Hills, 256, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::LaxFriedrichs);
+    f.part<QCheckBox>("KnownBorder")->setChecked(false);
+    f.part<QSpinBox>("StepSize")->setValue(5);
+    auto *input = f.part<MarkedPicture>("Input");
+    ASSERT_FALSE(w.singularPoints().empty());
+    const QPoint from = w.singularPoints().front();
+    const sfs::Problem *first = w.problem();
+    f.part<QPushButton>("Start")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.shown() && w.shown()->report.iterations >= 10, 60000);
+    ASSERT_TRUE(w.running());
+    // One block along, in whichever direction stays on the image.
+    const QPoint to = from + QPoint(from.x() < 128 ? 1 : -1, 0);
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, from));
+    QTest::mouseMove(input, centreOf(input, to));
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, to));
+    EXPECT_NE(w.problem(), first);
+    EXPECT_EQ(w.singularPoints().front(), to);
+    EXPECT_EQ(w.problem()->heights.front().column, to.x());
+    // Running again, from iteration 0.
+    EXPECT_TRUE(w.running());
+    EXPECT_TRUE(w.history().empty() || w.history().front().iteration == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.shown() && w.shown()->report.iterations >= 5, 60000);
+    f.part<QPushButton>("Stop")->click();
+    settle();
+    EXPECT_FALSE(w.running());
+    ASSERT_FALSE(w.history().empty());
+    EXPECT_EQ(w.history().front().iteration, 0);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
