@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -281,6 +284,73 @@ TEST(ShapeFromShading, KnownHeightsNeedATruthOrPoints)
     problem.truth.reset();
     EXPECT_THROW(sfs::AddKnownHeights(problem, Border), sfs::Refusal);
     EXPECT_NO_THROW(sfs::AddKnownHeights(problem, Rim));
+}
+
+TEST(ShapeFromShading, SingularPointsGivenStandAtTheTruthsHeightOrAtZero)
+{
+    sfs::Problem problem = problemOf(Shape::Hills, 64, 0, 0, 0);
+    const std::vector<std::size_t> points{problem.at(3, 5), problem.at(40, 17)};
+    sfs::AddSingularHeights(problem, points);
+    ASSERT_EQ(problem.heights.size(), 2u);
+    EXPECT_EQ(problem.knowns, sfs::KnownSingular);
+    EXPECT_EQ(problem.heights[1].column, 40);
+    EXPECT_EQ(problem.heights[1].row, 17);
+    EXPECT_EQ(problem.heights[1].z, problem.truth->z[problem.at(40, 17)]);
+    problem.truth.reset();
+    problem.heights.clear();
+    sfs::AddSingularHeights(problem, points);
+    EXPECT_EQ(problem.heights[0].z, 0.0);
+    EXPECT_EQ(problem.heights[1].z, 0.0);
+}
+
+struct VectorCase {
+    double x, y, z;
+    std::optional<std::pair<double, double>> gradient; // none: refused
+};
+
+TEST(ShapeFromShading, ASourceVectorOfTheCameraIsTheMapsGradientAboveTheHorizon)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // y up in the camera, q counted downward in the image: (x / z, -y / z).
+    const std::vector<VectorCase> cases{
+        {1, 2, 4, std::pair{0.25, -0.5}}, {0, 0, 3, std::pair{0.0, 0.0}},   {-3, 1, 2, std::pair{-1.5, -0.5}},
+        {0, 0, 0, std::nullopt},          {1, 0, -1, std::nullopt},         {nan, 0, 1, std::nullopt},
+        {0, inf, 1, std::nullopt},        {0, 0, inf, std::nullopt},
+    };
+    for (const VectorCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.z);
+        if (!c.gradient) {
+            EXPECT_THROW(sfs::LightingOfVector(reflectance::ModelGlossy, c.x, c.y, c.z, 0.5f, 16), sfs::Refusal);
+            continue;
+        }
+        const reflectance::Lighting light = sfs::LightingOfVector(reflectance::ModelGlossy, c.x, c.y, c.z, 0.25f, 8);
+        EXPECT_EQ(light.sourceP, c.gradient->first);
+        EXPECT_EQ(light.sourceQ, c.gradient->second);
+        EXPECT_EQ(light.model, reflectance::ModelGlossy);
+        EXPECT_EQ(light.specularFraction, 0.25f);
+        EXPECT_EQ(light.peakSharpness, 8.0f);
+    }
+}
+
+TEST(ShapeFromShading, AFilesProblemIsItsValuesOverItsMaskWithoutTruth)
+{
+    surface::HeightImage image, mask;
+    image.width = mask.width = 4;
+    image.height = mask.height = 3;
+    for (int i = 0; i < 12; ++i) {
+        image.value.push_back(i / 11.0);
+        mask.value.push_back(i % 3 == 0 ? 0.5 : 0.75); // the half is off the domain
+    }
+    const sfs::Problem problem = sfs::FileProblem(image, mask, reflectance::Lighting::of(reflectance::ModelMatte, 0.5, 0, 0.5f, 16));
+    EXPECT_EQ(problem.columns, 4);
+    EXPECT_EQ(problem.rows, 3);
+    EXPECT_EQ(problem.pitch, 0.25);
+    EXPECT_EQ(problem.image, image.value);
+    EXPECT_EQ(problem.inside, (std::vector<uint8_t>{0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(problem.light.sourceP, 0.5);
+    EXPECT_FALSE(problem.truth);
+    mask.width = 3;
+    EXPECT_THROW(sfs::FileProblem(image, mask, problem.light), sfs::Refusal);
 }
 
 // A method whose third iteration leaves a height that is no number.

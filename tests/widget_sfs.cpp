@@ -21,6 +21,8 @@
 #include "sfs/sfs.h"
 #include "stereo/stereo.h"
 #include "surface/surface.h"
+#include "ui/controls.h"
+#include "ui/markedpicture.h"
 #include "ui/zoomedpicture.h"
 
 #include <QApplication>
@@ -29,15 +31,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace reflectance;
 
@@ -382,4 +388,472 @@ TEST(SfsWindow, ChoosingALanguageRetranslatesItAtOnceKeepingTheRun)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(w.windowTitle(), u"Форма по одному изображению — Велинора"_qs);
+}
+
+namespace {
+
+// A greyscale PNG of 16 bits with these grey levels, row by row.
+bool saveGrey16(const QString &path, int width, int height, const std::vector<uint16_t> &levels)
+{
+    QImage image(width, height, QImage::Format_Grayscale16);
+    for (int r = 0; r < height; ++r) {
+        auto *line = reinterpret_cast<uint16_t *>(image.scanLine(r));
+        for (int c = 0; c < width; ++c)
+            line[c] = levels[std::size_t(r) * std::size_t(width) + std::size_t(c)];
+    }
+    return image.save(path, "PNG");
+}
+
+// The vase at 64 under the matte source (x, y, z) = (1, 2, 4) of the
+// camera's frame, that is the map's gradient (1/4, -2/4), stored in 16 bits,
+// and its mask.
+struct FileScene {
+    static constexpr int Side = 64;
+    QTemporaryDir dir;
+    std::vector<uint16_t> levels, mask;
+    QString image = dir.filePath(u"vase.png"_qs), maskPath = dir.filePath(u"vase-mask.png"_qs);
+
+    FileScene()
+    {
+        const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, Side, 1);
+        const Lighting light = Lighting::of(ModelMatte, 0.25, -0.5, 0.5f, 16);
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            const double phi = field.inside[i] ? surface::BrightnessOf(light, field.p[i], field.q[i]).phi : 0.0;
+            levels.push_back(uint16_t(std::lround(std::clamp(phi, 0.0, 1.0) * 65535)));
+            mask.push_back(field.inside[i] ? 65535 : 0);
+        }
+        EXPECT_TRUE(saveGrey16(image, Side, Side, levels));
+        EXPECT_TRUE(saveGrey16(maskPath, Side, Side, mask));
+    }
+};
+
+// The open dialogs answer these paths in turn, then cancel.
+struct OpenAnswers {
+    QStringList paths;
+    fileDialogs::OpenAsker previous;
+    explicit OpenAnswers(QStringList answers) : paths(std::move(answers))
+    {
+        previous = fileDialogs::replaceOpen([this](QWidget *, const QString &, const QString &, const QString &) {
+            return paths.isEmpty() ? QString() : paths.takeFirst();
+        });
+    }
+    ~OpenAnswers() { fileDialogs::replaceOpen(previous); }
+};
+
+void typeVector(SfsForm &f, const QString &text)
+{
+    auto *field = f.part<QLineEdit>("SourceVector");
+    field->setText(text);
+    emit field->editingFinished();
+    settle();
+}
+
+void openFile(SfsForm &f, const QString &image, const QString &mask)
+{
+    OpenAnswers answers({image, mask});
+    f.part<QPushButton>("OpenFile")->click();
+    settle();
+}
+
+QPoint centreOf(ZoomedPicture *view, QPoint pixel)
+{
+    // The picture's blocks: its area over the image's side.
+    const QRect area = view->imageArea();
+    const double zoom = double(area.width()) / view->image().width();
+    return area.topLeft() + QPoint(int((pixel.x() + 0.5) * zoom), int((pixel.y() + 0.5) * zoom));
+}
+
+} // namespace
+
+TEST(SfsWindow, AFileImageWithATypedSourceGivesARunOnThatImageAndLightWithoutTruth)
+{
+    SfsForm f;
+    f.openWith(surface::Shape::Vase, 64, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::LaxFriedrichs);
+    FileScene scene;
+    typeVector(f, u"1 : 2 : 4"_qs);
+    EXPECT_FALSE(w.fromFile());
+    openFile(f, scene.image, scene.maskPath);
+    ASSERT_TRUE(w.fromFile()) << str(f.part<Label>("status")->caption());
+    EXPECT_TRUE(f.part<QRadioButton>("FromFile")->isChecked());
+    const sfs::Problem *problem = w.problem();
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->columns, FileScene::Side);
+    EXPECT_EQ(problem->pitch, 1.0 / FileScene::Side);
+    EXPECT_FALSE(problem->truth);
+    for (std::size_t i = 0; i < problem->size(); ++i) {
+        ASSERT_EQ(problem->image[i], scene.levels[i] / 65535.0) << i;
+        ASSERT_EQ(problem->inside[i], scene.mask[i] != 0) << i;
+    }
+    // x / z and -y / z: the map's gradient of the source.
+    EXPECT_EQ(problem->light.sourceP, 0.25);
+    EXPECT_EQ(problem->light.sourceQ, -0.5);
+    EXPECT_EQ(problem->light.model, ModelMatte);
+    // Without a truth the singular points stand at height 0, marked over the image.
+    ASSERT_FALSE(w.singularPoints().empty());
+    // Fast marching's border and lowest point need a truth: not offered for a file.
+    EXPECT_FALSE(f.part<QCheckBox>("KnownBorder")->isEnabled());
+    EXPECT_EQ(problem->knowns, sfs::KnownSingular);
+    ASSERT_EQ(problem->heights.size(), w.singularPoints().size());
+    for (const QPoint &point : w.singularPoints()) {
+        const auto known = std::find_if(problem->heights.begin(), problem->heights.end(), [&](const sfs::KnownHeight &k) {
+            return k.column == point.x() && k.row == point.y();
+        });
+        ASSERT_NE(known, problem->heights.end());
+        EXPECT_EQ(known->z, 0.0);
+    }
+
+    f.part<QSpinBox>("StepSize")->setValue(5);
+    f.part<QPushButton>("Step")->click();
+    settle();
+    ASSERT_TRUE(w.shown());
+    // The same run from the same numbers, put together here.
+    sfs::Problem expected;
+    expected.columns = expected.rows = FileScene::Side;
+    expected.pitch = 1.0 / FileScene::Side;
+    for (std::size_t i = 0; i < scene.levels.size(); ++i) {
+        expected.image.push_back(scene.levels[i] / 65535.0);
+        expected.inside.push_back(scene.mask[i] != 0);
+    }
+    expected.light = Lighting::of(ModelMatte, 0.25, -0.5, f.light().specularFraction, f.light().peakSharpness);
+    expected.knowns = sfs::KnownSingular;
+    for (const std::size_t i : sfs::SingularPoints(expected))
+        expected.heights.push_back({int(i % 64), int(i / 64), 0.0});
+    auto solver = sfs::Solve(sfs::Method::LaxFriedrichs, expected);
+    const sfs::Report report = solver->step(5);
+    EXPECT_FALSE(report.rmsShare);
+    const QString line = f.part<Label>("Figures")->caption();
+    EXPECT_EQ(line, sfs::ReportLine(sfs::Method::LaxFriedrichs, report));
+    EXPECT_FALSE(line.contains(u"rms"_qs));
+    EXPECT_EQ(w.shown()->z, solver->heights());
+    // The error is absent, never zeros: no picture, no height error in the plot.
+    EXPECT_TRUE(f.part<ZoomedPicture>("Error")->image().isNull());
+    EXPECT_FALSE(f.part<ZoomedPicture>("Error")->placeholder().isEmpty());
+    for (const SfsWindow::Point &point : w.history())
+        EXPECT_FALSE(point.rmsShare);
+    // No true cross on the map for a file's pixel.
+    const QPoint inside = w.singularPoints().front();
+    pointAt(w, f.part<ZoomedPicture>("Relief"), inside.x(), inside.y(), 64);
+    EXPECT_FALSE(f.map->overlayImage().isNull());
+    EXPECT_FALSE(SphereParts(*f).mapCross[0]->isVisible());
+    EXPECT_FALSE(f.part<Label>("readOut")->caption().contains(u"истина"_qs));
+
+    // Heights… integrates the method's slopes of the file, with no true heights.
+    std::optional<recovery::GradientField> integrated;
+    f->heightsWindow()->setIntegrator([&](const recovery::GradientField &slopes, recovery::Integration,
+                                          const rt::CancelToken &, const auto &usual) {
+        integrated = slopes;
+        return usual();
+    });
+    f.part<QPushButton>("Heights")->click();
+    settle();
+    EXPECT_TRUE(f->heightsWindow()->isVisible());
+    ASSERT_TRUE(integrated);
+    ASSERT_EQ(integrated->columns, FileScene::Side);
+    const std::size_t probe = w.problem()->at(inside.x() + 3, inside.y() + 2);
+    EXPECT_EQ(integrated->dzdx[probe], -w.shown()->p[probe]);
+    ASSERT_NE(w.field(), nullptr);
+    EXPECT_TRUE(std::ranges::all_of(w.field()->z, [](double z) { return z == 0; }));
+
+    // Back to the surface window's image, with its truth.
+    f.part<QRadioButton>("FromSurface")->click();
+    settle();
+    EXPECT_FALSE(w.fromFile());
+    ASSERT_NE(w.problem(), nullptr);
+    EXPECT_TRUE(w.problem()->truth);
+    EXPECT_EQ(w.problem()->light.sourceP, 0.0);
+    EXPECT_TRUE(f.part<ZoomedPicture>("Error")->placeholder().isEmpty());
+    // And to the file again, as it was read.
+    f.part<QRadioButton>("FromFile")->click();
+    settle();
+    EXPECT_TRUE(w.fromFile());
+    EXPECT_EQ(w.problem()->light.sourceQ, -0.5);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+namespace {
+
+struct BadInput {
+    const char *what;
+    // Does it to the window; gives the sentence the core says for it.
+    std::function<QString(SfsForm &, const QTemporaryDir &, const FileScene &)> act;
+};
+
+QString sentenceOfReading(const QString &path)
+{
+    try {
+        surface::ReadHeightFile(path);
+    } catch (const surface::HeightFileError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString refusalOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const sfs::Refusal &refusal) {
+        return refusal.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(SfsWindow, BadInputSaysTheCommandLinesSentenceAndKeepsWhatIsShown)
+{
+    const std::vector<BadInput> cases{
+        {"unreadable image",
+         [](SfsForm &f, const QTemporaryDir &dir, const FileScene &scene) {
+             const QString path = dir.filePath(u"text.png"_qs);
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a picture\n") > 0);
+             file.close();
+             openFile(f, path, scene.maskPath);
+             return sentenceOfReading(path);
+         }},
+        {"mask of another size",
+         [](SfsForm &f, const QTemporaryDir &dir, const FileScene &scene) {
+             const QString path = dir.filePath(u"small.png"_qs);
+             EXPECT_TRUE(saveGrey16(path, 32, 32, std::vector<uint16_t>(32 * 32, 65535)));
+             openFile(f, scene.image, path);
+             surface::HeightImage image, mask;
+             image.width = image.height = 64;
+             mask.width = mask.height = 32;
+             return refusalOf([&] { sfs::FileProblem(image, mask, Lighting{}); });
+         }},
+        {"all dark",
+         [](SfsForm &f, const QTemporaryDir &dir, const FileScene &scene) {
+             const QString path = dir.filePath(u"dark.png"_qs);
+             EXPECT_TRUE(saveGrey16(path, 64, 64, std::vector<uint16_t>(64 * 64, 0)));
+             openFile(f, path, scene.maskPath);
+             return QCoreApplication::translate("ShapeFromShading", "Изображение тёмное целиком: яркость ничего не говорит о форме.");
+         }},
+        {"all saturated",
+         [](SfsForm &f, const QTemporaryDir &dir, const FileScene &scene) {
+             const QString path = dir.filePath(u"white.png"_qs);
+             EXPECT_TRUE(saveGrey16(path, 64, 64, std::vector<uint16_t>(64 * 64, 65535)));
+             openFile(f, path, scene.maskPath);
+             return QCoreApplication::translate("ShapeFromShading", "Изображение насыщено целиком: яркость ничего не говорит о форме.");
+         }},
+        {"source below the horizon",
+         [](SfsForm &f, const QTemporaryDir &, const FileScene &) {
+             typeVector(f, u"1 : 0 : -1"_qs);
+             return refusalOf([] { sfs::LightingOfVector(ModelMatte, 1, 0, -1, 0.5f, 16); });
+         }},
+        {"a source fast marching cannot take",
+         [](SfsForm &f, const QTemporaryDir &, const FileScene &scene) {
+             typeVector(f, u"1 : 2 : 4"_qs);
+             openFile(f, scene.image, scene.maskPath);
+             const QString caption = QCoreApplication::translate("ShapeFromShading", "Быстрый марш (Киммел–Сетиан)");
+             return QCoreApplication::translate("ShapeFromShading", "Метод «%1» берёт только источник прямо над поверхностью (0 ; 0).").arg(caption);
+         }},
+    };
+    for (const BadInput &c : cases) {
+        SCOPED_TRACE(c.what);
+        SfsForm f;
+        f.openWith(surface::Shape::Vase, 64, "0", "0");
+        SfsWindow &w = f.window();
+        f.choose(sfs::Method::FastMarching);
+        f.part<QPushButton>("Start")->click();
+        settle();
+        ASSERT_TRUE(w.shown());
+        const std::vector<double> heights = w.shown()->z;
+        const QString figures = f.part<Label>("Figures")->caption();
+        const QImage input = f.part<ZoomedPicture>("Input")->image();
+        const sfs::Problem *before = w.problem();
+        QTemporaryDir dir;
+        FileScene scene;
+        const QString sentence = c.act(f, dir, scene);
+        ASSERT_FALSE(sentence.isEmpty());
+        EXPECT_EQ(f.part<Label>("status")->caption(), sentence);
+        EXPECT_FALSE(w.fromFile());
+        EXPECT_TRUE(f.part<QRadioButton>("FromSurface")->isChecked());
+        EXPECT_EQ(w.problem(), before);
+        ASSERT_TRUE(w.shown());
+        EXPECT_EQ(w.shown()->z, heights);
+        EXPECT_EQ(f.part<Label>("Figures")->caption(), figures);
+        EXPECT_EQ(f.part<ZoomedPicture>("Input")->image(), input);
+        EXPECT_TRUE(f.part<QPushButton>("Heights")->isEnabled());
+        EXPECT_TRUE(f.recorder.messages().empty());
+    }
+}
+
+TEST(SfsWindow, DraggingASingularPointsMarkMovesTheKnownPointToThePixelUnderThePointer)
+{
+    SfsForm f;
+    f.openWith(surface::Shape::Hills, 64, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::FastMarching);
+    f.part<QCheckBox>("KnownBorder")->setChecked(false);
+    settle();
+    auto *input = f.part<MarkedPicture>("Input");
+    // The picture enlarges the image in blocks: the mapping must go through them.
+    ASSERT_GE(input->imageArea().width(), 2 * 64);
+    const sfs::Problem &first = *w.problem();
+    std::vector<QPoint> brightest;
+    for (const std::size_t i : sfs::SingularPoints(first))
+        brightest.emplace_back(int(i % 64), int(i / 64));
+    ASSERT_FALSE(brightest.empty());
+    ASSERT_EQ(w.singularPoints(), brightest);
+    f.part<QPushButton>("Start")->click();
+    settle();
+    ASSERT_TRUE(w.shown());
+
+    const QPoint from = brightest.front();
+    QPoint to = from + QPoint(5, 3);
+    if (to.x() >= 60 || to.y() >= 60)
+        to = from - QPoint(5, 3);
+    ASSERT_TRUE(first.inside[first.at(to.x(), to.y())]);
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, from));
+    QTest::mouseMove(input, centreOf(input, (from + to) / 2));
+    ASSERT_TRUE(input->dragged());
+    QTest::mouseMove(input, centreOf(input, to));
+    EXPECT_EQ(*input->dragged(), to);
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, to));
+    settle();
+    std::vector<QPoint> moved = brightest;
+    moved.front() = to;
+    EXPECT_EQ(w.singularPoints(), moved);
+    // A new run from the moved point, at the true height of its new pixel.
+    EXPECT_FALSE(w.shown());
+    const sfs::Problem &pb = *w.problem();
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Hills, 64, 1);
+    ASSERT_EQ(pb.heights.size(), moved.size());
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        EXPECT_EQ(QPoint(pb.heights[k].column, pb.heights[k].row), moved[k]);
+        EXPECT_EQ(pb.heights[k].z, field.z[std::size_t(moved[k].y()) * 64 + std::size_t(moved[k].x())]);
+    }
+    f.part<QPushButton>("Start")->click();
+    settle();
+    ASSERT_TRUE(w.shown());
+    sfs::Problem expected = sfs::ProblemOf(field, f.light());
+    std::vector<std::size_t> indices;
+    for (const QPoint &point : moved)
+        indices.push_back(expected.at(point.x(), point.y()));
+    sfs::AddSingularHeights(expected, indices);
+    auto solver = sfs::Solve(sfs::Method::FastMarching, expected);
+    solver->step(1);
+    EXPECT_EQ(w.shown()->z, solver->heights());
+
+    // Escape during a drag puts the mark back; a drop off the domain is refused.
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, to));
+    QTest::mouseMove(input, centreOf(input, from));
+    QTest::keyClick(input, Qt::Key_Escape);
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, from));
+    settle();
+    EXPECT_EQ(w.singularPoints(), moved);
+    EXPECT_TRUE(w.shown());
+
+    // Ctrl with a click adds a point on a free pixel and takes one away on its mark.
+    // A pixel clear of every mark's reach.
+    QPoint added(-1, -1);
+    for (int r = 4; r < 60 && added.x() < 0; ++r) {
+        for (int c = 4; c < 60 && added.x() < 0; ++c) {
+            const bool clear = std::ranges::all_of(moved, [&](QPoint p) {
+                return std::abs(p.x() - c) > 3 || std::abs(p.y() - r) > 3;
+            });
+            if (clear && pb.inside[pb.at(c, r)])
+                added = QPoint(c, r);
+        }
+    }
+    ASSERT_GE(added.x(), 0);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, centreOf(input, added));
+    settle();
+    ASSERT_EQ(w.singularPoints().size(), moved.size() + 1);
+    EXPECT_EQ(w.singularPoints().back(), added);
+    EXPECT_EQ(w.problem()->heights.back().z, field.z[std::size_t(added.y()) * 64 + std::size_t(added.x())]);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, centreOf(input, added));
+    settle();
+    EXPECT_EQ(w.singularPoints(), moved);
+
+    // The keyboard: the arrows' probe starts at the middle; Insert adds a point there, Delete takes it away.
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Right);
+    ASSERT_TRUE(input->keyProbe());
+    const QPoint probed = *input->keyProbe();
+    const bool wasMarked = std::ranges::find(moved, probed) != moved.end();
+    QTest::keyClick(input, wasMarked ? Qt::Key_Delete : Qt::Key_Insert);
+    settle();
+    EXPECT_EQ(std::ranges::find(w.singularPoints(), probed) != w.singularPoints().end(), !wasMarked);
+    QTest::keyClick(input, wasMarked ? Qt::Key_Insert : Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(std::ranges::find(w.singularPoints(), probed) != w.singularPoints().end(), wasMarked);
+
+    // The menu puts back the brightest points.
+    QAction *brightestEntry = input->findChild<QMenu *>(QStringLiteral("InputMenu"))->findChild<QAction *>(QStringLiteral("brightestPoints"));
+    ASSERT_NE(brightestEntry, nullptr);
+    brightestEntry->trigger();
+    settle();
+    EXPECT_EQ(w.singularPoints(), brightest);
+    EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+TEST(SfsWindow, TheMarksAreDrawnOverTheInputOnlyWhileTheSingularPointsAreGiven)
+{
+    SfsForm f;
+    f.openWith(surface::Shape::Sphere, 64, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::FastMarching);
+    auto *input = f.part<MarkedPicture>("Input");
+    ASSERT_FALSE(w.singularPoints().empty());
+    // The last ring is drawn over the others.
+    const QPoint centre = centreOf(input, w.singularPoints().back());
+    // The ring lies a block's half and two pixels out from the pixel's centre.
+    const double radius = std::max(4.0, double(input->imageArea().width()) / 64 / 2 + 2);
+    const QImage marked = input->grab().toImage();
+    int ringPixels = 0;
+    for (int a = 0; a < 360; a += 10) {
+        const double t = a * 3.14159265 / 180;
+        const QColor colour = marked.pixelColor(centre + QPoint(int(std::lround(radius * std::cos(t))),
+                                                                int(std::lround(radius * std::sin(t)))));
+        ringPixels += colour.red() > 200 && colour.green() > 150 && colour.blue() < 100;
+    }
+    EXPECT_GT(ringPixels, 18);
+    f.part<QCheckBox>("KnownSingular")->setChecked(false);
+    settle();
+    EXPECT_TRUE(w.singularPoints().empty());
+    const QImage bare = input->grab().toImage();
+    EXPECT_NE(bare, marked);
+    // Without marks the picture is the image's blocks alone.
+    const QColor under = bare.pixelColor(centre + QPoint(int(radius), 0));
+    EXPECT_EQ(under.red(), under.green());
+}
+
+TEST(SfsWindow, AMarkMovedDuringARunStartsTheRunAnewFromTheMovedPoint)
+{
+    SfsForm f;
+    // Lax-Friedrichs on the hills at 256 runs for seconds.
+    f.openWith(surface::Shape::Hills, 256, "0", "0");
+    SfsWindow &w = f.window();
+    f.choose(sfs::Method::LaxFriedrichs);
+    f.part<QCheckBox>("KnownBorder")->setChecked(false);
+    f.part<QSpinBox>("StepSize")->setValue(5);
+    auto *input = f.part<MarkedPicture>("Input");
+    ASSERT_FALSE(w.singularPoints().empty());
+    const QPoint from = w.singularPoints().front();
+    const sfs::Problem *first = w.problem();
+    f.part<QPushButton>("Start")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.shown() && w.shown()->report.iterations >= 10, 60000);
+    ASSERT_TRUE(w.running());
+    // One block along, in whichever direction stays on the image.
+    const QPoint to = from + QPoint(from.x() < 128 ? 1 : -1, 0);
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, from));
+    QTest::mouseMove(input, centreOf(input, to));
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, centreOf(input, to));
+    EXPECT_NE(w.problem(), first);
+    EXPECT_EQ(w.singularPoints().front(), to);
+    EXPECT_EQ(w.problem()->heights.front().column, to.x());
+    // Running again, from iteration 0.
+    EXPECT_TRUE(w.running());
+    EXPECT_TRUE(w.history().empty() || w.history().front().iteration == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.shown() && w.shown()->report.iterations >= 5, 60000);
+    f.part<QPushButton>("Stop")->click();
+    settle();
+    EXPECT_FALSE(w.running());
+    ASSERT_FALSE(w.history().empty());
+    EXPECT_EQ(w.history().front().iteration, 0);
+    EXPECT_TRUE(f.recorder.messages().empty());
 }

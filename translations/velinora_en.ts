@@ -1013,10 +1013,6 @@ Albedo: mean %1.</translation>
         <translation>Height of the lowest point</translation>
     </message>
     <message>
-        <source>Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности.</source>
-        <translation>The heights of the brightest points (the local maxima of brightness) are taken from the true surface.</translation>
-    </message>
-    <message>
         <source>На краю области нормаль перпендикулярна взгляду и направлена наружу.</source>
         <translation>On the domain&apos;s rim the normal is perpendicular to the view and points outwards.</translation>
     </message>
@@ -1124,6 +1120,94 @@ Albedo: mean %1.</translation>
         <source>ошибка %1°</source>
         <translation>error %1°</translation>
     </message>
+    <message>
+        <source>Особые точки — самые яркие</source>
+        <translation>Singular points: the brightest</translation>
+    </message>
+    <message>
+        <source>Изображение:</source>
+        <translation>Image:</translation>
+    </message>
+    <message>
+        <source>из окна поверхности</source>
+        <translation>from the surface window</translation>
+    </message>
+    <message>
+        <source>из файла</source>
+        <translation>from a file</translation>
+    </message>
+    <message>
+        <source>Открыть…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>Источник x : y : z</source>
+        <translation>Source x : y : z</translation>
+    </message>
+    <message>
+        <source>Изображение поверхности из окна поверхности под источником карты.</source>
+        <translation>The image of the surface in the surface window under the map&apos;s source.</translation>
+    </message>
+    <message>
+        <source>Изображение из файла PNG в оттенках серого с его маской.</source>
+        <translation>The image of a greyscale PNG file with its mask.</translation>
+    </message>
+    <message>
+        <source>Выбрать изображение PNG в оттенках серого и затем его маску.</source>
+        <translation>Choose a greyscale PNG image, then its mask.</translation>
+    </message>
+    <message>
+        <source>Направление на источник для файла в координатах камеры: x вправо, y вверх, z к камере, z &gt; 0.</source>
+        <translation>The direction of the file&apos;s source in the camera&apos;s coordinates: x to the right, y up, z toward the camera, z &gt; 0.</translation>
+    </message>
+    <message>
+        <source>Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности, для файла равны 0. Кольца над изображением можно двигать мышью.</source>
+        <translation>The heights of the brightest points (the local maxima of brightness) are taken from the true surface, 0 for a file. The rings over the image can be moved with the mouse.</translation>
+    </message>
+    <message>
+        <source>Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку или убирает кольцо; Insert и Delete — то же у пикселя стрелок.</source>
+        <translation>The rings are the singular points: drag a ring to another pixel; Ctrl+click adds a point or takes a ring away; Insert and Delete do the same at the arrow keys' pixel.</translation>
+    </message>
+    <message>
+        <source>Нарисуйте карту: метод берёт из неё модель отражения.</source>
+        <translation>Draw a map: the method takes its reflectance model from it.</translation>
+    </message>
+    <message>
+        <source>%1, %2 × %3; %4; источник (%5 ; %6 ; %7)</source>
+        <translation>%1, %2 × %3; %4; source (%5 ; %6 ; %7)</translation>
+    </message>
+    <message>
+        <source>Изображения PNG в оттенках серого (*.png)</source>
+        <translation>Greyscale PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>Изображение для формы по одному изображению</source>
+        <translation>Image for shape from one image</translation>
+    </message>
+    <message>
+        <source>Маска изображения</source>
+        <translation>Mask of the image</translation>
+    </message>
+    <message>
+        <source>Читается «%1»…</source>
+        <translation>Reading “%1”…</translation>
+    </message>
+    <message>
+        <source>Источник задаётся тремя числами x : y : z через двоеточие.</source>
+        <translation>The source is three numbers x : y : z separated by colons.</translation>
+    </message>
+    <message>
+        <source>%1, маска %2</source>
+        <translation>%1, mask %2</translation>
+    </message>
+    <message>
+        <source>Истинная форма файла неизвестна: угловой ошибки нет.</source>
+        <translation>The file&apos;s true shape is unknown: there is no angular error.</translation>
+    </message>
+    <message>
+        <source>ошибка высот: истина неизвестна</source>
+        <translation>height error: truth unknown</translation>
+    </message>
 </context>
 <context>
     <name>ShapeFromShading</name>
@@ -1206,6 +1290,10 @@ Albedo: mean %1.</translation>
     <message>
         <source>Часть области поверхности у точки (%1 ; %2) не связана ни с одной точкой известной высоты: метод до неё не дойдёт.</source>
         <translation>The part of the surface&apos;s domain at the point (%1 ; %2) is joined to no point of known height: the method cannot reach it.</translation>
+    </message>
+    <message>
+        <source>Маска размером %1 × %2 пикселей, а изображение %3 × %4: они должны быть одного размера.</source>
+        <translation>The mask is %1 × %2 pixels and the image %3 × %4: they must be the same size.</translation>
     </message>
 </context>
 <context>

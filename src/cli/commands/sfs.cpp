@@ -277,26 +277,10 @@ int RunSfs(const QByteArrayList &arguments)
             const double x = numberOf(QStringLiteral("source-vector"), parts[0], vectorText);
             const double y = numberOf(QStringLiteral("source-vector"), parts[1], vectorText);
             const double z = numberOf(QStringLiteral("source-vector"), parts[2], vectorText);
-            if (!(z > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-                refuse(QStringLiteral("source-vector"), vectorText,
-                       QStringLiteral("the source is below the horizon or on it: z must be above 0"));
+            const Lighting light = sfs::LightingOfVector(model, x, y, z, s, n);
             const surface::HeightImage image = imageFileOf(parser, QStringLiteral("image"));
             const surface::HeightImage mask = imageFileOf(parser, QStringLiteral("mask"));
-            if (mask.width != image.width || mask.height != image.height)
-                throw BadArguments{QStringLiteral("the mask is %1 x %2 pixels and the image %3 x %4: they must be "
-                                                  "the same size")
-                                       .arg(mask.width)
-                                       .arg(mask.height)
-                                       .arg(image.width)
-                                       .arg(image.height)};
-            problem.columns = image.width;
-            problem.rows = image.height;
-            problem.pitch = 1.0 / image.width;
-            problem.image = image.value;
-            problem.inside.resize(mask.value.size());
-            for (std::size_t i = 0; i < mask.value.size(); ++i)
-                problem.inside[i] = mask.value[i] > 0.5;
-            problem.light = Lighting::of(model, x / z, -y / z, s, n);
+            problem = sfs::FileProblem(image, mask, light);
             if (EntryOf(model).paintMayFail && EntryOf(model).paintMayFail(s, n))
                 throw BadArguments{QStringLiteral("the glossy paint's --s and --n must keep its brightness "
                                                   "within 0 to 1: s from 0 to 1, n from 0 to 1000")};

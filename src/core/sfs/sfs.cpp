@@ -160,6 +160,42 @@ Problem ProblemOf(const surface::HeightField &field, const reflectance::Lighting
     return problem;
 }
 
+reflectance::Lighting LightingOfVector(reflectance::Model model, double x, double y, double z, float s, float n)
+{
+    if (!(z > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        throw Refusal(QCoreApplication::translate("ShapeFromShading", "Источник ниже горизонта или на нём: он не освещает поверхность сверху."));
+    return reflectance::Lighting::of(model, x / z, -y / z, s, n);
+}
+
+Problem FileProblem(const surface::HeightImage &image, const surface::HeightImage &mask,
+                    const reflectance::Lighting &light)
+{
+    if (mask.width != image.width || mask.height != image.height)
+        throw Refusal(QCoreApplication::translate("ShapeFromShading", "Маска размером %1 × %2 пикселей, а изображение %3 × %4: они должны быть одного размера.")
+                          .arg(mask.width)
+                          .arg(mask.height)
+                          .arg(image.width)
+                          .arg(image.height));
+    Problem problem;
+    problem.columns = image.width;
+    problem.rows = image.height;
+    problem.pitch = 1.0 / image.width;
+    problem.image = image.value;
+    problem.inside.resize(mask.value.size());
+    for (std::size_t i = 0; i < mask.value.size(); ++i)
+        problem.inside[i] = mask.value[i] > 0.5;
+    problem.light = light;
+    return problem;
+}
+
+void AddSingularHeights(Problem &problem, const std::vector<std::size_t> &points)
+{
+    problem.knowns |= KnownSingular;
+    for (const std::size_t i : points)
+        problem.heights.push_back({int(i % std::size_t(problem.columns)), int(i / std::size_t(problem.columns)),
+                                   problem.truth ? problem.truth->z[i] : 0.0});
+}
+
 void AddKnownHeights(Problem &problem, Knowns knowns)
 {
     if ((knowns & (KnownSingular | KnownBorder | KnownMinimum)) && !problem.truth)
@@ -170,10 +206,8 @@ void AddKnownHeights(Problem &problem, Knowns knowns)
         problem.heights.push_back({int(i % std::size_t(problem.columns)), int(i / std::size_t(problem.columns)),
                                    problem.truth->z[i]});
     };
-    if (knowns & KnownSingular) {
-        for (const std::size_t i : SingularPoints(problem))
-            add(i);
-    }
+    if (knowns & KnownSingular)
+        AddSingularHeights(problem, SingularPoints(problem));
     if (knowns & KnownBorder) {
         for (int r = 0; r < problem.rows; ++r) {
             for (int c = 0; c < problem.columns; ++c) {
@@ -231,7 +265,9 @@ std::optional<std::size_t> unreached(const Problem &problem)
     return std::nullopt;
 }
 
-void check(Method method, const Problem &problem)
+} // namespace
+
+void Check(Method method, const Problem &problem)
 {
     const MethodEntry &entry = EntryOf(method);
     const std::size_t n = std::size_t(problem.columns) * std::size_t(problem.rows);
@@ -287,11 +323,9 @@ void check(Method method, const Problem &problem)
         throw Refusal(QCoreApplication::translate("ShapeFromShading", "Методу нужен заслоняющий контур: нормали на краю области."));
 }
 
-} // namespace
-
 std::unique_ptr<Solver> Solve(Method method, Problem problem)
 {
-    check(method, problem);
+    Check(method, problem);
     const MethodEntry &entry = EntryOf(method);
     if (problem.iterations <= 0)
         problem.iterations = entry.iterations;

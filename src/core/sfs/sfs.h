@@ -205,16 +205,33 @@ bool HasRim(const Problem &problem);
 // surface's one-point rule, 0 where not lit; with its truth.
 Problem ProblemOf(const surface::HeightField &field, const reflectance::Lighting &light);
 
+// The light of a source given as a vector in the photographs' camera
+// coordinates (x to the right, y up, z toward the camera), under the model
+// with s and n. Raises Refusal for a source on or below the horizon.
+reflectance::Lighting LightingOfVector(reflectance::Model model, double x, double y, double z, float s, float n);
+
+// A greyscale image file's problem: the brightness its values v / v_max, the
+// domain the mask's pixels above half its range, the pitch 1 / width; no
+// truth. Raises Refusal for a mask of another size than the image.
+Problem FileProblem(const surface::HeightImage &image, const surface::HeightImage &mask,
+                    const reflectance::Lighting &light);
+
 // Adds the heights the knowns stand for, read from the truth (singular,
 // border, minimum), to the problem's heights and its knowns. Raises Refusal
 // for a height known but no truth to read it from.
 void AddKnownHeights(Problem &problem, Knowns knowns);
+
+// Adds the given pixels as the singular points: each at the truth's height
+// there, or at 0 without a truth (the tops of an image all at one level).
+void AddSingularHeights(Problem &problem, const std::vector<std::size_t> &points);
 
 // The method's solver for the problem, or Refusal naming what is wrong or
 // missing: an empty domain, sizes that differ, a source below the horizon or
 // one the method cannot take, an image all dark or all saturated, a known
 // the method needs.
 std::unique_ptr<Solver> Solve(Method method, Problem problem);
+// What Solve refuses, without making the solver.
+void Check(Method method, const Problem &problem);
 
 // Gradients of heights over the domain: central differences, one-sided
 // where a neighbour is off it, 0 where both are.

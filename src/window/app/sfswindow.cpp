@@ -9,6 +9,8 @@
 #include "runtime/runtime.h"
 #include "stereo/stereo.h"
 #include "ui/controls.h"
+#include "ui/figuredialogs.h"
+#include "ui/markedpicture.h"
 #include "ui/picturemenu.h"
 #include "ui/zoomedpicture.h"
 
@@ -16,9 +18,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -89,6 +95,51 @@ QImage errorImage(const sfs::Problem &pb, const std::vector<double> &p, const st
         }
     }
     return image;
+}
+
+// The heights the knowns stand for; singular gets the singular points, the
+// edited ones where the user moved them, else the brightest.
+void addGivens(sfs::Problem &problem, sfs::Knowns knowns, const std::optional<std::vector<QPoint>> &edited,
+               std::vector<QPoint> &singular)
+{
+    singular.clear();
+    if (knowns & sfs::KnownSingular) {
+        std::vector<std::size_t> points;
+        if (edited) {
+            for (const QPoint &point : *edited)
+                points.push_back(problem.at(point.x(), point.y()));
+        } else {
+            points = sfs::SingularPoints(problem);
+        }
+        sfs::AddSingularHeights(problem, points);
+        for (const std::size_t i : points)
+            singular.emplace_back(int(i % std::size_t(problem.columns)), int(i / std::size_t(problem.columns)));
+    }
+    sfs::AddKnownHeights(problem, knowns & ~sfs::KnownSingular);
+}
+
+// What the heights window takes for a file's surface: no true heights, its
+// slopes the method's, as for photographs.
+std::shared_ptr<const surface::HeightField> fileField(const sfs::Problem &pb, const SfsWindow::Shown &shown,
+                                                      const QString &caption)
+{
+    auto field = std::make_shared<surface::HeightField>();
+    field->columns = pb.columns;
+    field->rows = pb.rows;
+    field->pitch = pb.pitch;
+    field->inside = pb.inside;
+    field->z.assign(pb.size(), 0.0);
+    field->p.assign(pb.size(), 0.0f);
+    field->q.assign(pb.size(), 0.0f);
+    for (std::size_t i = 0; i < pb.size(); ++i) {
+        if (pb.inside[i] && std::isfinite(shown.p[i]) && std::isfinite(shown.q[i])) {
+            field->p[i] = float(shown.p[i]);
+            field->q[i] = float(shown.q[i]);
+        }
+    }
+    field->caption = caption;
+    field->stamp = surface::NewStamp();
+    return field;
 }
 
 } // namespace
@@ -212,6 +263,11 @@ struct SfsWindow::Run {
     mutable std::mutex lock;
 };
 
+struct SfsWindow::Read {
+    std::shared_ptr<const FileImage> file;
+    QString failure;
+};
+
 struct SfsWindow::Chunk {
     std::vector<Point> points;
     std::optional<Shown> shown;
@@ -222,19 +278,41 @@ struct SfsWindow::Chunk {
 
 SfsWindow::SfsWindow(QWidget *parent, Session &session, QString &saveFolder)
     : LabWindow(parent, QStringLiteral("sfs")), session_(session), saveFolder_(saveFolder),
-      pipeline_(new Pipeline(this))
+      pipeline_(new Pipeline(this)), reader_(new Pipeline(this))
 {
     setFont(fonts::regular());
     buildControls();
     retranslate();
     connect(pipeline_, &Pipeline::started, this, &SfsWindow::showButtons);
     connect(pipeline_, &Pipeline::finished, this, &SfsWindow::showButtons);
-    for (auto signal : {&Session::mapChanged, &Session::surfaceChanged}) {
-        connect(&session_, signal, this, [this] {
-            if (isVisible() && !running_)
-                reset();
-        });
-    }
+    // A new image starts with its own brightest points; a file's is its own
+    // and follows the map only for the model.
+    connect(&session_, &Session::surfaceChanged, this, [this] {
+        if (isVisible() && !running_ && !useFile_) {
+            editedPoints_.reset();
+            reset();
+        }
+    });
+    connect(&session_, &Session::mapChanged, this, [this] {
+        if (!isVisible() || running_)
+            return;
+        const ShownMap *map = session_.map();
+        if (useFile_ && map && run_) {
+            const Lighting light = fileLight(*map, vector_);
+            if (light.model == light_.model && light.specularFraction == light_.specularFraction
+                && light.peakSharpness == light_.peakSharpness) {
+                // The file's run stays; the isophotes follow the map's size and scale.
+                mapWidth_ = int(map->figure.inputs.width);
+                mapHeight_ = int(map->figure.inputs.height);
+                mapScale_ = map->figure.inputs.mapScale;
+                isophotes_.clear();
+                return;
+            }
+        }
+        if (!useFile_)
+            editedPoints_.reset();
+        reset();
+    });
 }
 
 SfsWindow::~SfsWindow()
@@ -255,8 +333,7 @@ void SfsWindow::buildControls()
         grid->addWidget(label, row, column);
         return label;
     };
-    const auto picture = [&](const QString &name, int column) {
-        auto *view = new ZoomedPicture(this, QRect(0, 0, ViewSide, ViewSide));
+    const auto picture = [&]<typename View>(View *view, const QString &name, int column) {
         view->setObjectName(name);
         view->setPreferredSide(ViewSide);
         view->setMinimumSize(128, 128);
@@ -268,9 +345,25 @@ void SfsWindow::buildControls()
     inputCaption_ = caption(0, 0);
     reliefCaption_ = caption(0, 1);
     errorCaption_ = caption(0, 2);
-    input_ = picture(QStringLiteral("Input"), 0);
-    relief_ = picture(QStringLiteral("Relief"), 1);
-    error_ = picture(QStringLiteral("Error"), 2);
+    const QRect box(0, 0, ViewSide, ViewSide);
+    input_ = picture(new MarkedPicture(this, box), QStringLiteral("Input"), 0);
+    relief_ = picture(new ZoomedPicture(this, box), QStringLiteral("Relief"), 1);
+    error_ = picture(new ZoomedPicture(this, box), QStringLiteral("Error"), 2);
+    connect(input_, &MarkedPicture::pointMoved, this, [this](int index, QPoint to) {
+        std::vector<QPoint> points = input_->points();
+        points[std::size_t(index)] = to;
+        editPoints(std::move(points));
+    });
+    connect(input_, &MarkedPicture::pointAdded, this, [this](QPoint at) {
+        std::vector<QPoint> points = input_->points();
+        points.push_back(at);
+        editPoints(std::move(points));
+    });
+    connect(input_, &MarkedPicture::pointRemoved, this, [this](int index) {
+        std::vector<QPoint> points = input_->points();
+        points.erase(points.begin() + index);
+        editPoints(std::move(points));
+    });
     grid->setRowStretch(1, 2);
     plotCaption_ = new Label(this, QRect(0, 0, 3 * ViewSide, 17), QString());
     plotCaption_->setMinimumHeight(17);
@@ -291,18 +384,30 @@ void SfsWindow::buildControls()
             const QImage &image = view->image();
             return zoom == 1 || image.isNull() ? image : figures::Enlarged(image, zoom);
         };
-        source.stem = [this, stem = QString::fromLatin1(stems[k])] { return session_.surfaceStem() + u'-' + stem; };
+        source.stem = [this, stem = QString::fromLatin1(stems[k])] { return figureStem() + u'-' + stem; };
         source.values = [this] {
             if (!run_)
                 return QByteArray();
             const std::lock_guard hold(run_->lock);
             return run_->solver ? sfs::ValuesCsv(*run_->solver) : QByteArray();
         };
-        attachPictureMenu(view, saveFolder_, std::move(source));
+        QMenu *menu = attachPictureMenu(view, saveFolder_, std::move(source));
+        if (view == input_) {
+            menu->addSeparator();
+            brightestPoints_ = addEntry(menu, QString(), [this] {
+                editedPoints_.reset();
+                restart();
+            });
+            brightestPoints_->setObjectName(QStringLiteral("brightestPoints"));
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                brightestPoints_->setText(tr("Особые точки — самые яркие"));
+                brightestPoints_->setEnabled(editedPoints_.has_value() && !input_->points().empty());
+            });
+        }
     }
     PictureSource plotSource;
     plotSource.image = [this](int zoom) { return RenderedAt(plot_, zoom); };
-    plotSource.stem = [this] { return session_.surfaceStem() + QStringLiteral("-sfs-convergence"); };
+    plotSource.stem = [this] { return figureStem() + QStringLiteral("-sfs-convergence"); };
     plotSource.svg = [this] { return RenderedSvg(plot_, windowTitle()); };
     plotSource.values = [this] {
         QByteArray csv = "iteration,rms_share,residual\n";
@@ -340,6 +445,46 @@ void SfsWindow::buildControls()
     inputInfo_->setFixedWidth(PanelWidth);
     inputInfo_->setMinimumHeight(34);
     panel->addWidget(inputInfo_);
+    imageCaption_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    panel->addWidget(imageCaption_);
+    fromSurface_ = new QRadioButton(this);
+    fromSurface_->setObjectName(QStringLiteral("FromSurface"));
+    fromSurface_->setChecked(true);
+    // The layout's room before the window is first laid out.
+    fromSurface_->resize(PanelWidth, 22);
+    panel->addWidget(fromSurface_);
+    auto *fileRow = new QHBoxLayout;
+    fromFile_ = new QRadioButton(this);
+    fromFile_->setObjectName(QStringLiteral("FromFile"));
+    fromFile_->setEnabled(false);
+    fromFile_->resize(PanelWidth - 100, 22);
+    fileRow->addWidget(fromFile_);
+    openFile_ = new CommandButton(this, QRect(0, 0, 100, 25), QString());
+    openFile_->setObjectName(QStringLiteral("OpenFile"));
+    openFile_->setFixedSize(100, 25);
+    fileRow->addWidget(openFile_);
+    fileRow->addStretch();
+    panel->addLayout(fileRow);
+    fileInfo_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
+    fileInfo_->setObjectName(QStringLiteral("FileInfo"));
+    fileInfo_->setWordWrap(true);
+    fileInfo_->setFixedWidth(PanelWidth);
+    panel->addWidget(fileInfo_);
+    panel->addSpacing(4);
+    auto *vectorRow = new QHBoxLayout;
+    vectorCaption_ = new Label(this, QRect(0, 0, 120, 17), QString(), Qt::AlignLeft | Qt::AlignVCenter);
+    vectorRow->addWidget(vectorCaption_);
+    vectorField_ = new QLineEdit(this);
+    vectorField_->setObjectName(QStringLiteral("SourceVector"));
+    vectorField_->setText(QStringLiteral("0 : 0 : 1"));
+    vectorCaption_->setBuddy(vectorField_);
+    vectorRow->addWidget(vectorField_);
+    panel->addLayout(vectorRow);
+    connect(fromSurface_, &QRadioButton::clicked, this, &SfsWindow::chooseSurface);
+    connect(fromFile_, &QRadioButton::clicked, this, &SfsWindow::chooseFileImage);
+    connect(openFile_, &QPushButton::clicked, this, &SfsWindow::chooseFile);
+    connect(vectorField_, &QLineEdit::editingFinished, this, &SfsWindow::sourceTyped);
+    panel->addSpacing(4);
     methodCaption_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
     panel->addWidget(methodCaption_);
     method_ = new QComboBox(this);
@@ -406,6 +551,15 @@ void SfsWindow::retranslate()
     methodCaption_->setCaption(tr("Метод:"));
     givenCaption_->setCaption(tr("Дано:"));
     stepCaption_->setCaption(tr("Итераций за шаг:"));
+    imageCaption_->setCaption(tr("Изображение:"));
+    fromSurface_->setText(tr("из окна поверхности"));
+    fromFile_->setText(tr("из файла"));
+    openFile_->setText(tr("Открыть…"));
+    vectorCaption_->setCaption(tr("Источник x : y : z"));
+    fromSurface_->setToolTip(tr("Изображение поверхности из окна поверхности под источником карты."));
+    fromFile_->setToolTip(tr("Изображение из файла PNG в оттенках серого с его маской."));
+    openFile_->setToolTip(tr("Выбрать изображение PNG в оттенках серого и затем его маску."));
+    vectorField_->setToolTip(tr("Направление на источник для файла в координатах камеры: x вправо, y вверх, z к камере, z > 0."));
     for (std::size_t k = 0; k < sfs::Methods.size(); ++k) {
         const QString text = rt::translated("ShapeFromShading", sfs::Methods[k].caption);
         method_->setItemText(int(k), text);
@@ -414,7 +568,8 @@ void SfsWindow::retranslate()
     const std::array<QString, 4> knownTexts{tr("Высоты особых точек"), tr("Заслоняющий контур"),
                                             tr("Высоты на краю изображения"), tr("Высота самой низкой точки")};
     const std::array<QString, 4> knownTips{
-        tr("Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности."),
+        tr("Высоты самых ярких точек (локальных максимумов яркости) берутся из истинной поверхности, для файла "
+           "равны 0. Кольца над изображением можно двигать мышью."),
         tr("На краю области нормаль перпендикулярна взгляду и направлена наружу."),
         tr("Высоты пикселей области на краю изображения берутся из истинной поверхности."),
         tr("Высота самой низкой точки области берётся из истинной поверхности.")};
@@ -432,12 +587,15 @@ void SfsWindow::retranslate()
     stop_->setToolTip(tr("Остановить итерации, сохранив достигнутое."));
     step_->setToolTip(tr("Сделать заданное число итераций."));
     heights_->setToolTip(tr("Открыть окно высот для наклонов, найденных методом."));
+    showSource();
     const QString probeTip =
         tr("Указатель или стрелки рисуют на карте изофоту яркости пикселя, ориентацию метода и истинную ориентацию.");
     for (ZoomedPicture *view : views())
         view->setToolTip(probeTip);
+    input_->setToolTip(probeTip + u'\n'
+                       + tr("Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку "
+                            "или убирает кольцо; Insert и Delete — то же у пикселя стрелок."));
     plot_->setToolTip(tr("Ошибка высот и невязка яркости в зависимости от номера итерации."));
-    plot_->setCaptions(tr("ошибка высот, % размаха"), tr("невязка яркости"), tr("итерация"));
     // A run's state stays; a window with nothing run yet says it anew.
     if (!running_ && !shown_ && !statusIsMessage_)
         reset();
@@ -447,11 +605,18 @@ std::array<ZoomedPicture *, 3> SfsWindow::views() const { return {input_, relief
 
 const sfs::Problem *SfsWindow::problem() const { return run_ ? &run_->problem : nullptr; }
 
-sfs::Knowns SfsWindow::knownsChosen() const
+// A file has no truth to read the border's or the lowest point's heights from.
+bool SfsWindow::offered(std::size_t k, bool forFile) const
+{
+    const sfs::MethodEntry &entry = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))];
+    return (entry.uses & KnownFlags[k]) && !(forFile && (KnownFlags[k] & (sfs::KnownBorder | sfs::KnownMinimum)));
+}
+
+sfs::Knowns SfsWindow::knownsChosen(bool forFile) const
 {
     sfs::Knowns knowns = 0;
     for (std::size_t k = 0; k < knowns_.size(); ++k)
-        knowns |= knowns_[k]->isEnabled() && knowns_[k]->isChecked() ? KnownFlags[k] : 0;
+        knowns |= offered(k, forFile) && knowns_[k]->isChecked() ? KnownFlags[k] : 0;
     return knowns;
 }
 
@@ -462,7 +627,7 @@ void SfsWindow::methodChosen()
     for (std::size_t k = 0; k < knowns_.size(); ++k) {
         const bool takes = (entry.uses & KnownFlags[k]) != 0;
         const QSignalBlocker quiet(knowns_[k]);
-        knowns_[k]->setEnabled(takes);
+        knowns_[k]->setEnabled(offered(k, useFile_));
         const bool needed = ((KnownFlags[k] & (sfs::KnownSingular | sfs::KnownBorder)) && entry.needsHeights)
                             || (KnownFlags[k] == sfs::KnownRim && entry.needsRim);
         knowns_[k]->setChecked(takes && needed);
@@ -490,42 +655,281 @@ void SfsWindow::reset()
 
 bool SfsWindow::prepare()
 {
-    field_ = session_.surface().field;
+    field_ = useFile_ ? nullptr : session_.surface().field;
     const ShownMap *map = session_.map();
-    if (!field_ || field_->size() == 0 || !map) {
+    const bool image = useFile_ ? file_ != nullptr : field_ && field_->size() > 0;
+    if (!image || !map) {
         inputInfo_->setCaption(QString());
-        status_->setCaption(tr("Откройте окно поверхности: метод работает с её изображением."));
+        status_->setCaption(useFile_ ? tr("Нарисуйте карту: метод берёт из неё модель отражения.")
+                                     : tr("Откройте окно поверхности: метод работает с её изображением."));
         for (ZoomedPicture *view : views())
             view->setImage(QImage());
+        input_->setPoints({});
         return false;
     }
-    light_ = map->figure.inputs.lighting();
     mapWidth_ = int(map->figure.inputs.width);
     mapHeight_ = int(map->figure.inputs.height);
     mapScale_ = map->figure.inputs.mapScale;
     auto run = std::make_shared<Run>();
     run->method = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].method;
-    run->problem = sfs::ProblemOf(*field_, light_);
-    const recovery::SourceAngles source = session_.mapSource();
-    inputInfo_->setCaption(tr("%1, %2 × %3; %4; источник (%5° ; %6°)")
-                               .arg(surface::ShownCaption(*field_))
-                               .arg(field_->columns)
-                               .arg(field_->rows)
-                               .arg(rt::translated("Models", EntryOf(light_.model).caption))
-                               .arg(rt::formatNumber(source.a, 'g', 6), rt::formatNumber(source.b, 'g', 6)));
+    std::vector<QPoint> singular;
     try {
-        sfs::AddKnownHeights(run->problem, knownsChosen());
+        run->problem = problemFor(useFile_, file_.get(), vector_, *map, editedPoints_, singular);
     } catch (const sfs::Refusal &refusal) {
         status_->setCaption(refusal.message());
         statusIsMessage_ = true;
+        input_->setPoints({});
         return false;
     }
+    light_ = run->problem.light;
+    const QString model = rt::translated("Models", EntryOf(light_.model).caption);
+    if (useFile_) {
+        inputInfo_->setCaption(tr("%1, %2 × %3; %4; источник (%5 ; %6 ; %7)")
+                                   .arg(QFileInfo(file_->imagePath).fileName())
+                                   .arg(run->problem.columns)
+                                   .arg(run->problem.rows)
+                                   .arg(model)
+                                   .arg(rt::formatNumber(vector_[0], 'g', 6), rt::formatNumber(vector_[1], 'g', 6),
+                                        rt::formatNumber(vector_[2], 'g', 6)));
+    } else {
+        const recovery::SourceAngles source = session_.mapSource();
+        inputInfo_->setCaption(tr("%1, %2 × %3; %4; источник (%5° ; %6°)")
+                                   .arg(surface::ShownCaption(*field_))
+                                   .arg(field_->columns)
+                                   .arg(field_->rows)
+                                   .arg(model)
+                                   .arg(rt::formatNumber(source.a, 'g', 6), rt::formatNumber(source.b, 'g', 6)));
+    }
     input_->setImage(brightnessImage(run->problem));
+    input_->setPoints(std::move(singular));
     relief_->setImage(QImage());
     error_->setImage(QImage());
     status_->setCaption(tr("Готово к запуску."));
     run_ = std::move(run);
     return true;
+}
+
+Lighting SfsWindow::fileLight(const ShownMap &map, const std::array<double, 3> &vector) const
+{
+    const Lighting of = map.figure.inputs.lighting();
+    return sfs::LightingOfVector(of.model, vector[0], vector[1], vector[2], of.specularFraction, of.peakSharpness);
+}
+
+// The image's problem with the givens checked; singular gets the points
+// marked, the user's where they moved them.
+sfs::Problem SfsWindow::problemFor(bool useFile, const FileImage *file, const std::array<double, 3> &vector,
+                                   const ShownMap &map, const std::optional<std::vector<QPoint>> &edited,
+                                   std::vector<QPoint> &singular) const
+{
+    sfs::Problem problem = useFile ? sfs::FileProblem(file->image, file->mask, fileLight(map, vector))
+                                   : sfs::ProblemOf(*session_.surface().field, map.figure.inputs.lighting());
+    addGivens(problem, knownsChosen(useFile), edited, singular);
+    return problem;
+}
+
+void SfsWindow::apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector,
+                      bool checked)
+{
+    const ShownMap *map = session_.map();
+    if (!map) {
+        status_->setCaption(tr("Нарисуйте карту: метод берёт из неё модель отражения."));
+        statusIsMessage_ = true;
+        showSource();
+        return;
+    }
+    if (!useFile && !(session_.surface().field && session_.surface().field->size() > 0)) {
+        status_->setCaption(tr("Откройте окно поверхности: метод работает с её изображением."));
+        statusIsMessage_ = true;
+        showSource();
+        return;
+    }
+    const sfs::Method method = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].method;
+    const bool sameImage = useFile == useFile_ && file == file_;
+    try {
+        std::vector<QPoint> singular;
+        const auto edited = sameImage ? editedPoints_ : std::nullopt;
+        if (!checked)
+            sfs::Check(method, problemFor(useFile, file.get(), vector, *map, edited, singular));
+    } catch (const sfs::Refusal &refusal) {
+        status_->setCaption(refusal.message());
+        statusIsMessage_ = true;
+        showSource();
+        return;
+    }
+    if (!sameImage)
+        editedPoints_.reset();
+    useFile_ = useFile;
+    file_ = std::move(file);
+    vector_ = vector;
+    // A read that ends during a run: the run was of the image before.
+    if (running_)
+        stop();
+    pipeline_->cancel();
+    showSource();
+    reset();
+}
+
+void SfsWindow::chooseFile()
+{
+    const QString folder = file_ ? QFileInfo(file_->imagePath).absolutePath() : saveFolder_;
+    const QString filter = tr("Изображения PNG в оттенках серого (*.png)");
+    const QString imagePath = fileDialogs::askOpenName(this, tr("Изображение для формы по одному изображению"), folder, filter);
+    if (imagePath.isEmpty())
+        return;
+    const QString maskPath =
+        fileDialogs::askOpenName(this, tr("Маска изображения"), QFileInfo(imagePath).absolutePath(), filter);
+    if (maskPath.isEmpty())
+        return;
+    const ShownMap *map = session_.map();
+    if (!map) {
+        status_->setCaption(tr("Нарисуйте карту: метод берёт из неё модель отражения."));
+        statusIsMessage_ = true;
+        return;
+    }
+    status_->setCaption(tr("Читается «%1»…").arg(QFileInfo(imagePath).fileName()));
+    // Decoding and checking an image of thousands of pixels a side is no work for the GUI thread.
+    const Lighting light = fileLight(*map, vector_);
+    const sfs::Method method = sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].method;
+    const sfs::Knowns knowns = knownsChosen(true);
+    reader_->start<Read>(
+        [imagePath, maskPath, light, method, knowns](const rt::CancelToken &) {
+            Read read;
+            try {
+                auto file = std::make_shared<FileImage>();
+                file->image = surface::ReadHeightFile(imagePath);
+                file->mask = surface::ReadHeightFile(maskPath);
+                file->imagePath = imagePath;
+                file->maskPath = maskPath;
+                sfs::Problem problem = sfs::FileProblem(file->image, file->mask, light);
+                std::vector<QPoint> singular;
+                addGivens(problem, knowns, std::nullopt, singular);
+                sfs::Check(method, problem);
+                read.file = std::move(file);
+            } catch (const surface::HeightFileError &error) {
+                read.failure = error.message();
+            } catch (const sfs::Refusal &refusal) {
+                read.failure = refusal.message();
+            }
+            return read;
+        },
+        [this](Read &read) {
+            if (!read.failure.isEmpty()) {
+                status_->setCaption(read.failure);
+                statusIsMessage_ = true;
+                return;
+            }
+            apply(true, std::move(read.file), vector_, true);
+        });
+}
+
+void SfsWindow::sourceTyped()
+{
+    const QStringList parts = vectorField_->text().split(u':');
+    std::array<double, 3> vector{};
+    bool read = parts.size() == 3;
+    for (int k = 0; read && k < 3; ++k) {
+        try {
+            vector[std::size_t(k)] = rt::toDouble(parts[k].trimmed());
+        } catch (const rt::RuntimeError &) {
+            read = false;
+        }
+    }
+    if (!read) {
+        status_->setCaption(tr("Источник задаётся тремя числами x : y : z через двоеточие."));
+        statusIsMessage_ = true;
+        return;
+    }
+    if (vector == vector_)
+        return;
+    if (useFile_) {
+        apply(true, file_, vector);
+        return;
+    }
+    // Kept for the file to come; a source below the horizon is said at once.
+    try {
+        sfs::LightingOfVector(ModelMatte, vector[0], vector[1], vector[2], 0.5f, 16);
+    } catch (const sfs::Refusal &refusal) {
+        status_->setCaption(refusal.message());
+        statusIsMessage_ = true;
+        return;
+    }
+    vector_ = vector;
+}
+
+void SfsWindow::chooseSurface()
+{
+    if (useFile_)
+        apply(false, file_, vector_);
+}
+
+void SfsWindow::chooseFileImage()
+{
+    if (!useFile_ && file_)
+        apply(true, file_, vector_);
+}
+
+// The mode's own texts and the choice of the image as it stands.
+void SfsWindow::showSource()
+{
+    fromSurface_->setChecked(!useFile_);
+    fromFile_->setChecked(useFile_);
+    fromFile_->setEnabled(file_ != nullptr && !running_);
+    fileInfo_->setCaption(file_ ? tr("%1, маска %2")
+                                      .arg(QFileInfo(file_->imagePath).fileName(), QFileInfo(file_->maskPath).fileName())
+                                : QString());
+    error_->setPlaceholder(useFile_ ? tr("Истинная форма файла неизвестна: угловой ошибки нет.") : QString());
+    plot_->setCaptions(useFile_ ? tr("ошибка высот: истина неизвестна") : tr("ошибка высот, % размаха"),
+                       tr("невязка яркости"), tr("итерация"));
+}
+
+const std::vector<QPoint> &SfsWindow::singularPoints() const { return input_->points(); }
+
+// Points the user moved, added or took away; one off the domain is refused
+// as the run would refuse it, the marks staying where they were.
+void SfsWindow::editPoints(std::vector<QPoint> points)
+{
+    if (!run_)
+        return;
+    const sfs::Problem &pb = run_->problem;
+    for (const QPoint &point : points) {
+        if (point.x() < 0 || point.y() < 0 || point.x() >= pb.columns || point.y() >= pb.rows
+            || !pb.inside[pb.at(point.x(), point.y())]) {
+            status_->setCaption(QCoreApplication::translate("ShapeFromShading", "Точка (%1 ; %2) с известной высотой лежит вне области поверхности.")
+                                    .arg(point.x())
+                                    .arg(point.y()));
+            statusIsMessage_ = true;
+            input_->setPoints(input_->points());
+            return;
+        }
+    }
+    // One mark a pixel.
+    std::vector<QPoint> distinct;
+    for (const QPoint &point : points) {
+        if (std::find(distinct.begin(), distinct.end(), point) == distinct.end())
+            distinct.push_back(point);
+    }
+    editedPoints_ = std::move(distinct);
+    restart();
+}
+
+// A run under way starts again on the new inputs; one stopped waits for Start.
+void SfsWindow::restart()
+{
+    const bool wasRunning = running_;
+    if (run_)
+        run_->stop = true;
+    running_ = false;
+    pipeline_->cancel();
+    reset();
+    if (wasRunning)
+        start();
+}
+
+QString SfsWindow::figureStem() const
+{
+    if (!useFile_ || !file_)
+        return session_.surfaceStem();
+    return QStringLiteral("velinora-") + QFileInfo(file_->imagePath).completeBaseName();
 }
 
 void SfsWindow::open(const QWidget *opener)
@@ -603,7 +1007,8 @@ void SfsWindow::runChunk(bool continuing)
                 const sfs::Problem &pb = run->problem;
                 recovery::HeightMap heights{pb.columns, pb.rows, pb.pitch, shown.z, pb.inside};
                 chunk.relief = recovery::ShadedRelief(heights, light, ReliefBackground);
-                chunk.error = errorImage(pb, shown.p, shown.q);
+                if (pb.truth)
+                    chunk.error = errorImage(pb, shown.p, shown.q);
                 chunk.reliefRendition = ZoomedPicture::rendition(chunk.relief, boxes[0], ratio);
                 chunk.errorRendition = ZoomedPicture::rendition(chunk.error, boxes[1], ratio);
                 chunk.shown = std::move(shown);
@@ -644,6 +1049,8 @@ void SfsWindow::present(Chunk &chunk)
     relief_->setImage(chunk.relief, chunk.reliefRendition);
     error_->setImage(chunk.error, chunk.errorRendition);
     figures_->setCaption(sfs::ReportLine(run_->method, shown_->report));
+    if (useFile_)
+        field_ = fileField(run_->problem, *shown_, QFileInfo(file_->imagePath).fileName());
     heights_->setEnabled(true);
     if (chunk.failure.isEmpty())
         status_->setCaption(chunk.finished ? tr("Готово: %1 итераций.").arg(shown_->report.iterations)
@@ -657,9 +1064,11 @@ void SfsWindow::showButtons()
     stop_->setEnabled(running_);
     step_->setEnabled(ready && !running_);
     method_->setEnabled(!running_);
+    for (QWidget *control : std::initializer_list<QWidget *>{fromSurface_, openFile_, vectorField_})
+        control->setEnabled(!running_);
+    fromFile_->setEnabled(!running_ && file_ != nullptr);
     for (std::size_t k = 0; k < knowns_.size(); ++k)
-        knowns_[k]->setEnabled(!running_ && (sfs::Methods[std::size_t(std::max(0, method_->currentIndex()))].uses
-                                             & KnownFlags[k]));
+        knowns_[k]->setEnabled(!running_ && offered(k, useFile_));
 }
 
 recovery::GradientField SfsWindow::gradients() const
@@ -685,7 +1094,7 @@ recovery::GradientField SfsWindow::gradients() const
 QString SfsWindow::stem() const
 {
     const char *name = run_ ? sfs::EntryOf(run_->method).name : "sfs";
-    return session_.surfaceStem() + u'-' + QString::fromLatin1(name) + QStringLiteral("-heights");
+    return figureStem() + u'-' + QString::fromLatin1(name) + QStringLiteral("-heights");
 }
 
 void SfsWindow::pointerOver(int column, int row)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shape from one image: the surface on show imaged under the map's source,
+// or a greyscale image file with its mask under a source typed as a vector,
 // its heights recovered by one of the single-image methods on a worker,
 // stepped some iterations at a time, the relief and the error against the
 // truth redrawn as they go, the height error and the brightness residual
@@ -14,6 +15,7 @@
 #include "surface/surface.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -23,10 +25,15 @@
 
 class CommandButton;
 class Label;
+class MarkedPicture;
 class Pipeline;
 class QCheckBox;
 class QComboBox;
+class QAction;
+class QLineEdit;
+class QRadioButton;
 class QSpinBox;
+struct ShownMap;
 class Session;
 class SfsPlot;
 class WorkStatus;
@@ -39,8 +46,22 @@ public:
     SfsWindow(QWidget *parent, Session &session, QString &saveFolder);
     ~SfsWindow() override;
 
-    // Shows the window for the session's surface and map source.
+    // Shows the window for the session's surface and map source, or for the
+    // file image in use.
     void open(const QWidget *opener = nullptr);
+
+    // A greyscale image with its mask, as the files held them.
+    struct FileImage {
+        surface::HeightImage image, mask;
+        QString imagePath, maskPath;
+    };
+    // Whether the run works on a file image; the file and its source vector.
+    bool fromFile() const { return useFile_; }
+    const FileImage *fileImage() const { return file_.get(); }
+    const std::array<double, 3> &sourceVector() const { return vector_; }
+    // The singular points marked over the image: none where they are not
+    // among the givens.
+    const std::vector<QPoint> &singularPoints() const;
 
     // One point of the plot: after this many iterations.
     struct Point {
@@ -81,7 +102,25 @@ protected:
 private:
     struct Run;
     struct Chunk;
+    struct Read;
     void buildControls();
+    void chooseFile();
+    void sourceTyped();
+    void chooseSurface();
+    void chooseFileImage();
+    // Takes new inputs where a run can be made of them; otherwise says why
+    // and keeps everything on show.
+    // checked: the worker that read the file has checked its problem.
+    void apply(bool useFile, std::shared_ptr<const FileImage> file, std::array<double, 3> vector,
+               bool checked = false);
+    sfs::Problem problemFor(bool useFile, const FileImage *file, const std::array<double, 3> &vector,
+                            const ShownMap &map, const std::optional<std::vector<QPoint>> &edited,
+                            std::vector<QPoint> &singular) const;
+    reflectance::Lighting fileLight(const ShownMap &map, const std::array<double, 3> &vector) const;
+    void editPoints(std::vector<QPoint> points);
+    void restart();
+    void showSource();
+    QString figureStem() const;
     void methodChosen();
     void reset();
     bool prepare();
@@ -93,7 +132,8 @@ private:
     void showButtons();
     void pointerOver(int column, int row);
     void pointerGone();
-    sfs::Knowns knownsChosen() const;
+    bool offered(std::size_t known, bool forFile) const;
+    sfs::Knowns knownsChosen(bool forFile) const;
     std::array<ZoomedPicture *, 3> views() const;
 
     Session &session_;
@@ -101,14 +141,19 @@ private:
     QComboBox *method_;
     Label *methodCaption_, *givenCaption_, *stepCaption_, *inputCaption_, *reliefCaption_, *errorCaption_,
         *plotCaption_, *inputInfo_;
+    Label *imageCaption_, *vectorCaption_, *fileInfo_;
+    QRadioButton *fromSurface_, *fromFile_;
+    CommandButton *openFile_;
+    QLineEdit *vectorField_;
     std::array<QCheckBox *, 4> knowns_{};
     QSpinBox *stepSize_;
     CommandButton *start_, *stop_, *step_, *heights_;
-    ZoomedPicture *input_, *relief_, *error_;
+    MarkedPicture *input_;
+    ZoomedPicture *relief_, *error_;
     SfsPlot *plot_;
     Label *figures_, *readOut_, *status_;
     WorkStatus *work_;
-    Pipeline *pipeline_;
+    Pipeline *pipeline_, *reader_;
 
     std::shared_ptr<Run> run_;
     std::shared_ptr<const surface::HeightField> field_;
@@ -118,6 +163,12 @@ private:
     recovery::IsophoteMaps isophotes_;
     int mapWidth_ = 0, mapHeight_ = 0;
     float mapScale_ = 0;
+    bool useFile_ = false;
+    std::shared_ptr<const FileImage> file_;
+    std::array<double, 3> vector_{0, 0, 1};
+    // The singular points as the user left them, in place of the brightest.
+    std::optional<std::vector<QPoint>> editedPoints_;
+    QAction *brightestPoints_ = nullptr;
     bool running_ = false;
     QString statusText_;
     bool statusIsMessage_ = false;

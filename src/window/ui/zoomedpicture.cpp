@@ -51,6 +51,14 @@ QRect ZoomedPicture::imageArea() const
     return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio).toRect();
 }
 
+void ZoomedPicture::setPlaceholder(const QString &text)
+{
+    if (placeholder_ == text)
+        return;
+    placeholder_ = text;
+    update();
+}
+
 void ZoomedPicture::setPreferredSide(int side)
 {
     preferredSide_ = side;
@@ -123,8 +131,13 @@ void ZoomedPicture::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    if (image_.isNull())
+    if (image_.isNull()) {
+        if (!placeholder_.isEmpty()) {
+            painter.setPen(palette().placeholderText().color());
+            painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
+        }
         return;
+    }
     const qreal ratio = devicePixelRatioF();
     const QRect device = areaIn(image_.size(), deviceBox());
     if (shown_.size() != device.size() || shown_.devicePixelRatio() != ratio)

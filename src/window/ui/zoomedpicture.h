@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
     void setPreferredSide(int side);
     QSize sizeHint() const override;
     const QImage &image() const { return image_; }
+    // Written in the box while there is no image, to say why.
+    void setPlaceholder(const QString &text);
+    const QString &placeholder() const { return placeholder_; }
 
     // One flag per image pixel, row by row; the marked ones are shown
     // inverted. Not part of the stored image.
@@ -74,4 +78,5 @@ private:
     std::vector<uint8_t> marks_;
     int preferredSide_ = 200;
     std::optional<QPoint> keyProbe_;
+    QString placeholder_;
 };
