@@ -339,13 +339,15 @@ private:
     void integrate(Level &level)
     {
         const Problem &pb = level.problem;
-        recovery::GradientField field;
-        field.columns = pb.columns;
-        field.rows = pb.rows;
-        field.pitch = pb.pitch;
-        field.inside = pb.inside;
-        field.dzdx.resize(pb.size());
-        field.dzdy.resize(pb.size());
+        recovery::GradientField &field = field_;
+        if (field.columns != pb.columns || field.rows != pb.rows) {
+            field.columns = pb.columns;
+            field.rows = pb.rows;
+            field.pitch = pb.pitch;
+            field.inside = pb.inside;
+            field.dzdx.resize(pb.size());
+            field.dzdy.resize(pb.size());
+        }
         for (std::size_t i = 0; i < pb.size(); ++i) {
             field.dzdx[i] = pb.inside[i] ? -p_[i] : 0.0;
             field.dzdy[i] = pb.inside[i] ? -q_[i] : 0.0;
@@ -371,11 +373,13 @@ private:
         const double ps = pb.light.sourceP, qs = pb.light.sourceQ;
         const double length = std::sqrt(1.0 + ps * ps + qs * qs);
         const bool vertical = SourceVertical(pb.light);
-        std::vector<double> slopeP, slopeQ;
+        std::vector<double> &slopeP = slopeP_, &slopeQ = slopeQ_;
         integrableSlopes(pb, slopeP, slopeQ);
         const double roughness = Roughness * std::pow(RoughnessFade, atLevel_);
         const double weight = Integrability + 4.0 * roughness;
-        std::vector<double> p(pb.size(), 0.0), q(pb.size(), 0.0);
+        std::vector<double> &p = nextP_, &q = nextQ_;
+        p.assign(pb.size(), 0.0);
+        q.assign(pb.size(), 0.0);
         double change = 0;
         for (int r = 0; r < pb.rows; ++r) {
             for (int c = 0; c < pb.columns; ++c) {
@@ -450,8 +454,8 @@ private:
                 change = std::max(change, std::max(std::fabs(np - p_[i]), std::fabs(nq - q_[i])));
             }
         }
-        p_ = std::move(p);
-        q_ = std::move(q);
+        std::swap(p_, p);
+        std::swap(q_, q);
         integrate(level);
         return change;
     }
@@ -512,6 +516,9 @@ private:
     std::vector<Level> levels_;
     int current_ = 0, atLevel_ = 0;
     std::vector<double> p_, q_, levelZ_;
+    // Reused by every iteration.
+    std::vector<double> nextP_, nextQ_, slopeP_, slopeQ_;
+    recovery::GradientField field_;
 };
 
 } // namespace
