@@ -102,26 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"lf vase vertical", Method::LaxFriedrichs, Shape::Vase, 0, 0, Singular | Border, 6, 6.5},
                     Case{"horn hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 0.2, 0.3},
                     Case{"horn vase vertical", Method::Horn, Shape::Vase, 0, 0, Rim, 3.5, 4},
-                    // Under the oblique source the normals reach their target and the
-                    // heights come short of theirs (below), the top of the vase, which
-                    // runs into the image's border, sinking.
-                    Case{"horn vase 30 20 near the rim", Method::Horn, Shape::Vase, 30, 20, Rim, 7.5, 5},
+                    Case{"horn vase 30 20", Method::Horn, Shape::Vase, 30, 20, Rim, 6.5, 5},
                     Case{"horn glossy hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 2.5, 2,
                          reflectance::ModelGlossy},
                     Case{"horn rocky hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 9, 7.5,
                          reflectance::ModelRocky}),
-    nameOf);
-
-// Targets these methods do not reach yet, kept at their bounds.
-class SfsUnmetAccuracy : public testing::TestWithParam<Case> {};
-TEST_P(SfsUnmetAccuracy, DISABLED_WithinItsBoundsAt256)
-{
-    expectWithin(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ShapeFromShadingSlow, SfsUnmetAccuracy,
-    testing::Values(Case{"horn vase 30 20", Method::Horn, Shape::Vase, 30, 20, Rim, 6.5, 5}),
     nameOf);
 
 TEST(ShapeFromShading, FastMarchingErrorShrinksAsTheImageGrows)

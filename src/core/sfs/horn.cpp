@@ -38,8 +38,10 @@ namespace sfs {
 namespace {
 
 constexpr int LevelCount = 3;
-// The iterations on each coarser level, the coarsest first.
-constexpr std::array<int, LevelCount - 1> CoarseIterations{300, 200};
+// The iterations on each coarser level, the coarsest first; fewer on a
+// domain with a rim, which the coarser levels draw too coarsely to do more
+// than start the finer ones.
+constexpr std::array<int, LevelCount - 1> CoarseIterations{300, 200}, CoarseIterationsOnRim{75, 50};
 // The weights of integrability and of roughness against the brightness
 // error, roughness fading by the factor each iteration on a level.
 constexpr double Integrability = 0.2, Roughness = 1.0, RoughnessFade = 0.95;
@@ -290,7 +292,8 @@ protected:
         const double change = relax(level);
         ++atLevel_;
         if (current_ > 0) {
-            if (atLevel_ >= CoarseIterations[std::size_t(LevelCount - 1 - current_)] || change < problem_.tolerance) {
+            const auto &iterations = levels_[0].rectangle ? CoarseIterations : CoarseIterationsOnRim;
+            if (atLevel_ >= iterations[std::size_t(LevelCount - 1 - current_)] || change < problem_.tolerance) {
                 const Level &from = level;
                 --current_;
                 const std::vector<double> p = p_, q = q_;
