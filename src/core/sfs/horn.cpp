@@ -17,8 +17,8 @@
 // the pixel's. Under a source straight above the brightness says how steep
 // a pixel is but not which way it faces, so a rim's pixel keeps that
 // steepness and takes its slope along the rim from the heights; under any
-// other a lit rim's pixel is solved as the rest, one in shadow holds its
-// normal. Where the heights on the image's border are known, the border's
+// other a lit rim's pixel is solved as the rest. One in shadow, or gentle,
+// holds its normal. Where the heights on the image's border are known, the border's
 // pixels hold the slope along the border they give and take the other from
 // the brightness: without them the oblique light leaves the solution free to
 // drift in from the border. The Poisson step runs on one thread, so that a
@@ -38,14 +38,17 @@ namespace sfs {
 namespace {
 
 constexpr int LevelCount = 3;
-// The iterations on each coarser level, the coarsest first; fewer on a
-// domain with a rim, which the coarser levels draw too coarsely to do more
+// The iterations on each coarser level, the coarsest first; fewer within an
+// occluding boundary, which the coarser levels draw too coarsely to do more
 // than start the finer ones.
 constexpr std::array<int, LevelCount - 1> CoarseIterations{300, 200}, CoarseIterationsOnRim{75, 50};
 // The weights of integrability and of roughness against the brightness
 // error, roughness fading by the factor each iteration on a level.
 constexpr double Integrability = 0.2, Roughness = 1.0, RoughnessFade = 0.95;
 constexpr double SteepestRim = 20.0;
+// A rim's pixel no steeper (45 degrees) is no occluding boundary's: the
+// brightness and the silhouette give its normal well, and it holds it.
+constexpr double GentleRim = 1.0;
 // The spread in pixels of the blur that smooths the silhouette's normal.
 constexpr double RimSpread = 1.5;
 
@@ -236,6 +239,8 @@ public:
         for (Level &level : levels_)
             prepare(level);
         knownSlopes(levels_[0]);
+        for (std::size_t i = 0; i < levels_[0].rimP.size() && !occluding_; ++i)
+            occluding_ = std::hypot(levels_[0].rimP[i], levels_[0].rimQ[i]) > GentleRim;
         current_ = LevelCount - 1;
         start(levels_[std::size_t(current_)], nullptr);
         publish();
@@ -292,7 +297,7 @@ protected:
         const double change = relax(level);
         ++atLevel_;
         if (current_ > 0) {
-            const auto &iterations = levels_[0].rectangle ? CoarseIterations : CoarseIterationsOnRim;
+            const auto &iterations = occluding_ ? CoarseIterationsOnRim : CoarseIterations;
             if (atLevel_ >= iterations[std::size_t(LevelCount - 1 - current_)] || change < problem_.tolerance) {
                 const Level &from = level;
                 --current_;
@@ -389,9 +394,10 @@ private:
                 const std::size_t i = pb.at(c, r);
                 if (!pb.inside[i])
                     continue;
-                // A rim's pixel in shadow holds its normal; one lit starts from it.
+                // A rim's pixel in shadow or gentle holds its normal; one lit and steep
+                // starts from it.
                 const bool rim = !std::isnan(level.rimP[i]);
-                if (rim && pb.image[i] <= 0) {
+                if (rim && (pb.image[i] <= 0 || std::hypot(level.rimP[i], level.rimQ[i]) <= GentleRim)) {
                     p[i] = level.rimP[i];
                     q[i] = level.rimQ[i];
                     continue;
@@ -518,6 +524,7 @@ private:
 
     std::vector<Level> levels_;
     int current_ = 0, atLevel_ = 0;
+    bool occluding_ = false; // some rim's pixel steeper than GentleRim
     std::vector<double> p_, q_, levelZ_;
     // Reused by every iteration.
     std::vector<double> nextP_, nextQ_, slopeP_, slopeQ_;
