@@ -56,13 +56,14 @@ const int registered = [] {
                                  30.0f, 20.0f, sfs::Knowns(sfs::KnownBorder | sfs::KnownMinimum), 1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    // 500 iterations on the coarser levels and the first on the finest.
+    // The iterations on the coarser levels and the first on the finest: 500 on
+    // the rectangle, 125 on a domain with a rim.
     benchmark::RegisterBenchmark("Sfs/horn/hills256", iterations, sfs::Method::Horn, surface::Shape::Hills, 30.0f,
                                  20.0f, sfs::Knowns(sfs::KnownBorder), 502)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("Sfs/horn/vase256", iterations, sfs::Method::Horn, surface::Shape::Vase, 0.0f, 0.0f,
-                                 sfs::Knowns(sfs::KnownRim), 502)
+                                 sfs::Knowns(sfs::KnownRim), 127)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return 0;

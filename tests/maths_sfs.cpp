@@ -59,6 +59,7 @@ struct Case {
     float a, b; // the source's angles in degrees
     sfs::Knowns knowns;
     double rmsPercent, angleDegrees; // the most each may be
+    reflectance::Model model = reflectance::ModelMatte;
 };
 
 std::string nameOf(const testing::TestParamInfo<Case> &info)
@@ -71,7 +72,7 @@ std::string nameOf(const testing::TestParamInfo<Case> &info)
 
 void expectWithin(const Case &c)
 {
-    const sfs::Report report = solved(c.method, problemOf(c.shape, 256, c.a, c.b, c.knowns));
+    const sfs::Report report = solved(c.method, problemOf(c.shape, 256, c.a, c.b, c.knowns, c.model));
     std::printf("%-28s %s\n", c.label, qPrintable(sfs::ReportLine(c.method, report)));
     ASSERT_TRUE(report.rmsShare && report.angularError);
     EXPECT_LE(100 * *report.rmsShare, c.rmsPercent);
@@ -103,24 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"lf hills 30 20", Method::LaxFriedrichs, Shape::Hills, 30, 20, Border | Minimum, 3, 2.5},
                     Case{"lf vase vertical", Method::LaxFriedrichs, Shape::Vase, 0, 0, Singular | Border, 6, 6.5},
                     Case{"horn hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 0.2, 0.3},
-                    // Near the vase's steep rim Horn's iterations measure the heights by
-                    // the integration's own step: short of the targets further below,
-                    // but no longer drifting to 30° (vertical) and 49 % (oblique).
-                    Case{"horn vase vertical near the rim", Method::Horn, Shape::Vase, 0, 0, Rim, 25, 22},
-                    Case{"horn vase 30 20 near the rim", Method::Horn, Shape::Vase, 30, 20, Rim, 30, 16}),
-    nameOf);
-
-// Targets these methods do not reach yet, kept at their bounds.
-class SfsUnmetAccuracy : public testing::TestWithParam<Case> {};
-TEST_P(SfsUnmetAccuracy, DISABLED_WithinItsBoundsAt256)
-{
-    expectWithin(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ShapeFromShadingSlow, SfsUnmetAccuracy,
-    testing::Values(Case{"horn vase vertical", Method::Horn, Shape::Vase, 0, 0, Rim, 3.5, 4},
-                    Case{"horn vase 30 20", Method::Horn, Shape::Vase, 30, 20, Rim, 6.5, 5}),
+                    Case{"horn vase vertical", Method::Horn, Shape::Vase, 0, 0, Rim, 3.5, 4},
+                    Case{"horn vase 30 20", Method::Horn, Shape::Vase, 30, 20, Rim, 6.5, 5},
+                    Case{"horn glossy hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 2.5, 2,
+                         reflectance::ModelGlossy},
+                    Case{"horn rocky hills 30 20", Method::Horn, Shape::Hills, 30, 20, Border, 9, 7.5,
+                         reflectance::ModelRocky}),
     nameOf);
 
 TEST(ShapeFromShading, FastMarchingErrorShrinksAsTheImageGrows)
