@@ -308,6 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
                        const long c = std::lround((x + 0.5) * 400 - 0.5), r = std::lround((y + 0.5) * 400 - 0.5);
                        return r % 2 == 0 || c == ((r / 2) % 2 == 0 ? 399 : 0);
                    }},
+        // Two bars that meet only at their feet: one part, though the rows
+        // above the join meet its two halves apart.
+        DomainCase{"fork", 400, 400,
+                   [](double x, double y) {
+                       return (y > -0.45 && (std::fabs(x + 0.25) < 0.1 || std::fabs(x - 0.25) < 0.1))
+                              || (y > 0.35 && y < 0.45 && std::fabs(x) < 0.35);
+                   }},
         DomainCase{"parts", 400, 320,
                    [](double x, double y) {
                        const double r = std::hypot(x + 0.2, y);
