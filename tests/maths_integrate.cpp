@@ -308,6 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
                        const long c = std::lround((x + 0.5) * 400 - 0.5), r = std::lround((y + 0.5) * 400 - 0.5);
                        return r % 2 == 0 || c == ((r / 2) % 2 == 0 ? 399 : 0);
                    }},
+        // A disc and a lone pixel far from the grid's first row and column,
+        // the box that holds them at odd offsets.
+        DomainCase{"offset", 201, 163,
+                   [](double x, double y) {
+                       return std::hypot(x - 0.15, y - 0.12) < 0.3
+                              || (std::fabs(x + 0.39801) < 0.001 && std::fabs(y + 0.39264) < 0.001);
+                   }},
         // Two bars that meet only at their feet: one part, though the rows
         // above the join meet its two halves apart.
         DomainCase{"fork", 400, 400,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,8 @@ constexpr std::size_t LargePage = std::size_t(2) << 20;
 
 void *AllocatePages(std::size_t bytes)
 {
+    if (bytes > std::numeric_limits<std::size_t>::max() - LargePage)
+        throw std::bad_alloc();
     void *p = nullptr;
     if (bytes >= LargePage) {
         const std::size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;
@@ -105,10 +108,14 @@ template <typename Body> void overBands(int rows, int threads, int bandRows, con
 struct GridLaplacian::Data {
     int columns = 0, rows = 0;
     std::vector<uint8_t> inside;
+    // The levels cover the domain's bounding box alone, whose pixel (c, r)
+    // is the grid's (left + c, top + r).
+    int left = 0, top = 0;
+    std::vector<uint8_t> boxInside;
     std::vector<Level> levels;
     Direct direct;
-    std::vector<int> part;           // on the finest grid
-    std::vector<std::size_t> first;  // each part's first pixel
+    std::vector<int> part;           // on the finest level
+    std::vector<std::size_t> first;  // each part's first pixel there
     // The finest grid's direct solve, made when the iterations first fail.
     mutable std::mutex fallbackMaking;
     mutable std::unique_ptr<Direct> fallback;
@@ -466,28 +473,56 @@ template <typename Body> void overRange(std::size_t n, int columns, int rows, in
     overBands(rows, threads, BandRows, [&](int r0, int r1) { body(std::min(n, std::size_t(r0) * w), std::min(n, std::size_t(r1) * w)); });
 }
 
-// b made to sum to 0 over each part, as it does but for rounding, so that
-// the system has a solution; 0 off the domain.
+// The grid's values on the box's rows [r0, r1): body(k, i), the box's
+// pixel k, the grid's i.
+template <typename Body> void overBox(const Data &d, int r0, int r1, const Body &body)
+{
+    const Level &box = d.levels.front();
+    for (int r = r0; r < r1; ++r) {
+        const std::size_t k0 = std::size_t(r) * std::size_t(box.w);
+        const std::size_t i0 = std::size_t(r + d.top) * std::size_t(d.columns) + std::size_t(d.left);
+        for (std::size_t c = 0; c < std::size_t(box.w); ++c)
+            body(k0 + c, i0 + c);
+    }
+}
+
+// b on the box, made to sum to 0 over each part, as it does but for
+// rounding, so that the system has a solution; 0 off the domain.
 void balance(const Data &d, const double *b, double *out, int threads)
 {
     // Per part its sum and its count of pixels.
     std::vector<std::pair<double, double>> parts(d.first.size());
-    const std::size_t n = d.inside.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (d.part[i] >= 0) {
-            parts[std::size_t(d.part[i])].first += b[i];
-            parts[std::size_t(d.part[i])].second += 1;
+    const Level &box = d.levels.front();
+    overBox(d, 0, box.h, [&](std::size_t k, std::size_t i) {
+        if (d.part[k] >= 0) {
+            parts[std::size_t(d.part[k])].first += b[i];
+            parts[std::size_t(d.part[k])].second += 1;
         }
-    }
-    overRange(n, d.columns, d.rows, threads, [&](std::size_t i0, std::size_t i1) {
-        for (std::size_t i = i0; i < i1; ++i) {
-            if (d.part[i] >= 0) {
-                const auto &[sum, count] = parts[std::size_t(d.part[i])];
-                out[i] = b[i] - sum / count;
+    });
+    overBands(box.h, threads, BandRows, [&](int r0, int r1) {
+        overBox(d, r0, r1, [&](std::size_t k, std::size_t i) {
+            if (d.part[k] >= 0) {
+                const auto &[sum, count] = parts[std::size_t(d.part[k])];
+                out[k] = b[i] - sum / count;
             } else {
-                out[i] = 0.0;
+                out[k] = 0.0;
             }
-        }
+        });
+    });
+}
+
+// z on the grid from x on the box, less each part's level where given; 0
+// off the domain.
+void scatter(const Data &d, const double *x, const std::vector<double> *level, double *z, int threads)
+{
+    const Level &box = d.levels.front();
+    const std::size_t w = std::size_t(d.columns);
+    overBands(d.rows, threads, BandRows, [&](int r0, int r1) {
+        std::fill(z + std::size_t(r0) * w, z + std::size_t(r1) * w, 0.0);
+        overBox(d, std::clamp(r0 - d.top, 0, box.h), std::clamp(r1 - d.top, 0, box.h), [&](std::size_t k, std::size_t i) {
+            if (d.part[k] >= 0)
+                z[i] = level ? x[k] - (*level)[std::size_t(d.part[k])] : x[k];
+        });
     });
 }
 
@@ -501,9 +536,35 @@ GridLaplacian::GridLaplacian(int columns, int rows, std::span<const uint8_t> ins
     d_->columns = columns;
     d_->rows = rows;
     d_->inside.assign(inside.begin(), inside.end());
-    d_->levels.push_back(finest(columns, rows, d_->inside, threads));
-    label(d_->levels.front(), d_->inside, d_->part, d_->first);
-    std::vector<uint8_t> levelInside = d_->inside;
+    // The bounding box of the domain; of the whole grid for an empty one.
+    int left = columns, right = 0, top = rows, bottom = 0;
+    for (int r = 0; r < rows; ++r) {
+        const auto row = d_->inside.begin() + std::ptrdiff_t(std::size_t(r) * std::size_t(columns));
+        const auto first = std::find(row, row + columns, uint8_t(1));
+        if (first == row + columns)
+            continue;
+        const auto last = std::find(std::make_reverse_iterator(row + columns), std::make_reverse_iterator(row), uint8_t(1));
+        left = std::min(left, int(first - row));
+        right = std::max(right, int(last.base() - row));
+        top = std::min(top, r);
+        bottom = r + 1;
+    }
+    if (right <= left) {
+        left = top = 0;
+        right = columns;
+        bottom = rows;
+    }
+    d_->left = left;
+    d_->top = top;
+    const int w = right - left, h = bottom - top;
+    d_->boxInside.resize(std::size_t(w) * std::size_t(h));
+    for (int r = 0; r < h; ++r) {
+        const auto from = d_->inside.begin() + std::ptrdiff_t(std::size_t(r + top) * std::size_t(columns) + std::size_t(left));
+        std::copy(from, from + w, d_->boxInside.begin() + std::ptrdiff_t(std::size_t(r) * std::size_t(w)));
+    }
+    d_->levels.push_back(finest(w, h, d_->boxInside, threads));
+    label(d_->levels.front(), d_->boxInside, d_->part, d_->first);
+    std::vector<uint8_t> levelInside = d_->boxInside;
     if (d_->levels.front().count > DirectLimit) {
         while (d_->levels.back().count > CoarsestLimit && d_->levels.back().size() > 1) {
             std::vector<uint8_t> next;
@@ -528,10 +589,17 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
     const Data &d = *d_;
     const Level &top = d.levels.front();
     const std::size_t n = top.size();
-    if (b.size() != n || z.size() != n)
+    if (b.size() != d.inside.size() || z.size() != d.inside.size())
         throw std::invalid_argument("GridLaplacian: the right-hand side's size differs from the domain's");
+    const int spread = threadsFor(threads, n);
+    const int w = top.w, h = top.h;
+    // The vectors on the box, their pages first touched by the bands that use them.
+    PageVector<double> rv(n), xv(n);
+    double *const r = rv.data(), *const x = xv.data();
     if (d.levels.size() == 1) {
-        solveDirect(d.direct, b.data(), z.data(), n);
+        overBands(h, spread, BandRows, [&](int r0, int r1) { overBox(d, r0, r1, [&](std::size_t k, std::size_t i) { r[k] = b[i]; }); });
+        solveDirect(d.direct, r, x, n);
+        scatter(d, x, nullptr, z.data(), threadsFor(threads, z.size()));
         return;
     }
 
@@ -544,13 +612,9 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
     }
 
     // Preconditioned conjugate gradients; the V-cycle is symmetric, its
-    // smoothing after the correction the mirror of the one before. The
-    // vectors' pages are first touched by the bands that use them, x is z.
-    const int spread = threadsFor(threads, n);
-    const int w = top.w, h = top.h;
-    PageVector<double> rv(n), sv(n), pv(n), qv(n);
-    double *const r = rv.data(), *const s = sv.data(), *const p = pv.data(), *const q = qv.data();
-    double *const x = z.data();
+    // smoothing after the correction the mirror of the one before.
+    PageVector<double> sv(n), pv(n), qv(n);
+    double *const s = sv.data(), *const p = pv.data(), *const q = qv.data();
     balance(d, b.data(), r, spread);
     overRange(n, w, h, spread, [&](std::size_t i0, std::size_t i1) {
         std::fill(x + i0, x + i1, 0.0);
@@ -595,21 +659,19 @@ void GridLaplacian::solve(std::span<const double> b, std::span<double> z, int th
         {
             const std::lock_guard lock(d.fallbackMaking);
             if (!d.fallback)
-                d.fallback = std::make_unique<Direct>(factorise(top, d.inside));
+                d.fallback = std::make_unique<Direct>(factorise(top, d.boxInside));
             direct = d.fallback.get();
         }
         balance(d, b.data(), r, spread);
-        solveDirect(*direct, r, z.data(), n);
+        solveDirect(*direct, r, x, n);
+        scatter(d, x, nullptr, z.data(), threadsFor(threads, z.size()));
         return;
     }
-    // Each part's constant: its first pixel at 0.
+    // Each part's level: its first pixel at 0.
     std::vector<double> level(d.first.size());
     for (std::size_t k = 0; k < d.first.size(); ++k)
         level[k] = x[d.first[k]];
-    overRange(n, w, h, spread, [&](std::size_t i0, std::size_t i1) {
-        for (std::size_t i = i0; i < i1; ++i)
-            x[i] = d.part[i] >= 0 ? x[i] - level[std::size_t(d.part[i])] : 0.0;
-    });
+    scatter(d, x, &level, z.data(), threadsFor(threads, z.size()));
 }
 
 } // namespace recovery

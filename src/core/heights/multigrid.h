@@ -60,7 +60,7 @@ public:
     int rows() const;
     const std::vector<uint8_t> &inside() const;
 
-    static constexpr std::size_t DirectLimit = 40000;
+    static constexpr std::size_t DirectLimit = 4000;
 
     struct Data;
 
