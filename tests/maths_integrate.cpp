@@ -333,6 +333,24 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A domain of some ten thousand pixels: solved iteratively for a few fields,
+// by a kept factor for many; the heights are the least squares' either way.
+TEST(Integrate, AnIntegratorForManyFieldsGivesTheSameHeights)
+{
+    Sampled s = quadric(150, 120, disc);
+    noisy(s.field, 3);
+    const std::size_t pixels = std::size_t(std::count(s.field.inside.begin(), s.field.inside.end(), uint8_t(1)));
+    ASSERT_GT(pixels, GridLaplacian::DirectLimit);
+    ASSERT_LT(pixels, GridLaplacian::ManyDirectLimit);
+    const std::vector<double> expected = directLeastSquares(s.field);
+    for (const Solves solves : {Solves::Few, Solves::Many}) {
+        const MaskIntegrator integrator(s.field.columns, s.field.rows, s.field.inside, 0, solves);
+        const HeightError error = Compare(expected, integrator.integrate(s.field).heights.z, s.field.inside);
+        EXPECT_GT(error.range, 0.01);
+        EXPECT_LT(error.maxShare, 1e-9) << (solves == Solves::Many ? "many" : "few");
+    }
+}
+
 // What depends on the domain alone is made once: the same integrator gives
 // each field on its domain what Integrate gives, and refuses another domain.
 TEST(Integrate, AMaskIntegratorSolvesAnySlopesOnItsDomain)

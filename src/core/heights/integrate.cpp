@@ -507,7 +507,7 @@ void finish(const GradientField &f, const double *solved, Integrated &result)
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
 }
 
-GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside, int threads)
+GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
 {
     if (columns <= 0 || rows <= 0)
         refuse(QT_TRANSLATE_NOOP("Heights", "Поле наклонов пусто: интегрировать нечего."));
@@ -515,13 +515,13 @@ GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside
         refuse(QT_TRANSLATE_NOOP("Heights", "Размеры массивов поля наклонов не совпадают с его шириной и высотой."));
     if (std::find(inside.begin(), inside.end(), uint8_t(1)) == inside.end())
         refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: интегрировать нечего."));
-    return GridLaplacian(columns, rows, inside, threads);
+    return GridLaplacian(columns, rows, inside, threads, solves);
 }
 
 } // namespace
 
-MaskIntegrator::MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside, int threads)
-    : laplacian_(laplacianOf(columns, rows, inside, threads))
+MaskIntegrator::MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
+    : laplacian_(laplacianOf(columns, rows, inside, threads, solves))
 {
 }
 

@@ -528,7 +528,7 @@ void scatter(const Data &d, const double *x, const std::vector<double> *level, d
 
 } // namespace
 
-GridLaplacian::GridLaplacian(int columns, int rows, std::span<const uint8_t> inside, int threads)
+GridLaplacian::GridLaplacian(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
     : d_(std::make_unique<Data>())
 {
     if (columns <= 0 || rows <= 0 || inside.size() != std::size_t(columns) * std::size_t(rows))
@@ -565,7 +565,7 @@ GridLaplacian::GridLaplacian(int columns, int rows, std::span<const uint8_t> ins
     d_->levels.push_back(finest(w, h, d_->boxInside, threads));
     label(d_->levels.front(), d_->boxInside, d_->part, d_->first);
     std::vector<uint8_t> levelInside = d_->boxInside;
-    if (d_->levels.front().count > DirectLimit) {
+    if (d_->levels.front().count > (solves == Solves::Many ? ManyDirectLimit : DirectLimit)) {
         while (d_->levels.back().count > CoarsestLimit && d_->levels.back().size() > 1) {
             std::vector<uint8_t> next;
             Level l = coarser(d_->levels.back(), levelInside, next, threads);

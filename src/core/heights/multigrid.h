@@ -40,11 +40,16 @@ template <typename T> struct PageAllocator {
 // A vector whose resize leaves its new elements unset.
 template <typename T> using PageVector = std::vector<T, PageAllocator<T>>;
 
+// How often one domain's system is to be solved: a direct factor costs more
+// to make than a few iterative solves, and its solves far less.
+enum class Solves { Few, Many };
+
 class GridLaplacian {
 public:
     // columns × rows pixels, inside 1 on the domain; a domain of more than
-    // DirectLimit pixels is solved iteratively. threads: as solve's.
-    GridLaplacian(int columns, int rows, std::span<const uint8_t> inside, int threads = 0);
+    // DirectLimit pixels (ManyDirectLimit for Solves::Many) is solved
+    // iteratively. threads: as solve's.
+    GridLaplacian(int columns, int rows, std::span<const uint8_t> inside, int threads = 0, Solves solves = Solves::Few);
     ~GridLaplacian();
     GridLaplacian(GridLaplacian &&) noexcept;
     GridLaplacian &operator=(GridLaplacian &&) noexcept;
@@ -60,7 +65,7 @@ public:
     int rows() const;
     const std::vector<uint8_t> &inside() const;
 
-    static constexpr std::size_t DirectLimit = 4000;
+    static constexpr std::size_t DirectLimit = 4000, ManyDirectLimit = 40000;
 
     struct Data;
 

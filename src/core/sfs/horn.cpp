@@ -275,7 +275,8 @@ private:
                 levelZ_ = recovery::Integrate(field, recovery::Integration::Dct).heights.z;
             } else {
                 if (!level.integrator)
-                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside);
+                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside,
+                                                                                       0, recovery::Solves::Many);
                 levelZ_ = level.integrator->integrate(field).heights.z;
             }
         } catch (const recovery::IntegrationError &) {
