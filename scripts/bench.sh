@@ -7,7 +7,8 @@
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
-# heights beside the numpy peer, photometric stereo on photographs beside its
+# heights beside the numpy peer and the masked one beside hypre's algebraic
+# multigrid, photometric stereo on photographs beside its
 # numpy peer, the surface view's frames under Xvfb with Mesa's software
 # renderer, the stages at 256 to 2048 pixels a side beside the numba peer
 # (checked equal to the program first), shape from one image against its
@@ -21,7 +22,7 @@ repetitions=${1:-15}
 dir=build-bench
 configure_and_build --quiet "$dir" -DCMAKE_BUILD_TYPE=Release -DVELINORA_BUILD_BENCH=ON -DVELINORA_BUILD_TESTS=OFF \
   -- velinora velinora_bench velinora_bench_integrate velinora_bench_photos velinora_startprobe velinora_bench_surfaceview \
-     velinora_peerdump velinora_bench_sfs
+     velinora_peerdump velinora_bench_sfs velinora_peer_amg
 
 out=$(mktemp -d)
 busy=()
@@ -80,6 +81,20 @@ render_times=$(
   --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"
 /usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
+# The masked solver beside hypre's algebraic multigrid, which first checks its
+# heights against the program's; and the peak memory of one masked
+# integration at 2048 (the benchmark's slopes included).
+echo
+echo "hypre's BoomerAMG peer of the masked integration: checking and timing..."
+amg_times=/dev/null
+if "$dir/bench/velinora_peer_amg" 3 >"$out/peer_amg.txt"; then
+  amg_times="$out/peer_amg.txt"
+else
+  echo "BoomerAMG peer: not equal to the program, not shown"
+fi
+peak_kb=$(/usr/bin/time -f %M "$dir/bench/velinora_bench_integrate" --benchmark_filter='^Integrate/mask/hills2048/threads' \
+  --benchmark_min_time=0.01 2>&1 >/dev/null | tail -1)
+/usr/bin/python3 scripts/bench_masked_report.py "$out/integrate.json" "$amg_times" "$peak_kb"
 
 # The surface view on a real OpenGL context: xcb under Xvfb, Mesa's llvmpipe.
 echo

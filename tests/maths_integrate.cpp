@@ -308,6 +308,20 @@ INSTANTIATE_TEST_SUITE_P(
                        const long c = std::lround((x + 0.5) * 400 - 0.5), r = std::lround((y + 0.5) * 400 - 0.5);
                        return r % 2 == 0 || c == ((r / 2) % 2 == 0 ? 399 : 0);
                    }},
+        // A disc and a lone pixel far from the grid's first row and column,
+        // the box that holds them at odd offsets.
+        DomainCase{"offset", 201, 163,
+                   [](double x, double y) {
+                       return std::hypot(x - 0.15, y - 0.12) < 0.3
+                              || (std::fabs(x + 0.39801) < 0.001 && std::fabs(y + 0.39264) < 0.001);
+                   }},
+        // Two bars that meet only at their feet: one part, though the rows
+        // above the join meet its two halves apart.
+        DomainCase{"fork", 400, 400,
+                   [](double x, double y) {
+                       return (y > -0.45 && (std::fabs(x + 0.25) < 0.1 || std::fabs(x - 0.25) < 0.1))
+                              || (y > 0.35 && y < 0.45 && std::fabs(x) < 0.35);
+                   }},
         DomainCase{"parts", 400, 320,
                    [](double x, double y) {
                        const double r = std::hypot(x + 0.2, y);
@@ -318,6 +332,24 @@ INSTANTIATE_TEST_SUITE_P(
                               || (std::fabs(y - 0.4484375) < 0.001 && x > 0.1);
                    }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A domain of some ten thousand pixels: solved iteratively for a few fields,
+// by a kept factor for many; the heights are the least squares' either way.
+TEST(Integrate, AnIntegratorForManyFieldsGivesTheSameHeights)
+{
+    Sampled s = quadric(150, 120, disc);
+    noisy(s.field, 3);
+    const std::size_t pixels = std::size_t(std::count(s.field.inside.begin(), s.field.inside.end(), uint8_t(1)));
+    ASSERT_GT(pixels, GridLaplacian::DirectLimit);
+    ASSERT_LT(pixels, GridLaplacian::ManyDirectLimit);
+    const std::vector<double> expected = directLeastSquares(s.field);
+    for (const Solves solves : {Solves::Few, Solves::Many}) {
+        const MaskIntegrator integrator(s.field.columns, s.field.rows, s.field.inside, 0, solves);
+        const HeightError error = Compare(expected, integrator.integrate(s.field).heights.z, s.field.inside);
+        EXPECT_GT(error.range, 0.01);
+        EXPECT_LT(error.maxShare, 1e-9) << (solves == Solves::Many ? "many" : "few");
+    }
+}
 
 // What depends on the domain alone is made once: the same integrator gives
 // each field on its domain what Integrate gives, and refuses another domain.

@@ -507,7 +507,7 @@ void finish(const GradientField &f, const double *solved, Integrated &result)
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
 }
 
-GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside)
+GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
 {
     if (columns <= 0 || rows <= 0)
         refuse(QT_TRANSLATE_NOOP("Heights", "Поле наклонов пусто: интегрировать нечего."));
@@ -515,13 +515,13 @@ GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside
         refuse(QT_TRANSLATE_NOOP("Heights", "Размеры массивов поля наклонов не совпадают с его шириной и высотой."));
     if (std::find(inside.begin(), inside.end(), uint8_t(1)) == inside.end())
         refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: интегрировать нечего."));
-    return GridLaplacian(columns, rows, inside);
+    return GridLaplacian(columns, rows, inside, threads, solves);
 }
 
 } // namespace
 
-MaskIntegrator::MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside)
-    : laplacian_(laplacianOf(columns, rows, inside))
+MaskIntegrator::MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
+    : laplacian_(laplacianOf(columns, rows, inside, threads, solves))
 {
 }
 
@@ -540,7 +540,8 @@ Integrated MaskIntegrator::integrate(const GradientField &field, int threads, co
     GradientField storage;
     const GradientField &f = prepared(field, Integration::Mask, storage, result);
     const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
-    std::vector<double> b(f.size()), z(f.size());
+    // Written whole before they are read, first by the bands that use them.
+    PageVector<double> b(f.size()), z(f.size());
     divergence(f, [&](std::size_t a, std::size_t c) { return f.inside[a] && f.inside[c]; }, b.data(), spread);
     if (cancel)
         cancel->check();
@@ -553,7 +554,7 @@ Integrated Integrate(const GradientField &field, Integration method, int threads
 {
     check(field);
     if (method == Integration::Mask)
-        return MaskIntegrator(field.columns, field.rows, field.inside).integrate(field, threads, cancel);
+        return MaskIntegrator(field.columns, field.rows, field.inside, threads).integrate(field, threads, cancel);
     Integrated result;
     GradientField storage;
     const GradientField &f = prepared(field, method, storage, result);

@@ -150,8 +150,11 @@ inline double NeighbourStep(double half, double s, double t)
 class MaskIntegrator {
 public:
     // Raises IntegrationError for a domain of no pixel, of another size than
-    // columns × rows, or empty.
-    MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside);
+    // columns × rows, or empty. threads: its making spread as integrate's;
+    // solves: Many for one that will solve for many fields, which keeps a
+    // direct factor of larger domains.
+    MaskIntegrator(int columns, int rows, std::span<const uint8_t> inside, int threads = 0,
+                   Solves solves = Solves::Few);
 
     // Whether field lies on this domain.
     bool fits(const GradientField &field) const;

@@ -365,7 +365,8 @@ private:
                 levelZ_ = recovery::Integrate(field, recovery::Integration::Dct, 1).heights.z;
             } else {
                 if (!level.integrator)
-                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside);
+                    level.integrator = std::make_shared<const recovery::MaskIntegrator>(pb.columns, pb.rows, pb.inside,
+                                                                                       1, recovery::Solves::Many);
                 levelZ_ = level.integrator->integrate(field, 1).heights.z;
             }
         } catch (const recovery::IntegrationError &) {
