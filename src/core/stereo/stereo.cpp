@@ -18,8 +18,9 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <mutex>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
@@ -186,10 +187,6 @@ private:
     bool spare_ = false;
 };
 
-// Makes each of the arrays with make(k), side by side on the threads: the
-// pages of a large image cost most in their first filling.
-void MakeSideBySide(int arrays, int threads, const std::function<void(int)> &make) { RunSpread(arrays, threads, make); }
-
 } // namespace
 
 StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::span<const float> q,
@@ -209,8 +206,10 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
         lights[k] = LightingOf(in, int(k));
     images.phi.resize(sources);
     images.lit.resize(sources);
-    // The truth's four arrays, then each source's brightness and light.
-    MakeSideBySide(int(4 + 2 * sources), threads, [&](int a) {
+    // The arrays side by side on the threads, a large image's pages costing
+    // most in their first filling: the truth's four, then each source's
+    // brightness and light.
+    RunSpread(int(4 + 2 * sources), threads, [&](int a) {
         const std::size_t k = std::size_t(a - 4) / 2;
         switch (a) {
         case 0:
@@ -432,6 +431,81 @@ struct NoiseAllowance {
     }
 };
 
+// The values of given ranks (counted from 0 at the smallest) among values
+// each at least 0, added one by one: a double of sign 0 orders as its bits
+// do, so a count by the top bits of each finds the few values every rank
+// lies among, and a second look at them gives the rank's value.
+class RankedValues {
+public:
+    // Every count back to 0.
+    void reset()
+    {
+        below_.assign(Buckets + 1, 0);
+        lowest_ = Buckets;
+        highest_ = 0;
+    }
+
+    void count(double v)
+    {
+        const std::size_t b = bucketOf(v);
+        ++below_[b + 1];
+        lowest_ = std::min(lowest_, b);
+        highest_ = std::max(highest_, b);
+    }
+
+    // Counts other's values too: the errors of a recovery fill a few
+    // buckets, so only those between other's least and largest are added.
+    void add(const RankedValues &other)
+    {
+        for (std::size_t b = other.lowest_; b <= other.highest_; ++b)
+            below_[b + 1] += other.below_[b + 1];
+        lowest_ = std::min(lowest_, other.lowest_);
+        highest_ = std::max(highest_, other.highest_);
+    }
+
+    // After every value is counted: the values of these ranks. The values
+    // are seen once more in parts, on threads: each(k, see) shows every
+    // value of part k to see.
+    template <std::size_t N, typename Each>
+    std::array<double, N> ranks(const std::array<std::size_t, N> &ranks, int parts, int threads, Each &&each)
+    {
+        for (std::size_t b = 1; b <= Buckets; ++b)
+            below_[b] += below_[b - 1];
+        std::array<std::size_t, N> bucket;
+        for (std::size_t r = 0; r < N; ++r)
+            bucket[r] = std::size_t(std::upper_bound(below_.begin(), below_.end(), uint32_t(ranks[r])) - below_.begin()) - 1;
+        std::vector<std::array<std::vector<double>, N>> seen(std::size_t(std::max(parts, 0)));
+        RunSpread(parts, threads, [&](int k) {
+            std::array<std::vector<double>, N> &among = seen[std::size_t(k)];
+            each(k, [&](double v) {
+                const std::size_t b = bucketOf(v);
+                for (std::size_t r = 0; r < N; ++r) {
+                    if (b == bucket[r])
+                        among[r].push_back(v);
+                }
+            });
+        });
+        std::array<double, N> out;
+        for (std::size_t r = 0; r < N; ++r) {
+            std::vector<double> among;
+            for (const auto &part : seen)
+                among.insert(among.end(), part[r].begin(), part[r].end());
+            const auto nth = among.begin() + std::ptrdiff_t(ranks[r] - below_[bucket[r]]);
+            std::nth_element(among.begin(), nth, among.end());
+            out[r] = *nth;
+        }
+        return out;
+    }
+
+private:
+    // The exponent and the first four bits of the fraction; the sign is 0.
+    static constexpr std::size_t Buckets = std::size_t(1) << 15;
+    static std::size_t bucketOf(double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); }
+
+    std::vector<uint32_t> below_;
+    std::size_t lowest_ = Buckets, highest_ = 0; // the buckets counted in, none where lowest_ > highest_
+};
+
 search::Problem ProblemOf(const StereoInputs &in)
 {
     std::vector<Lighting> lights(std::size_t(in.sources.size()));
@@ -523,81 +597,6 @@ struct SubsetFits {
     }
 };
 
-// The values of given ranks (counted from 0 at the smallest) among values
-// each at least 0, added one by one: a double of sign 0 orders as its bits
-// do, so a count by the top bits of each finds the few values every rank
-// lies among, and a second look at them gives the rank's value.
-class RankedValues {
-public:
-    // Every count back to 0.
-    void reset()
-    {
-        below_.assign(Buckets + 1, 0);
-        lowest_ = Buckets;
-        highest_ = 0;
-    }
-
-    void count(double v)
-    {
-        const std::size_t b = bucketOf(v);
-        ++below_[b + 1];
-        lowest_ = std::min(lowest_, b);
-        highest_ = std::max(highest_, b);
-    }
-
-    // Counts other's values too: the errors of a recovery fill a few
-    // buckets, so only those between other's least and largest are added.
-    void add(const RankedValues &other)
-    {
-        for (std::size_t b = other.lowest_; b <= other.highest_; ++b)
-            below_[b + 1] += other.below_[b + 1];
-        lowest_ = std::min(lowest_, other.lowest_);
-        highest_ = std::max(highest_, other.highest_);
-    }
-
-    // After every value is counted: the values of these ranks. The values
-    // are seen once more in parts, on threads: each(k, see) shows every
-    // value of part k to see.
-    template <std::size_t N, typename Each>
-    std::array<double, N> ranks(const std::array<std::size_t, N> &ranks, int parts, int threads, Each &&each)
-    {
-        for (std::size_t b = 1; b <= Buckets; ++b)
-            below_[b] += below_[b - 1];
-        std::array<std::size_t, N> bucket;
-        for (std::size_t r = 0; r < N; ++r)
-            bucket[r] = std::size_t(std::upper_bound(below_.begin(), below_.end(), uint32_t(ranks[r])) - below_.begin()) - 1;
-        std::vector<std::array<std::vector<double>, N>> seen(std::size_t(std::max(parts, 0)));
-        RunSpread(parts, threads, [&](int k) {
-            std::array<std::vector<double>, N> &among = seen[std::size_t(k)];
-            each(k, [&](double v) {
-                const std::size_t b = bucketOf(v);
-                for (std::size_t r = 0; r < N; ++r) {
-                    if (b == bucket[r])
-                        among[r].push_back(v);
-                }
-            });
-        });
-        std::array<double, N> out;
-        for (std::size_t r = 0; r < N; ++r) {
-            std::vector<double> among;
-            for (const auto &part : seen)
-                among.insert(among.end(), part[r].begin(), part[r].end());
-            const auto nth = among.begin() + std::ptrdiff_t(ranks[r] - below_[bucket[r]]);
-            std::nth_element(among.begin(), nth, among.end());
-            out[r] = *nth;
-        }
-        return out;
-    }
-
-private:
-    // The exponent and the first four bits of the fraction; the sign is 0.
-    static constexpr std::size_t Buckets = std::size_t(1) << 15;
-    static std::size_t bucketOf(double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); }
-
-    std::vector<uint32_t> below_;
-    std::size_t lowest_ = Buckets, highest_ = 0; // the buckets counted in, none where lowest_ > highest_
-};
-
 constexpr std::size_t Statuses = std::size_t(PixelStatus::NoFit) + 1;
 
 // The figures of some rows: the count of each status, then of the pixels
@@ -649,42 +648,46 @@ struct Tally {
 // their order whatever the threads.
 class Figures {
 public:
-    Figures(int rows, int threads)
-        : rowTotals(std::size_t(std::max(rows, 0)), 0.0), tallies_(std::size_t(std::max(threads, 1))),
-          fresh_(tallies_.size(), 0)
+    Figures(int rows, int threads) : rowTotals(std::size_t(std::max(rows, 0)), 0.0)
     {
-        for (std::size_t k = tallies_.size(); k-- > 0;)
-            free_.push_back(k);
+        for (int k = 0; k < std::max(threads, 1); ++k)
+            add();
     }
 
     // A tally to count into until it is let go.
     class Held {
     public:
-        Held(Figures &figures, std::size_t k) : figures_(figures), k_(k) {}
+        Held(Figures &figures, std::size_t k, Tally &tally) : figures_(figures), k_(k), tally_(tally) {}
         Held(const Held &) = delete;
         Held &operator=(const Held &) = delete;
         ~Held() { figures_.give(k_); }
-        Tally &operator*() const { return figures_.tallies_[k_]; }
+        Tally &operator*() const { return tally_; }
 
     private:
         Figures &figures_;
         std::size_t k_;
+        Tally &tally_;
     };
 
     // Cleared where it is first taken, on the thread that takes it.
     Held take()
     {
         std::size_t k;
+        Tally *tally;
+        bool clear;
         {
             const std::lock_guard<std::mutex> held(lock_);
+            if (free_.empty())
+                add();
             k = free_.back();
             free_.pop_back();
-        }
-        if (!fresh_[k]) {
-            tallies_[k].reset();
+            tally = &tallies_[k];
+            clear = !fresh_[k];
             fresh_[k] = 1;
         }
-        return Held(*this, k);
+        if (clear)
+            tally->reset();
+        return Held(*this, k, *tally);
     }
 
     // Every figure back to 0, for a pass that counts every row again.
@@ -707,8 +710,15 @@ private:
         free_.push_back(k);
     }
 
-    std::vector<Tally> tallies_;
-    std::vector<uint8_t> fresh_; // whether tally k was cleared for this pass
+    void add()
+    {
+        free_.push_back(tallies_.size());
+        tallies_.emplace_back();
+        fresh_.push_back(0);
+    }
+
+    std::deque<Tally> tallies_;  // where they stay as more are added
+    std::deque<uint8_t> fresh_;  // whether tally k was cleared for this pass
     std::vector<std::size_t> free_;
     std::mutex lock_;
 };
