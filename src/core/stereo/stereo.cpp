@@ -1104,8 +1104,9 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         const auto [r0, r1] = bands(b);
         for (int r = r0; r < r1; ++r) {
             if (cancel) {
+                // Out of the loop, so that the rows streamed so far are seen whole.
                 if (cancel->requested())
-                    return;
+                    break;
                 cancel->setProgress(double(rowsDone.fetch_add(1, std::memory_order_relaxed)) / images.rows);
             }
             if (row) {
