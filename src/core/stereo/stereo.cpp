@@ -279,6 +279,13 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
         RunSpread(parts, threads, [&](int part) { apply(std::size_t(part / bands.count), part % bands.count, nullptr); });
         return images;
     }
+    if (threads == 1) {
+        // The parts follow each other in the sequence: one walk draws them all.
+        GaussianNoise noise(std::mt19937_64(in.seed), 0);
+        for (int part = 0; part < parts; ++part)
+            apply(std::size_t(part / bands.count), part % bands.count, &noise);
+        return images;
+    }
     const auto firstOf = [&](int part) {
         return std::size_t(part / bands.count) * domain + domainBefore[std::size_t(part % bands.count)];
     };
