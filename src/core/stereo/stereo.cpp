@@ -292,6 +292,8 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     const std::size_t count = std::size_t(parts);
     std::vector<std::mt19937_64> starts(count);
     std::vector<std::atomic<int>> ready(count);
+    // RunSpread hands its tasks out in their order: the walk, task 0, is
+    // under way before any part waits for it, and it waits for none.
     RunSpread(parts + 1, threads, [&](int task) {
         if (task == 0) {
             std::mt19937_64 engine(in.seed);
