@@ -3,13 +3,17 @@
 // start: the recovery alone (orientations, errors and their figures), the
 // images made once beforehand. On one thread, and spread as the map is; the
 // searched models also from images with noise of σ = 0.02, at 256 and 1024;
-// the summary alone at 1024, and five and eight sources at 256.
+// the summary alone at 1024, and five and eight sources at 256; the images
+// themselves at 2048 with noise of σ = 0.01 and grey levels, on one thread
+// and spread.
 #include "stereo/stereo.h"
 #include "surface/surface.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,31 @@ void StereoSummary(benchmark::State &state)
         benchmark::DoNotOptimize(SummaryOf(images, r, in).median);
 }
 
+// The sphere's three images with noise and grey levels, into new storage
+// each time as the window and the command line make them.
+void StereoImagesNoise(benchmark::State &state, int threads)
+{
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Sphere, 1024, 1);
+    // Beyond the largest built-in side: the same sphere's orientations, each pixel four.
+    const int side = int(state.range(0)), scale = side / field.columns;
+    std::vector<float> p(std::size_t(side) * std::size_t(side)), q(p.size());
+    std::vector<uint8_t> inside(p.size());
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            const std::size_t from = field.at(c / scale, r / scale), to = std::size_t(r) * std::size_t(side) + std::size_t(c);
+            p[to] = field.p[from];
+            q[to] = field.q[from];
+            inside[to] = field.inside[from];
+        }
+    }
+    StereoInputs in;
+    in.threads = threads;
+    in.noise = 0.01;
+    in.quantize = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageUnder(side, side, p, q, inside, in).phi[2].back());
+}
+
 // Five and eight sources around the viewer, 35° from it.
 void PhotometricStereoSources(benchmark::State &state, reflectance::Model model)
 {
@@ -69,6 +98,9 @@ void PhotometricStereoSources(benchmark::State &state, reflectance::Model model)
 }
 
 BENCHMARK(StereoSummary)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StereoImagesNoise, one, 1)->Name("StereoImagesNoise")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StereoImagesNoise, threads, 0)
+    ->Name("StereoImagesNoiseThreads")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PhotometricStereoSources, matte, reflectance::ModelMatte)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhotometricStereoSources, glossy, reflectance::ModelGlossy)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhotometricStereo, matte, reflectance::ModelMatte, 1)->Arg(256)->Unit(benchmark::kMillisecond);

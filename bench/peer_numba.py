@@ -189,12 +189,16 @@ def stereo_kernel(phi, lit, inside, p_true, q_true, inverse, normal, albedo, err
 
 
 def summary_of(error, status, inside):
-    e = np.sort(error[status == 1])
+    """The figures of the recovered errors: the four ranks by numpy.partition,
+    linear in their count, as a careful numpy user takes them."""
+    e = error[status == 1]
     r = e.size
     if not r:
         return (0, int(inside.sum()), 0.0, 0.0, 0.0, 0.0)
-    median = e[r // 2] if r % 2 else (e[r // 2 - 1] + e[r // 2]) / 2
-    return (r, int(inside.sum()), e.sum() / r, median, e[(95 * r + 99) // 100 - 1], e[-1])
+    low, high, p95 = r // 2 - (0 if r % 2 else 1), r // 2, (95 * r + 99) // 100 - 1
+    ranks = sorted({low, high, p95, r - 1})
+    at = dict(zip(ranks, np.partition(e, ranks)[ranks]))
+    return (r, int(inside.sum()), e.sum() / r, (at[low] + at[high]) / 2, at[p95], at[r - 1])
 
 
 # --- the stages as the benchmark runs them ---------------------------------------

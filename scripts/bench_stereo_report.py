@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Photometric stereo on the 256 x 256 sphere: one thread against its aims,
-spread over the cores, and the matte recovery against the numpy peer.
+spread over the cores, and the matte recovery against the numpy peer; the
+images of the sphere at 2048 with noise and grey levels, on one thread and
+spread.
 
     bench_stereo_report.py PROGRAM.json PEER_STEREO.txt
 """
@@ -28,6 +30,11 @@ def main(program_path, peer_path):
         if peer_ms:
             line += "; numpy peer %.3f ms, %.1fx faster" % (peer_ms, peer_ms / one)
         print(line)
+    one = times.get("StereoImagesNoise/2048")
+    spread = times.get("StereoImagesNoiseThreads/2048")
+    if one is not None and spread is not None:
+        print("  images at 2048 with noise and grey levels: one thread %.1f ms, spread %.1f ms (%.1fx)"
+              % (one, spread, one / spread))
 
 
 if __name__ == "__main__":

@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace recovery;
@@ -1001,6 +1004,123 @@ TEST(StereoThreads, EveryCountRecoversTheSame)
             EXPECT_EQ(many.status, one.status);
             EXPECT_EQ(many.errorDegrees, one.errorDegrees);
         }
+    }
+}
+
+// The deviates as the images' noise is defined: a 64-bit Mersenne twister
+// seeded with the seed, each pair of its outputs two uniforms of 53 bits
+// and half a unit, and Box-Muller's cosine then sine of them.
+std::vector<double> deviatesOf(uint32_t seed, std::size_t count)
+{
+    std::mt19937_64 engine(seed);
+    const auto uniform = [&] { return (double(engine() >> 11) + 0.5) * 0x1p-53; };
+    std::vector<double> out;
+    while (out.size() < count) {
+        const double u1 = uniform(), u2 = uniform();
+        const double radius = std::sqrt(-2.0 * std::log(u1)), angle = 2.0 * 3.14159265 * u2;
+        out.push_back(radius * std::cos(angle));
+        out.push_back(radius * std::sin(angle));
+    }
+    return out;
+}
+
+TEST(StereoNoise, DrawnSourceBySourceOverTheDomainInRowOrderOnEveryThreadCount)
+{
+    // The vase leaves pixels off its domain in every row, so that the
+    // threads' parts of the sequence start at odd deviates too.
+    const surface::HeightField field = surface::BuiltInField(surface::Shape::Vase, 203, 1);
+    struct Case {
+        double noise;
+        bool quantize;
+    };
+    for (const Case c : {Case{0.01, false}, Case{0.2, true}, Case{0, true}}) {
+        StereoInputs in = inputsFor(ModelMatte);
+        in.seed = 12;
+        in.threads = 1;
+        const StereoImages exact = ImageUnder(field, in);
+        std::size_t domain = 0;
+        for (const uint8_t v : field.inside)
+            domain += v;
+        const std::vector<double> deviates = deviatesOf(in.seed, 3 * domain);
+        in.noise = c.noise;
+        in.quantize = c.quantize;
+        for (const int threads : {1, 3, 7, 16}) {
+            SCOPED_TRACE(threads);
+            in.threads = threads;
+            const StereoImages images = ImageUnder(field, in);
+            std::size_t j = 0, wrong = 0;
+            for (int k = 0; k < 3; ++k) {
+                for (std::size_t i = 0; i < images.size(); ++i) {
+                    double expected = exact.phi[k][i];
+                    if (field.inside[i]) {
+                        if (c.noise != 0)
+                            expected += c.noise * deviates[j++];
+                        expected = std::clamp(expected, 0.0, 1.0);
+                        if (c.quantize)
+                            expected = std::round(255.0 * expected) / 255.0;
+                    }
+                    wrong += images.phi[k][i] != expected;
+                }
+                EXPECT_EQ(images.lit[k], exact.lit[k]);
+            }
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(images.trueNormal, exact.trueNormal);
+        }
+    }
+}
+
+// Every array and figure of two recoveries, bit for bit.
+void expectSameRecovery(const Recovery &a, const Recovery &b)
+{
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.p, b.p);
+    EXPECT_EQ(a.q, b.q);
+    EXPECT_EQ(a.normal, b.normal);
+    EXPECT_EQ(a.albedo, b.albedo);
+    EXPECT_EQ(a.errorDegrees, b.errorDegrees);
+    const Summary &s = a.summary, &t = b.summary;
+    EXPECT_EQ(std::tuple(s.recovered, s.domain, s.unlit, s.ambiguous, s.noFit, s.shadowedSeenLit, s.litSeenDark),
+              std::tuple(t.recovered, t.domain, t.unlit, t.ambiguous, t.noFit, t.shadowedSeenLit, t.litSeenDark));
+    EXPECT_EQ(std::tuple(s.mean, s.median, s.p95, s.max), std::tuple(t.mean, t.median, t.p95, t.max));
+}
+
+TEST(StereoThreads, ARecoveryIntoAnEarlierOnesStorageIsAsNewOnEveryThreadCount)
+{
+    // Sides below and above the size whose outputs the caches cannot keep;
+    // the earlier recovery a vase under other sources, its statuses where
+    // the sphere has others; noise that leaves brightnesses clipped at 1 for
+    // the search.
+    struct Case {
+        int side;
+        double noise;
+    };
+    for (const Case c : {Case{96, 0}, Case{96, 0.05}, Case{1024, 0}, Case{1024, 0.001}}) {
+        SCOPED_TRACE(c.side);
+        SCOPED_TRACE(c.noise);
+        StereoInputs in = inputsFor(ModelMatte);
+        in.noise = c.noise;
+        in.threads = 1;
+        const StereoImages images = ImageUnder(surface::BuiltInField(surface::Shape::Sphere, c.side, 1), in);
+        const Recovery fresh = Recover(images, in);
+        StereoInputs earlier = inputsFor(ModelMatte, {{{60, 0}, {-10, 50}, {0, -70}}});
+        earlier.noise = c.side < 256 ? 0.3 : 0.0;
+        const StereoImages vase = ImageUnder(surface::BuiltInField(surface::Shape::Vase, c.side, 1), earlier);
+        for (const int threads : {1, 4, 15}) {
+            SCOPED_TRACE(threads);
+            in.threads = threads;
+            Recovery kept;
+            Recover(vase, earlier, kept);
+            Recover(images, in, kept);
+            expectSameRecovery(kept, fresh);
+            Recover(images, in, kept);
+            expectSameRecovery(kept, fresh);
+        }
+        // The figures counted as the rows are recovered are those of a look at the finished recovery.
+        expectSameRecovery(Recovery{fresh.columns, fresh.rows, fresh.p, fresh.q, fresh.normal, fresh.albedo,
+                                    fresh.errorDegrees, fresh.status, SummaryOf(images, fresh, in)},
+                           fresh);
+        EXPECT_GT(fresh.summary.recovered, 0u);
+        EXPECT_GT(fresh.summary.unlit, 0u);
     }
 }
 

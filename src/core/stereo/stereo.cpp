@@ -10,11 +10,17 @@
 #include <Eigen/Dense>
 #include <QCoreApplication>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
@@ -133,11 +139,30 @@ std::optional<QString> SourcesRefusal(const SourceList &sources)
 
 namespace {
 
+// Bands of rows for the threads, handed out as threads become free: several
+// for each, so that one that others' programs slow leaves little at the end.
+struct Bands {
+    int rows, count;
+
+    Bands(int rows, int threads)
+        : rows(std::max(rows, 0)), count(std::clamp(threads > 1 ? threads * 8 : 1, 1, std::max(rows, 1)))
+    {
+    }
+    std::pair<int, int> operator()(int b) const { return {int(int64_t(rows) * b / count), int(int64_t(rows) * (b + 1) / count)}; }
+};
+
 // Standard normal deviates by Box-Muller from a 64-bit Mersenne twister,
-// the same sequence wherever the program runs.
+// the same sequence wherever the program runs: deviates 2m and 2m + 1 come
+// from the twister's outputs 2m and 2m + 1, so that a part of the sequence
+// may be drawn from the twister as it stands before the part's first output.
 class GaussianNoise {
 public:
-    explicit GaussianNoise(uint32_t seed) : engine_(seed) {}
+    // From deviate `first` on, the twister as it stands before output first - first % 2.
+    GaussianNoise(const std::mt19937_64 &engine, std::size_t first) : engine_(engine)
+    {
+        if (first % 2 != 0)
+            next();
+    }
 
     double next()
     {
@@ -170,51 +195,124 @@ StereoImages ImageUnder(int columns, int rows, std::span<const float> p, std::sp
     const std::size_t size = std::size_t(columns) * std::size_t(rows);
     if (p.size() != size || q.size() != size || inside.size() != size)
         throw std::invalid_argument("ImageUnder: the field's arrays differ from its size");
+    const int threads = ThreadsFor(in.threads, size);
+    const Bands bands(rows, threads);
     StereoImages images;
     images.columns = columns;
     images.rows = rows;
-    images.inside.assign(inside.begin(), inside.end());
-    images.trueP.assign(p.begin(), p.end());
-    images.trueQ.assign(q.begin(), q.end());
-    images.trueNormal.resize(size);
     const std::size_t sources = std::size_t(in.sources.size());
     std::vector<Lighting> lights(sources);
+    for (std::size_t k = 0; k < sources; ++k)
+        lights[k] = LightingOf(in, int(k));
     images.phi.resize(sources);
     images.lit.resize(sources);
-    for (int k = 0; k < int(sources); ++k) {
-        lights[std::size_t(k)] = LightingOf(in, k);
-        images.phi[std::size_t(k)].assign(size, 0.0);
-        images.lit[std::size_t(k)].assign(size, 0);
-    }
-    RunSpread(rows, ThreadsFor(in.threads, size), [&](int r) {
-        for (int c = 0; c < columns; ++c) {
-            const std::size_t i = images.at(c, r);
+    // The arrays side by side on the threads, a large image's pages costing
+    // most in their first filling: the truth's four, then each source's
+    // brightness and light.
+    RunSpread(int(4 + 2 * sources), threads, [&](int a) {
+        const std::size_t k = std::size_t(a - 4) / 2;
+        switch (a) {
+        case 0:
+            images.inside.assign(inside.begin(), inside.end());
+            break;
+        case 1:
+            images.trueP.assign(p.begin(), p.end());
+            break;
+        case 2:
+            images.trueQ.assign(q.begin(), q.end());
+            break;
+        case 3:
+            images.trueNormal.resize(size);
+            break;
+        default:
+            if ((a - 4) % 2 == 0)
+                images.phi[k].assign(size, 0.0);
+            else
+                images.lit[k].assign(size, 0);
+        }
+    });
+    // The pixels of the domain in each band, for the noise's order.
+    std::vector<std::size_t> domainBefore(std::size_t(bands.count) + 1, 0);
+    RunSpread(bands.count, threads, [&](int b) {
+        const auto [r0, r1] = bands(b);
+        std::size_t domain = 0;
+        for (std::size_t i = images.at(0, r0), end = images.at(0, r1); i < end; ++i) {
             images.trueNormal[i] = UnitNormalOf(p[i], q[i]);
             if (!inside[i])
                 continue;
+            ++domain;
             for (std::size_t k = 0; k < sources; ++k) {
-                const surface::PixelBrightness b = surface::BrightnessOf(lights[k], p[i], q[i]);
-                images.lit[k][i] = b.lit;
-                images.phi[k][i] = b.phi;
+                const surface::PixelBrightness brightness = surface::BrightnessOf(lights[k], p[i], q[i]);
+                images.lit[k][i] = brightness.lit;
+                images.phi[k][i] = brightness.phi;
             }
         }
+        domainBefore[std::size_t(b) + 1] = domain;
     });
 
     if (in.noise == 0 && !in.quantize)
         return images;
-    GaussianNoise noise(in.seed);
-    for (std::size_t k = 0; k < sources; ++k) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (!images.inside[i])
+    for (std::size_t b = 1; b < domainBefore.size(); ++b)
+        domainBefore[b] += domainBefore[b - 1];
+    const std::size_t domain = domainBefore.back();
+    // A band of one source's image: with noise, its pixels of the domain take
+    // the deviates from k · domain + domainBefore[b] on, from the twister as
+    // one task walks it ahead in order of the parts, each part waiting for
+    // its start.
+    const auto apply = [&](std::size_t k, int b, GaussianNoise *noise) {
+        const auto [r0, r1] = bands(b);
+        double *const phi = images.phi[k].data();
+        for (std::size_t i = images.at(0, r0), end = images.at(0, r1); i < end; ++i) {
+            if (!inside[i])
                 continue;
-            double &phi = images.phi[k][i];
-            if (in.noise != 0)
-                phi += in.noise * noise.next();
-            phi = std::clamp(phi, 0.0, 1.0);
+            double v = phi[i];
+            if (noise)
+                v += in.noise * noise->next();
+            v = std::clamp(v, 0.0, 1.0);
             if (in.quantize)
-                phi = std::round(255.0 * phi) / 255.0;
+                v = std::round(255.0 * v) / 255.0;
+            phi[i] = v;
         }
+    };
+    const int parts = int(sources) * bands.count;
+    if (in.noise == 0) {
+        RunSpread(parts, threads, [&](int part) { apply(std::size_t(part / bands.count), part % bands.count, nullptr); });
+        return images;
     }
+    if (threads == 1) {
+        // The parts follow each other in the sequence: one walk draws them all.
+        GaussianNoise noise(std::mt19937_64(in.seed), 0);
+        for (int part = 0; part < parts; ++part)
+            apply(std::size_t(part / bands.count), part % bands.count, &noise);
+        return images;
+    }
+    const auto firstOf = [&](int part) {
+        return std::size_t(part / bands.count) * domain + domainBefore[std::size_t(part % bands.count)];
+    };
+    const std::size_t count = std::size_t(parts);
+    std::vector<std::mt19937_64> starts(count);
+    std::vector<std::atomic<int>> ready(count);
+    // RunSpread hands its tasks out in their order: the walk, task 0, is
+    // under way before any part waits for it, and it waits for none.
+    RunSpread(parts + 1, threads, [&](int task) {
+        if (task == 0) {
+            std::mt19937_64 engine(in.seed);
+            std::size_t at = 0;
+            for (int part = 0; part < parts; ++part) {
+                const std::size_t first = firstOf(part), output = first - first % 2;
+                engine.discard(output - at);
+                at = output;
+                starts[std::size_t(part)] = engine;
+                ready[std::size_t(part)].store(1, std::memory_order_release);
+                ready[std::size_t(part)].notify_one();
+            }
+            return;
+        }
+        const int part = task - 1;
+        ready[std::size_t(part)].wait(0, std::memory_order_acquire);
+        GaussianNoise noise(starts[std::size_t(part)], firstOf(part));
+        apply(std::size_t(part / bands.count), part % bands.count, &noise);
+    });
     return images;
 }
 
@@ -349,15 +447,29 @@ struct NoiseAllowance {
 class RankedValues {
 public:
     // Every count back to 0.
-    void reset() { below_.assign(Buckets + 1, 0); }
+    void reset()
+    {
+        below_.assign(Buckets + 1, 0);
+        lowest_ = Buckets;
+        highest_ = 0;
+    }
 
-    void count(double v) { ++below_[bucketOf(v) + 1]; }
+    void count(double v)
+    {
+        const std::size_t b = bucketOf(v);
+        ++below_[b + 1];
+        lowest_ = std::min(lowest_, b);
+        highest_ = std::max(highest_, b);
+    }
 
-    // Counts other's values too.
+    // Counts other's values too: the errors of a recovery fill a few
+    // buckets, so only those between other's least and largest are added.
     void add(const RankedValues &other)
     {
-        for (std::size_t b = 0; b <= Buckets; ++b)
-            below_[b] += other.below_[b];
+        for (std::size_t b = other.lowest_; b <= other.highest_; ++b)
+            below_[b + 1] += other.below_[b + 1];
+        lowest_ = std::min(lowest_, other.lowest_);
+        highest_ = std::max(highest_, other.highest_);
     }
 
     // After every value is counted: the values of these ranks. The values
@@ -400,6 +512,7 @@ private:
     static std::size_t bucketOf(double v) { return std::size_t(std::bit_cast<uint64_t>(v) >> 48); }
 
     std::vector<uint32_t> below_;
+    std::size_t lowest_ = Buckets, highest_ = 0; // the buckets counted in, none where lowest_ > highest_
 };
 
 search::Problem ProblemOf(const StereoInputs &in)
@@ -493,6 +606,263 @@ struct SubsetFits {
     }
 };
 
+constexpr std::size_t Statuses = std::size_t(PixelStatus::NoFit) + 1;
+
+// The figures of some rows: the count of each status, then of the pixels
+// the truth calls shadowed that show lit and of those lit by all that show
+// dark; the recovered pixels' errors, counted for their ranks.
+struct Tally {
+    std::array<std::size_t, Statuses + 2> counts{};
+    RankedValues ranked;
+
+    void reset()
+    {
+        counts = {};
+        ranked.reset();
+    }
+    // A row of n pixels: their statuses, their errors (read where
+    // recovered), whether the truth calls pixel c shadowed under some source,
+    // and whether its brightnesses show it dark; the sum of its errors.
+    template <typename TruthDark, typename SeenDark>
+    double addRow(const PixelStatus *status, const double *error, std::size_t n, TruthDark &&truthDark,
+                  SeenDark &&seenDark)
+    {
+        std::array<std::size_t, Statuses> of{};
+        std::size_t shadowedSeenLit = 0, litSeenDark = 0;
+        double total = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const PixelStatus s = status[c];
+            ++of[std::size_t(s)];
+            if (s == PixelStatus::Outside)
+                continue;
+            const bool seen = seenDark(c, s), truth = truthDark(c);
+            shadowedSeenLit += truth && !seen;
+            litSeenDark += seen && !truth;
+            if (s == PixelStatus::Recovered) {
+                total += error[c];
+                ranked.count(error[c]);
+            }
+        }
+        for (std::size_t s = 0; s < Statuses; ++s)
+            counts[s] += of[s];
+        counts[Statuses] += shadowedSeenLit;
+        counts[Statuses + 1] += litSeenDark;
+        return total;
+    }
+};
+
+// The summary's figures, gathered as the rows are recovered: a tally for
+// each thread at work, taken for a band of rows and given back after it,
+// and the sum of the errors of each row, so that the mean adds the rows in
+// their order whatever the threads.
+class Figures {
+public:
+    Figures(int rows, int threads) : rowTotals(std::size_t(std::max(rows, 0)), 0.0)
+    {
+        for (int k = 0; k < std::max(threads, 1); ++k)
+            add();
+    }
+
+    // A tally to count into until it is let go.
+    class Held {
+    public:
+        Held(Figures &figures, std::size_t k, Tally &tally) : figures_(figures), k_(k), tally_(tally) {}
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+        ~Held() { figures_.give(k_); }
+        Tally &operator*() const { return tally_; }
+
+    private:
+        Figures &figures_;
+        std::size_t k_;
+        Tally &tally_;
+    };
+
+    // Cleared where it is first taken, on the thread that takes it.
+    Held take()
+    {
+        std::size_t k;
+        Tally *tally;
+        bool clear;
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            if (free_.empty())
+                add();
+            k = free_.back();
+            free_.pop_back();
+            tally = &tallies_[k];
+            clear = !fresh_[k];
+            fresh_[k] = 1;
+        }
+        if (clear)
+            tally->reset();
+        return Held(*this, k, *tally);
+    }
+
+    // Every figure back to 0, for a pass that counts every row again.
+    void restart()
+    {
+        std::fill(fresh_.begin(), fresh_.end(), 0);
+        std::fill(rowTotals.begin(), rowTotals.end(), 0.0);
+    }
+
+    // The summary of every row counted; rowsOf(b) the rows of band b, as they were counted.
+    template <typename RowsOf>
+    Summary summary(const Recovery &recovery, int bands, int threads, RowsOf &&rowsOf);
+
+    std::vector<double> rowTotals;
+
+private:
+    void give(std::size_t k)
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        free_.push_back(k);
+    }
+
+    void add()
+    {
+        free_.push_back(tallies_.size());
+        tallies_.emplace_back();
+        fresh_.push_back(0);
+    }
+
+    std::deque<Tally> tallies_;  // where they stay as more are added
+    std::deque<uint8_t> fresh_;  // whether tally k was cleared for this pass
+    std::vector<std::size_t> free_;
+    std::mutex lock_;
+};
+
+template <typename RowsOf>
+Summary Figures::summary(const Recovery &recovery, int bands, int threads, RowsOf &&rowsOf)
+{
+    Tally *all = nullptr;
+    for (std::size_t k = 0; k < tallies_.size(); ++k) {
+        if (!fresh_[k])
+            continue;
+        if (!all) {
+            all = &tallies_[k];
+            continue;
+        }
+        for (std::size_t c = 0; c < all->counts.size(); ++c)
+            all->counts[c] += tallies_[k].counts[c];
+        all->ranked.add(tallies_[k].ranked);
+    }
+    Summary sum;
+    if (!all)
+        return sum;
+    const auto &counts = all->counts;
+    double total = 0;
+    for (const double rowTotal : rowTotals)
+        total += rowTotal;
+    sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
+    sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
+    sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
+    sum.noFit = counts[std::size_t(PixelStatus::NoFit)];
+    sum.shadowedSeenLit = counts[Statuses];
+    sum.litSeenDark = counts[Statuses + 1];
+    sum.domain = sum.recovered + sum.unlit + sum.ambiguous + sum.noFit;
+    if (const std::size_t n = sum.recovered) {
+        sum.mean = total / double(n);
+        const auto values = all->ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1},
+                                                 bands, threads, [&](int b, auto &&see) {
+                                                     const auto [r0, r1] = rowsOf(b);
+                                                     const std::size_t i0 = std::size_t(r0) * std::size_t(recovery.columns);
+                                                     const std::size_t i1 = std::size_t(r1) * std::size_t(recovery.columns);
+                                                     for (std::size_t i = i0; i < i1; ++i) {
+                                                         if (recovery.status[i] == PixelStatus::Recovered)
+                                                             see(recovery.errorDegrees[i]);
+                                                     }
+                                                 });
+        sum.median = (values[0] + values[1]) / 2.0;
+        sum.p95 = values[2];
+        sum.max = values[3];
+    }
+    return sum;
+}
+
+// Counts row r of a recovery of these images into tally, and its errors' sum into its row total.
+void TallyRow(const StereoImages &images, const Recovery &recovery, double dark, int r, Tally &tally,
+              std::vector<double> &rowTotals)
+{
+    // With three sources a pixel seen dark is unlit; with more, a recovered one may be too.
+    const bool three = images.sources() == FewestSources;
+    const std::size_t i0 = images.at(0, r);
+    rowTotals[std::size_t(r)] = tally.addRow(
+        recovery.status.data() + i0, recovery.errorDegrees.data() + i0, std::size_t(images.columns),
+        [&](std::size_t c) { return !images.litByAll(i0 + c); },
+        [&](std::size_t c, PixelStatus status) {
+            return status == PixelStatus::Unlit || (!three && !SeenLit(images, i0 + c, dark));
+        });
+}
+
+// Copies n values, past the caches where stream holds: whole lines of
+// sixteen bytes at a time stored so, the processor need not read them from
+// memory first.
+inline void CopyOut(double *to, const double *from, std::size_t n, bool stream)
+{
+#if defined(__SSE2__)
+    if (stream) {
+        for (; n > 0 && reinterpret_cast<uintptr_t>(to) % 16 != 0; --n)
+            *to++ = *from++;
+        for (; n >= 2; n -= 2, to += 2, from += 2)
+            _mm_stream_pd(to, _mm_loadu_pd(from));
+    }
+#endif
+    std::copy_n(from, n, to);
+}
+
+inline void CopyOut(float *to, const float *from, std::size_t n, bool stream)
+{
+#if defined(__SSE2__)
+    if (stream) {
+        for (; n > 0 && reinterpret_cast<uintptr_t>(to) % 16 != 0; --n)
+            *to++ = *from++;
+        for (; n >= 4; n -= 4, to += 4, from += 4)
+            _mm_stream_ps(to, _mm_loadu_ps(from));
+    }
+#endif
+    std::copy_n(from, n, to);
+}
+
+// The streamed stores seen by every thread before the next look at them.
+inline void StoresOutDone()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Past this many pixels a recovery's outputs, some fifty bytes each, outgrow the caches.
+constexpr std::size_t StreamedPixels = std::size_t(1) << 19;
+
+// One row's outputs, kept in the caches until they are written out.
+struct RowOutputs {
+    std::vector<float> p, q;
+    std::vector<std::array<double, 3>> normal;
+    std::vector<double> albedo, error;
+
+    explicit RowOutputs(std::size_t columns) : p(columns), q(columns), normal(columns), albedo(columns), error(columns) {}
+
+    // Not recovered: every value 0.
+    void clear(std::size_t c)
+    {
+        p[c] = q[c] = 0.0f;
+        normal[c] = {0.0, 0.0, 0.0};
+        albedo[c] = error[c] = 0.0;
+    }
+
+    // Columns from .. to - 1 into the recovery's row that starts at pixel i0.
+    void writeOut(Recovery &out, std::size_t i0, std::size_t from, std::size_t to, bool stream) const
+    {
+        const std::size_t n = to - from, at = i0 + from;
+        CopyOut(out.p.data() + at, p.data() + from, n, stream);
+        CopyOut(out.q.data() + at, q.data() + from, n, stream);
+        CopyOut(out.normal[at].data(), normal[from].data(), 3 * n, stream);
+        CopyOut(out.albedo.data() + at, albedo.data() + from, n, stream);
+        CopyOut(out.errorDegrees.data() + at, error.data() + from, n, stream);
+    }
+};
+
 } // namespace
 
 double DarkLevel(const StereoInputs &in) { return DarkLevelOf(NoiseAllowance::of(in)); }
@@ -565,6 +935,8 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         fits.emplace(in.sources);
     }
     const int threads = ThreadsFor(in.threads, size);
+    const Bands bands(images.rows, threads);
+    Figures figures(images.rows, threads);
     // The table is built only where a pixel needs the search.
     std::optional<search::Table> table;
     if (!closedForm)
@@ -663,68 +1035,138 @@ void Recover(const StereoImages &images, const StereoInputs &in, Recovery &out, 
         return sources == FewestSources ? clipped(i) : !fits->serves[usedAt(i)];
     };
 
-    std::atomic<int> rowsDone = 0;
-    RunSpread(images.rows, threads, [&](int r) {
-        if (cancel) {
-            if (cancel->requested())
-                return;
-            cancel->setProgress(double(rowsDone.fetch_add(1, std::memory_order_relaxed)) / images.rows);
-        }
-        for (int c = 0; c < images.columns; ++c) {
-            const std::size_t i = images.at(c, r);
+    // The closed form of three sources into a row of its own, then in a
+    // loop of its own over that row, still in the caches, the errors and the
+    // row's figures; then the row written out whole where it changed, past
+    // the caches where the outputs outgrow them. The pass reads each input
+    // once and writes each output once, and no line of the outputs is read
+    // before it is written.
+    const uint8_t *lit0 = images.lit[0].data(), *lit1 = images.lit[1].data(), *lit2 = images.lit[2].data();
+    const bool stream = size >= StreamedPixels;
+    const auto closedFormRow = [&](int r, Tally &tally, RowOutputs &row) {
+        const std::size_t i0 = images.at(0, r), columns = std::size_t(images.columns);
+        // The pixels whose outputs change: every recovered one, and one whose status does.
+        std::size_t from = columns, to = 0;
+        bool anyClippedHere = false;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t i = i0 + c;
+            const PixelStatus was = out.status[i];
+            const auto set = [&](PixelStatus status) {
+                row.clear(c);
+                out.status[i] = status;
+                if (status != was) {
+                    from = std::min(from, c);
+                    to = c + 1;
+                }
+            };
             if (!images.inside[i]) {
-                none(i, PixelStatus::Outside);
-                continue;
-            }
-            if (fits) {
-                leastSquares(i);
-                continue;
-            }
-            if (!(phi0[i] > dark && phi1[i] > dark && phi2[i] > dark) || (sources != FewestSources && !seenLit(i))) {
-                none(i, PixelStatus::Unlit);
-                continue;
-            }
-            if (!closedForm) {
-                search(i);
-                continue;
-            }
-            if (clipped(i)) {
-                none(i, PixelStatus::Ambiguous); // until the search decides
-                anyClipped.store(true, std::memory_order_relaxed);
+                set(PixelStatus::Outside);
                 continue;
             }
             const double f0 = phi0[i], f1 = phi1[i], f2 = phi2[i];
+            if (!(f0 > dark && f1 > dark && f2 > dark)) {
+                set(PixelStatus::Unlit);
+                continue;
+            }
+            if (f0 >= 1.0 || f1 >= 1.0 || f2 >= 1.0) {
+                set(PixelStatus::Ambiguous); // until the search decides
+                anyClippedHere = true;
+                continue;
+            }
             const std::array<double, 3> m{(s[0] * f0 + s[1] * f1) + s[2] * f2, (s[3] * f0 + s[4] * f1) + s[5] * f2,
                                           (s[6] * f0 + s[7] * f1) + s[8] * f2};
             // A normal facing away, or so near the horizon that its gradient
             // leaves what the search would reach, tells no orientation.
             if (!(m[2] > 0.0 && std::fabs(m[0]) + std::fabs(m[1]) <= search::FarGradient * m[2])) {
-                none(i, PixelStatus::Ambiguous);
+                set(PixelStatus::Ambiguous);
                 continue;
             }
             const double albedo = std::sqrt((m[0] * m[0] + m[1] * m[1]) + m[2] * m[2]), inverseAlbedo = 1.0 / albedo;
-            place(i, m[0] / m[2], m[1] / m[2], {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo},
-                  albedo);
+            row.albedo[c] = albedo;
+            row.p[c] = float(m[0] / m[2]);
+            row.q[c] = float(m[1] / m[2]);
+            row.normal[c] = {m[0] * inverseAlbedo, m[1] * inverseAlbedo, m[2] * inverseAlbedo};
+            out.status[i] = PixelStatus::Recovered;
+            from = std::min(from, c);
+            to = c + 1;
         }
-        measureRow(r);
+        if (anyClippedHere)
+            anyClipped.store(true, std::memory_order_relaxed);
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (out.status[i0 + c] == PixelStatus::Recovered)
+                row.error[c] = AngleBetweenNormals(row.normal[c], images.trueNormal[i0 + c]);
+        }
+        figures.rowTotals[std::size_t(r)] = tally.addRow(
+            out.status.data() + i0, row.error.data(), columns,
+            [&](std::size_t c) { return !(lit0[i0 + c] && lit1[i0 + c] && lit2[i0 + c]); },
+            [](std::size_t, PixelStatus status) { return status == PixelStatus::Unlit; });
+        if (from < to)
+            row.writeOut(out, i0, from, to, stream);
+    };
+
+    std::atomic<int> rowsDone = 0;
+    RunSpread(bands.count, threads, [&](int b) {
+        const Figures::Held tally = figures.take();
+        std::optional<RowOutputs> row;
+        if (closedForm && !fits)
+            row.emplace(std::size_t(images.columns));
+        const auto [r0, r1] = bands(b);
+        for (int r = r0; r < r1; ++r) {
+            if (cancel) {
+                // Out of the loop, so that the rows streamed so far are seen whole.
+                if (cancel->requested())
+                    break;
+                cancel->setProgress(double(rowsDone.fetch_add(1, std::memory_order_relaxed)) / images.rows);
+            }
+            if (row) {
+                closedFormRow(r, *tally, *row);
+                continue;
+            }
+            for (int c = 0; c < images.columns; ++c) {
+                const std::size_t i = images.at(c, r);
+                if (!images.inside[i]) {
+                    none(i, PixelStatus::Outside);
+                    continue;
+                }
+                if (fits) {
+                    leastSquares(i);
+                    continue;
+                }
+                if (!(phi0[i] > dark && phi1[i] > dark && phi2[i] > dark) || (sources != FewestSources && !seenLit(i))) {
+                    none(i, PixelStatus::Unlit);
+                    continue;
+                }
+                search(i);
+            }
+            measureRow(r);
+            TallyRow(images, out, dark, r, *tally, figures.rowTotals);
+        }
+        if (row)
+            StoresOutDone();
     });
     if (cancel)
         cancel->check();
     if (anyClipped) {
         table.emplace(problem, noise.reach + 1e-3, threads);
-        RunSpread(images.rows, threads, [&](int r) {
-            for (int c = 0; c < images.columns; ++c) {
-                const std::size_t i = images.at(c, r);
-                if (searched(i))
-                    search(i);
+        figures.restart();
+        RunSpread(bands.count, threads, [&](int b) {
+            const Figures::Held tally = figures.take();
+            const auto [r0, r1] = bands(b);
+            for (int r = r0; r < r1; ++r) {
+                for (int c = 0; c < images.columns; ++c) {
+                    const std::size_t i = images.at(c, r);
+                    if (searched(i))
+                        search(i);
+                }
+                measureRow(r);
+                TallyRow(images, out, dark, r, *tally, figures.rowTotals);
             }
-            measureRow(r);
         });
         if (cancel)
             cancel->check();
     }
 
-    out.summary = SummaryOf(images, out, in);
+    out.summary = figures.summary(out, bands.count, threads, bands);
 }
 
 Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const StereoInputs &in)
@@ -732,90 +1174,20 @@ Summary SummaryOf(const StereoImages &images, const Recovery &recovery, const St
     // One look at every pixel counts the statuses, sums the errors and
     // counts them for their ranks; a second finds the ranks' values (by a
     // histogram of their bits: at 1024 × 1024 some 3.7 times faster than
-    // std::nth_element on a copy). Each look takes the rows in parts on the
+    // std::nth_element on a copy). Each look takes the rows in bands on the
     // threads; the errors are summed row by row and the rows' sums in their
     // order, whatever the threads.
     const int threads = ThreadsFor(in.threads, images.size());
     const double dark = DarkLevel(in);
-    // With three sources a pixel seen dark is unlit; with more, a recovered one may be too.
-    const bool fewest = images.sources() == FewestSources;
-    const uint8_t *lit0 = images.lit[0].data(), *lit1 = images.lit[1].data(), *lit2 = images.lit[2].data();
-    const int rows = images.rows, parts = std::clamp(threads, 1, std::max(rows, 1));
-    const auto rowsOf = [&](int k) { return std::pair{int(int64_t(rows) * k / parts), int(int64_t(rows) * (k + 1) / parts)}; };
-    constexpr std::size_t Statuses = std::size_t(PixelStatus::NoFit) + 1;
-    // Per part its count of each status, then the shadows the truth and the brightness disagree on.
-    using Counts = std::array<std::size_t, Statuses + 2>;
-    std::vector<Counts> partCounts(std::size_t(parts), Counts{});
-    std::vector<RankedValues> partRanked(static_cast<std::size_t>(parts));
-    std::vector<double> rowTotals(std::size_t(std::max(rows, 0)), 0.0);
-    const auto look = [&]<bool Three>(int k) {
-        Counts &counts = partCounts[std::size_t(k)];
-        RankedValues &ranked = partRanked[std::size_t(k)];
-        ranked.reset();
-        const auto [r0, r1] = rowsOf(k);
-        for (int r = r0; r < r1; ++r) {
-            double total = 0;
-            for (int c = 0; c < images.columns; ++c) {
-                const std::size_t i = images.at(c, r);
-                const PixelStatus status = recovery.status[i];
-                ++counts[std::size_t(status)];
-                if (status != PixelStatus::Outside) {
-                    const bool seenDark = status == PixelStatus::Unlit || (!Three && !SeenLit(images, i, dark));
-                    const bool truthDark = Three ? !(lit0[i] && lit1[i] && lit2[i]) : !images.litByAll(i);
-                    counts[Statuses] += truthDark && !seenDark;
-                    counts[Statuses + 1] += seenDark && !truthDark;
-                }
-                if (status == PixelStatus::Recovered) {
-                    total += recovery.errorDegrees[i];
-                    ranked.count(recovery.errorDegrees[i]);
-                }
-            }
-            rowTotals[std::size_t(r)] = total;
-        }
-    };
-    RunSpread(parts, threads, [&](int k) {
-        if (fewest)
-            look.template operator()<true>(k);
-        else
-            look.template operator()<false>(k);
+    const Bands bands(images.rows, threads);
+    Figures figures(images.rows, threads);
+    RunSpread(bands.count, threads, [&](int b) {
+        const Figures::Held tally = figures.take();
+        const auto [r0, r1] = bands(b);
+        for (int r = r0; r < r1; ++r)
+            TallyRow(images, recovery, dark, r, *tally, figures.rowTotals);
     });
-    Counts counts{};
-    RankedValues &ranked = partRanked.front();
-    for (int k = 0; k < parts; ++k) {
-        for (std::size_t status = 0; status < counts.size(); ++status)
-            counts[status] += partCounts[std::size_t(k)][status];
-        if (k > 0)
-            ranked.add(partRanked[std::size_t(k)]);
-    }
-    double total = 0;
-    for (const double rowTotal : rowTotals)
-        total += rowTotal;
-    Summary sum;
-    sum.recovered = counts[std::size_t(PixelStatus::Recovered)];
-    sum.unlit = counts[std::size_t(PixelStatus::Unlit)];
-    sum.ambiguous = counts[std::size_t(PixelStatus::Ambiguous)];
-    sum.noFit = counts[std::size_t(PixelStatus::NoFit)];
-    sum.shadowedSeenLit = counts[Statuses];
-    sum.litSeenDark = counts[Statuses + 1];
-    sum.domain = sum.recovered + sum.unlit + sum.ambiguous + sum.noFit;
-    if (const std::size_t n = sum.recovered) {
-        sum.mean = total / double(n);
-        const auto values = ranked.ranks<4>({n / 2 - (n % 2 ? 0 : 1), n / 2, (95 * n + 99) / 100 - 1, n - 1}, parts,
-                                            threads, [&](int k, auto &&see) {
-                                                const auto [r0, r1] = rowsOf(k);
-                                                for (int r = r0; r < r1; ++r) {
-                                                    for (int c = 0; c < images.columns; ++c) {
-                                                        const std::size_t i = images.at(c, r);
-                                                        if (recovery.status[i] == PixelStatus::Recovered)
-                                                            see(recovery.errorDegrees[i]);
-                                                    }
-                                                }
-                                            });
-        sum.median = (values[0] + values[1]) / 2.0;
-        sum.p95 = values[2];
-        sum.max = values[3];
-    }
-    return sum;
+    return figures.summary(recovery, bands.count, threads, bands);
 }
 
 // --- colours -------------------------------------------------------------------
