@@ -120,9 +120,9 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
             if constexpr (bounded)
                 litPixel = WithinLanes(
                     d, LaneBounds<std::remove_const_t<decltype(d)>>{hn::Load(d, low.get() + x), hn::Load(d, high.get() + x)},
-                    nearBands, bands);
+                    nearBands, w.bandsNear, bands);
             else
-                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, bands);
+                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.bandsNear, bands);
             litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
             const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
             const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));

@@ -21,6 +21,7 @@
 #include <hwy/highway.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
@@ -159,6 +160,22 @@ HWY_INLINE hn::Vec<D> ShiftedLevel(D d, hn::Vec<D> level)
 // The levels near a band, one bit each in four words: level v is bit v % 64
 // of word v / 64.
 using NearBands = std::array<uint64_t, 4>;
+// The bands near each level, bit k for band k.
+using BandsNearLevel = std::array<uint8_t, 256>;
+
+// The bands near the level of any lane, shifted as ShiftedLevel has it: the
+// only ones that can hold the brightness of a lane near a band.
+template <class D>
+HWY_INLINE unsigned BandsNearLanes(D d, hn::Vec<D> shifted, const BandsNearLevel &bandsNear)
+{
+    const hn::RebindToUnsigned<D> du;
+    HWY_ALIGN uint64_t bits[hn::MaxLanes(du)];
+    hn::Store(hn::BitCast(du, shifted), du, bits);
+    unsigned any = 0;
+    for (std::size_t i = 0; i < hn::Lanes(d); ++i)
+        any |= bandsNear[bits[i] & 255];
+    return any;
+}
 
 // The plain grey of each level, 0 near a band; computed rather than looked
 // up, for a gather across lanes is slower than these few steps.
@@ -195,13 +212,15 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> TintedGrey(D d, hn::Vec<D> g, const 
 }
 
 // LitColour off the axes: the grey of level g tinted by the first band that
-// holds the brightness, as BandOf finds it.
+// holds the brightness, as BandOf finds it, of the bands in candidates.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandPixelLanes(D d, hn::Vec<D> brightness, hn::Vec<D> g,
-                                                            const Bands &bands)
+                                                            const Bands &bands, unsigned candidates)
 {
     hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int k = BandCount - 1; k >= 0; --k) {
+        if (!(candidates >> k & 1u))
+            continue;
         const auto in = hn::And(hn::Set(d, bands.low[std::size_t(k)]) <= brightness,
                                 brightness <= hn::Set(d, bands.high[std::size_t(k)]));
         for (int c = 0; c < 3; ++c)
@@ -212,15 +231,19 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandPixelLanes(D d, hn::Vec<D> brigh
 
 // The rest of PixelColouring::within where the plain grey of level v is 0:
 // the tinted grey where the bounds lie wholly within the first band they
-// meet or meet none, 0 where they straddle a band's edge.
+// meet or meet none, 0 where they straddle a band's edge. Bounds whose
+// levels both round to v meet only bands near it, so only the candidates
+// are looked at.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBounds<D> &b, hn::Vec<D> v,
-                                                             const Bands &bands)
+                                                             const Bands &bands, unsigned candidates)
 {
     const hn::RebindToUnsigned<D> du;
     auto met = hn::Lt(hn::Zero(d), hn::Zero(d)), straddled = met;
     hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int k = 0; k < BandCount; ++k) {
+        if (!(candidates >> k & 1u))
+            continue;
         const auto low = hn::Set(d, bands.low[std::size_t(k)]), high = hn::Set(d, bands.high[std::size_t(k)]);
         const auto meets = hn::AndNot(met, hn::Not(hn::Or(b.high < low, b.low > high)));
         straddled = hn::Or(straddled, hn::AndNot(hn::And(low <= b.low, b.high <= high), meets));
@@ -235,7 +258,7 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBound
 // decide.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
-                                                         const Bands &bands)
+                                                         const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
     const auto low = LevelOf(d, b.low), high = LevelOf(d, b.high);
@@ -249,23 +272,26 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D>
     const auto nearBand = hn::And(decided, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(decided, grey);
-    return hn::IfThenElse(nearBand, BandWithinLanes(d, b, v, bands), hn::IfThenElseZero(decided, grey));
+    return hn::IfThenElse(nearBand, BandWithinLanes(d, b, v, bands, BandsNearLanes(d, shifted, bandsNear)),
+                          hn::IfThenElseZero(decided, grey));
 }
 
 // PixelColouring::pixel of a lit brightness off the axes where its level
 // lies within 0 .. 255.5, else 0.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> LitPixelLanes(D d, hn::Vec<D> brightness, const NearBands &near,
-                                                          const Bands &bands)
+                                                          const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = LevelOf(d, brightness);
     const auto inRange = hn::RebindMask(du, hn::And(level >= hn::Zero(d), level < hn::Set(d, 255.5)));
-    const auto grey = PlainGreyOf(d, ShiftedLevel(d, level), near);
+    const auto shifted = ShiftedLevel(d, level);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(inRange, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(inRange, grey);
-    return hn::IfThenElse(nearBand, BandPixelLanes(d, brightness, level, bands), hn::IfThenElseZero(inRange, grey));
+    return hn::IfThenElse(nearBand, BandPixelLanes(d, brightness, level, bands, BandsNearLanes(d, shifted, bandsNear)),
+                          hn::IfThenElseZero(inRange, grey));
 }
 
 } // namespace HWY_NAMESPACE
