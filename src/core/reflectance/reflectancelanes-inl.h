@@ -59,24 +59,28 @@ HWY_INLINE LaneBounds<D> EmptyWhere(D d, hn::Mask<D> empty, LaneBounds<D> b)
     return {hn::IfThenElse(empty, hn::Set(d, 1.0), b.low), hn::IfThenElse(empty, hn::Zero(d), b.high)};
 }
 
-// RockyBrightnessBounds, bit for bit.
+// RockyBrightnessBounds, bit for bit. Its BoundsAround has no top (the
+// least of a value and infinity is the value), and a lane is emptied once,
+// where it is not known or not above 0.
 template <class D>
 HWY_INLINE LaneBounds<D> RockyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE)
 {
-    const auto one = hn::Set(d, 1.0);
+    const auto one = hn::Set(d, 1.0), zero = hn::Zero(d);
     const auto phi = hn::Div(c, cosE);
     const auto slack =
         hn::Add(hn::Div(hn::Set(d, CosIncidenceSlack), cosE), hn::Mul(hn::Set(d, RoundingSlack), hn::Abs(phi)));
-    const LaneBounds<D> around = BoundsAroundLanes(d, phi, slack, hn::Set(d, HUGE_VAL));
-    const auto empty = hn::Not(hn::And(around.low <= around.high, around.low > hn::Zero(d)));
-    const auto folded = hn::Not(around.high <= one);
+    const auto wide = hn::Add(hn::Mul(hn::Set(d, 2.0), slack), hn::Set(d, 0x1p-1000));
+    const auto low = hn::Sub(phi, wide), high = hn::Add(phi, wide);
+    const auto kept =
+        hn::And(hn::And(hn::Abs(phi) < hn::Set(d, 1e300), wide < one), hn::And(low <= high, low > zero));
+    const auto folded = hn::AndNot(high <= one, kept);
     if (hn::AllFalse(d, folded))
-        return EmptyWhere(d, empty, around);
-    const auto low = hn::Mul(MinOf(around.low, hn::Div(one, around.high)), hn::Set(d, 1.0 - RoundingSlack));
-    const auto high =
-        hn::IfThenElse(around.low >= one, hn::Mul(hn::Div(one, around.low), hn::Set(d, 1.0 + RoundingSlack)), one);
-    return EmptyWhere(d, empty,
-                      {hn::IfThenElse(folded, low, around.low), hn::IfThenElse(folded, MinOf(high, one), around.high)});
+        return {hn::IfThenElse(kept, low, one), hn::IfThenElseZero(kept, high)};
+    const auto foldedLow = hn::Mul(MinOf(low, hn::Div(one, high)), hn::Set(d, 1.0 - RoundingSlack));
+    const auto foldedHigh =
+        hn::IfThenElse(low >= one, MinOf(hn::Mul(hn::Div(one, low), hn::Set(d, 1.0 + RoundingSlack)), one), one);
+    return {hn::IfThenElse(kept, hn::IfThenElse(folded, foldedLow, low), one),
+            hn::IfThenElseZero(kept, hn::IfThenElse(folded, foldedHigh, high))};
 }
 
 // base^k by squaring, as many times as k has binary digits.
@@ -255,19 +259,23 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBound
 }
 
 // PixelColouring::within for lanes: the pixel, 0 where the scalar rule must
-// decide.
+// decide. The levels b * 255 are left in 64 bits: floats below 256 lie at
+// most 2^-16 apart, so a level more than 2^-15 inside half of v rounds to a
+// float strictly inside it, as the scalar rule asks of both bounds; a lane
+// nearer the edge is left to that rule.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
                                                          const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
-    const auto low = LevelOf(d, b.low), high = LevelOf(d, b.high);
+    const auto scale = hn::Set(d, 255.0);
+    const auto low = hn::Mul(b.low, scale), high = hn::Mul(b.high, scale);
     const auto shifted = ShiftedLevel(d, low);
     const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
-    const auto half = hn::Set(d, 0.5);
+    const auto inside = hn::Set(d, 0.5 - 0x1p-15);
     const auto decided = hn::RebindMask(
         du, hn::And(hn::And(b.low <= b.high, hn::And(low >= hn::Zero(d), high < hn::Set(d, 255.5))),
-                    hn::And(low > hn::Sub(v, half), high < hn::Add(v, half))));
+                    hn::And(low > hn::Sub(v, inside), high < hn::Add(v, inside))));
     const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(decided, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
