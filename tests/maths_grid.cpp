@@ -208,6 +208,45 @@ TEST(SurfaceGrid, AFailureLeavesWhatTheWalkInColumnOrderLeaves)
     }
 }
 
+// Stretches of a row wholly off the surface, a run of lanes off it and a
+// run half on it, on a target narrower and lower than the grid: the
+// background where the grid has no orientation and nothing beyond the target.
+TEST(SurfaceGrid, RowsOffTheSurfaceAreTheBackgroundWithinTheTarget)
+{
+    constexpr int columns = 300, rows = 6, width = 250, height = 5;
+    const auto onSurface = [](int x, int y) {
+        return (y == 1 && x >= 130 && x < 134) || (y == 2 && x < 202) || (y == 3 && x >= 131) || y == 4;
+    };
+    OrientationGrid grid;
+    grid.reset(columns, rows, true);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (!onSurface(x, y))
+                continue;
+            const float p = float(x - 150) / 60.0f, q = float(y - 3) / 2.0f;
+            grid.place(grid.at(x, y), p, q, false);
+            grid.cosEmission[grid.at(x, y)] = CosEmissionOf(p, q);
+        }
+    }
+    for (const Light &l : Lights) {
+        GridLook look = lookOf(l.model, l.ps, l.qs, l.s, l.n, 1, false);
+        Canvas canvas(width, height);
+        std::vector<uint32_t> former;
+        DrawGrid(grid, look, canvas.target(), former);
+        for (int y = 0; y < height + 2; ++y) {
+            for (int x = 0; x < width + 2; ++x) {
+                uint32_t expected = Untouched;
+                if (x < width && y < height)
+                    expected = onSurface(x, y) ? OrientationColourOf(look.light, look.bands, float(x - 150) / 60.0f,
+                                                                     float(y - 3) / 2.0f, false)
+                                                     .argb()
+                                               : Background;
+                ASSERT_EQ(canvas.at(x, y), expected) << l.name << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 // A grid without the cos e its light's model takes is a caller's mistake,
 // refused before anything is drawn.
 TEST(SurfaceGrid, RefusesAModelWhoseCosEIsMissing)
@@ -312,8 +351,8 @@ TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
                     const uint32_t expected = ruleAtPosition(l.bands, x, y);
                     if (canvas.at(x, y) != expected && ++wrong <= 5)
                         ADD_FAILURE() << l.name << ", threads " << threads << ", row " << y
-                                      << (y % 2 ? " (above" : " (below") << " the fold), column " << x << ": " << std::hex
-                                      << canvas.at(x, y) << " against " << expected;
+                                      << (y % 2 ? " (above" : " (below") << " the fold), column " << x << ": "
+                                      << std::hex << canvas.at(x, y) << " against " << expected;
                 }
             }
             EXPECT_EQ(wrong, 0) << l.name;
