@@ -64,3 +64,13 @@ for name in names:
         ratio(one, floor) if floor else "%9s" % "", growth))
 print("(growth: the program's one-thread time per doubling of the side; the floor: floorkernel.h on one thread;"
       " all: %s threads for numba, as many as pay for the program)" % (all_threads or "-"))
+
+# The map and the surface image on all threads at the largest side, each against numba on all of its threads.
+largest = max((side_of(n) for n in names), default=0)
+rows = [n for n in names if side_of(n) == largest and n.split("/")[1] in ("map", "surface")]
+if rows:
+    print()
+    print("All threads at %d, program / threaded numba (below 1: the program is faster):" % largest)
+    for name in rows:
+        many, theirs = program.get(threaded(name)), peer.get((name, all_threads))
+        print("  %-22s %s ms %s ms %s" % (name[5:], ms(many), ms(theirs), ratio(many, theirs)))
