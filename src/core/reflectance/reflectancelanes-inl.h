@@ -173,7 +173,8 @@ template <class D>
 HWY_INLINE unsigned BandsNearLanes(D d, hn::Vec<D> shifted, const BandsNearLevel &bandsNear)
 {
     const hn::RebindToUnsigned<D> du;
-    HWY_ALIGN uint64_t bits[hn::MaxLanes(du)];
+    // Of the tag's type, not of du: a local variable is no constant to every compiler.
+    HWY_ALIGN uint64_t bits[hn::MaxLanes(hn::RebindToUnsigned<D>())];
     hn::Store(hn::BitCast(du, shifted), du, bits);
     unsigned any = 0;
     for (std::size_t i = 0; i < hn::Lanes(d); ++i)
