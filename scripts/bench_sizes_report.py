@@ -4,7 +4,9 @@
 stage and side the program's median and the peer's best on one thread and
 on all threads, program / peer for each, the program's ns per pixel, its
 ratio to the arithmetic floor (the maps) and the growth of its time per
-doubling of the side (squared for a cost per pixel that stays flat: 4x).
+doubling of the side (squared for a cost per pixel that stays flat: 4x);
+then the map and the surface image at the largest side on all threads
+against numba on all of its threads.
   bench_sizes_report.py PROGRAM_JSON NUMBA_TXT|-
 NUMBA_TXT holds "Size/STAGE/[MODEL/]N THREADS MS" lines; "-" for none.
 """
