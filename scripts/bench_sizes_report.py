@@ -73,6 +73,7 @@ rows = [n for n in names if side_of(n) == largest and n.split("/")[1] in ("map",
 if rows:
     print()
     print("All threads at %d, program / threaded numba (below 1: the program is faster):" % largest)
+    print("  %-22s %10s %10s %9s" % ("stage", "prog ms", "numba ms", "ratio"))
     for name in rows:
         many, theirs = program.get(threaded(name)), peer.get((name, all_threads))
-        print("  %-22s %s ms %s ms %s" % (name[5:], ms(many), ms(theirs), ratio(many, theirs)))
+        print("  %-22s %s %s %s" % (name[5:], ms(many), ms(theirs), ratio(many, theirs)))
