@@ -4,7 +4,9 @@
 stage and side the program's median and the peer's best on one thread and
 on all threads, program / peer for each, the program's ns per pixel, its
 ratio to the arithmetic floor (the maps) and the growth of its time per
-doubling of the side (squared for a cost per pixel that stays flat: 4x).
+doubling of the side (squared for a cost per pixel that stays flat: 4x);
+then the map and the surface image at the largest side on all threads
+against numba on all of its threads.
   bench_sizes_report.py PROGRAM_JSON NUMBA_TXT|-
 NUMBA_TXT holds "Size/STAGE/[MODEL/]N THREADS MS" lines; "-" for none.
 """
@@ -64,3 +66,14 @@ for name in names:
         ratio(one, floor) if floor else "%9s" % "", growth))
 print("(growth: the program's one-thread time per doubling of the side; the floor: floorkernel.h on one thread;"
       " all: %s threads for numba, as many as pay for the program)" % (all_threads or "-"))
+
+# The map and the surface image on all threads at the largest side, each against numba on all of its threads.
+largest = max((side_of(n) for n in names), default=0)
+rows = [n for n in names if side_of(n) == largest and n.split("/")[1] in ("map", "surface")]
+if rows:
+    print()
+    print("All threads at %d, program / threaded numba (below 1: the program is faster):" % largest)
+    print("  %-22s %10s %10s %9s" % ("stage", "prog ms", "numba ms", "ratio"))
+    for name in rows:
+        many, theirs = program.get(threaded(name)), peer.get((name, all_threads))
+        print("  %-22s %s %s %s" % (name[5:], ms(many), ms(theirs), ratio(many, theirs)))

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -207,6 +208,45 @@ TEST(SurfaceGrid, AFailureLeavesWhatTheWalkInColumnOrderLeaves)
     }
 }
 
+// Stretches of a row wholly off the surface, a run of lanes off it and a
+// run half on it, on a target narrower and lower than the grid: the
+// background where the grid has no orientation and nothing beyond the target.
+TEST(SurfaceGrid, RowsOffTheSurfaceAreTheBackgroundWithinTheTarget)
+{
+    constexpr int columns = 300, rows = 6, width = 250, height = 5;
+    const auto onSurface = [](int x, int y) {
+        return (y == 1 && x >= 130 && x < 134) || (y == 2 && x < 202) || (y == 3 && x >= 131) || y == 4;
+    };
+    OrientationGrid grid;
+    grid.reset(columns, rows, true);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (!onSurface(x, y))
+                continue;
+            const float p = float(x - 150) / 60.0f, q = float(y - 3) / 2.0f;
+            grid.place(grid.at(x, y), p, q, false);
+            grid.cosEmission[grid.at(x, y)] = CosEmissionOf(p, q);
+        }
+    }
+    for (const Light &l : Lights) {
+        GridLook look = lookOf(l.model, l.ps, l.qs, l.s, l.n, 1, false);
+        Canvas canvas(width, height);
+        std::vector<uint32_t> former;
+        DrawGrid(grid, look, canvas.target(), former);
+        for (int y = 0; y < height + 2; ++y) {
+            for (int x = 0; x < width + 2; ++x) {
+                uint32_t expected = Untouched;
+                if (x < width && y < height)
+                    expected = onSurface(x, y) ? OrientationColourOf(look.light, look.bands, float(x - 150) / 60.0f,
+                                                                     float(y - 3) / 2.0f, false)
+                                                     .argb()
+                                               : Background;
+                ASSERT_EQ(canvas.at(x, y), expected) << l.name << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 // A grid without the cos e its light's model takes is a caller's mistake,
 // refused before anything is drawn.
 TEST(SurfaceGrid, RefusesAModelWhoseCosEIsMissing)
@@ -221,6 +261,103 @@ TEST(SurfaceGrid, RefusesAModelWhoseCosEIsMissing)
     look = lookOf(ModelMatte, 0, 0, 0.5f, 16, 1, false);
     DrawGrid(grid, look, canvas.target(), former);
     EXPECT_EQ(canvas.at(0, 0), Background) << "every position is off the surface until placed";
+}
+
+// The renderer decides a rocky pixel from bounds on its brightness without
+// the incidence angle, and must colour it as the full rule does where the
+// brightness lies a hair either side of the edge between two grey levels,
+// where its level's float rounds onto that edge, and where a band begins
+// or ends there: cos e set for levels v + 1/2 + t at every v, for t from
+// 2^-45 to 2^-3 either side and over the neighbouring doubles of cos e, both
+// below the fold (cos i / cos e) and above it (cos e / cos i); then rows
+// whose neighbouring pixels lie at far apart levels, near different bands.
+TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
+{
+    const double ps = 20, qs = 0; // cos i = 1 / sqrt(401) at the gradient (0, 0)
+    const double c = CosIncidenceOf(0.0f, 0.0f, ps, qs, 1, 1);
+    std::vector<double> offsets{0};
+    for (int k = 3; k <= 45; ++k) {
+        offsets.push_back(std::ldexp(1.0, -k));
+        offsets.push_back(-std::ldexp(1.0, -k));
+    }
+    constexpr int Neighbours = 6;
+    const int columns = int(offsets.size()) + 2 * Neighbours, rows = 2 * 255 + 40;
+    OrientationGrid grid;
+    grid.reset(columns, rows, true);
+    std::vector<double> edges; // brightnesses at the half levels, for the bands
+    for (int v = 0; v < 255; ++v)
+        edges.push_back((v + 0.5) / 255.0);
+    for (int y = 0; y < rows; ++y) {
+        const bool folded = y % 2 == 1, mixed = y >= 2 * 255;
+        const auto cosEOf = [&](double level) { return folded ? level / 255.0 * c : c * 255.0 / level; };
+        for (int x = 0; x < columns; ++x) {
+            const int v = mixed ? (x * 53 + y * 7) % 255 : y / 2;
+            double cosE;
+            if (mixed) {
+                cosE = cosEOf(v + 0.5 + offsets[std::size_t(x + y) % offsets.size()]);
+            } else if (x < int(offsets.size())) {
+                cosE = cosEOf(v + 0.5 + offsets[std::size_t(x)]);
+            } else {
+                cosE = cosEOf(v + 0.5);
+                for (int step = x - int(offsets.size()) - Neighbours; step != 0; step += step < 0 ? 1 : -1)
+                    cosE = std::nextafter(cosE, step < 0 ? 0.0 : 2.0);
+            }
+            const std::size_t i = grid.at(x, y);
+            grid.place(i, 0.0f, 0.0f, false);
+            // Below the fold the level needs cos e <= 1.
+            grid.cosEmission[i] = std::min(cosE, 1.0);
+        }
+    }
+    const auto ruleAtPosition = [&](const Bands &bands, int x, int y) {
+        const double cosE = grid.cosEmission[grid.at(x, y)];
+        Shading s;
+        s.cosIncidence = c;
+        s.incidence = IncidenceAngleOf(c);
+        s.brightness = RockyBrightness(std::cos(s.incidence), cosE);
+        return MapColourOf(s, false, bands).argb();
+    };
+    Bands none;
+    none.low.fill(2);
+    none.high.fill(3);
+    Bands atEdges; // bands from one half level to another, some beginning where another ends
+    for (int k = 0; k < BandCount; ++k) {
+        atEdges.low[std::size_t(k)] = edges[std::size_t(7 + 36 * k)];
+        atEdges.high[std::size_t(k)] = edges[std::size_t(7 + 36 * k + (k % 2 == 0 ? 1 : 36))];
+    }
+    Bands narrow; // one level wide, around the edge of each
+    for (int k = 0; k < BandCount; ++k) {
+        const double half = edges[std::size_t(20 + 33 * k)];
+        narrow.low[std::size_t(k)] = half - 0.25 / 255;
+        narrow.high[std::size_t(k)] = half + (k % 2 == 0 ? 0.0 : 0.25 / 255);
+    }
+    const struct {
+        const char *name;
+        Bands bands;
+    } looks[] = {{"no bands", none}, {"bands at the edges", atEdges}, {"narrow bands", narrow}};
+    for (const auto &l : looks) {
+        for (int threads : {1, 3}) {
+            GridLook look;
+            look.light = Lighting::of(ModelRocky, ps, qs, 0.5f, 16);
+            look.bands = l.bands;
+            look.background = Background;
+            look.threads = threads;
+            look.onePoint = [&](int x, int y) { return ruleAtPosition(l.bands, x, y); };
+            Canvas canvas(columns, rows);
+            std::vector<uint32_t> former;
+            DrawGrid(grid, look, canvas.target(), former);
+            int wrong = 0;
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < columns; ++x) {
+                    const uint32_t expected = ruleAtPosition(l.bands, x, y);
+                    if (canvas.at(x, y) != expected && ++wrong <= 5)
+                        ADD_FAILURE() << l.name << ", threads " << threads << ", row " << y
+                                      << (y % 2 ? " (above" : " (below") << " the fold), column " << x << ": "
+                                      << std::hex << canvas.at(x, y) << " against " << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << l.name;
+        }
+    }
 }
 
 } // namespace

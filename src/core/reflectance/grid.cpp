@@ -49,6 +49,7 @@ Walk::Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
     for (int v = 0; v <= 255; ++v) {
         if (colours.plainGrey(v) == 0)
             nearBands[std::size_t(v / 64)] |= uint64_t(1) << (v % 64);
+        bandsNear[std::size_t(v)] = colours.bandsNear(v);
     }
     const float n = l.light.peakSharpness;
     if (n >= 0.0f && n <= 1000.0f && n == std::floor(n))

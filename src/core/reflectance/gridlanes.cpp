@@ -24,9 +24,10 @@ namespace HWY_NAMESPACE {
 // A lane of every run of positions that are all on the surface and off the
 // axes is coloured here where it is lit and its plain grey decides, or in
 // self-shadow; every other position, and every lane left undecided, by
-// Walk::pixelAt, which alone may raise. Each row is taken in passes over all
-// its columns, cos i, then the bounds, then the colours, so that the
-// divisions of many lanes are under way at once.
+// Walk::pixelAt, which alone may raise. Each row is taken in stretches of
+// columns, each in passes, cos i, then the bounds, then the colours, so that
+// the divisions of many lanes are under way at once and what one pass leaves
+// for the next is still in the nearest cache.
 template <Model M>
 void drawRows(const Walk &w, int yBegin, int yEnd)
 {
@@ -67,9 +68,11 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     const auto boundaryFrom = hn::Set(d, -0.002), failFrom = hn::Set(d, 0x1p-1000);
 
     const std::size_t rowLength = std::size_t(whole) + std::size_t(lanes);
-    const auto c = hwy::AllocateAligned<double>(rowLength);
-    const auto low = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
-    const auto high = hwy::AllocateAligned<double>(bounded ? rowLength : 1);
+    // A multiple of any number of lanes.
+    constexpr int Stretch = 128;
+    const auto c = hwy::AllocateAligned<double>(Stretch);
+    const auto low = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
+    const auto high = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
     const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
     const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
     // The flags of one run of lanes at once.
@@ -79,6 +82,8 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                                         std::conditional_t<MostLanes <= 2, uint16_t,
                                                            std::conditional_t<MostLanes <= 4, uint32_t, uint64_t>>>;
     static_assert(sizeof(FlagWord) == MostLanes);
+    constexpr FlagWord AllOffSurface = FlagWord(FlagWord(~FlagWord(0)) / 0xFF * OrientationGrid::OffSurface);
+    const uint32_t background = w.look.background;
     for (int y = yBegin; y < yEnd; ++y) {
         const bool onTarget = y < w.target.height;
         uint32_t *const line = onTarget ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
@@ -89,50 +94,64 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
         const double *const cosEmission = EntryOf(M).needsEmission ? g.cosEmission.data() + first : nullptr;
         const uint8_t *const flags = g.flags.data() + first;
 
-        for (int x = 0; x < whole; x += lanes) {
-            const auto pd = hn::PromoteTo(d, hn::LoadU(df, p + x)), qd = hn::PromoteTo(d, hn::LoadU(df, q + x));
-            const auto numerator = hn::Add(hn::Add(hn::Mul(pd, sourceP), hn::Mul(qd, sourceQ)), one);
-            hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d, c.get() + x);
-        }
-        if constexpr (bounded) {
-            for (int x = 0; x < whole; x += lanes) {
-                const auto cx = hn::Load(d, c.get() + x), cosE = hn::LoadU(d, cosEmission + x);
-                const auto b = [&] {
-                    if constexpr (rule == LaneRule::GlossyBounds)
-                        return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
-                                                 light.peakSharpness, w.wholeSharpness);
-                    else
-                        return RockyBoundsLanes(d, cx, cosE);
-                }();
-                hn::Store(b.low, d, low.get() + x);
-                hn::Store(b.high, d, high.get() + x);
-            }
-        }
         // A run of lanes all decided and on the target goes straight to it;
         // any other is noted and finished position by position.
         std::size_t left = 0;
-        for (int x = 0; x < whole; x += lanes) {
-            const auto cx = hn::Load(d, c.get() + x);
-            const auto lit = cx > hn::Zero(d);
-            // Taking i may fail only there: the scalar rule takes it.
-            const auto mayFail = hn::And(lit, cx < failFrom);
-            hn::Vec<decltype(du)> litPixel;
-            if constexpr (bounded)
-                litPixel = WithinLanes(
-                    d, LaneBounds<std::remove_const_t<decltype(d)>>{hn::Load(d, low.get() + x), hn::Load(d, high.get() + x)},
-                    nearBands, bands);
-            else
-                litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, bands);
-            litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
-            const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
-            const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));
-            FlagWord word = 0;
-            std::memcpy(&word, flags + x, sizeof(word));
-            if (word == 0 && onTarget && x + lanes <= stored && hn::AllFalse(d32, pixel == hn::Zero(d32))) [[likely]] {
-                hn::StoreU(pixel, d32, line + x);
-            } else {
-                hn::Store(pixel, d32, pixels.get() + x);
-                runsLeft[left++] = x;
+        for (int from = 0; from < whole; from += Stretch) {
+            const int to = std::min(from + Stretch, whole);
+            // Off the surface is the background, which cannot fail.
+            if (std::all_of(flags + from, flags + to, [](uint8_t f) { return f == OrientationGrid::OffSurface; })) {
+                if (onTarget && from < stored)
+                    std::fill(line + from, line + std::min(to, stored), background);
+                continue;
+            }
+            for (int x = from; x < to; x += lanes) {
+                const auto pd = hn::PromoteTo(d, hn::LoadU(df, p + x)), qd = hn::PromoteTo(d, hn::LoadU(df, q + x));
+                const auto numerator = hn::Add(hn::Add(hn::Mul(pd, sourceP), hn::Mul(qd, sourceQ)), one);
+                hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d,
+                          c.get() + (x - from));
+            }
+            if constexpr (bounded) {
+                for (int x = from; x < to; x += lanes) {
+                    const auto cx = hn::Load(d, c.get() + (x - from)), cosE = hn::LoadU(d, cosEmission + x);
+                    const auto b = [&] {
+                        if constexpr (rule == LaneRule::GlossyBounds)
+                            return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                                                     light.peakSharpness, w.wholeSharpness);
+                        else
+                            return RockyBoundsLanes(d, cx, cosE);
+                    }();
+                    hn::Store(b.low, d, low.get() + (x - from));
+                    hn::Store(b.high, d, high.get() + (x - from));
+                }
+            }
+            for (int x = from; x < to; x += lanes) {
+                const auto cx = hn::Load(d, c.get() + (x - from));
+                const auto lit = cx > hn::Zero(d);
+                // Taking i may fail only there: the scalar rule takes it.
+                const auto mayFail = hn::And(lit, cx < failFrom);
+                hn::Vec<decltype(du)> litPixel;
+                if constexpr (bounded) {
+                    const LaneBounds<std::remove_const_t<decltype(d)>> b{hn::Load(d, low.get() + (x - from)),
+                                                                          hn::Load(d, high.get() + (x - from))};
+                    litPixel = WithinLanes(d, b, nearBands, w.bandsNear, bands);
+                } else {
+                    litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.bandsNear, bands);
+                }
+                litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
+                const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);
+                const auto pixel = hn::TruncateTo(d32, hn::IfThenElse(hn::RebindMask(du, lit), litPixel, shadow));
+                FlagWord word = 0;
+                std::memcpy(&word, flags + x, sizeof(word));
+                const bool stores = onTarget && x + lanes <= stored;
+                if (word == 0 && stores && hn::AllFalse(d32, pixel == hn::Zero(d32))) [[likely]] {
+                    hn::StoreU(pixel, d32, line + x);
+                } else if (word == AllOffSurface && stores) {
+                    hn::StoreU(hn::Set(d32, background), d32, line + x);
+                } else {
+                    hn::Store(pixel, d32, pixels.get() + x);
+                    runsLeft[left++] = x;
+                }
             }
         }
         const auto byRule = [&](int x, uint32_t pixel) {

@@ -20,6 +20,8 @@ struct Walk {
     // The grey levels that PixelColouring colours by the rules, near a band:
     // level v is bit v % 64 of word v / 64.
     std::array<uint64_t, 4> nearBands{};
+    // The bands near each level, as PixelColouring::bandsNear gives them.
+    std::array<uint8_t, 256> bandsNear{};
     // The glossy paint's sharpness as the whole power the lanes square to,
     // or -1 where it is none they take.
     int wholeSharpness = -1;

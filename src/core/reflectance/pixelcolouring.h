@@ -61,8 +61,10 @@ public:
                 from = 0, to = 255;
             const int first = from <= 0.0 ? 0 : from >= 256.0 ? 256 : int(std::floor(from));
             const int last = to >= 255.0 ? 255 : to < 0.0 ? -1 : int(std::ceil(to));
-            for (int v = first; v <= last; ++v)
+            for (int v = first; v <= last; ++v) {
                 plainGrey_[v] = 0;
+                bandsNear_[v] |= uint8_t(1u << k);
+            }
         }
     }
 
@@ -85,6 +87,9 @@ public:
 
     // The grey of level v where no band is near it, else 0.
     uint32_t plainGrey(int v) const { return plainGrey_[v]; }
+    // The bands near level v, bit k for band k: the only ones that can hold
+    // a brightness of that level.
+    uint8_t bandsNear(int v) const { return bandsNear_[v]; }
 
     // The same for a position given by its offsets, axis being onAxis of them.
     uint32_t pixel(float, float, double cosIncidence, double brightness, bool axis) const
@@ -156,6 +161,8 @@ private:
 
     Bands bands_;
     uint32_t plainGrey_[256]; // 0 where a band may be near
+    uint8_t bandsNear_[256] = {};
+    static_assert(BandCount <= 8);
 };
 
 } // namespace reflectance

@@ -21,6 +21,7 @@
 #include <hwy/highway.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
@@ -58,24 +59,28 @@ HWY_INLINE LaneBounds<D> EmptyWhere(D d, hn::Mask<D> empty, LaneBounds<D> b)
     return {hn::IfThenElse(empty, hn::Set(d, 1.0), b.low), hn::IfThenElse(empty, hn::Zero(d), b.high)};
 }
 
-// RockyBrightnessBounds, bit for bit.
+// RockyBrightnessBounds, bit for bit. Its BoundsAround has no top (the
+// least of a value and infinity is the value), and a lane is emptied once,
+// where it is not known or not above 0.
 template <class D>
 HWY_INLINE LaneBounds<D> RockyBoundsLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE)
 {
-    const auto one = hn::Set(d, 1.0);
+    const auto one = hn::Set(d, 1.0), zero = hn::Zero(d);
     const auto phi = hn::Div(c, cosE);
     const auto slack =
         hn::Add(hn::Div(hn::Set(d, CosIncidenceSlack), cosE), hn::Mul(hn::Set(d, RoundingSlack), hn::Abs(phi)));
-    const LaneBounds<D> around = BoundsAroundLanes(d, phi, slack, hn::Set(d, HUGE_VAL));
-    const auto empty = hn::Not(hn::And(around.low <= around.high, around.low > hn::Zero(d)));
-    const auto folded = hn::Not(around.high <= one);
+    const auto wide = hn::Add(hn::Mul(hn::Set(d, 2.0), slack), hn::Set(d, 0x1p-1000));
+    const auto low = hn::Sub(phi, wide), high = hn::Add(phi, wide);
+    const auto kept =
+        hn::And(hn::And(hn::Abs(phi) < hn::Set(d, 1e300), wide < one), hn::And(low <= high, low > zero));
+    const auto folded = hn::AndNot(high <= one, kept);
     if (hn::AllFalse(d, folded))
-        return EmptyWhere(d, empty, around);
-    const auto low = hn::Mul(MinOf(around.low, hn::Div(one, around.high)), hn::Set(d, 1.0 - RoundingSlack));
-    const auto high =
-        hn::IfThenElse(around.low >= one, hn::Mul(hn::Div(one, around.low), hn::Set(d, 1.0 + RoundingSlack)), one);
-    return EmptyWhere(d, empty,
-                      {hn::IfThenElse(folded, low, around.low), hn::IfThenElse(folded, MinOf(high, one), around.high)});
+        return {hn::IfThenElse(kept, low, one), hn::IfThenElseZero(kept, high)};
+    const auto foldedLow = hn::Mul(MinOf(low, hn::Div(one, high)), hn::Set(d, 1.0 - RoundingSlack));
+    const auto foldedHigh =
+        hn::IfThenElse(low >= one, MinOf(hn::Mul(hn::Div(one, low), hn::Set(d, 1.0 + RoundingSlack)), one), one);
+    return {hn::IfThenElse(kept, hn::IfThenElse(folded, foldedLow, low), one),
+            hn::IfThenElseZero(kept, hn::IfThenElse(folded, foldedHigh, high))};
 }
 
 // base^k by squaring, as many times as k has binary digits.
@@ -159,6 +164,23 @@ HWY_INLINE hn::Vec<D> ShiftedLevel(D d, hn::Vec<D> level)
 // The levels near a band, one bit each in four words: level v is bit v % 64
 // of word v / 64.
 using NearBands = std::array<uint64_t, 4>;
+// The bands near each level, bit k for band k.
+using BandsNearLevel = std::array<uint8_t, 256>;
+
+// The bands near the level of any lane, shifted as ShiftedLevel has it: the
+// only ones that can hold the brightness of a lane near a band.
+template <class D>
+HWY_INLINE unsigned BandsNearLanes(D d, hn::Vec<D> shifted, const BandsNearLevel &bandsNear)
+{
+    const hn::RebindToUnsigned<D> du;
+    // Of the tag's type, not of du: a local variable is no constant to every compiler.
+    HWY_ALIGN uint64_t bits[hn::MaxLanes(hn::RebindToUnsigned<D>())];
+    hn::Store(hn::BitCast(du, shifted), du, bits);
+    unsigned any = 0;
+    for (std::size_t i = 0; i < hn::Lanes(d); ++i)
+        any |= bandsNear[bits[i] & 255];
+    return any;
+}
 
 // The plain grey of each level, 0 near a band; computed rather than looked
 // up, for a gather across lanes is slower than these few steps.
@@ -195,13 +217,15 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> TintedGrey(D d, hn::Vec<D> g, const 
 }
 
 // LitColour off the axes: the grey of level g tinted by the first band that
-// holds the brightness, as BandOf finds it.
+// holds the brightness, as BandOf finds it, of the bands in candidates.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandPixelLanes(D d, hn::Vec<D> brightness, hn::Vec<D> g,
-                                                            const Bands &bands)
+                                                            const Bands &bands, unsigned candidates)
 {
     hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int k = BandCount - 1; k >= 0; --k) {
+        if (!(candidates >> k & 1u))
+            continue;
         const auto in = hn::And(hn::Set(d, bands.low[std::size_t(k)]) <= brightness,
                                 brightness <= hn::Set(d, bands.high[std::size_t(k)]));
         for (int c = 0; c < 3; ++c)
@@ -212,15 +236,19 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandPixelLanes(D d, hn::Vec<D> brigh
 
 // The rest of PixelColouring::within where the plain grey of level v is 0:
 // the tinted grey where the bounds lie wholly within the first band they
-// meet or meet none, 0 where they straddle a band's edge.
+// meet or meet none, 0 where they straddle a band's edge. Bounds whose
+// levels both round to v meet only bands near it, so only the candidates
+// are looked at.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBounds<D> &b, hn::Vec<D> v,
-                                                             const Bands &bands)
+                                                             const Bands &bands, unsigned candidates)
 {
     const hn::RebindToUnsigned<D> du;
     auto met = hn::Lt(hn::Zero(d), hn::Zero(d)), straddled = met;
     hn::Vec<D> tint[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int k = 0; k < BandCount; ++k) {
+        if (!(candidates >> k & 1u))
+            continue;
         const auto low = hn::Set(d, bands.low[std::size_t(k)]), high = hn::Set(d, bands.high[std::size_t(k)]);
         const auto meets = hn::AndNot(met, hn::Not(hn::Or(b.high < low, b.low > high)));
         straddled = hn::Or(straddled, hn::AndNot(hn::And(low <= b.low, b.high <= high), meets));
@@ -232,40 +260,47 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBound
 }
 
 // PixelColouring::within for lanes: the pixel, 0 where the scalar rule must
-// decide.
+// decide. The levels b * 255 are left in 64 bits: floats below 256 lie at
+// most 2^-16 apart, so a level more than 2^-15 inside half of v rounds to a
+// float strictly inside it, as the scalar rule asks of both bounds; a lane
+// nearer the edge is left to that rule.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
-                                                         const Bands &bands)
+                                                         const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
-    const auto low = LevelOf(d, b.low), high = LevelOf(d, b.high);
+    const auto scale = hn::Set(d, 255.0);
+    const auto low = hn::Mul(b.low, scale), high = hn::Mul(b.high, scale);
     const auto shifted = ShiftedLevel(d, low);
     const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
-    const auto half = hn::Set(d, 0.5);
+    const auto inside = hn::Set(d, 0.5 - 0x1p-15);
     const auto decided = hn::RebindMask(
         du, hn::And(hn::And(b.low <= b.high, hn::And(low >= hn::Zero(d), high < hn::Set(d, 255.5))),
-                    hn::And(low > hn::Sub(v, half), high < hn::Add(v, half))));
+                    hn::And(low > hn::Sub(v, inside), high < hn::Add(v, inside))));
     const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(decided, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(decided, grey);
-    return hn::IfThenElse(nearBand, BandWithinLanes(d, b, v, bands), hn::IfThenElseZero(decided, grey));
+    return hn::IfThenElse(nearBand, BandWithinLanes(d, b, v, bands, BandsNearLanes(d, shifted, bandsNear)),
+                          hn::IfThenElseZero(decided, grey));
 }
 
 // PixelColouring::pixel of a lit brightness off the axes where its level
 // lies within 0 .. 255.5, else 0.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> LitPixelLanes(D d, hn::Vec<D> brightness, const NearBands &near,
-                                                          const Bands &bands)
+                                                          const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = LevelOf(d, brightness);
     const auto inRange = hn::RebindMask(du, hn::And(level >= hn::Zero(d), level < hn::Set(d, 255.5)));
-    const auto grey = PlainGreyOf(d, ShiftedLevel(d, level), near);
+    const auto shifted = ShiftedLevel(d, level);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(inRange, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(inRange, grey);
-    return hn::IfThenElse(nearBand, BandPixelLanes(d, brightness, level, bands), hn::IfThenElseZero(inRange, grey));
+    return hn::IfThenElse(nearBand, BandPixelLanes(d, brightness, level, bands, BandsNearLanes(d, shifted, bandsNear)),
+                          hn::IfThenElseZero(inRange, grey));
 }
 
 } // namespace HWY_NAMESPACE
