@@ -162,6 +162,29 @@ double *scratch(int which, std::size_t count)
 // Frequencies per band of the tridiagonal solves: whole cache lines of each row.
 constexpr int BandFrequencies = 32;
 
+// One row of the forward elimination down the columns of a band: the
+// pivot 1 / (eigenvalue + degree − pivot above), the row scaled, plus the
+// row above, times it.
+void eliminate(int count, const double *__restrict eigen, double degree, const double *__restrict from, double scale,
+               const double *__restrict above, const double *__restrict pivotAbove, double *__restrict row,
+               double *__restrict pivot)
+{
+    for (int j = 0; j < count; ++j) {
+        pivot[j] = 1.0 / (eigen[j] + degree - pivotAbove[j]);
+        row[j] = (from[j] * scale + above[j]) * pivot[j];
+    }
+}
+
+// One row of the back substitution, kept and written to the spectrum.
+void substitute(int count, const double *__restrict pivot, const double *__restrict below, double *__restrict row,
+                double *__restrict to)
+{
+    for (int j = 0; j < count; ++j) {
+        row[j] += pivot[j] * below[j];
+        to[j] = row[j];
+    }
+}
+
 const double *integrateDct(const GradientField &f, int threads)
 {
     const std::size_t n = f.size();
@@ -179,27 +202,26 @@ const double *integrateDct(const GradientField &f, int threads)
     // row after row for all its k at once, then back substitution.
     const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
     const int bands = (w - 1 + BandFrequencies - 1) / BandFrequencies;
-    // The pivots of a band, kept by the thread that solves it: side by side,
-    // in its cache, where the spectrum's rows lie a row's length apart.
+    // A band's columns and pivots side by side in the cache of the thread
+    // that solves it, the spectrum read once and written once; above the
+    // first row, zeros.
     const auto solveBand = [&](int band) {
-        const int k0 = 1 + band * BandFrequencies, k1 = std::min(w, k0 + BandFrequencies), count = k1 - k0;
-        thread_local std::vector<double> inverses;
-        inverses.resize(std::size_t(h) * std::size_t(count));
+        const int k0 = 1 + band * BandFrequencies, count = std::min(w, k0 + BandFrequencies) - k0;
+        const std::size_t width = std::size_t(count);
+        thread_local std::vector<double> columns, inverses;
+        columns.resize((std::size_t(h) + 1) * width);
+        inverses.resize((std::size_t(h) + 1) * width);
+        std::fill_n(columns.begin(), width, 0.0);
+        std::fill_n(inverses.begin(), width, 0.0);
         for (int l = 0; l < h; ++l) {
-            double *row = spectrum + std::size_t(l) * std::size_t(w) + k0;
-            double *pivot = inverses.data() + std::size_t(l) * std::size_t(count);
-            const double d = degree(l);
-            for (int j = 0; j < count; ++j) {
-                const double diagonal = eigen[std::size_t(k0 + j)] + d - (l > 0 ? pivot[j - count] : 0.0);
-                pivot[j] = 1.0 / diagonal;
-                row[j] = (row[j] * scale + (l > 0 ? row[j - w] : 0.0)) * pivot[j];
-            }
+            eliminate(count, eigen.data() + k0, degree(l), spectrum + std::size_t(l) * std::size_t(w) + k0, scale,
+                      columns.data() + std::size_t(l) * width, inverses.data() + std::size_t(l) * width,
+                      columns.data() + std::size_t(l + 1) * width, inverses.data() + std::size_t(l + 1) * width);
         }
+        std::copy_n(columns.data() + std::size_t(h) * width, count, spectrum + std::size_t(h - 1) * std::size_t(w) + k0);
         for (int l = h - 2; l >= 0; --l) {
-            double *row = spectrum + std::size_t(l) * std::size_t(w) + k0;
-            const double *pivot = inverses.data() + std::size_t(l) * std::size_t(count);
-            for (int j = 0; j < count; ++j)
-                row[j] += pivot[j] * row[j + w];
+            substitute(count, inverses.data() + std::size_t(l + 1) * width, columns.data() + std::size_t(l + 2) * width,
+                       columns.data() + std::size_t(l + 1) * width, spectrum + std::size_t(l) * std::size_t(w) + k0);
         }
     };
     if (threads <= 1 || bands <= 1) {
@@ -459,10 +481,11 @@ void finish(const GradientField &f, const double *solved, Integrated &result, in
     std::vector<double> z = freshStorage<double>(f.size());
     std::vector<uint8_t> inside = freshStorage<uint8_t>(f.size());
     overRows(f.rows, threads, [&](int r0, int r1) {
-        for (std::size_t i = f.at(0, r0); i < f.at(0, r1); ++i) {
+        const std::size_t from = f.at(0, r0), to = f.at(0, r1);
+        for (std::size_t i = from; i < to; ++i)
             z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
-            inside[i] = f.inside[i];
-        }
+        std::copy(f.inside.begin() + std::ptrdiff_t(from), f.inside.begin() + std::ptrdiff_t(to),
+                  inside.begin() + std::ptrdiff_t(from));
     });
     result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), std::move(inside)};
 }
