@@ -220,7 +220,7 @@ class Bands : public ::testing::TestWithParam<BandCase> {};
 TEST_P(Bands, WhatAnyRowHoldsIsFound)
 {
     const BandCase &b = GetParam();
-    GradientField f = quadric(640, 480).field;
+    GradientField f = quadric(500, 400).field;
     b.change(f);
     for (const Integration method : {Integration::Fft, Integration::Dct}) {
         for (const int threads : {1, 7}) {
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Наклон в одном из пикселей области не является конечным числом."},
         BandCase{"no number outside the domain, where it plays no part",
                  [](GradientField &f) {
-                     f.inside[f.at(5, 400)] = 0;
-                     f.dzdx[f.at(5, 400)] = std::nan("");
+                     f.inside[f.at(5, 300)] = 0;
+                     f.dzdx[f.at(5, 300)] = std::nan("");
                  },
                  nullptr},
         BandCase{"a domain of the last pixel alone",
