@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace recovery::transforms {
@@ -107,8 +108,14 @@ public:
             entry.queued = true;
             queue_.push_back({key, &entry});
             if (!planning_) {
-                std::thread([this] { measureQueued(); }).detach();
-                planning_ = true;
+                try {
+                    std::thread([this] { measureQueued(); }).detach();
+                    planning_ = true;
+                } catch (const std::system_error &) {
+                    // No thread to plan on: the estimates serve on, asked for again.
+                    queue_.clear();
+                    entry.queued = false;
+                }
             }
             queued_.notify_one();
         }
