@@ -13,9 +13,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <system_error>
 
 namespace recovery {
 
@@ -460,8 +463,18 @@ template <typename T> std::vector<T> freshStorage(std::size_t count)
     return storage;
 }
 
-// The heights solved, the lowest of the domain at 0 and 0 outside.
-void finish(const GradientField &f, const double *solved, Integrated &result, int threads = 1)
+// A result's storage: its heights and domain.
+struct Storage {
+    std::vector<double> z;
+    std::vector<uint8_t> inside;
+};
+
+Storage storageFor(std::size_t count) { return {freshStorage<double>(count), freshStorage<uint8_t>(count)}; }
+
+// The heights solved, the lowest of the domain at 0 and 0 outside, in
+// storage made beforehand, or else now.
+void finish(const GradientField &f, const double *solved, Integrated &result, int threads = 1,
+            std::optional<Storage> made = std::nullopt)
 {
     // The least of each band; the first of equals wins, as in one pass.
     std::vector<double> least(std::size_t((f.rows + BandRows - 1) / BandRows), std::numeric_limits<double>::infinity());
@@ -478,8 +491,7 @@ void finish(const GradientField &f, const double *solved, Integrated &result, in
     double lowest = std::numeric_limits<double>::infinity();
     for (const double here : least)
         lowest = here < lowest ? here : lowest;
-    std::vector<double> z = freshStorage<double>(f.size());
-    std::vector<uint8_t> inside = freshStorage<uint8_t>(f.size());
+    auto [z, inside] = made ? std::move(*made) : storageFor(f.size());
     overRows(f.rows, threads, [&](int r0, int r1) {
         const std::size_t from = f.at(0, r0), to = f.at(0, r1);
         for (std::size_t i = from; i < to; ++i)
@@ -543,10 +555,19 @@ Integrated Integrate(const GradientField &field, Integration method, int threads
     const GradientField &f = prepared(field, method, storage, result, spread);
     if (cancel)
         cancel->check();
+    // A large result's fresh pages are faulted in on a thread of its own
+    // while the transforms run.
+    std::future<Storage> made;
+    if (spread > 1 && f.size() >= transforms::MeasuredPixels) {
+        try {
+            made = std::async(std::launch::async, storageFor, f.size());
+        } catch (const std::system_error &) {
+        }
+    }
     const double *solved = method == Integration::Fft ? integrateFft(f, spread) : integrateDct(f, spread);
     if (cancel)
         cancel->check();
-    finish(f, solved, result, spread);
+    finish(f, solved, result, spread, made.valid() ? std::optional(made.get()) : std::nullopt);
     return result;
 }
 
