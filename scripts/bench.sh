@@ -7,10 +7,11 @@
 # the two timed in turn), one step of a drag on a quiet machine and again
 # beside one busy process per core, the processor time of one render from the
 # command line against the time it runs, the integration of slopes into
-# heights beside the numpy peer and the masked one beside hypre's algebraic
-# multigrid, photometric stereo on photographs beside its
-# numpy peer, the surface view's frames under Xvfb with Mesa's software
-# renderer, the stages at 256 to 2048 pixels a side beside the numba peer
+# heights beside the numpy and scipy peers (the program's time over theirs, and
+# its growth per doubling of the side) and the masked one beside hypre's
+# algebraic multigrid, photometric stereo on photographs beside its numpy peer,
+# the surface view's frames under Xvfb with Mesa's software renderer, the
+# stages at 256 to 2048 pixels a side beside the numba peer
 # (checked equal to the program first), shape from one image against its
 # targets, and then the start-up.
 #   scripts/bench.sh [REPETITIONS]
@@ -76,10 +77,21 @@ render_times=$(
 /usr/bin/python3 scripts/bench_report.py "$out/program.json" "$out/peer.txt" "$two_cores" "$out/loaded.json" \
   "$cores" "$render_times"
 
-# Slopes into heights on one thread and on all, and the numpy peer of Frankot–Chellappa.
+# Slopes into heights on one thread and on all; the numpy peer of Frankot–Chellappa
+# and the scipy peers of both transform methods, on one thread and on every core,
+# on the program's own slopes, the scipy peers checked against the program first.
 "$dir/bench/velinora_bench_integrate" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/integrate.json" --benchmark_out_format=json >/dev/null 2>&1
-OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/peer_integrate.py time 10 >"$out/peer_integrate.txt"
+mkdir -p "$out/heights"
+"$dir/bench/velinora_bench_integrate" --dump "$out/heights"
+numpy_only=
+if ! /usr/bin/python3 bench/peer_integrate.py check-scipy "$out/heights" >/dev/null; then
+  echo "scipy peer: not equal to the program, not timed"
+  numpy_only=1
+fi
+OPENBLAS_NUM_THREADS=1 PEER_NUMPY_ONLY=$numpy_only /usr/bin/python3 bench/peer_integrate.py time 10 "$out/heights" \
+  >"$out/peer_integrate.txt"
+rm -rf "$out/heights"
 /usr/bin/python3 scripts/bench_report.py --heights "$out/integrate.json" "$out/peer_integrate.txt"
 # The masked solver beside hypre's algebraic multigrid, which first checks its
 # heights against the program's; and the peak memory of one masked

@@ -6,25 +6,56 @@ on two cores when that run was made, one step of a drag beside BUSY busy
 processes and the wall and processor times of the render command's runs
 (lines "WALL USER SYSTEM" in seconds).
   bench_report.py PROGRAM_JSON PEER_TXT [TWO_CORES_JSON [LOADED_JSON BUSY RENDER_TIMES]]
-Or the integration of heights: every median, and the numpy peer's best beside
-Frankot-Chellappa's.
+Or the integration of heights: the transform methods beside the numpy and
+scipy peers, and every median.
   bench_report.py --heights INTEGRATE_JSON PEER_TXT
 """
-import os, sys
+import math, os, sys
 
 from bench_common import median_runs, medians, peer_times
 
 
-if sys.argv[1] == "--heights":
-    heights = medians(median_runs(sys.argv[2]))
-    peer = peer_times(sys.argv[3])
+def heights_report(program_json, peer_txt):
+    """The transform methods beside their peers at each side, on one thread and
+    on all: the program's median, each peer's best and the program's time over
+    the peer's (below 1: the program is faster), and how the program's time
+    grows per doubling of the side (4 for work in proportion to the pixels).
+    Then every median, the masked solver's among them."""
+    heights = medians(median_runs(program_json))
+    peer = peer_times(peer_txt)
+    sides = (256, 1024, 2048)
+    peers = (("numpy", ""), ("scipy", " scipy"), ("scipy transforms", " scipy-transforms"))
     print()
-    print("%-24s %12s %13s %13s" % ("heights", "program ms", "peer best ms", "peer/program"))
+    print("Slopes into heights: the program's median, the peers' best, ms; program / peer; growth per doubling")
+    print("%-22s %10s" % ("", "program") + "".join(" %18s %8s" % (title, "÷") for title, _ in peers) + " %9s" % "growth")
+    for method in ("fft", "dct"):
+        for threads in ("", "/threads"):
+            before = None
+            for side in sides:
+                name = "Integrate/%s/%d%s" % (method, side, threads)
+                if name not in heights:
+                    continue
+                ms = heights[name]
+                line = "%-22s %10.3f" % (name[len("Integrate/"):], ms)
+                for _, suffix in peers:
+                    # numpy's transforms have one thread only.
+                    theirs = peer.get("Integrate/%s/%d%s" % (method, side, threads if suffix else "") + suffix)
+                    if suffix == "" and threads:
+                        theirs = None
+                    line += " %18.3f %7.2fx" % (theirs, ms / theirs) if theirs else " %18s %8s" % ("-", "-")
+                if before:
+                    line += " %8.2fx" % ((ms / before[1]) ** (1 / math.log2(side / before[0])))
+                print(line)
+                before = (side, ms)
+    print("(÷: the program's time over the peer's, below 1 where the program is faster; scipy with workers=-1"
+          " where threaded; scipy transforms: its transforms alone, without the pointwise work)")
+    print()
     for name in sorted(heights):
-        if name in peer:
-            print("%-24s %12.3f %13.3f %12.1fx" % (name, heights[name], peer[name], peer[name] / heights[name]))
-        else:
-            print("%-24s %12.3f" % (name, heights[name]))
+        print("  %-36s median %10.3f ms" % (name, heights[name]))
+
+
+if sys.argv[1] == "--heights":
+    heights_report(sys.argv[2], sys.argv[3])
     sys.exit(0)
 
 program_runs = median_runs(sys.argv[1])

@@ -20,9 +20,9 @@ X_PACKAGES=(xvfb xauth x11-utils)
 # against, and groff for the manual page.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev "${X_PACKAGES[@]}" desktop-file-utils appstream python3-numpy
                man-db groff-base lintian)
-# The benchmarks, the numpy, numba and hypre peers and the start-up measurement.
-BENCH_PACKAGES=(libbenchmark-dev python3-numpy python3-numba libhypre-dev libx11-dev "${X_PACKAGES[@]}" libgl1-mesa-dri
-                time)
+# The benchmarks, the numpy, scipy, numba and hypre peers and the start-up measurement.
+BENCH_PACKAGES=(libbenchmark-dev python3-numpy python3-scipy python3-numba libhypre-dev libx11-dev "${X_PACKAGES[@]}"
+                libgl1-mesa-dri time)
 STARTUP_PACKAGES=(python3 "${X_PACKAGES[@]}" time)
 # libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "heights/integrate.h"
 
+#include "heights/fftwplans.h"
 #include "reflectance/grid.h"
 
 #include <QCoreApplication>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <future>
 #include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <numbers>
-#include <tuple>
+#include <optional>
+#include <system_error>
 
 namespace recovery {
 
@@ -92,93 +94,6 @@ namespace {
 
 [[noreturn]] void refuse(const char *message) { throw IntegrationError(QCoreApplication::translate("Heights", message)); }
 
-// FFTW's buffers, aligned as its plans expect.
-struct FftwFree {
-    void operator()(void *p) const { fftw_free(p); }
-};
-template <typename T> using FftwBuffer = std::unique_ptr<T[], FftwFree>;
-// FFTW's threads are set up before any other call to FFTW.
-void startFftwThreads()
-{
-    static const bool started = [] {
-        if (!fftw_init_threads())
-            throw std::bad_alloc();
-        return true;
-    }();
-    (void)started;
-}
-
-template <typename T> FftwBuffer<T> fftwBuffer(std::size_t count)
-{
-    startFftwThreads();
-    auto *p = static_cast<T *>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)));
-    if (!p)
-        throw std::bad_alloc();
-    return FftwBuffer<T>(p);
-}
-
-enum class PlanKind { CosineForward, CosineBackward, RealForward, RealBackward };
-
-// One plan per kind, size and thread count, made once: FFTW's planner is not
-// safe to call from two threads, its execution is. The plans run on any
-// buffer from fftwBuffer through the new-array calls, out of place as
-// planned. The plans made, destroyed with the program so that none is left
-// behind.
-struct Plans : std::map<std::tuple<PlanKind, int, int, int>, fftw_plan> {
-    Plans() { startFftwThreads(); }
-    ~Plans()
-    {
-        for (const auto &[key, plan] : *this)
-            fftw_destroy_plan(plan);
-        fftw_cleanup_threads();
-    }
-};
-
-fftw_plan planFor(PlanKind kind, int columns, int rows, int threads)
-{
-    static std::mutex planning;
-    const std::lock_guard lock(planning);
-    static Plans plans;
-    const auto key = std::make_tuple(kind, columns, rows, threads);
-    if (const auto found = plans.find(key); found != plans.end())
-        return found->second;
-
-    fftw_plan_with_nthreads(threads);
-    const std::size_t real = std::size_t(columns) * std::size_t(rows);
-    const std::size_t complex = std::size_t(columns / 2 + 1) * std::size_t(rows);
-    fftw_plan plan = nullptr;
-    switch (kind) {
-    case PlanKind::CosineForward:
-    case PlanKind::CosineBackward: {
-        // Every row on its own: FFTW's cosine codelets are scalar, and one
-        // dimension of them with a direct solve down the columns is faster
-        // than two.
-        auto in = fftwBuffer<double>(real), out = fftwBuffer<double>(real);
-        const fftw_r2r_kind r2r = kind == PlanKind::CosineForward ? FFTW_REDFT10 : FFTW_REDFT01;
-        const int length[] = {columns};
-        plan = fftw_plan_many_r2r(1, length, rows, in.get(), nullptr, 1, columns, out.get(), nullptr, 1, columns, &r2r,
-                                  FFTW_ESTIMATE);
-        break;
-    }
-    case PlanKind::RealForward: {
-        auto in = fftwBuffer<double>(real);
-        auto out = fftwBuffer<fftw_complex>(complex);
-        plan = fftw_plan_dft_r2c_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
-        break;
-    }
-    case PlanKind::RealBackward: {
-        auto in = fftwBuffer<fftw_complex>(complex);
-        auto out = fftwBuffer<double>(real);
-        plan = fftw_plan_dft_c2r_2d(rows, columns, in.get(), out.get(), FFTW_ESTIMATE);
-        break;
-    }
-    }
-    if (!plan)
-        throw std::bad_alloc();
-    plans.emplace(key, plan);
-    return plan;
-}
-
 // A transform's or a sum's pixels counted as one position of a picture, for
 // ThreadsFor: each costs a few operations, and a thread more pays for itself
 // over more of them.
@@ -233,10 +148,10 @@ void divergence(const GradientField &f, Linked linked, double *b, int threads)
 // more than the transforms.
 double *scratch(int which, std::size_t count)
 {
-    thread_local std::array<FftwBuffer<double>, 3> buffers;
+    thread_local std::array<transforms::Buffer<double>, 3> buffers;
     thread_local std::array<std::size_t, 3> sizes = {};
     if (sizes[std::size_t(which)] < count) {
-        buffers[std::size_t(which)] = fftwBuffer<double>(count);
+        buffers[std::size_t(which)] = transforms::RealBuffer(count);
         sizes[std::size_t(which)] = count;
     }
     return buffers[std::size_t(which)].get();
@@ -248,15 +163,38 @@ double *scratch(int which, std::size_t count)
 // tridiagonal system per k, solved directly; k = 0, singular by the
 // constant, by summing down the column.
 // Frequencies per band of the tridiagonal solves: whole cache lines of each row.
-constexpr int BandFrequencies = 64;
+constexpr int BandFrequencies = 32;
+
+// One row of the forward elimination down the columns of a band: the
+// pivot 1 / (eigenvalue + degree − pivot above), the row scaled, plus the
+// row above, times it.
+void eliminate(int count, const double *__restrict eigen, double degree, const double *__restrict from, double scale,
+               const double *__restrict above, const double *__restrict pivotAbove, double *__restrict row,
+               double *__restrict pivot)
+{
+    for (int j = 0; j < count; ++j) {
+        pivot[j] = 1.0 / (eigen[j] + degree - pivotAbove[j]);
+        row[j] = (from[j] * scale + above[j]) * pivot[j];
+    }
+}
+
+// One row of the back substitution, kept and written to the spectrum.
+void substitute(int count, const double *__restrict pivot, const double *__restrict below, double *__restrict row,
+                double *__restrict to)
+{
+    for (int j = 0; j < count; ++j) {
+        row[j] += pivot[j] * below[j];
+        to[j] = row[j];
+    }
+}
 
 const double *integrateDct(const GradientField &f, int threads)
 {
     const std::size_t n = f.size();
     const int w = f.columns, h = f.rows;
-    double *b = scratch(0, n), *spectrum = scratch(1, n), *inverse = scratch(2, n);
+    double *b = scratch(0, n), *spectrum = scratch(1, n);
     divergence(f, [](std::size_t, std::size_t) { return true; }, b, threads);
-    fftw_execute_r2r(planFor(PlanKind::CosineForward, w, h, threads), b, spectrum);
+    fftw_execute_r2r(transforms::PlanFor(transforms::Transform::CosineRows, w, h, threads), b, spectrum);
 
     // FFTW's DCT-III after its DCT-II gives 2W times the input.
     const double scale = 1.0 / (2.0 * w);
@@ -267,23 +205,26 @@ const double *integrateDct(const GradientField &f, int threads)
     // row after row for all its k at once, then back substitution.
     const auto degree = [h](int l) { return double(l > 0) + double(l + 1 < h); };
     const int bands = (w - 1 + BandFrequencies - 1) / BandFrequencies;
+    // A band's columns and pivots side by side in the cache of the thread
+    // that solves it, the spectrum read once and written once; above the
+    // first row, zeros.
     const auto solveBand = [&](int band) {
-        const int k0 = 1 + band * BandFrequencies, k1 = std::min(w, k0 + BandFrequencies);
+        const int k0 = 1 + band * BandFrequencies, count = std::min(w, k0 + BandFrequencies) - k0;
+        const std::size_t width = std::size_t(count);
+        thread_local std::vector<double> columns, inverses;
+        columns.resize((std::size_t(h) + 1) * width);
+        inverses.resize((std::size_t(h) + 1) * width);
+        std::fill_n(columns.begin(), width, 0.0);
+        std::fill_n(inverses.begin(), width, 0.0);
         for (int l = 0; l < h; ++l) {
-            double *row = spectrum + std::size_t(l) * std::size_t(w);
-            double *pivot = inverse + std::size_t(l) * std::size_t(w);
-            const double d = degree(l);
-            for (int k = k0; k < k1; ++k) {
-                const double diagonal = eigen[std::size_t(k)] + d - (l > 0 ? pivot[k - w] : 0.0);
-                pivot[k] = 1.0 / diagonal;
-                row[k] = (row[k] * scale + (l > 0 ? row[k - w] : 0.0)) * pivot[k];
-            }
+            eliminate(count, eigen.data() + k0, degree(l), spectrum + std::size_t(l) * std::size_t(w) + k0, scale,
+                      columns.data() + std::size_t(l) * width, inverses.data() + std::size_t(l) * width,
+                      columns.data() + std::size_t(l + 1) * width, inverses.data() + std::size_t(l + 1) * width);
         }
+        std::copy_n(columns.data() + std::size_t(h) * width, count, spectrum + std::size_t(h - 1) * std::size_t(w) + k0);
         for (int l = h - 2; l >= 0; --l) {
-            double *row = spectrum + std::size_t(l) * std::size_t(w);
-            const double *pivot = inverse + std::size_t(l) * std::size_t(w);
-            for (int k = k0; k < k1; ++k)
-                row[k] += pivot[k] * row[k + w];
+            substitute(count, inverses.data() + std::size_t(l + 1) * width, columns.data() + std::size_t(l + 2) * width,
+                       columns.data() + std::size_t(l + 1) * width, spectrum + std::size_t(l) * std::size_t(w) + k0);
         }
     };
     if (threads <= 1 || bands <= 1) {
@@ -303,7 +244,7 @@ const double *integrateDct(const GradientField &f, int threads)
             height += flow;
         }
     }
-    fftw_execute_r2r(planFor(PlanKind::CosineBackward, w, h, threads), spectrum, b);
+    fftw_execute_r2r(transforms::PlanFor(transforms::Transform::CosineRowsBack, w, h, threads), spectrum, b);
     return b;
 }
 
@@ -316,17 +257,22 @@ const double *integrateFft(const GradientField &f, int threads)
     // Each complex number as two doubles, as fftw_complex is laid out.
     auto *gx = reinterpret_cast<fftw_complex *>(scratch(1, 2 * m));
     auto *gy = reinterpret_cast<fftw_complex *>(scratch(2, 2 * m));
-    const fftw_plan forward = planFor(PlanKind::RealForward, f.columns, f.rows, threads);
-    const auto copyRows = [&](const std::vector<double> &from) {
+    const fftw_plan forward = transforms::PlanFor(transforms::Transform::RealForward, f.columns, f.rows, threads);
+    // The plan keeps its input: it reads the slopes where they lie, unless
+    // they lie out of FFTW's alignment.
+    const auto transform = [&](const std::vector<double> &from, fftw_complex *to) {
+        if (transforms::RunsOn(from.data())) {
+            fftw_execute_dft_r2c(forward, const_cast<double *>(from.data()), to);
+            return;
+        }
         overRows(f.rows, threads, [&](int r0, int r1) {
             std::copy(from.begin() + std::ptrdiff_t(f.at(0, r0)), from.begin() + std::ptrdiff_t(f.at(0, r1)),
                       real + f.at(0, r0));
         });
+        fftw_execute_dft_r2c(forward, real, to);
     };
-    copyRows(f.dzdx);
-    fftw_execute_dft_r2c(forward, real, gx);
-    copyRows(f.dzdy);
-    fftw_execute_dft_r2c(forward, real, gy);
+    transform(f.dzdx, gx);
+    transform(f.dzdy, gy);
 
     // Z = −i (ωx Gx + ωy Gy) / (ωx² + ωy²), the nearest integrable field; at
     // a Nyquist frequency a real field has no derivative to give.
@@ -359,11 +305,12 @@ const double *integrateFft(const GradientField &f, int threads)
         }
     }
     });
-    fftw_execute_dft_c2r(planFor(PlanKind::RealBackward, f.columns, f.rows, threads), gx, real);
+    fftw_execute_dft_c2r(transforms::PlanFor(transforms::Transform::RealBackward, f.columns, f.rows, threads), gx, real);
     return real;
 }
 
-void check(const GradientField &f)
+// Threads as Integrate is asked for: 0, as many as pay.
+void check(const GradientField &f, int threads = 1)
 {
     if (f.columns <= 0 || f.rows <= 0)
         refuse(QT_TRANSLATE_NOOP("Heights", "Поле наклонов пусто: интегрировать нечего."));
@@ -373,17 +320,27 @@ void check(const GradientField &f)
         refuse(QT_TRANSLATE_NOOP("Heights", "Размеры массивов поля наклонов не совпадают с его шириной и высотой."));
     if (!(f.pitch > 0) || !std::isfinite(f.pitch))
         refuse(QT_TRANSLATE_NOOP("Heights", "Шаг пикселя должен быть положительным числом."));
-    bool anyInside = false, anyResolved = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!f.inside[i])
-            continue;
-        anyInside = true;
-        if (!f.resolved.empty() && !f.resolved[i])
-            continue;
-        anyResolved = true;
-        if (!std::isfinite(f.dzdx[i]) || !std::isfinite(f.dzdy[i]))
-            refuse(QT_TRANSLATE_NOOP("Heights", "Наклон в одном из пикселей области не является конечным числом."));
-    }
+    std::atomic<bool> anyInside = false, anyResolved = false, anyInfinite = false;
+    overRows(f.rows, reflectance::ThreadsFor(threads, n / TransformPixelsPerPosition), [&](int r0, int r1) {
+        bool inside = false, resolved = false, infinite = false;
+        for (std::size_t i = f.at(0, r0); i < f.at(0, r1); ++i) {
+            if (!f.inside[i])
+                continue;
+            inside = true;
+            if (!f.resolved.empty() && !f.resolved[i])
+                continue;
+            resolved = true;
+            infinite = infinite || !std::isfinite(f.dzdx[i]) || !std::isfinite(f.dzdy[i]);
+        }
+        if (inside)
+            anyInside.store(true, std::memory_order_relaxed);
+        if (resolved)
+            anyResolved.store(true, std::memory_order_relaxed);
+        if (infinite)
+            anyInfinite.store(true, std::memory_order_relaxed);
+    });
+    if (anyInfinite)
+        refuse(QT_TRANSLATE_NOOP("Heights", "Наклон в одном из пикселей области не является конечным числом."));
     if (!anyInside)
         refuse(QT_TRANSLATE_NOOP("Heights", "Область поверхности пуста: интегрировать нечего."));
     if (!anyResolved)
@@ -477,34 +434,72 @@ namespace {
 // The field to solve: as it is where nothing needs filling or clearing, else
 // filled into storage; the count of filled pixels in result.
 const GradientField &prepared(const GradientField &field, Integration method, GradientField &storage,
-                              Integrated &result)
+                              Integrated &result, int threads = 1)
 {
-    bool asItIs = true;
-    for (std::size_t i = 0; i < field.size() && asItIs; ++i) {
-        const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
-        const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
-        asItIs = !unresolved && !cleared;
-    }
+    std::atomic<bool> asItIs = true;
+    overRows(field.rows, threads, [&](int r0, int r1) {
+        bool plain = true;
+        for (std::size_t i = field.at(0, r0); i < field.at(0, r1) && plain; ++i) {
+            const bool unresolved = field.inside[i] && !field.resolved.empty() && !field.resolved[i];
+            const bool cleared = !field.inside[i] && method != Integration::Mask && (field.dzdx[i] != 0 || field.dzdy[i] != 0);
+            plain = !unresolved && !cleared;
+        }
+        if (!plain)
+            asItIs.store(false, std::memory_order_relaxed);
+    });
     if (asItIs)
         return field;
     storage = Filled(field, result.filled);
     return storage;
 }
 
-// The heights solved, the lowest of the domain at 0 and 0 outside.
-void finish(const GradientField &f, const double *solved, Integrated &result)
+// A result's storage, zeros, in huge pages where the system gives them.
+template <typename T> std::vector<T> freshStorage(std::size_t count)
 {
-    // A plain comparison keeps the least in a register, where std::min's
-    // reference sends it through memory.
+    std::vector<T> storage;
+    storage.reserve(count);
+    transforms::AdviseHugePages(storage.data(), count * sizeof(T));
+    storage.resize(count);
+    return storage;
+}
+
+// A result's storage: its heights and domain.
+struct Storage {
+    std::vector<double> z;
+    std::vector<uint8_t> inside;
+};
+
+Storage storageFor(std::size_t count) { return {freshStorage<double>(count), freshStorage<uint8_t>(count)}; }
+
+// The heights solved, the lowest of the domain at 0 and 0 outside, in
+// storage made beforehand, or else now.
+void finish(const GradientField &f, const double *solved, Integrated &result, int threads = 1,
+            std::optional<Storage> made = std::nullopt)
+{
+    // The least of each band; the first of equals wins, as in one pass.
+    std::vector<double> least(std::size_t((f.rows + BandRows - 1) / BandRows), std::numeric_limits<double>::infinity());
+    overRows(f.rows, threads, [&](int r0, int r1) {
+        // A plain comparison keeps the least in a register, where std::min's
+        // reference sends it through memory.
+        double lowest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = f.at(0, r0); i < f.at(0, r1); ++i) {
+            const double here = solved[i];
+            lowest = f.inside[i] && here < lowest ? here : lowest;
+        }
+        least[std::size_t(r0 / BandRows)] = lowest;
+    });
     double lowest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        const double here = solved[i];
-        lowest = f.inside[i] && here < lowest ? here : lowest;
-    }
-    std::vector<double> z(f.size());
-    for (std::size_t i = 0; i < z.size(); ++i)
-        z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
-    result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), f.inside};
+    for (const double here : least)
+        lowest = here < lowest ? here : lowest;
+    auto [z, inside] = made ? std::move(*made) : storageFor(f.size());
+    overRows(f.rows, threads, [&](int r0, int r1) {
+        const std::size_t from = f.at(0, r0), to = f.at(0, r1);
+        for (std::size_t i = from; i < to; ++i)
+            z[i] = f.inside[i] ? solved[i] - lowest : 0.0;
+        std::copy(f.inside.begin() + std::ptrdiff_t(from), f.inside.begin() + std::ptrdiff_t(to),
+                  inside.begin() + std::ptrdiff_t(from));
+    });
+    result.heights = HeightMap{f.columns, f.rows, f.pitch, std::move(z), std::move(inside)};
 }
 
 GridLaplacian laplacianOf(int columns, int rows, std::span<const uint8_t> inside, int threads, Solves solves)
@@ -552,20 +547,42 @@ Integrated MaskIntegrator::integrate(const GradientField &field, int threads, co
 
 Integrated Integrate(const GradientField &field, Integration method, int threads, const rt::CancelToken *cancel)
 {
-    check(field);
+    check(field, method == Integration::Mask ? 1 : threads);
     if (method == Integration::Mask)
         return MaskIntegrator(field.columns, field.rows, field.inside, threads).integrate(field, threads, cancel);
     Integrated result;
     GradientField storage;
-    const GradientField &f = prepared(field, method, storage, result);
+    const int spread = reflectance::ThreadsFor(threads, field.size() / TransformPixelsPerPosition);
+    const GradientField &f = prepared(field, method, storage, result, spread);
     if (cancel)
         cancel->check();
-    const int spread = reflectance::ThreadsFor(threads, f.size() / TransformPixelsPerPosition);
+    // A large result's fresh pages are faulted in on a thread of its own
+    // while the transforms run.
+    std::future<Storage> made;
+    if (spread > 1 && f.size() >= transforms::MeasuredPixels) {
+        try {
+            made = std::async(std::launch::async, storageFor, f.size());
+        } catch (const std::system_error &) {
+        }
+    }
     const double *solved = method == Integration::Fft ? integrateFft(f, spread) : integrateDct(f, spread);
     if (cancel)
         cancel->check();
-    finish(f, solved, result);
+    finish(f, solved, result, spread, made.valid() ? std::optional(made.get()) : std::nullopt);
     return result;
+}
+
+void PlanIntegration(Integration method, int columns, int rows, int threads)
+{
+    const std::size_t pixels = std::size_t(std::max(columns, 0)) * std::size_t(std::max(rows, 0));
+    if (method == Integration::Mask || pixels < transforms::MeasuredPixels)
+        return;
+    const int spread = reflectance::ThreadsFor(threads, pixels / TransformPixelsPerPosition);
+    using transforms::Transform;
+    const auto kinds = method == Integration::Fft ? std::array{Transform::RealForward, Transform::RealBackward}
+                                                  : std::array{Transform::CosineRows, Transform::CosineRowsBack};
+    for (const Transform kind : kinds)
+        transforms::MeasurePlan(kind, columns, rows, spread);
 }
 
 HeightError Compare(std::span<const double> truth, std::span<const double> recovered, std::span<const uint8_t> inside)

@@ -121,6 +121,13 @@ struct Integrated {
 Integrated Integrate(const GradientField &field, Integration method, int threads = 0,
                      const rt::CancelToken *cancel = nullptr);
 
+// Makes now, on the calling thread, the transforms' measured plans that
+// Integrate(field, method, threads) on a field of this size otherwise makes
+// in the background once the size is asked for again, while FFTW's estimated
+// plans serve; nothing for the mask method or a field too small to pay. The
+// heights of the two kinds of plan differ in the last bits of a transform.
+void PlanIntegration(Integration method, int columns, int rows, int threads = 0);
+
 // The mask method on one domain, made once: what depends on the domain alone
 // (the multigrid hierarchy of its graph, or the Cholesky factor of a small
 // one) is kept, and integrate() solves for the slopes of any field on it.
