@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"fmm without heights", Method::FastMarching, Shape::Vase, 0, 0, Rim, nullptr, "нужны высоты"},
         Refused{"lf without heights", Method::LaxFriedrichs, Shape::Hills, 30, 20, 0, nullptr, "нужны высоты"},
         Refused{"horn without the rim", Method::Horn, Shape::Vase, 0, 0, Singular, nullptr, "заслоняющий контур"},
+        // Hills have no rim: under the source above nothing would move Horn's flat start.
+        Refused{"horn above without an edge", Method::Horn, Shape::Hills, 0, 0, Rim, nullptr, "плоского начала"},
         Refused{"all dark", Method::Horn, Shape::Hills, 0, 0, 0,
                 [](sfs::Problem &p) { std::fill(p.image.begin(), p.image.end(), 0.0); }, "тёмное"},
         Refused{"all saturated", Method::TsaiShah, Shape::Hills, 0, 0, 0,

@@ -1166,7 +1166,7 @@ Albedo: mean %1.</translation>
     </message>
     <message>
         <source>Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку или убирает кольцо; Insert и Delete — то же у пикселя стрелок.</source>
-        <translation>The rings are the singular points: drag a ring to another pixel; Ctrl+click adds a point or takes a ring away; Insert and Delete do the same at the arrow keys' pixel.</translation>
+        <translation>The rings are the singular points: drag a ring to another pixel; Ctrl+click adds a point or takes a ring away; Insert and Delete do the same at the arrow keys&apos; pixel.</translation>
     </message>
     <message>
         <source>Нарисуйте карту: метод берёт из неё модель отражения.</source>
@@ -1294,6 +1294,10 @@ Albedo: mean %1.</translation>
     <message>
         <source>Маска размером %1 × %2 пикселей, а изображение %3 × %4: они должны быть одного размера.</source>
         <translation>The mask is %1 × %2 pixels and the image %3 × %4: they must be the same size.</translation>
+    </message>
+    <message>
+        <source>Под источником прямо над поверхностью метод не сдвинется с плоского начала: дайте ему высоты на краю изображения или заслоняющий контур.</source>
+        <translation>Under the source straight above the method does not move from its flat start: give it the heights on the image's border or the occluding boundary.</translation>
     </message>
 </context>
 <context>

@@ -321,6 +321,10 @@ void Check(Method method, const Problem &problem)
     }
     if (entry.needsRim && !(problem.knowns & KnownRim) && HasRim(problem))
         throw Refusal(QCoreApplication::translate("ShapeFromShading", "Методу нужен заслоняющий контур: нормали на краю области."));
+    if (entry.needsEdgeUnderSourceAbove && SourceVertical(light) && !(problem.knowns & KnownBorder)
+        && !((problem.knowns & KnownRim) && HasRim(problem)))
+        throw Refusal(QCoreApplication::translate("ShapeFromShading", "Под источником прямо над поверхностью метод не сдвинется с плоского начала: "
+                         "дайте ему высоты на краю изображения или заслоняющий контур."));
 }
 
 std::unique_ptr<Solver> Solve(Method method, Problem problem)

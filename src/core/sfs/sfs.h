@@ -157,6 +157,10 @@ struct MethodEntry {
     Knowns uses;               // what it takes
     bool needsHeights;         // some known heights
     bool needsRim;             // the occluding boundary, where the domain has a rim
+    // Under the source straight above a flat start is a standstill (no
+    // brightness changes to first order): the border's heights or a rim
+    // must move it.
+    bool needsEdgeUnderSourceAbove;
     bool converges;            // false: shown to fail on these images
     int iterations;            // its own most iterations
     double tolerance;          // its own change that ends the iterations
@@ -170,15 +174,15 @@ std::unique_ptr<Solver> MakeTsaiShah(const Problem &problem);
 
 inline constexpr std::array<MethodEntry, 4> Methods{{
     {Method::FastMarching, "fmm", u"" QT_TRANSLATE_NOOP("ShapeFromShading", "Быстрый марш (Киммел–Сетиан)"),
-     false, KnownSingular | KnownBorder | KnownMinimum, true, false, true, 1, 0, MakeFastMarching},
+     false, KnownSingular | KnownBorder | KnownMinimum, true, false, false, true, 1, 0, MakeFastMarching},
     {Method::LaxFriedrichs, "lf",
      u"" QT_TRANSLATE_NOOP("ShapeFromShading", "Развёртки Лакса–Фридрихса (Као, Ошер, Цянь)"), true,
-     KnownSingular | KnownBorder | KnownMinimum, true, false, true, 5000, 1e-7, MakeLaxFriedrichs},
+     KnownSingular | KnownBorder | KnownMinimum, true, false, false, true, 5000, 1e-7, MakeLaxFriedrichs},
     {Method::Horn, "horn", u"" QT_TRANSLATE_NOOP("ShapeFromShading", "Вариационный метод Хорна"), true,
-     KnownRim | KnownBorder, false, true, true, 2500, 1e-9, MakeHorn},
+     KnownRim | KnownBorder, false, true, true, true, 2500, 1e-9, MakeHorn},
     {Method::TsaiShah, "tsai-shah",
      u"" QT_TRANSLATE_NOOP("ShapeFromShading", "Цай–Шах (линейный; на этих изображениях не сходится к поверхности)"),
-     true, 0, false, false, false, 20, 0, MakeTsaiShah},
+     true, 0, false, false, false, false, 20, 0, MakeTsaiShah},
 }};
 
 const MethodEntry &EntryOf(Method method);

@@ -473,6 +473,8 @@ bool litBy(float p, float q, double sourceP, double sourceQ, bool byNumerator)
 // each row is then swept along by itself, after the row it leans on.
 std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, double sourceQ)
 {
+    if (std::isnan(sourceP) || std::isnan(sourceQ) || (std::isinf(sourceP) && std::isinf(sourceQ)))
+        throw std::invalid_argument("CastShadows: a source that is no number or has no direction");
     std::vector<uint8_t> cast(field.size(), 0);
     if (sourceP == 0.0 && sourceQ == 0.0)
         return cast;
@@ -482,8 +484,6 @@ std::vector<uint8_t> CastShadows(const HeightField &field, double sourceP, doubl
     const int across = alongColumns ? field.rows : field.columns;
     // The upwind point lies one line toward the source and this far across it.
     const double offset = sideways / std::fabs(along);
-    if (!std::isfinite(offset))
-        throw std::invalid_argument("CastShadows: a source that is no number or has no direction");
     const double below = std::floor(offset);
     const int shift = int(below);
     const double weight = offset - below; // on the pixel at shift + 1
