@@ -590,11 +590,13 @@ void SfsWindow::retranslate()
     showSource();
     const QString probeTip =
         tr("Указатель или стрелки рисуют на карте изофоту яркости пикселя, ориентацию метода и истинную ориентацию.");
+    // As rich text a tip wraps at a readable width instead of running off the screen.
+    const auto paragraph = [](const QString &text) { return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()); };
     for (ZoomedPicture *view : views())
-        view->setToolTip(probeTip);
-    input_->setToolTip(probeTip + u'\n'
-                       + tr("Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку "
-                            "или убирает кольцо; Insert и Delete — то же у пикселя стрелок."));
+        view->setToolTip(paragraph(probeTip));
+    input_->setToolTip(paragraph(probeTip)
+                       + paragraph(tr("Кольца — особые точки: перетащите кольцо на другой пиксель; Ctrl+щелчок добавляет точку "
+                                      "или убирает кольцо; Insert и Delete — то же у пикселя стрелок.")));
     plot_->setToolTip(tr("Ошибка высот и невязка яркости в зависимости от номера итерации."));
     // A run's state stays; a window with nothing run yet says it anew.
     if (!running_ && !shown_ && !statusIsMessage_)
@@ -874,6 +876,7 @@ void SfsWindow::showSource()
     fromSurface_->setChecked(!useFile_);
     fromFile_->setChecked(useFile_);
     fromFile_->setEnabled(file_ != nullptr && !running_);
+    vectorField_->setEnabled(!running_ && useFile_);
     fileInfo_->setCaption(file_ ? tr("%1, маска %2")
                                       .arg(QFileInfo(file_->imagePath).fileName(), QFileInfo(file_->maskPath).fileName())
                                 : QString());
@@ -1064,8 +1067,10 @@ void SfsWindow::showButtons()
     stop_->setEnabled(running_);
     step_->setEnabled(ready && !running_);
     method_->setEnabled(!running_);
-    for (QWidget *control : std::initializer_list<QWidget *>{fromSurface_, openFile_, vectorField_})
+    for (QWidget *control : std::initializer_list<QWidget *>{fromSurface_, openFile_})
         control->setEnabled(!running_);
+    // The surface window's image comes with the map's source.
+    vectorField_->setEnabled(!running_ && useFile_);
     fromFile_->setEnabled(!running_ && file_ != nullptr);
     for (std::size_t k = 0; k < knowns_.size(); ++k)
         knowns_[k]->setEnabled(!running_ && offered(k, useFile_));
