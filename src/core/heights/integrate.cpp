@@ -491,7 +491,10 @@ void finish(const GradientField &f, const double *solved, Integrated &result, in
     double lowest = std::numeric_limits<double>::infinity();
     for (const double here : least)
         lowest = here < lowest ? here : lowest;
-    auto [z, inside] = made ? std::move(*made) : storageFor(f.size());
+    // Named, not bound: clang 14's lambdas cannot take a structured binding.
+    Storage storage = made ? std::move(*made) : storageFor(f.size());
+    std::vector<double> &z = storage.z;
+    std::vector<uint8_t> &inside = storage.inside;
     overRows(f.rows, threads, [&](int r0, int r1) {
         const std::size_t from = f.at(0, r0), to = f.at(0, r1);
         for (std::size_t i = from; i < to; ++i)
