@@ -179,7 +179,7 @@ HeightsWindow::HeightsWindow(QWidget *parent, QString &saveFolder, Session *sess
     figures_ = new Label(this, QRect(0, 0, FiguresWidth, 4 * 17), QString());
     figures_->setObjectName(QStringLiteral("figures"));
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    figures_->setFixedWidth(FiguresWidth);
+    figures_->setMinimumWidth(FiguresWidth);
     figures_->setMinimumHeight(4 * 17);
     below->addWidget(figures_, 0, Qt::AlignTop);
     status_ = new Label(this, QRect(0, 0, 600, 17), QString());

@@ -278,7 +278,8 @@ void RecoveryWindow::buildControls()
     panel->addWidget(noiseCaption, row, 0);
     noise_ = new TextField(this, QRect(0, 0, 70, 21), QStringLiteral("0"), Qt::AlignLeft);
     noise_->setObjectName(QStringLiteral("Noise"));
-    noise_->setFixedSize(70, 21);
+    noise_->setMinimumSize(70, 21);
+    noise_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     keepTranslated([this] { noise_->setToolTip(tr("σ гауссова шума, добавляемого к каждой яркости, от 0 до 1.")); });
     panel->addWidget(noise_, row++, 2);
     connect(noise_, &QLineEdit::editingFinished, this, &RecoveryWindow::choiceEntered);
@@ -304,7 +305,7 @@ void RecoveryWindow::buildControls()
     panel->setRowMinimumHeight(row++, 12);
     heights_ = new CommandButton(this, QRect(0, 0, 120, 25), QString());
     heights_->setObjectName(QStringLiteral("Heights"));
-    heights_->setFixedSize(120, 25);
+    heights_->setMinimumSize(120, 25);
     keepTranslated([this] {
         heights_->setText(tr("Высоты…"));
         heights_->setToolTip(tr("Проинтегрировать восстановленные наклоны в высоты."));
@@ -339,7 +340,10 @@ void RecoveryWindow::buildSources(QGridLayout *sources)
         }
         fields.remove = new CommandButton(this, QRect(0, 0, 24, 21), QStringLiteral("−"));
         fields.remove->setObjectName(QStringLiteral("RemoveSource%1").arg(k + 1));
-        fields.remove->setFixedSize(24, 21);
+        // As wide as its sign needs, which grows with the font, not a push button's usual width.
+        fields.remove->setMinimumSize(24, 21);
+        fields.remove->setMaximumWidth(std::max(24, fields.remove->fontMetrics().horizontalAdvance(QStringLiteral("−")) + 16));
+        fields.remove->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         keepTranslated([fields, k] {
             fields.a->setToolTip(tr("Угол a источника в градусах, строго между -90 и 90."));
             fields.b->setToolTip(tr("Угол b источника в градусах, строго между -90 и 90."));
