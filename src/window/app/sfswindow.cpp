@@ -442,7 +442,7 @@ void SfsWindow::buildControls()
     inputInfo_ = new Label(this, QRect(0, 0, PanelWidth, 34), QString());
     inputInfo_->setObjectName(QStringLiteral("InputInfo"));
     inputInfo_->setWordWrap(true);
-    inputInfo_->setFixedWidth(PanelWidth);
+    inputInfo_->setMinimumWidth(PanelWidth);
     inputInfo_->setMinimumHeight(34);
     panel->addWidget(inputInfo_);
     imageCaption_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
@@ -461,14 +461,14 @@ void SfsWindow::buildControls()
     fileRow->addWidget(fromFile_);
     openFile_ = new CommandButton(this, QRect(0, 0, 100, 25), QString());
     openFile_->setObjectName(QStringLiteral("OpenFile"));
-    openFile_->setFixedSize(100, 25);
+    openFile_->setMinimumSize(100, 25);
     fileRow->addWidget(openFile_);
     fileRow->addStretch();
     panel->addLayout(fileRow);
     fileInfo_ = new Label(this, QRect(0, 0, PanelWidth, 17), QString());
     fileInfo_->setObjectName(QStringLiteral("FileInfo"));
     fileInfo_->setWordWrap(true);
-    fileInfo_->setFixedWidth(PanelWidth);
+    fileInfo_->setMinimumWidth(PanelWidth);
     panel->addWidget(fileInfo_);
     panel->addSpacing(4);
     auto *vectorRow = new QHBoxLayout;
@@ -489,7 +489,8 @@ void SfsWindow::buildControls()
     panel->addWidget(methodCaption_);
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("Method"));
-    method_->setFixedWidth(PanelWidth);
+    method_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    method_->setMinimumWidth(PanelWidth);
     method_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (std::size_t k = 0; k < sfs::Methods.size(); ++k)
         method_->addItem(QString());
@@ -519,7 +520,7 @@ void SfsWindow::buildControls()
     const auto button = [&](const char *name) {
         auto *b = new CommandButton(this, QRect(0, 0, 72, 25), QString());
         b->setObjectName(QString::fromLatin1(name));
-        b->setFixedSize(72, 25);
+        b->setMinimumSize(72, 25);
         buttons->addWidget(b);
         return b;
     };
@@ -533,7 +534,7 @@ void SfsWindow::buildControls()
     panel->addSpacing(8);
     heights_ = new CommandButton(this, QRect(0, 0, 120, 25), QString());
     heights_->setObjectName(QStringLiteral("Heights"));
-    heights_->setFixedSize(120, 25);
+    heights_->setMinimumSize(120, 25);
     heights_->setEnabled(false);
     panel->addWidget(heights_, 0, Qt::AlignLeft);
     connect(heights_, &QPushButton::clicked, this, &SfsWindow::heightsWanted);

@@ -94,7 +94,8 @@ void SurfaceWindow::buildControls()
     caption(QT_TR_NOOP("Поверхность:"));
     surfaceList_ = new QComboBox(this);
     surfaceList_->setObjectName(QStringLiteral("SurfaceList"));
-    surfaceList_->setFixedWidth(PanelWidth);
+    surfaceList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    surfaceList_->setMinimumWidth(PanelWidth);
     panel->addWidget(surfaceList_);
     for (std::size_t k = 0; k <= surface::Shapes.size(); ++k)
         surfaceList_->addItem(QString());
@@ -112,7 +113,7 @@ void SurfaceWindow::buildControls()
     caption(QT_TR_NOOP("Сторона изображения N:"));
     side_ = new QSpinBox(this);
     side_->setObjectName(QStringLiteral("Side"));
-    side_->setFixedWidth(90);
+    side_->setMinimumWidth(90);
     keepTranslated([this] { side_->setToolTip(tr("Число пикселей по стороне изображения.")); });
     side_->setRange(surface::MinSide, surface::MaxSide);
     side_->setValue(surface::DefaultSide);
@@ -124,7 +125,7 @@ void SurfaceWindow::buildControls()
     caption(QT_TR_NOOP("Масштаб высот k:"));
     heightScale_ = new TextField(this, QRect(PanelLeft, 0, 90, 21), heightScaleText(k_), Qt::AlignLeft);
     heightScale_->setObjectName(QStringLiteral("HeightScale"));
-    heightScale_->setFixedSize(90, 21);
+    heightScale_->setMinimumSize(90, 21);
     keepTranslated([this] { heightScale_->setToolTip(tr("Множитель высот поверхности: больше — круче склоны.")); });
     panel->addWidget(heightScale_);
     connect(heightScale_, &QLineEdit::editingFinished, this, &SurfaceWindow::heightScaleEntered);
@@ -150,7 +151,7 @@ void SurfaceWindow::buildControls()
     gap();
     recover_ = new CommandButton(this, QRect(PanelLeft, 0, PanelWidth, 25), QString());
     recover_->setObjectName(QStringLiteral("Recover"));
-    recover_->setFixedSize(PanelWidth, 25);
+    recover_->setMinimumSize(PanelWidth, 25);
     keepTranslated([this] {
         recover_->setText(tr("Восстановить форму…"));
         recover_->setToolTip(tr("Восстановить ориентации по трём изображениям этой поверхности."));
