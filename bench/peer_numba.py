@@ -1,20 +1,24 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The stages as a researcher would compile them with numba in an afternoon:
-the map, the sphere's surface image, the tall hills' cast shadows and matte
-photometric stereo, one loop over the pixels each, rows spread over numba's
-threads (prange), the same formulas and float32 stores as the program and
-the numpy peers.
+"""The stages as a researcher would compile them with numba: the map, the
+sphere's surface image, the tall hills' cast shadows and matte photometric
+stereo, rows spread over numba's threads (prange), the same formulas and
+float32 stores as the program and the numpy peers.
 
     peer_numba.py check FOLDER N...       each stage against the program's
                                           files (velinora_peerdump FOLDER N...)
     peer_numba.py time REPEATS N...       the best time of each stage, in ms, on
                                           one thread and on all of numba's
 
-Lines of the timing: "Size/STAGE/[MODEL/]N THREADS MS". The peer calls the
-same libm for arctan, cos, power and arcsine as the program (numba lowers
-them to libm calls; no SVML here). OMP_WAIT_POLICY is passive unless set, so
-that idle threads do not spin between stages.
+Lines of the timing: "Size/STAGE/[MODEL/]N THREADS MS". The map and the
+surface image are worked a row at a time on the processor's lanes (fastmath)
+without the angles: cos i stands for cos(arctan(sqrt(1 - c^2) / c)), 1 /
+sqrt(1 + tan^2 e) for cos e and a whole sharpness is a few squarings; a
+position whose loose brightness lies within 1e-4 of a grey level's rounding
+edge or 1e-9 of a band's, or whose cos i lies within 1e-9 of a shadow's edge,
+is worked again exactly as the program does, with the same libm's arctan, cos
+and power, so that every pixel is the program's. OMP_WAIT_POLICY is passive
+unless set, so that idle threads do not spin between stages.
 """
 import math
 import os
@@ -44,8 +48,38 @@ def _clip(v):
 
 
 @njit(inline="always")
-def _colour(model, c, tan_e, axis, cos_g, s, n, low, high, tints, out, y, x):
-    """The map's colour rules for a position of cos i = c into out[y, x]."""
+def _exact_phi(model, c, tan_e, cos_g, s, n):
+    """The brightness of a lit position of cos i = c through the angles, as the program has it."""
+    if model == 1:
+        return 1.0 if c > 1 else c
+    square = c * c
+    i = 0.0 if square >= 1 else math.atan(math.sqrt(1 - square) / c)
+    cos_i, cos_e = math.cos(i), math.cos(math.atan(tan_e))
+    if model == 2:
+        base = (cos_i + cos_i) * cos_e - cos_g
+        diffuse = (1 - s) * cos_i
+        phi = base ** n * s * (n + 1) / 2 + diffuse if base >= 0 else diffuse
+        return 1.0 if phi > 1 else phi
+    phi = cos_i / cos_e
+    return 1 / phi if phi > 1 else phi
+
+
+@njit(inline="always")
+def _undecided(phi, low, high):
+    """Whether a brightness this close to the true one may yet round to another
+    grey or fall on the other side of a band's edge: then the angles decide."""
+    g = phi * 255
+    if abs(g - math.floor(g) - 0.5) < 1e-4:
+        return True
+    for k in range(7):
+        if abs(phi - low[k]) < 1e-9 or abs(phi - high[k]) < 1e-9:
+            return True
+    return False
+
+
+@njit(inline="always")
+def _paint(c, phi, axis, low, high, tints, out, y, x):
+    """The map's colour rules for a position of cos i = c and brightness phi into out[y, x]."""
     if not c > 0:
         if c > -0.002:
             out[y, x, 0], out[y, x, 1], out[y, x, 2] = 220, 10, 220
@@ -54,20 +88,6 @@ def _colour(model, c, tan_e, axis, cos_g, s, n, low, high, tints, out, y, x):
         else:
             out[y, x, 0], out[y, x, 1], out[y, x, 2] = 80, 0, 60
         return
-    if model == 1:
-        phi = 1.0 if c > 1 else c
-    else:
-        square = c * c
-        i = 0.0 if square >= 1 else math.atan(math.sqrt(1 - square) / c)
-        cos_i, cos_e = math.cos(i), math.cos(math.atan(tan_e))
-        if model == 2:
-            base = (cos_i + cos_i) * cos_e - cos_g
-            diffuse = (1 - s) * cos_i
-            phi = base ** n * s * (n + 1) / 2 + diffuse if base >= 0 else diffuse
-            phi = 1.0 if phi > 1 else phi
-        else:
-            phi = cos_i / cos_e
-            phi = 1 / phi if phi > 1 else phi
     g = np.float64(np.float32(phi * 255))
     if axis:
         v = _clip(int(np.rint(0.4 * g + 76.5)))
@@ -83,33 +103,167 @@ def _colour(model, c, tan_e, axis, cos_g, s, n, low, high, tints, out, y, x):
         out[y, x, j] = _clip(int(np.rint(g + tint)))
 
 
+@njit(inline="always")
+def _exact_cos_incidence(p, q, ps, qs, source_length):
+    return (p * ps + q * qs + 1.0) / (math.sqrt(p * p + q * q + 1.0) * source_length)
+
+
+@njit(fastmath=True, error_model="numpy")
+def _row_cos(p, q, ps, qs, source_length, c, cos_e):
+    """cos i and cos e along a row, on the processor's lanes, loosely rounded."""
+    for x in range(p.size):
+        square = p[x] * p[x] + q[x] * q[x] + 1.0
+        length = math.sqrt(square)
+        c[x] = (p[x] * ps + q[x] * qs + 1.0) / (length * source_length)
+        cos_e[x] = 1.0 / length
+
+
+@njit(fastmath=True, error_model="numpy")
+def _row_phi(model, c, cos_e, cos_g, s, n, whole, phi, power):
+    """The brightness along a row from the loose cos i and cos e, on lanes."""
+    w = c.size
+    if model == 1:
+        for x in range(w):
+            phi[x] = min(c[x], 1.0)
+        return
+    if model == 3:
+        for x in range(w):
+            ratio = c[x] / cos_e[x]
+            phi[x] = 1.0 / ratio if ratio > 1.0 else ratio
+        return
+    for x in range(w):
+        power[x] = max((c[x] + c[x]) * cos_e[x] - cos_g, 0.0)
+    if whole >= 0:
+        # base^n by squaring: the bits of n outside, the row inside.
+        for x in range(w):
+            phi[x] = 1.0
+        k = whole
+        while k:
+            if k & 1:
+                for x in range(w):
+                    phi[x] *= power[x]
+            k >>= 1
+            if k:
+                for x in range(w):
+                    power[x] *= power[x]
+        for x in range(w):
+            power[x] = phi[x]
+    else:
+        for x in range(w):
+            power[x] = power[x] ** n
+    amplitude = s * (n + 1) / 2
+    for x in range(w):
+        phi[x] = min(power[x] * amplitude + (1 - s) * c[x], 1.0)
+
+
+@njit(fastmath=True, error_model="numpy")
+def _map_cos_e(x2, y2, scale, cos_e):
+    """cos e along a row of the map, on lanes, loosely rounded."""
+    for x in range(x2.size):
+        cos_e[x] = scale / math.sqrt(scale * scale + (x2[x] + y2))
+
+
+@njit(fastmath=True, error_model="numpy")
+def _plain_colours(c, phi, axis_row, xs, colours, near_edge, out_row, left):
+    """The colour of each lit position off the axes from its grey level, where
+    no band's edge comes near that level and the loose brightness is far
+    from a rounding to another; the count of the rest, whose indices go to left."""
+    count = 0
+    for x in range(c.size):
+        level = phi[x] * 255
+        v = min(max(int(level + 0.5), 0), 255)
+        cx = c[x]
+        if not (axis_row or xs[x]):
+            if cx > 1e-9 and abs(level - np.float64(v) + 0.5) > 1e-4 and abs(level - np.float64(v) - 0.5) > 1e-4 \
+                    and not near_edge[v]:
+                out_row[x, 0], out_row[x, 1], out_row[x, 2] = colours[v, 0], colours[v, 1], colours[v, 2]
+                continue
+            if cx < -1e-9 and abs(cx + 0.002) > 1e-9:
+                if cx > -0.002:
+                    out_row[x, 0], out_row[x, 1], out_row[x, 2] = 220, 10, 220
+                else:
+                    out_row[x, 0], out_row[x, 1], out_row[x, 2] = 80, 0, 60
+                continue
+        left[count] = x
+        count += 1
+    return count
+
+
+@njit(inline="always")
+def _paint_row(model, y, axis_row, xs, ps_row, qs_row, e2, e2_row, e_scale, ps, qs, source_length, c, phi, cos_g, s,
+               n, low, high, tints, colours, near_edge, left, out):
+    """Colours a row from the loose brightness: a lit position off the axes
+    by its grey level's colour where no band's edge comes near that level;
+    where it may be a rounding away from another colour, or cos i from the
+    shadow's edges, the exact values decide."""
+    for k in range(_plain_colours(c, phi, axis_row, xs, colours, near_edge, out[y], left)):
+        x = left[k]
+        cx = c[x]
+        b = phi[x]
+        if abs(cx) < 1e-9 or abs(cx + 0.002) < 1e-9:
+            cx = _exact_cos_incidence(ps_row[x], qs_row[x], ps, qs, source_length)
+        if cx > 0 and model != 1 and _undecided(b, low, high):
+            b = _exact_phi(model, cx, math.sqrt(e2[x] + e2_row) / e_scale, cos_g, s, n)
+        elif cx > 0 and model == 1 and _undecided(b, low, high):
+            b = min(_exact_cos_incidence(ps_row[x], qs_row[x], ps, qs, source_length), 1.0)
+        _paint(cx, b, axis_row or xs[x], low, high, tints, out, y, x)
+
+
+def level_colours(low, high):
+    """Each grey level's colour off the axes, and whether a band's edge lies
+    within a little of the brightnesses that round to it."""
+    colours = np.zeros((256, 3), dtype=np.uint8)
+    near_edge = np.zeros(256, dtype=np.bool_)
+    for v in range(256):
+        lo, hi = (v - 0.5) / 255 - 1e-6, (v + 0.5) / 255 + 1e-6
+        near_edge[v] = any(lo <= e <= hi for e in list(low) + list(high))
+        band = next((k for k in range(7) if low[k] <= v / 255 <= high[k]), 7)
+        for j in range(3):
+            colours[v, j] = min(max(v + (TINTS[band, j] if band < 7 else 0), 0), 255)
+    return colours, near_edge
+
+
 @njit(parallel=True)
-def map_kernel(model, w, h, scale, ps, qs, cos_g, s, n, low, high, tints, out):
+def map_kernel(model, w, h, scale, ps, qs, cos_g, s, n, whole, low, high, tints, colours, near_edge, out):
     source_length = math.sqrt(ps * ps + qs * qs + 1.0)
+    pc = np.empty(w)
+    axis_column = np.empty(w, dtype=np.bool_)
+    x2 = np.empty(w)
+    for x in range(w):
+        xc = np.float32(x - w / 2)
+        pc[x] = np.float64(np.float32(np.float64(xc) / scale))
+        axis_column[x] = -0.5 < xc and xc <= 0.5
+        x2[x] = np.float64(xc) * np.float64(xc)
     for y in prange(h):
         yc = np.float32(y - h / 2)
         q = np.float64(np.float32(np.float64(yc) / scale))
-        for x in range(w):
-            xc = np.float32(x - w / 2)
-            p = np.float64(np.float32(np.float64(xc) / scale))
-            c = (p * ps + q * qs + 1.0) / (math.sqrt(p * p + q * q + 1.0) * source_length)
-            axis = (-0.5 < xc and xc <= 0.5) or (-0.5 < yc and yc <= 0.5)
-            tan_e = math.sqrt(np.float64(xc) * np.float64(xc) + np.float64(yc) * np.float64(yc)) / scale
-            _colour(model, c, tan_e, axis, cos_g, s, n, low, high, tints, out, y, x)
+        y2 = np.float64(yc) * np.float64(yc)
+        qr, c, cos_e, phi, power = np.full(w, q), np.empty(w), np.empty(w), np.empty(w), np.empty(w)
+        _row_cos(pc, qr, ps, qs, source_length, c, cos_e)
+        # cos e of the map is that of the pixel's offset from the centre.
+        _map_cos_e(x2, y2, scale, cos_e)
+        _row_phi(model, c, cos_e, cos_g, s, n, whole, phi, power)
+        _paint_row(model, y, -0.5 < yc and yc <= 0.5, axis_column, pc, qr, x2, y2, scale, ps, qs, source_length, c,
+                   phi, cos_g, s, n, low, high, tints, colours, near_edge, np.empty(w, dtype=np.int64), out)
 
 
 @njit(parallel=True)
-def surface_kernel(model, p, q, inside, ps, qs, cos_g, s, n, low, high, tints, out):
+def surface_kernel(model, p, q, inside, ps, qs, cos_g, s, n, whole, low, high, tints, colours, near_edge, out):
     side = p.shape[0]
     source_length = math.sqrt(ps * ps + qs * qs + 1.0)
+    never = np.zeros(side, dtype=np.bool_)
     for y in prange(side):
+        pr, qr = p[y].astype(np.float64), q[y].astype(np.float64)
+        c, cos_e, phi, power, e2 = np.empty(side), np.empty(side), np.empty(side), np.empty(side), np.empty(side)
+        _row_cos(pr, qr, ps, qs, source_length, c, cos_e)
+        for x in range(side):
+            e2[x] = pr[x] * pr[x] + qr[x] * qr[x]
+        _row_phi(model, c, cos_e, cos_g, s, n, whole, phi, power)
+        _paint_row(model, y, False, never, pr, qr, e2, 0.0, 1.0, ps, qs, source_length, c, phi, cos_g, s, n, low,
+                   high, tints, colours, near_edge, np.empty(side, dtype=np.int64), out)
         for x in range(side):
             if not inside[y, x]:
                 out[y, x, 0], out[y, x, 1], out[y, x, 2] = 255, 255, 255
-                continue
-            pd, qd = np.float64(p[y, x]), np.float64(q[y, x])
-            c = (pd * ps + qd * qs + 1.0) / (math.sqrt(pd * pd + qd * qd + 1.0) * source_length)
-            _colour(model, c, math.sqrt(pd * pd + qd * qd), False, cos_g, s, n, low, high, tints, out, y, x)
 
 
 @njit(parallel=True)
@@ -217,7 +371,8 @@ def lighting(st):
     cos_g = math.cos(math.atan(math.sqrt(ps * ps + qs * qs)))
     low = np.array([np.float64(l) - np.float64(t) for l, t in zip(st["levels"], st["tolerances"])])
     high = np.array([np.float64(l) + np.float64(t) for l, t in zip(st["levels"], st["tolerances"])])
-    return ps, qs, cos_g, s, n, low, high
+    whole = int(n) if n == math.floor(n) and 0 <= n <= 64 else -1
+    return ps, qs, cos_g, s, n, whole, low, high, level_colours(low, high)
 
 
 class Stages:
@@ -237,15 +392,16 @@ class Stages:
         self.stereo_out = (np.zeros((n, 3)), np.zeros(n), np.zeros(n), np.zeros(n, dtype=np.uint8))
 
     def map(self, model):
-        ps, qs, cos_g, s, n, low, high = self.light
-        map_kernel(model, self.side, self.side, np.float64(self.st["scale"]), ps, qs, cos_g, s, n, low, high, TINTS,
-                   self.out)
+        ps, qs, cos_g, s, n, whole, low, high, (colours, near_edge) = self.light
+        map_kernel(model, self.side, self.side, np.float64(self.st["scale"]), ps, qs, cos_g, s, n, whole, low, high,
+                   TINTS, colours, near_edge, self.out)
         return self.out
 
     def surface(self, model):
-        ps, qs, cos_g, s, n, low, high = self.light
+        ps, qs, cos_g, s, n, whole, low, high, (colours, near_edge) = self.light
         p, q, inside = self.sphere
-        surface_kernel(model, p, q, inside, ps, qs, cos_g, s, n, low, high, TINTS, self.out)
+        surface_kernel(model, p, q, inside, ps, qs, cos_g, s, n, whole, low, high, TINTS, colours, near_edge,
+                       self.out)
         return self.out
 
     def shadows(self):
