@@ -69,7 +69,7 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
 
     const std::size_t rowLength = std::size_t(whole) + std::size_t(lanes);
     // A multiple of any number of lanes.
-    constexpr int Stretch = 128;
+    constexpr int Stretch = 64;
     const auto c = hwy::AllocateAligned<double>(Stretch);
     const auto low = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
     const auto high = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
@@ -134,9 +134,10 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                 if constexpr (bounded) {
                     const LaneBounds<std::remove_const_t<decltype(d)>> b{hn::Load(d, low.get() + (x - from)),
                                                                           hn::Load(d, high.get() + (x - from))};
-                    litPixel = WithinLanes(d, b, nearBands, w.bandsNear, bands);
+                    litPixel = WithinLanes(d, b, nearBands, w.nearBandWords, w.bandsNear, bands);
                 } else {
-                    litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.bandsNear, bands);
+                    litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.nearBandWords, w.bandsNear,
+                                             bands);
                 }
                 litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
                 const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);

@@ -182,22 +182,46 @@ HWY_INLINE unsigned BandsNearLanes(D d, hn::Vec<D> shifted, const BandsNearLevel
     return any;
 }
 
-// The plain grey of each level, 0 near a band; computed rather than looked
-// up, for a gather across lanes is slower than these few steps.
+// The levels near a band as 32-bit words, level v bit v % 32 of word v / 32,
+// padded with zeros to a vector of any width.
+using NearBandWords = std::array<uint32_t, 16>;
+
+// The plain grey of each level, 0 near a band. Where a vector holds the
+// eight words, each lane picks its own across lanes; elsewhere it is
+// computed from the four 64-bit ones, for a gather is slower than these few
+// steps.
 template <class D>
-HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, const NearBands &near)
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, const NearBands &near,
+                                                        const NearBandWords &nearWords)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = hn::And(hn::BitCast(du, shifted), hn::Set(du, 255));
-    const auto word = hn::ShiftRight<6>(level);
-    const auto bits = hn::IfThenElse(
-        word == hn::Zero(du), hn::Set(du, near[0]),
-        hn::IfThenElse(word == hn::Set(du, 1), hn::Set(du, near[1]),
-                       hn::IfThenElse(word == hn::Set(du, 2), hn::Set(du, near[2]), hn::Set(du, near[3]))));
-    const auto isNear = hn::And(hn::Shr(bits, hn::And(level, hn::Set(du, 63))), hn::Set(du, 1)) != hn::Zero(du);
+    hn::Vec<decltype(du)> isNear;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    {
+        // The level lies in each lane's low half and 0 in its high one, so
+        // the high half picks word 0, which the shift by under 32 leaves
+        // above the lowest bit.
+        (void)near;
+        const hn::Repartition<uint32_t, decltype(du)> dw;
+        const auto words = hn::TableLookupLanes(hn::Load(dw, nearWords.data()),
+                                                hn::IndicesFromVec(dw, hn::BitCast(dw, hn::ShiftRight<5>(level))));
+        isNear = hn::And(hn::Shr(hn::BitCast(du, words), hn::And(level, hn::Set(du, 31))), hn::Set(du, 1));
+    }
+#else
+    {
+        (void)nearWords;
+        const auto word = hn::ShiftRight<6>(level);
+        const auto bits = hn::IfThenElse(
+            word == hn::Zero(du), hn::Set(du, near[0]),
+            hn::IfThenElse(word == hn::Set(du, 1), hn::Set(du, near[1]),
+                           hn::IfThenElse(word == hn::Set(du, 2), hn::Set(du, near[2]), hn::Set(du, near[3]))));
+        isNear = hn::And(hn::Shr(bits, hn::And(level, hn::Set(du, 63))), hn::Set(du, 1));
+    }
+#endif
     const auto grey = hn::Or(hn::Or(hn::Set(du, 0xFF000000u), level),
                              hn::Or(hn::ShiftLeft<8>(level), hn::ShiftLeft<16>(level)));
-    return hn::IfThenZeroElse(isNear, grey);
+    return hn::IfThenZeroElse(isNear != hn::Zero(du), grey);
 }
 
 // BandGrey(g, band) for lanes, the band's tint given per component: each
@@ -266,6 +290,7 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBound
 // nearer the edge is left to that rule.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
+                                                         const NearBandWords &nearWords,
                                                          const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
@@ -277,7 +302,7 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D>
     const auto decided = hn::RebindMask(
         du, hn::And(hn::And(b.low <= b.high, hn::And(low >= hn::Zero(d), high < hn::Set(d, 255.5))),
                     hn::And(low > hn::Sub(v, inside), high < hn::Add(v, inside))));
-    const auto grey = PlainGreyOf(d, shifted, near);
+    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
     const auto nearBand = hn::And(decided, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(decided, grey);
@@ -289,13 +314,14 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D>
 // lies within 0 .. 255.5, else 0.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> LitPixelLanes(D d, hn::Vec<D> brightness, const NearBands &near,
+                                                          const NearBandWords &nearWords,
                                                           const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = LevelOf(d, brightness);
     const auto inRange = hn::RebindMask(du, hn::And(level >= hn::Zero(d), level < hn::Set(d, 255.5)));
     const auto shifted = ShiftedLevel(d, level);
-    const auto grey = PlainGreyOf(d, shifted, near);
+    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
     const auto nearBand = hn::And(inRange, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(inRange, grey);
