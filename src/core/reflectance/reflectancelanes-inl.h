@@ -219,8 +219,16 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, c
         isNear = hn::And(hn::Shr(bits, hn::And(level, hn::Set(du, 63))), hn::Set(du, 1));
     }
 #endif
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    // The level below 256 in the low half of its lane, times 0x010101: its
+    // three components at once.
+    const hn::Repartition<uint32_t, decltype(du)> dh;
+    const auto grey =
+        hn::Or(hn::MulEven(hn::BitCast(dh, level), hn::Set(dh, 0x010101u)), hn::Set(du, 0xFF000000u));
+#else
     const auto grey = hn::Or(hn::Or(hn::Set(du, 0xFF000000u), level),
                              hn::Or(hn::ShiftLeft<8>(level), hn::ShiftLeft<16>(level)));
+#endif
     return hn::IfThenZeroElse(isNear != hn::Zero(du), grey);
 }
 
