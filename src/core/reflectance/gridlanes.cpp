@@ -71,8 +71,8 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     // A multiple of any number of lanes.
     constexpr int Stretch = 64;
     const auto c = hwy::AllocateAligned<double>(Stretch);
-    const auto low = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
-    const auto high = hwy::AllocateAligned<double>(bounded ? Stretch : 1);
+    const auto low = hwy::AllocateAligned<double>(rule == LaneRule::GlossyBounds ? Stretch : 1);
+    const auto high = hwy::AllocateAligned<double>(rule == LaneRule::GlossyBounds ? Stretch : 1);
     const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
     const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
     // The flags of one run of lanes at once.
@@ -111,16 +111,11 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                 hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d,
                           c.get() + (x - from));
             }
-            if constexpr (bounded) {
+            if constexpr (rule == LaneRule::GlossyBounds) {
                 for (int x = from; x < to; x += lanes) {
                     const auto cx = hn::Load(d, c.get() + (x - from)), cosE = hn::LoadU(d, cosEmission + x);
-                    const auto b = [&] {
-                        if constexpr (rule == LaneRule::GlossyBounds)
-                            return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                    const auto b = GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
                                                      light.peakSharpness, w.wholeSharpness);
-                        else
-                            return RockyBoundsLanes(d, cx, cosE);
-                    }();
                     hn::Store(b.low, d, low.get() + (x - from));
                     hn::Store(b.high, d, high.get() + (x - from));
                 }
@@ -131,10 +126,20 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                 // Taking i may fail only there: the scalar rule takes it.
                 const auto mayFail = hn::And(lit, cx < failFrom);
                 hn::Vec<decltype(du)> litPixel;
-                if constexpr (bounded) {
+                if constexpr (rule == LaneRule::GlossyBounds) {
                     const LaneBounds<std::remove_const_t<decltype(d)>> b{hn::Load(d, low.get() + (x - from)),
                                                                           hn::Load(d, high.get() + (x - from))};
                     litPixel = WithinLanes(d, b, nearBands, w.nearBandWords, w.bandsNear, bands);
+                } else if constexpr (rule == LaneRule::RockyBounds) {
+                    // Most lit lanes are decided by their brightness alone; a
+                    // run with one that is not takes the bounds.
+                    const auto cosE = hn::LoadU(d, cosEmission + x);
+                    const auto plain = RockyPlainLanes(d, cx, cosE, nearBands, w.nearBandWords);
+                    if (hn::AllFalse(du, hn::AndNot(plain.decided, hn::RebindMask(du, lit)))) [[likely]]
+                        litPixel = plain.pixel;
+                    else
+                        litPixel = WithinLanes(d, RockyBoundsLanes(d, cx, cosE), nearBands, w.nearBandWords,
+                                               w.bandsNear, bands);
                 } else {
                     litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.nearBandWords, w.bandsNear,
                                              bands);

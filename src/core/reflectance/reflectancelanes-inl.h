@@ -318,6 +318,40 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D>
                           hn::IfThenElseZero(decided, grey));
 }
 
+// A rocky lane's plain grey straight from its brightness c / cos e, folded
+// by its reciprocal, where that decides it as RockyBoundsLanes and
+// WithinLanes would: where cos e and the brightness are at least 2^-10,
+// their bounds lie within 1.5e-11 of it (twice the slack of cos i, at most
+// 4e-15 / 2^-10, and of the roundings, at most 2^-50 of 2^11, and as much
+// again where they are folded), which moves its level by less than 4e-9; so
+// a level more than 2^-14 inside half of v has both bounds' levels more than
+// 2^-15 inside it. The pixel is 0 where the lane is not so decided, or lies
+// near a band.
+template <class D>
+struct PlainLanes {
+    hn::Vec<hn::RebindToUnsigned<D>> pixel;
+    hn::Mask<hn::RebindToUnsigned<D>> decided;
+};
+
+template <class D>
+HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, const NearBands &near,
+                                         const NearBandWords &nearWords)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto one = hn::Set(d, 1.0), least = hn::Set(d, 0x1p-10);
+    const auto ratio = hn::Div(c, cosE);
+    const auto folded = ratio > one;
+    const auto brightness = hn::AllFalse(d, folded) ? ratio : hn::IfThenElse(folded, hn::Div(one, ratio), ratio);
+    const auto level = hn::Mul(brightness, hn::Set(d, 255.0));
+    const auto shifted = ShiftedLevel(d, level);
+    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
+    const auto inside = hn::And(hn::And(cosE >= least, brightness >= least),
+                                hn::Abs(hn::Sub(level, v)) < hn::Set(d, 0.5 - 0x1p-14));
+    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
+    return {hn::IfThenElseZero(decided, grey), decided};
+}
+
 // PixelColouring::pixel of a lit brightness off the axes where its level
 // lies within 0 .. 255.5, else 0.
 template <class D>
