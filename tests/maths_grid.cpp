@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -263,18 +264,18 @@ TEST(SurfaceGrid, RefusesAModelWhoseCosEIsMissing)
     EXPECT_EQ(canvas.at(0, 0), Background) << "every position is off the surface until placed";
 }
 
-// The renderer decides a rocky pixel from bounds on its brightness without
-// the incidence angle, and must colour it as the full rule does where the
-// brightness lies a hair either side of the edge between two grey levels,
-// where its level's float rounds onto that edge, and where a band begins
-// or ends there: cos e set for levels v + 1/2 + t at every v, for t from
-// 2^-45 to 2^-3 either side and over the neighbouring doubles of cos e, both
-// below the fold (cos i / cos e) and above it (cos e / cos i); then rows
-// whose neighbouring pixels lie at far apart levels, near different bands.
-TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
+// The renderer decides a lit pixel from its brightness on lanes, or from
+// bounds on it, without the incidence angle, and must colour it as the full
+// rule does where the brightness lies a hair either side of the edge between
+// two grey levels, where its level's float rounds onto that edge, and where
+// a band begins or ends there: cos e set (cosEOf, for a level and a row) for
+// levels v + 1/2 + t at every v, for t from 2^-45 to 2^-3 either side and
+// over the neighbouring doubles of cos e; then rows whose neighbouring
+// pixels lie at far apart levels, near different bands.
+template <class CosEOf, class BrightnessOf>
+void ExpectTheFullRuleAtTheEdgesOfTheGreyLevels(const Lighting &light, CosEOf cosEOf, BrightnessOf brightnessOf)
 {
-    const double ps = 20, qs = 0; // cos i = 1 / sqrt(401) at the gradient (0, 0)
-    const double c = CosIncidenceOf(0.0f, 0.0f, ps, qs, 1, 1);
+    const double c = CosIncidenceOf(0.0f, 0.0f, light.sourceP, light.sourceQ, 1, 1);
     std::vector<double> offsets{0};
     for (int k = 3; k <= 45; ++k) {
         offsets.push_back(std::ldexp(1.0, -k));
@@ -288,24 +289,22 @@ TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
     for (int v = 0; v < 255; ++v)
         edges.push_back((v + 0.5) / 255.0);
     for (int y = 0; y < rows; ++y) {
-        const bool folded = y % 2 == 1, mixed = y >= 2 * 255;
-        const auto cosEOf = [&](double level) { return folded ? level / 255.0 * c : c * 255.0 / level; };
+        const bool mixed = y >= 2 * 255;
         for (int x = 0; x < columns; ++x) {
             const int v = mixed ? (x * 53 + y * 7) % 255 : y / 2;
             double cosE;
             if (mixed) {
-                cosE = cosEOf(v + 0.5 + offsets[std::size_t(x + y) % offsets.size()]);
+                cosE = cosEOf(c, v + 0.5 + offsets[std::size_t(x + y) % offsets.size()], y);
             } else if (x < int(offsets.size())) {
-                cosE = cosEOf(v + 0.5 + offsets[std::size_t(x)]);
+                cosE = cosEOf(c, v + 0.5 + offsets[std::size_t(x)], y);
             } else {
-                cosE = cosEOf(v + 0.5);
+                cosE = cosEOf(c, v + 0.5, y);
                 for (int step = x - int(offsets.size()) - Neighbours; step != 0; step += step < 0 ? 1 : -1)
                     cosE = std::nextafter(cosE, step < 0 ? 0.0 : 2.0);
             }
             const std::size_t i = grid.at(x, y);
             grid.place(i, 0.0f, 0.0f, false);
-            // Below the fold the level needs cos e <= 1.
-            grid.cosEmission[i] = std::min(cosE, 1.0);
+            grid.cosEmission[i] = std::clamp(cosE, 0.0, 1.0);
         }
     }
     const auto ruleAtPosition = [&](const Bands &bands, int x, int y) {
@@ -313,7 +312,7 @@ TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
         Shading s;
         s.cosIncidence = c;
         s.incidence = IncidenceAngleOf(c);
-        s.brightness = RockyBrightness(std::cos(s.incidence), cosE);
+        s.brightness = brightnessOf(std::cos(s.incidence), cosE);
         return MapColourOf(s, false, bands).argb();
     };
     Bands none;
@@ -337,7 +336,7 @@ TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
     for (const auto &l : looks) {
         for (int threads : {1, 3}) {
             GridLook look;
-            look.light = Lighting::of(ModelRocky, ps, qs, 0.5f, 16);
+            look.light = light;
             look.bands = l.bands;
             look.background = Background;
             look.threads = threads;
@@ -350,13 +349,44 @@ TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
                 for (int x = 0; x < columns; ++x) {
                     const uint32_t expected = ruleAtPosition(l.bands, x, y);
                     if (canvas.at(x, y) != expected && ++wrong <= 5)
-                        ADD_FAILURE() << l.name << ", threads " << threads << ", row " << y
-                                      << (y % 2 ? " (above" : " (below") << " the fold), column " << x << ": "
-                                      << std::hex << canvas.at(x, y) << " against " << expected;
+                        ADD_FAILURE() << l.name << ", threads " << threads << ", row " << y << ", column " << x
+                                      << ": " << std::hex << canvas.at(x, y) << " against " << expected;
                 }
             }
             EXPECT_EQ(wrong, 0) << l.name;
         }
+    }
+}
+
+// Rocky: below the fold (cos i / cos e) on even rows, above it (cos e / cos
+// i) on odd ones.
+TEST(SurfaceGrid, AtTheEdgesOfTheGreyLevelsAsTheFullRule)
+{
+    // cos i = 1 / sqrt(401) at the gradient (0, 0)
+    ExpectTheFullRuleAtTheEdgesOfTheGreyLevels(
+        Lighting::of(ModelRocky, 20, 0, 0.5f, 16),
+        [](double c, double level, int y) { return y % 2 == 1 ? level / 255.0 * c : c * 255.0 / level; },
+        [](double cosI, double cosE) { return RockyBrightness(cosI, cosE); });
+}
+
+// Glossy paint under the source straight above (cos i = 1, cos g = 1), so
+// that brightness 1/2 + s (n + 1) / 2 (2 cos e - 1)^n above the power's
+// reach, for a few sharpnesses: the power, its reach and the diffuse share
+// alone below it.
+TEST(SurfaceGrid, GlossyAtTheEdgesOfTheGreyLevelsAsTheFullRule)
+{
+    for (const float n : {1.0f, 2.0f, 16.0f, 999.0f}) {
+        SCOPED_TRACE(n);
+        const Lighting light = Lighting::of(ModelGlossy, 0, 0, 0.5f, n);
+        ASSERT_EQ(light.cosPhase, 1.0);
+        const double amplitude = 0.5 * (double(n) + 1.0) / 2.0;
+        ExpectTheFullRuleAtTheEdgesOfTheGreyLevels(
+            light,
+            [&](double, double level, int) {
+                const double specular = level / 255.0 - 0.5;
+                return specular <= 0 ? 0.25 : (std::pow(specular / amplitude, 1.0 / double(n)) + 1.0) / 2.0;
+            },
+            [&](double cosI, double cosE) { return GlossyBrightness(cosI, cosE, light.cosPhase, 0.5f, n); });
     }
 }
 

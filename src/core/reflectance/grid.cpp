@@ -56,6 +56,23 @@ Walk::Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
     const float n = l.light.peakSharpness;
     if (n >= 0.0f && n <= 1000.0f && n == std::floor(n))
         wholeSharpness = int(n);
+    // A lit lane's cos i and diffuse share lie within 0 .. 1.01, the base of
+    // its power within -1 .. 2.02, and where GlossyPlainLanes decides it,
+    // |base| >= 2^-10 and the brightness, so the specular share, is at most
+    // 2. The scalar bounds then lie within twice their slack of the
+    // brightness the lanes give, which is within 2^-42 of the specular share
+    // (the lanes' power against std::pow) and a few roundings of the scalar
+    // one; every term below is that slack's own at its largest.
+    const double share = l.light.specularFraction;
+    if (l.light.model == ModelGlossy && share >= 0.0 && share <= 1.0 && std::fabs(l.light.cosPhase) <= 1.0) {
+        const double power = wholeSharpness >= 0 ? wholeSharpness : 0; // below the reach, no power is taken
+        const double baseSlack = 2.0 * CosIncidenceSlack + RoundingSlack * (2.02 + std::fabs(l.light.cosPhase));
+        const double r = baseSlack / 0x1p-10, specular = 2.0;
+        const double diffuseSlack = CosIncidenceSlack + RoundingSlack * 1.01;
+        const double slack = specular * (2.0 * power * r + 2.0 * RoundingSlack) + diffuseSlack + RoundingSlack * 2.0;
+        const double radius = 1.01 * (2.0 * slack + specular * 0x1p-42) + 0x1p-50;
+        glossyPlainMargin = 0.5 - 0x1p-15 - 255.0 * 1.01 * radius - 0x1p-40;
+    }
 }
 
 void DrawGrid(const OrientationGrid &grid, const GridLook &look, const PixelTarget &target,

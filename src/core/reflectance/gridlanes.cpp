@@ -71,8 +71,6 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     // A multiple of any number of lanes.
     constexpr int Stretch = 64;
     const auto c = hwy::AllocateAligned<double>(Stretch);
-    const auto low = hwy::AllocateAligned<double>(rule == LaneRule::GlossyBounds ? Stretch : 1);
-    const auto high = hwy::AllocateAligned<double>(rule == LaneRule::GlossyBounds ? Stretch : 1);
     const auto pixels = hwy::AllocateAligned<uint32_t>(rowLength);
     const auto runsLeft = hwy::AllocateAligned<int>(rowLength);
     // The flags of one run of lanes at once.
@@ -111,35 +109,36 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                 hn::Store(hn::Div(numerator, hn::Mul(hn::LoadU(d, normalLength + x), sourceLength)), d,
                           c.get() + (x - from));
             }
-            if constexpr (rule == LaneRule::GlossyBounds) {
-                for (int x = from; x < to; x += lanes) {
-                    const auto cx = hn::Load(d, c.get() + (x - from)), cosE = hn::LoadU(d, cosEmission + x);
-                    const auto b = GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
-                                                     light.peakSharpness, w.wholeSharpness);
-                    hn::Store(b.low, d, low.get() + (x - from));
-                    hn::Store(b.high, d, high.get() + (x - from));
-                }
-            }
             for (int x = from; x < to; x += lanes) {
                 const auto cx = hn::Load(d, c.get() + (x - from));
                 const auto lit = cx > hn::Zero(d);
                 // Taking i may fail only there: the scalar rule takes it.
                 const auto mayFail = hn::And(lit, cx < failFrom);
                 hn::Vec<decltype(du)> litPixel;
-                if constexpr (rule == LaneRule::GlossyBounds) {
-                    const LaneBounds<std::remove_const_t<decltype(d)>> b{hn::Load(d, low.get() + (x - from)),
-                                                                          hn::Load(d, high.get() + (x - from))};
-                    litPixel = WithinLanes(d, b, nearBands, w.nearBandWords, w.bandsNear, bands);
-                } else if constexpr (rule == LaneRule::RockyBounds) {
+                if constexpr (bounded) {
                     // Most lit lanes are decided by their brightness alone; a
                     // run with one that is not takes the bounds.
                     const auto cosE = hn::LoadU(d, cosEmission + x);
-                    const auto plain = RockyPlainLanes(d, cx, cosE, nearBands, w.nearBandWords);
-                    if (hn::AllFalse(du, hn::AndNot(plain.decided, hn::RebindMask(du, lit)))) [[likely]]
+                    const auto plain = [&] {
+                        if constexpr (rule == LaneRule::GlossyBounds)
+                            return GlossyPlainLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                                                    light.peakSharpness, w.wholeSharpness, w.glossyPlainMargin,
+                                                    nearBands, w.nearBandWords);
+                        else
+                            return RockyPlainLanes(d, cx, cosE, nearBands, w.nearBandWords);
+                    }();
+                    if (hn::AllFalse(du, hn::AndNot(plain.decided, hn::RebindMask(du, lit)))) [[likely]] {
                         litPixel = plain.pixel;
-                    else
-                        litPixel = WithinLanes(d, RockyBoundsLanes(d, cx, cosE), nearBands, w.nearBandWords,
-                                               w.bandsNear, bands);
+                    } else {
+                        const auto b = [&] {
+                            if constexpr (rule == LaneRule::GlossyBounds)
+                                return GlossyBoundsLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
+                                                         light.peakSharpness, w.wholeSharpness);
+                            else
+                                return RockyBoundsLanes(d, cx, cosE);
+                        }();
+                        litPixel = WithinLanes(d, b, nearBands, w.nearBandWords, w.bandsNear, bands);
+                    }
                 } else {
                     litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.nearBandWords, w.bandsNear,
                                              bands);

@@ -28,6 +28,10 @@ struct Walk {
     // The glossy paint's sharpness as the whole power the lanes square to,
     // or -1 where it is none they take.
     int wholeSharpness = -1;
+    // How far inside half of a grey level the glossy paint's brightness on
+    // lanes must lie to decide its pixel alone (GlossyPlainLanes); at most 0
+    // where it never does.
+    double glossyPlainMargin = 0;
 
     Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t);
 

@@ -352,6 +352,45 @@ HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, con
     return {hn::IfThenElseZero(decided, grey), decided};
 }
 
+// A glossy lane's plain grey straight from its brightness, where that
+// decides it as GlossyBoundsLanes and WithinLanes would: where the base of
+// the power lies at least 2^-10 from 0 (below it, only where the sharpness
+// is a whole power the lanes take) and the brightness is at most 2, the
+// bounds lie within a radius of it that the walk works out from the light
+// (glossyPlainMargin: how far inside half of a level v the brightness's
+// level must lie for both bounds' levels to lie more than 2^-15 inside it;
+// at most 0 where the light admits no such radius). The pixel is 0 where
+// the lane is not so decided, or lies near a band.
+template <class D>
+HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, double cosG, float s, float n,
+                                          int wholeSharpness, double margin, const NearBands &near,
+                                          const NearBandWords &nearWords)
+{
+    const hn::RebindToUnsigned<D> du;
+    const double share = s, sharpness = n;
+    const auto one = hn::Set(d, 1.0), least = hn::Set(d, 0x1p-10);
+    const auto base = hn::Sub(hn::Mul(hn::Add(c, c), cosE), hn::Set(d, cosG));
+    const auto diffuse = hn::Mul(hn::Set(d, 1.0 - share), c);
+    const auto below = base <= hn::Neg(least);
+    auto phi = diffuse;
+    auto reached = below;
+    if (wholeSharpness >= 0 && !hn::AllTrue(d, below)) {
+        const auto power = WholePower(base, one, wholeSharpness);
+        const auto specular =
+            hn::Div(hn::Mul(hn::Mul(power, hn::Set(d, share)), hn::Set(d, sharpness + 1.0)), hn::Set(d, 2.0));
+        phi = hn::IfThenElse(below, diffuse, hn::Add(specular, diffuse));
+        reached = hn::Or(below, base >= least);
+    }
+    const auto level = hn::Mul(MinOf(phi, one), hn::Set(d, 255.0));
+    const auto shifted = ShiftedLevel(d, level);
+    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
+    const auto inside =
+        hn::And(hn::And(reached, phi <= hn::Set(d, 2.0)), hn::Abs(hn::Sub(level, v)) < hn::Set(d, margin));
+    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
+    return {hn::IfThenElseZero(decided, grey), decided};
+}
+
 // PixelColouring::pixel of a lit brightness off the axes where its level
 // lies within 0 .. 255.5, else 0.
 template <class D>
