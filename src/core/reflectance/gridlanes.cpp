@@ -82,6 +82,17 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
     static_assert(sizeof(FlagWord) == MostLanes);
     constexpr FlagWord AllOffSurface = FlagWord(FlagWord(~FlagWord(0)) / 0xFF * OrientationGrid::OffSurface);
     const uint32_t background = w.look.background;
+    // Eight flags at a time: a byte-wise look costs a stretch as much as its arithmetic.
+    const auto allOffSurface = [](const uint8_t *begin, const uint8_t *end) {
+        constexpr uint64_t EightOff = ~uint64_t(0) / 0xFF * OrientationGrid::OffSurface;
+        for (; end - begin >= 8; begin += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, begin, sizeof(eight));
+            if (eight != EightOff)
+                return false;
+        }
+        return std::all_of(begin, end, [](uint8_t f) { return f == OrientationGrid::OffSurface; });
+    };
     for (int y = yBegin; y < yEnd; ++y) {
         const bool onTarget = y < w.target.height;
         uint32_t *const line = onTarget ? w.target.bits + std::ptrdiff_t(y) * w.target.stride : nullptr;
@@ -98,7 +109,7 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
         for (int from = 0; from < whole; from += Stretch) {
             const int to = std::min(from + Stretch, whole);
             // Off the surface is the background, which cannot fail.
-            if (std::all_of(flags + from, flags + to, [](uint8_t f) { return f == OrientationGrid::OffSurface; })) {
+            if (allOffSurface(flags + from, flags + to)) {
                 if (onTarget && from < stored)
                     std::fill(line + from, line + std::min(to, stored), background);
                 continue;
