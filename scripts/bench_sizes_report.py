@@ -77,3 +77,12 @@ if rows:
     for name in rows:
         many, theirs = program.get(threaded(name)), peer.get((name, all_threads))
         print("  %-22s %s %s %s" % (name[5:], ms(many), ms(theirs), ratio(many, theirs)))
+
+# The one-thread target at 1024: the map and the surface image at least twice as fast as numba.
+target = [n for n in names if side_of(n) == 1024 and n.split("/")[1] in ("map", "surface") and peer.get((n, 1))]
+if target:
+    print()
+    print("One thread at 1024, program / numba (the target: at most 0.50, twice as fast):")
+    for name in target:
+        share = program[name] / peer[(name, 1)]
+        print("  %-22s %9.2f  %s" % (name[5:], share, "met" if share <= 0.5 else "NOT MET"))
