@@ -182,6 +182,36 @@ bool anyVisible(const std::array<LineControl *, 4> &cross)
     return std::any_of(cross.begin(), cross.end(), [](LineControl *l) { return l->isVisible(); });
 }
 
+// A larger window shows the sphere in blocks of whole screen pixels, centred,
+// and reads the pointer in the sphere's own pixels; a smaller one goes back.
+TEST(SphereWindow, GrowsInBlocksWithItsWindow)
+{
+    ShownForm f;
+    SphereWindow &w = f.sphere();
+    const SphereParts s(*f.form);
+    renderWithSource(f, ModelGlossy, "30", "20", 50);
+    f.openSphere();
+    const QSize least = w.size();
+    EXPECT_EQ(s.Sphere->blockSize(), 1);
+    w.resize(least + QSize(2, 2) * s.Sphere->image().width());
+    settle();
+    ASSERT_EQ(s.Sphere->blockSize(), 3);
+    EXPECT_EQ(s.Sphere->client()->size(), s.Sphere->image().size() * 3);
+    const QImage shown = s.Sphere->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const auto &[x, y] : {std::pair{148, 148}, {215, 106}, {60, 230}, {3, 3}}) {
+        for (const QPoint in : {QPoint(0, 0), QPoint(2, 1)})
+            EXPECT_EQ(shown.pixel(QPoint(x, y) * 3 + in), s.Sphere->image().pixel(x, y)) << x << ", " << y;
+    }
+    QTest::mouseMove(s.Sphere->client(), QPoint(215, 106) * 3);
+    const QString enlarged = s.readOut->caption();
+    w.resize(least);
+    settle();
+    EXPECT_EQ(s.Sphere->blockSize(), 1);
+    QTest::mouseMove(s.Sphere->client(), QPoint(215, 106));
+    EXPECT_FALSE(enlarged.isEmpty());
+    EXPECT_EQ(s.readOut->caption(), enlarged);
+}
+
 TEST(SphereWindow, PointerOnTheSphereMarksTheMapPixelOfItsOrientation)
 {
     ShownForm f;

@@ -44,6 +44,30 @@ void hideCross(const std::array<LineControl *, 4> &lines)
         line->setVisible(false);
 }
 
+// Takes what room the layout gives and shows the box in it, centred, at the
+// largest whole number of screen pixels to a stored one that fits.
+class BlockHolder : public QWidget {
+public:
+    BlockHolder(QWidget *parent, PictureBox *box) : QWidget(parent), box_(box)
+    {
+        box_->setParent(this);
+        setMinimumSize(box_->size());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QSize stored = box_->image().size();
+        box_->setBlockSize(std::min(width() / stored.width(), height() / stored.height()));
+        box_->move((width() - box_->width()) / 2, (height() - box_->height()) / 2);
+    }
+
+private:
+    PictureBox *box_;
+};
+
 } // namespace
 
 SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveFolder)
@@ -60,8 +84,7 @@ SphereWindow::SphereWindow(QWidget *mainWindow, Session &session, QString &saveF
     sphere_->setObjectName(QStringLiteral("Sphere"));
     sphere_->client()->setCursor(Qt::CrossCursor);
     sphere_->setFocusPolicy(Qt::StrongFocus);
-    sphere_->setFixedSize(side, side);
-    column->addWidget(sphere_, 1, Qt::AlignCenter);
+    column->addWidget(new BlockHolder(this, sphere_), 1);
     readOut_ = new Label(this, QRect(Margin, Margin + side + 6, side, 17), QString());
     readOut_->setObjectName(QStringLiteral("readOut"));
     readOut_->setMinimumHeight(17);

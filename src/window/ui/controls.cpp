@@ -66,7 +66,7 @@ protected:
         // A release that went elsewhere shows here as a move without the button.
         if (!(event->buttons() & Qt::LeftButton))
             owner_->abandonLeft();
-        const QPointF at = event->position();
+        const QPointF at = stored(event);
         emit owner_->pointerMoved(float(at.x()), float(at.y()));
     }
     void mousePressEvent(QMouseEvent *event) override
@@ -93,10 +93,12 @@ private:
         if (event->button() != Qt::LeftButton)
             return false;
         owner_->leftHeld_ = held;
-        const QPointF at = event->position();
+        const QPointF at = stored(event);
         emit(owner_->*signal)(float(at.x()), float(at.y()));
         return true;
     }
+    // The pointer's place in stored pixels.
+    QPointF stored(const QMouseEvent *event) const { return event->position() / owner_->blocks_; }
 
     PictureBox *owner_;
 };
@@ -132,7 +134,20 @@ LineControl *PictureBox::line(QStringView name) const
 void PictureBox::repaintArea(const QRect &area)
 {
     if (!area.isEmpty())
-        client_->update(area);
+        client_->update(QRect(area.topLeft() * blocks_, area.size() * blocks_));
+}
+
+void PictureBox::setBlockSize(int k)
+{
+    k = std::max(k, 1);
+    if (k == blocks_)
+        return;
+    blocks_ = k;
+    const int border = bordered_ ? 1 : 0;
+    const QSize shown = image().size() * k;
+    resize(shown + QSize(2, 2) * border);
+    client_->setGeometry(border, border, shown.width(), shown.height());
+    client_->update();
 }
 
 void PictureBox::overlay(QImage &target, const QRect &area) const
@@ -169,12 +184,15 @@ QImage PictureBox::shownImage() const
 
 void PictureBox::paintClient(QPainter &painter, const QRect &area) const
 {
-    const QRect clipped = area & image().rect();
+    const int k = blocks_;
+    const QRect clipped =
+        QRect(QPoint(area.left() / k, area.top() / k), QPoint(area.right() / k, area.bottom() / k)) & image().rect();
     if (clipped.isEmpty())
         return;
     QImage part = image().copy(clipped);
     compose(part, clipped);
-    painter.drawImage(clipped.topLeft(), part);
+    // Without smoothing, a scaled image is drawn in blocks.
+    painter.drawImage(QRect(clipped.topLeft() * k, clipped.size() * k), part);
 }
 
 void PictureBox::abandonLeft()

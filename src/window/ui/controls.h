@@ -115,6 +115,12 @@ public:
     // Whether the left button went down here and has not come up or been lost.
     bool leftHeld() const { return leftHeld_; }
 
+    // Shows each stored pixel as a block of k by k screen pixels, never
+    // smoothed, and sizes the box to match; drawing, lines and the pointer's
+    // places stay in stored pixels. 1 at first.
+    void setBlockSize(int k);
+    int blockSize() const { return blocks_; }
+
 signals:
     void pointerMoved(float x, float y);
     void leftPressed(float x, float y);
@@ -148,6 +154,7 @@ private:
     QImage overlayImage_;
     KeyHandler keyHandler_;
     bool leftHeld_ = false;
+    int blocks_ = 1;
 };
 
 // A text field that keeps the colour values set on it and whose change event
