@@ -23,6 +23,7 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 namespace recovery {
 
@@ -798,27 +799,21 @@ void TallyRow(const StereoImages &images, const Recovery &recovery, double dark,
 // Copies n values, past the caches where stream holds: whole lines of
 // sixteen bytes at a time stored so, the processor need not read them from
 // memory first.
-inline void CopyOut(double *to, const double *from, std::size_t n, bool stream)
+template <class T>
+void CopyOut(T *to, const T *from, std::size_t n, bool stream)
 {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, float>);
 #if defined(__SSE2__)
     if (stream) {
+        constexpr std::size_t Line = 16 / sizeof(T);
         for (; n > 0 && reinterpret_cast<uintptr_t>(to) % 16 != 0; --n)
             *to++ = *from++;
-        for (; n >= 2; n -= 2, to += 2, from += 2)
-            _mm_stream_pd(to, _mm_loadu_pd(from));
-    }
-#endif
-    std::copy_n(from, n, to);
-}
-
-inline void CopyOut(float *to, const float *from, std::size_t n, bool stream)
-{
-#if defined(__SSE2__)
-    if (stream) {
-        for (; n > 0 && reinterpret_cast<uintptr_t>(to) % 16 != 0; --n)
-            *to++ = *from++;
-        for (; n >= 4; n -= 4, to += 4, from += 4)
-            _mm_stream_ps(to, _mm_loadu_ps(from));
+        for (; n >= Line; n -= Line, to += Line, from += Line) {
+            if constexpr (std::is_same_v<T, double>)
+                _mm_stream_pd(to, _mm_loadu_pd(from));
+            else
+                _mm_stream_ps(to, _mm_loadu_ps(from));
+        }
     }
 #endif
     std::copy_n(from, n, to);
