@@ -4,6 +4,7 @@
 #include "reflectance/mappixels.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <sstream>
@@ -96,19 +97,27 @@ std::vector<Scene> scenes()
     return all;
 }
 
+// On every instruction set the lanes were compiled for that this processor
+// runs, each tried in turn.
 TEST(MapRenderer, EveryPixelIsTheOnePointRule)
 {
+    const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
     for (const Scene &scene : scenes()) {
         SCOPED_TRACE(scene.name);
         const QImage expected = onePointAtATime(scene.in);
-        for (int threads : {1, 2, 0}) {
-            SCOPED_TRACE("threads " + std::to_string(threads));
-            MapInputs in = scene.in;
-            in.threads = threads;
-            MapRenderer renderer;
-            const QImage image = rendered(renderer, in);
-            EXPECT_TRUE(image == expected) << firstDifference(image, expected);
+        for (const int64_t target : targets) {
+            SCOPED_TRACE(hwy::TargetName(target));
+            hwy::SetSupportedTargetsForTest(target);
+            for (int threads : {1, 2, 0}) {
+                SCOPED_TRACE("threads " + std::to_string(threads));
+                MapInputs in = scene.in;
+                in.threads = threads;
+                MapRenderer renderer;
+                const QImage image = rendered(renderer, in);
+                EXPECT_TRUE(image == expected) << firstDifference(image, expected);
+            }
         }
+        hwy::SetSupportedTargetsForTest(0);
     }
 }
 

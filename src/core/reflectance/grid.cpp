@@ -47,10 +47,8 @@ Walk::Walk(const OrientationGrid &g, const GridLook &l, const PixelTarget &t)
     : grid(g), look(l), target(t), sourceLength(NormOf(l.light.sourceP, l.light.sourceQ, 1.0)), colours(l.bands)
 {
     for (int v = 0; v <= 255; ++v) {
-        if (colours.plainGrey(v) == 0) {
-            nearBands[std::size_t(v / 64)] |= uint64_t(1) << (v % 64);
-            nearBandWords[std::size_t(v / 32)] |= uint32_t(1) << (v % 32);
-        }
+        if (colours.plainGrey(v) == 0)
+            nearBands[std::size_t(v / 32)] |= uint32_t(1) << (v % 32);
         bandsNear[std::size_t(v)] = colours.bandsNear(v);
     }
     const float n = l.light.peakSharpness;

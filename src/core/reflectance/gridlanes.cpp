@@ -134,9 +134,9 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                         if constexpr (rule == LaneRule::GlossyBounds)
                             return GlossyPlainLanes(d, cx, cosE, light.cosPhase, light.specularFraction,
                                                     light.peakSharpness, w.wholeSharpness, w.glossyPlainMargin,
-                                                    nearBands, w.nearBandWords);
+                                                    nearBands);
                         else
-                            return RockyPlainLanes(d, cx, cosE, nearBands, w.nearBandWords);
+                            return RockyPlainLanes(d, cx, cosE, nearBands);
                     }();
                     if (hn::AllFalse(du, hn::AndNot(plain.decided, hn::RebindMask(du, lit)))) [[likely]] {
                         litPixel = plain.pixel;
@@ -148,11 +148,10 @@ void drawRows(const Walk &w, int yBegin, int yEnd)
                             else
                                 return RockyBoundsLanes(d, cx, cosE);
                         }();
-                        litPixel = WithinLanes(d, b, nearBands, w.nearBandWords, w.bandsNear, bands);
+                        litPixel = WithinLanes(d, b, nearBands, w.bandsNear, bands);
                     }
                 } else {
-                    litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.nearBandWords, w.bandsNear,
-                                             bands);
+                    litPixel = LitPixelLanes(d, hn::IfThenElse(cx > one, one, cx), nearBands, w.bandsNear, bands);
                 }
                 litPixel = hn::IfThenZeroElse(hn::RebindMask(du, mayFail), litPixel);
                 const auto shadow = hn::IfThenElse(hn::RebindMask(du, cx > boundaryFrom), boundary, zone);

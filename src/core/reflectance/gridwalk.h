@@ -18,11 +18,9 @@ struct Walk {
     double sourceLength; // of the source vector, z = 1
     PixelColouring colours;
     // The grey levels that PixelColouring colours by the rules, near a band:
-    // level v is bit v % 64 of word v / 64.
-    std::array<uint64_t, 4> nearBands{};
-    // The same as 32-bit words, level v bit v % 32 of word v / 32, padded
-    // with zeros to the widest vector.
-    alignas(64) std::array<uint32_t, 16> nearBandWords{};
+    // level v is bit v % 32 of word v / 32, the eight words padded with
+    // zeros to the widest vector.
+    alignas(64) std::array<uint32_t, 16> nearBands{};
     // The bands near each level, as PixelColouring::bandsNear gives them.
     std::array<uint8_t, 256> bandsNear{};
     // The glossy paint's sharpness as the whole power the lanes square to,

@@ -161,9 +161,6 @@ HWY_INLINE hn::Vec<D> ShiftedLevel(D d, hn::Vec<D> level)
     return hn::Add(level, hn::Set(d, 0x1p52));
 }
 
-// The levels near a band, one bit each in four words: level v is bit v % 64
-// of word v / 64.
-using NearBands = std::array<uint64_t, 4>;
 // The bands near each level, bit k for band k.
 using BandsNearLevel = std::array<uint8_t, 256>;
 
@@ -182,17 +179,15 @@ HWY_INLINE unsigned BandsNearLanes(D d, hn::Vec<D> shifted, const BandsNearLevel
     return any;
 }
 
-// The levels near a band as 32-bit words, level v bit v % 32 of word v / 32,
-// padded with zeros to a vector of any width.
-using NearBandWords = std::array<uint32_t, 16>;
+// The levels near a band, one bit each: level v is bit v % 32 of word
+// v / 32, the eight words padded with zeros to a vector of any width.
+using NearBands = std::array<uint32_t, 16>;
 
 // The plain grey of each level, 0 near a band. Where a vector holds the
-// eight words, each lane picks its own across lanes; elsewhere it is
-// computed from the four 64-bit ones, for a gather is slower than these few
-// steps.
+// eight words, each lane picks its own across lanes; elsewhere from four
+// 64-bit words by comparisons, for a gather is slower than these few steps.
 template <class D>
-HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, const NearBands &near,
-                                                        const NearBandWords &nearWords)
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, const NearBands &near)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = hn::And(hn::BitCast(du, shifted), hn::Set(du, 255));
@@ -202,20 +197,20 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> PlainGreyOf(D, hn::Vec<D> shifted, c
         // The level lies in each lane's low half and 0 in its high one, so
         // the high half picks word 0, which the shift by under 32 leaves
         // above the lowest bit.
-        (void)near;
         const hn::Repartition<uint32_t, decltype(du)> dw;
-        const auto words = hn::TableLookupLanes(hn::Load(dw, nearWords.data()),
+        const auto words = hn::TableLookupLanes(hn::Load(dw, near.data()),
                                                 hn::IndicesFromVec(dw, hn::BitCast(dw, hn::ShiftRight<5>(level))));
         isNear = hn::And(hn::Shr(hn::BitCast(du, words), hn::And(level, hn::Set(du, 31))), hn::Set(du, 1));
     }
 #else
     {
-        (void)nearWords;
+        const auto wide = [&](std::size_t k) {
+            return hn::Set(du, uint64_t(near[2 * k]) | uint64_t(near[2 * k + 1]) << 32);
+        };
         const auto word = hn::ShiftRight<6>(level);
         const auto bits = hn::IfThenElse(
-            word == hn::Zero(du), hn::Set(du, near[0]),
-            hn::IfThenElse(word == hn::Set(du, 1), hn::Set(du, near[1]),
-                           hn::IfThenElse(word == hn::Set(du, 2), hn::Set(du, near[2]), hn::Set(du, near[3]))));
+            word == hn::Zero(du), wide(0),
+            hn::IfThenElse(word == hn::Set(du, 1), wide(1), hn::IfThenElse(word == hn::Set(du, 2), wide(2), wide(3))));
         isNear = hn::And(hn::Shr(bits, hn::And(level, hn::Set(du, 63))), hn::Set(du, 1));
     }
 #endif
@@ -298,7 +293,6 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> BandWithinLanes(D d, const LaneBound
 // nearer the edge is left to that rule.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D> &b, const NearBands &near,
-                                                         const NearBandWords &nearWords,
                                                          const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
@@ -310,7 +304,7 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> WithinLanes(D d, const LaneBounds<D>
     const auto decided = hn::RebindMask(
         du, hn::And(hn::And(b.low <= b.high, hn::And(low >= hn::Zero(d), high < hn::Set(d, 255.5))),
                     hn::And(low > hn::Sub(v, inside), high < hn::Add(v, inside))));
-    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(decided, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(decided, grey);
@@ -334,8 +328,7 @@ struct PlainLanes {
 };
 
 template <class D>
-HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, const NearBands &near,
-                                         const NearBandWords &nearWords)
+HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, const NearBands &near)
 {
     const hn::RebindToUnsigned<D> du;
     const auto one = hn::Set(d, 1.0), least = hn::Set(d, 0x1p-10);
@@ -347,7 +340,7 @@ HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, con
     const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
     const auto inside = hn::And(hn::And(cosE >= least, brightness >= least),
                                 hn::Abs(hn::Sub(level, v)) < hn::Set(d, 0.5 - 0x1p-14));
-    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
     return {hn::IfThenElseZero(decided, grey), decided};
 }
@@ -363,8 +356,7 @@ HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, con
 // the lane is not so decided, or lies near a band.
 template <class D>
 HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, double cosG, float s, float n,
-                                          int wholeSharpness, double margin, const NearBands &near,
-                                          const NearBandWords &nearWords)
+                                          int wholeSharpness, double margin, const NearBands &near)
 {
     const hn::RebindToUnsigned<D> du;
     const double share = s, sharpness = n;
@@ -386,7 +378,7 @@ HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, do
     const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
     const auto inside =
         hn::And(hn::And(reached, phi <= hn::Set(d, 2.0)), hn::Abs(hn::Sub(level, v)) < hn::Set(d, margin));
-    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
     return {hn::IfThenElseZero(decided, grey), decided};
 }
@@ -395,14 +387,13 @@ HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, do
 // lies within 0 .. 255.5, else 0.
 template <class D>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<D>> LitPixelLanes(D d, hn::Vec<D> brightness, const NearBands &near,
-                                                          const NearBandWords &nearWords,
                                                           const BandsNearLevel &bandsNear, const Bands &bands)
 {
     const hn::RebindToUnsigned<D> du;
     const auto level = LevelOf(d, brightness);
     const auto inRange = hn::RebindMask(du, hn::And(level >= hn::Zero(d), level < hn::Set(d, 255.5)));
     const auto shifted = ShiftedLevel(d, level);
-    const auto grey = PlainGreyOf(d, shifted, near, nearWords);
+    const auto grey = PlainGreyOf(d, shifted, near);
     const auto nearBand = hn::And(inRange, grey == hn::Zero(du));
     if (hn::AllFalse(du, nearBand)) [[likely]]
         return hn::IfThenElseZero(inRange, grey);
