@@ -327,22 +327,31 @@ struct PlainLanes {
     hn::Mask<hn::RebindToUnsigned<D>> decided;
 };
 
+// The plain grey of each lane whose brightness (at most 1) lies where its
+// model admits it and its level more than half of a level less margin from
+// its nearest one, v; 0 elsewhere and near a band.
+template <class D>
+HWY_INLINE PlainLanes<D> PlainWhereDecided(D d, hn::Vec<D> brightness, hn::Mask<D> admitted, double margin,
+                                           const NearBands &near)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto level = hn::Mul(brightness, hn::Set(d, 255.0));
+    const auto shifted = ShiftedLevel(d, level);
+    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
+    const auto inside = hn::And(admitted, hn::Abs(hn::Sub(level, v)) < hn::Set(d, margin));
+    const auto grey = PlainGreyOf(d, shifted, near);
+    const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
+    return {hn::IfThenElseZero(decided, grey), decided};
+}
+
 template <class D>
 HWY_INLINE PlainLanes<D> RockyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, const NearBands &near)
 {
-    const hn::RebindToUnsigned<D> du;
     const auto one = hn::Set(d, 1.0), least = hn::Set(d, 0x1p-10);
     const auto ratio = hn::Div(c, cosE);
     const auto folded = ratio > one;
     const auto brightness = hn::AllFalse(d, folded) ? ratio : hn::IfThenElse(folded, hn::Div(one, ratio), ratio);
-    const auto level = hn::Mul(brightness, hn::Set(d, 255.0));
-    const auto shifted = ShiftedLevel(d, level);
-    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
-    const auto inside = hn::And(hn::And(cosE >= least, brightness >= least),
-                                hn::Abs(hn::Sub(level, v)) < hn::Set(d, 0.5 - 0x1p-14));
-    const auto grey = PlainGreyOf(d, shifted, near);
-    const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
-    return {hn::IfThenElseZero(decided, grey), decided};
+    return PlainWhereDecided(d, brightness, hn::And(cosE >= least, brightness >= least), 0.5 - 0x1p-14, near);
 }
 
 // A glossy lane's plain grey straight from its brightness, where that
@@ -358,7 +367,6 @@ template <class D>
 HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, double cosG, float s, float n,
                                           int wholeSharpness, double margin, const NearBands &near)
 {
-    const hn::RebindToUnsigned<D> du;
     const double share = s, sharpness = n;
     const auto one = hn::Set(d, 1.0), least = hn::Set(d, 0x1p-10);
     const auto base = hn::Sub(hn::Mul(hn::Add(c, c), cosE), hn::Set(d, cosG));
@@ -373,14 +381,7 @@ HWY_INLINE PlainLanes<D> GlossyPlainLanes(D d, hn::Vec<D> c, hn::Vec<D> cosE, do
         phi = hn::IfThenElse(below, diffuse, hn::Add(specular, diffuse));
         reached = hn::Or(below, base >= least);
     }
-    const auto level = hn::Mul(MinOf(phi, one), hn::Set(d, 255.0));
-    const auto shifted = ShiftedLevel(d, level);
-    const auto v = hn::Sub(shifted, hn::Set(d, 0x1p52));
-    const auto inside =
-        hn::And(hn::And(reached, phi <= hn::Set(d, 2.0)), hn::Abs(hn::Sub(level, v)) < hn::Set(d, margin));
-    const auto grey = PlainGreyOf(d, shifted, near);
-    const auto decided = hn::And(hn::RebindMask(du, inside), grey != hn::Zero(du));
-    return {hn::IfThenElseZero(decided, grey), decided};
+    return PlainWhereDecided(d, MinOf(phi, one), hn::And(reached, phi <= hn::Set(d, 2.0)), margin, near);
 }
 
 // PixelColouring::pixel of a lit brightness off the axes where its level
